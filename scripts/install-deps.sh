@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs, only when missing, the Debian packages needed to build, run and test Vellamorine.
+set -euo pipefail
+
+packages=(
+    cmake
+    make
+    g++
+    qt6-base-dev
+    qt6-svg-dev
+    qt6-qpa-plugins
+    libqt6svg6
+    libimage-exiftool-perl
+    nlohmann-json3-dev
+    fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+        sudo_cmd=(sudo)
+    else
+        echo "install-deps: missing packages (${missing[*]}) and not root; install them first." >&2
+        exit 1
+    fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Start-up constants: the values every window-built configuration passes through unchanged, and
+// the values a worker uses when it is given no configuration.
+inline constexpr int DAILY_INDEX_DIGITS = 3;
+inline constexpr bool AUTO_ROLLBACK_ON_ERROR = true;
+inline constexpr const char *CONFLICT_POLICY = "unique_suffix";
+inline constexpr const char *UNDO_LOG_DIRNAME = "vellamorine_recovery";
+inline constexpr const char *UNDO_LOG_PREFIX = "rename_undo_";
+
+struct AppConfig {
+    int daily_index_digits = DAILY_INDEX_DIGITS;
+    QString naming_template_id = QStringLiteral("A1");
+    int tz_offset_minutes = 0;
+    QString conflict_policy = QString::fromLatin1(CONFLICT_POLICY);
+    bool auto_rollback_on_error = AUTO_ROLLBACK_ON_ERROR;
+    QString undo_log_dirname = QString::fromLatin1(UNDO_LOG_DIRNAME);
+    QString undo_log_prefix = QString::fromLatin1(UNDO_LOG_PREFIX);
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+
+// Photo and video extensions, lower case with their leading dot.
+const QSet<QString> &get_photo_extensions();
+const QSet<QString> &get_video_extensions();
+const QSet<QString> &get_supported_extensions();
+// "photo" and "video" give their sets; any other filter gives every supported extension.
+const QSet<QString> &get_extensions_for_filter(const QString &format_filter);
+
+// Lower-case extension of the last path component, or empty when it has none.
+QString media_extension_of(const QString &path);
+// A name starting with "." (or empty) is hidden: scans skip such files and folders.
+bool is_hidden_name(const QString &name);
+
+QStringList filter_files_by_format(const QStringList &paths, const QString &format_filter);
+
+// Indented "📁 name" / "📄 name" lines of every folder holding matching files under `folder`.
+QStringList build_folder_entries(const QString &folder, const QString &format_filter = QStringLiteral("all"),
+                                 const std::function<bool()> &cancel = {});
+
+class FileListWorker final : public QThread
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileListWorker)
+
+public:
+    FileListWorker(const QString &folder, const QString &format_filter, const QString &header,
+                   const QString &empty_hint, int request_id, QObject *parent = nullptr);
+
+signals:
+    void result_ready(const QString &header, const QStringList &entries, const QString &empty_hint,
+                      int request_id);
+
+protected:
+    void run() override;
+
+private:
+    const QString m_folder;
+    const QString m_format_filter;
+    const QString m_header;
+    const QString m_empty_hint;
+    const int m_request_id;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Points HOME and the configuration variables at a fresh temporary folder for the rest of the
+// test process, so nothing is ever written into the real home folder. Returns that folder.
+QString isolate_home();
+
+// Writes a file (creating its folders) and returns its absolute path; fails the test on error.
+QString write_file(const QString &path, const QByteArray &content = QByteArray("x"));
+
+// Folder of the shared real camera files; empty when it cannot be found.
+QString corpus_dir();
+
+// File names (not paths) directly inside a folder, sorted.
+QStringList list_names(const QString &folder);
