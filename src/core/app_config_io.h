@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+// The settings map as stored: key order survives every rewrite, unknown keys included.
+using ConfigMap = nlohmann::ordered_json;
+
+// Everything the location of the settings file depends on, so every rule can be exercised in tests.
+struct ConfigLocationInputs {
+    std::function<std::optional<QString>(const char *)> env; // nullopt when unset
+    QString program_dir; // empty when it cannot be worked out
+    bool packaged = false;
+    QString home_dir; // empty when the home folder cannot be determined
+    QString working_dir;
+};
+
+// Inputs of the running program: its environment, executable folder and home folder.
+ConfigLocationInputs current_config_location_inputs();
+
+QString get_app_config_path(const ConfigLocationInputs &inputs);
+QString get_app_config_path();
+
+// The stored object, or an empty object when the file is missing, unreadable, invalid or not an object.
+ConfigMap load_app_config();
+ConfigMap load_app_config_from(const QString &path);
+
+// Writes through "<path>.tmp" and replaces the file in one step; failures are silent and leave the
+// previous file intact. Anything but an object is ignored.
+void save_app_config(const ConfigMap &config);
+bool save_app_config_to(const ConfigMap &config, const QString &path);
+
+// The exact text form: two-space indentation, non-ASCII unescaped, no final line feed.
+std::string config_to_text(const ConfigMap &config);
+
+// A whole number from a stored value: numbers with a fraction are cut toward zero; a text counts
+// only when it spells a whole number (blanks around it allowed).
+std::optional<long long> config_value_to_int(const ConfigMap &value);
+std::optional<long long> text_to_int(const QString &text);
+
+// The environment variable wins when set at all (even empty); else the file's key; an unusable value
+// gives the default; the result is clamped to the bounds.
+int get_int_setting(const ConfigMap &config, const char *key, const char *env_name, int default_value, int lower,
+                     int upper, const std::function<std::optional<QString>(const char *)> &env = {});
+
+struct StartupSettings {
+    int daily_index_digits = 3;
+    QString naming_template_id = QStringLiteral("A1");
+    int tz_offset_minutes = 0;
+    int file_list_page_size = 50;
+    int file_list_render_chunk_size = 250;
+};
+
+// The five settings the window takes at start-up; each one that is unusable keeps its value in `current`.
+StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings current = {},
+                                      const std::function<std::optional<QString>(const char *)> &env = {});
