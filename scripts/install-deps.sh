@@ -11,8 +11,10 @@ packages=(
     qt6-qpa-plugins
     libqt6svg6
     libimage-exiftool-perl
+    qt6-image-formats-plugins
     nlohmann-json3-dev
     fonts-dejavu-core
+    fonts-symbola
 )
 
 missing=()

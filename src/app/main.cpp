@@ -1,7 +1,7 @@
 #include "app_startup.h"
+#include "media_renamer_app.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -9,9 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     apply_application_theme(app);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vellamorine"));
-    window.resize(1200, 800);
+    MediaRenamerApp window;
     window.show();
     return app.exec();
 }

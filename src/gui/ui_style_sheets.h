@@ -13,6 +13,8 @@ QString fill_qss_template(QString qss_template, const QHash<QString, QString> &v
 const QHash<QString, QString> &theme_values();
 
 QString main_qss();
+// The combo boxes' down-arrow image, written once per run from the palette; empty if it cannot be.
+QString combo_arrow_image_path();
 QString tab_qss();
 // Thin scroll bars: both orientations, and the vertical one alone for the help views.
 QString scrollbar_10_qss();

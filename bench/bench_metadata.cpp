@@ -1,0 +1,128 @@
+// Times the metadata reading of the ExifTool client over N stamped JPEGs against one single
+// `exiftool -csv` process reading the same sixteen tags over the same files, in the same run.
+// Prints every round and the median ratio (client / single process); the target is at most 1.0.
+//
+// Usage: bench_metadata [files=2000] [rounds=5] [--strict]
+//   --strict  exit with 1 when the median ratio misses the target
+#include "exiftool_client.h"
+#include "media_fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double kTarget = 1.0;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The floor: every file read by one ExifTool process with the client's own arguments.
+double time_single_process(const QStringList &files, int *rows)
+{
+    QTemporaryFile list(QDir::tempPath() + QStringLiteral("/bench_list_XXXXXX.txt"));
+    if (!list.open())
+        qFatal("cannot write the file list");
+    list.write(exiftool_argument_file_bytes(files));
+    list.close();
+
+    QStringList arguments{QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT};
+    arguments += EXIFTOOL_METADATA_TAGS;
+    arguments += {QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
+                  QStringLiteral("exif=utf8"), QStringLiteral("-@"), list.fileName()};
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0)
+        qFatal("the single exiftool process failed");
+    const QByteArray out = process.readAllStandardOutput();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    *rows = int(out.count('\n')) - 1;
+    return seconds;
+}
+
+double time_client(const QStringList &files, int parallel, int *records)
+{
+    ExifToolClient client;
+    client.exiftool_path = QStringLiteral("exiftool");
+    client.parallel_batches = parallel;
+    QElapsedTimer clock;
+    clock.start();
+    const MediaMetadataResult result = client.get_media_metadata(files, 0, 0, 100, {}, {}, {});
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    *records = int(result.records.size());
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool strict = args.removeAll(QStringLiteral("--strict")) > 0;
+    const int file_count = args.size() > 0 ? args.at(0).toInt() : 2000;
+    const int rounds = args.size() > 1 ? args.at(1).toInt() : 5;
+    if (file_count <= 0 || rounds <= 0) {
+        std::fprintf(stderr, "usage: bench_metadata [files] [rounds] [--strict]\n");
+        return 2;
+    }
+
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/bench_metadata_XXXXXX"));
+    QElapsedTimer setup;
+    setup.start();
+    const QStringList files = make_stamped_jpegs(work.path() + QStringLiteral("/photos"), file_count,
+                                                 QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC), 61);
+    const ExifToolBatchPlan plan = exiftool_batch_plan(files.size());
+    const int parallel = std::min({2, std::max(1, QThread::idealThreadCount()), plan.batch_count});
+    std::printf("metadata reading: %d stamped JPEGs (made in %.1f s), %d batches of %d, %d side by side, %d cores\n",
+                file_count, double(setup.elapsed()) / 1000.0, plan.batch_count, plan.batch_size, parallel,
+                QThread::idealThreadCount());
+    std::printf("%5s %12s %12s %12s %10s %10s\n", "round", "single (s)", "client (s)", "one-at-a-time", "ratio", "seq ratio");
+
+    std::vector<double> ratios;
+    std::vector<double> sequential_ratios;
+    for (int round = 1; round <= rounds; ++round) {
+        int rows = 0;
+        int records = 0;
+        int sequential_records = 0;
+        // Alternate the order so that neither side always runs on a warmer cache.
+        double single = 0;
+        double client = 0;
+        if (round % 2) {
+            single = time_single_process(files, &rows);
+            client = time_client(files, 0, &records);
+        } else {
+            client = time_client(files, 0, &records);
+            single = time_single_process(files, &rows);
+        }
+        const double sequential = time_client(files, 1, &sequential_records);
+        if (records != file_count || sequential_records != file_count || rows != file_count)
+            qFatal("expected %d records, got %d / %d (single process: %d rows)", file_count, records,
+                   sequential_records, rows);
+        ratios.push_back(client / single);
+        sequential_ratios.push_back(sequential / single);
+        std::printf("%5d %12.3f %12.3f %12.3f %10.3f %10.3f\n", round, single, client, sequential, client / single,
+                    sequential / single);
+        std::fflush(stdout);
+    }
+    const double result = median(ratios);
+    std::printf("median ratio (client / single exiftool -csv process): %.3f  target <= %.1f: %s\n", result, kTarget,
+                result <= kTarget ? "met" : "MISSED");
+    std::printf("median ratio, one batch at a time: %.3f\n", median(sequential_ratios));
+    return strict && result > kTarget ? 1 : 0;
+}

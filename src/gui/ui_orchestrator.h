@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class MediaRenamerApp;
+
+// Closes the preview, rename and undo runs once their worker reports its end. It has no state of
+// its own; it works on the window's.
+class UIOperationOrchestrator final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UIOperationOrchestrator)
+
+public:
+    explicit UIOperationOrchestrator(MediaRenamerApp &app);
+
+    void on_preview_finished(bool success, const QString &message);
+    void on_finished(bool success, const QString &message);
+    void on_undo_finished(bool success, const QString &message);
+
+private:
+    MediaRenamerApp &app;
+};
