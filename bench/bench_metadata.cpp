@@ -10,10 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +26,15 @@ namespace {
 
 constexpr double kTarget = 1.0;
 
+// CPU seconds (user + system) used so far by ended child processes.
+double children_cpu_seconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -31,18 +43,19 @@ double median(std::vector<double> values)
 }
 
 // The floor: every file read by one ExifTool process with the client's own arguments.
-double time_single_process(const QStringList &files, int *rows)
+double time_single_process(const QStringList &files, int *rows, double *cpu)
 {
+    const double cpu_before = children_cpu_seconds();
     QTemporaryFile list(QDir::tempPath() + QStringLiteral("/bench_list_XXXXXX.txt"));
     if (!list.open())
         qFatal("cannot write the file list");
     list.write(exiftool_argument_file_bytes(files));
     list.close();
 
-    QStringList arguments{QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT};
+    QStringList arguments { QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT };
     arguments += EXIFTOOL_METADATA_TAGS;
-    arguments += {QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
-                  QStringLiteral("exif=utf8"), QStringLiteral("-@"), list.fileName()};
+    arguments += { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
+        QStringLiteral("exif=utf8"), QStringLiteral("-@"), list.fileName() };
     QElapsedTimer clock;
     clock.start();
     QProcess process;
@@ -52,11 +65,13 @@ double time_single_process(const QStringList &files, int *rows)
     const QByteArray out = process.readAllStandardOutput();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     *rows = int(out.count('\n')) - 1;
+    *cpu = children_cpu_seconds() - cpu_before;
     return seconds;
 }
 
-double time_client(const QStringList &files, int parallel, int *records)
+double time_client(const QStringList &files, int parallel, int *records, double *cpu)
 {
+    const double cpu_before = children_cpu_seconds();
     ExifToolClient client;
     client.exiftool_path = QStringLiteral("exiftool");
     client.parallel_batches = parallel;
@@ -65,7 +80,16 @@ double time_client(const QStringList &files, int parallel, int *records)
     const MediaMetadataResult result = client.get_media_metadata(files, 0, 0, 100, {}, {}, {});
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     *records = int(result.records.size());
+    *cpu = children_cpu_seconds() - cpu_before;
     return seconds;
+}
+
+QString load_average()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
 }
 
 } // namespace
@@ -86,16 +110,20 @@ int main(int argc, char **argv)
     QElapsedTimer setup;
     setup.start();
     const QStringList files = make_stamped_jpegs(work.path() + QStringLiteral("/photos"), file_count,
-                                                 QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC), 61);
+        QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC), 61);
     const ExifToolBatchPlan plan = exiftool_batch_plan(files.size());
-    const int parallel = std::min({2, std::max(1, QThread::idealThreadCount()), plan.batch_count});
-    std::printf("metadata reading: %d stamped JPEGs (made in %.1f s), %d batches of %d, %d side by side, %d cores\n",
-                file_count, double(setup.elapsed()) / 1000.0, plan.batch_count, plan.batch_size, parallel,
-                QThread::idealThreadCount());
-    std::printf("%5s %12s %12s %12s %10s %10s\n", "round", "single (s)", "client (s)", "one-at-a-time", "ratio", "seq ratio");
+    const int parallel = std::min({ 2, std::max(1, QThread::idealThreadCount()), plan.batch_count });
+    std::printf(
+        "metadata reading: %d stamped JPEGs (made in %.1f s), %d batches of %d, %d side by side, %d cores\n",
+        file_count, double(setup.elapsed()) / 1000.0, plan.batch_count, plan.batch_size, parallel,
+        QThread::idealThreadCount());
+    std::printf("load average at the start: %s\n", qPrintable(load_average()));
+    std::printf("%5s %12s %12s %12s %10s %10s\n", "round", "single (s)", "client (s)", "one-at-a-time",
+        "ratio", "seq ratio");
 
     std::vector<double> ratios;
     std::vector<double> sequential_ratios;
+    std::vector<double> cpu_ratios;
     for (int round = 1; round <= rounds; ++round) {
         int rows = 0;
         int records = 0;
@@ -103,26 +131,33 @@ int main(int argc, char **argv)
         // Alternate the order so that neither side always runs on a warmer cache.
         double single = 0;
         double client = 0;
+        double single_cpu = 0;
+        double client_cpu = 0;
+        double sequential_cpu = 0;
         if (round % 2) {
-            single = time_single_process(files, &rows);
-            client = time_client(files, 0, &records);
+            single = time_single_process(files, &rows, &single_cpu);
+            client = time_client(files, 0, &records, &client_cpu);
         } else {
-            client = time_client(files, 0, &records);
-            single = time_single_process(files, &rows);
+            client = time_client(files, 0, &records, &client_cpu);
+            single = time_single_process(files, &rows, &single_cpu);
         }
-        const double sequential = time_client(files, 1, &sequential_records);
+        const double sequential = time_client(files, 1, &sequential_records, &sequential_cpu);
         if (records != file_count || sequential_records != file_count || rows != file_count)
             qFatal("expected %d records, got %d / %d (single process: %d rows)", file_count, records,
-                   sequential_records, rows);
+                sequential_records, rows);
         ratios.push_back(client / single);
         sequential_ratios.push_back(sequential / single);
-        std::printf("%5d %12.3f %12.3f %12.3f %10.3f %10.3f\n", round, single, client, sequential, client / single,
-                    sequential / single);
+        cpu_ratios.push_back(client_cpu / single_cpu);
+        std::printf("%5d %12.3f %12.3f %12.3f %10.3f %10.3f\n", round, single, client, sequential,
+            client / single, sequential / single);
         std::fflush(stdout);
     }
     const double result = median(ratios);
-    std::printf("median ratio (client / single exiftool -csv process): %.3f  target <= %.1f: %s\n", result, kTarget,
-                result <= kTarget ? "met" : "MISSED");
+    std::printf("median ratio (client / single exiftool -csv process): %.3f  target <= %.1f: %s\n", result,
+        kTarget, result <= kTarget ? "met" : "MISSED");
     std::printf("median ratio, one batch at a time: %.3f\n", median(sequential_ratios));
+    // Wall-clock ratios depend on how busy the machine's cores are; the CPU ratio does not.
+    std::printf("median CPU-time ratio (all client children / single process): %.3f\n", median(cpu_ratios));
+    std::printf("load average at the end: %s\n", qPrintable(load_average()));
     return strict && result > kTarget ? 1 : 0;
 }

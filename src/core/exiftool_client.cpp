@@ -29,8 +29,9 @@ QString join_path(const QString &folder, const QString &name, OsPlatform platfor
 void prepare_child(QProcess &process)
 {
 #if defined(Q_OS_WIN)
-    process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments *args) { args->flags |= 0x08000000; /* CREATE_NO_WINDOW */ });
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
+        args->flags |= 0x08000000; /* CREATE_NO_WINDOW */
+    });
 #else
     Q_UNUSED(process);
 #endif
@@ -58,7 +59,7 @@ std::optional<QString> try_version(const QString &candidate, int timeout_seconds
     prepare_child(process);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     const QDeadlineTimer deadline(qint64(timeout_seconds) * 1000);
-    process.start(candidate, {QStringLiteral("-ver")}, QIODevice::ReadOnly);
+    process.start(candidate, { QStringLiteral("-ver") }, QIODevice::ReadOnly);
     if (!process.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime()))))
         return std::nullopt;
     if (!process.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())))) {
@@ -100,9 +101,10 @@ QStringList exiftool_base_folders(OsPlatform platform)
 
     const QFileInfo info(executable);
     const QString resolved = info.canonicalFilePath();
-    const QString exe_folder = QFileInfo(resolved.isEmpty() ? info.absoluteFilePath() : resolved).absolutePath();
+    const QString exe_folder
+        = QFileInfo(resolved.isEmpty() ? info.absoluteFilePath() : resolved).absolutePath();
 
-    QStringList folders{exe_folder};
+    QStringList folders { exe_folder };
     if (platform == OsPlatform::MacOS)
         folders.append(QDir::cleanPath(exe_folder + QStringLiteral("/../Resources")));
     // The engine's code is linked into the executable, so its module folder is the executable's.
@@ -119,8 +121,8 @@ QStringList exiftool_base_folders(OsPlatform platform)
     return folders;
 }
 
-ExifToolCandidates::ExifToolCandidates(const QString &explicit_setting, const QStringList &base_folders,
-                                       OsPlatform platform)
+ExifToolCandidates::ExifToolCandidates(
+    const QString &explicit_setting, const QStringList &base_folders, OsPlatform platform)
     : m_base_folders(base_folders)
     , m_platform(platform)
 {
@@ -139,7 +141,7 @@ std::optional<QString> ExifToolCandidates::next()
 {
     while (m_pending.isEmpty() && m_next_base < m_base_folders.size()) {
         const QString base = m_base_folders.at(m_next_base++);
-        for (const QString &folder : {base, join_path(base, QStringLiteral("exiftool"), m_platform)}) {
+        for (const QString &folder : { base, join_path(base, QStringLiteral("exiftool"), m_platform) }) {
             for (const QString &name : EXIFTOOL_EXECUTABLE_NAMES) {
                 const QString candidate = join_path(folder, name, m_platform);
                 const QString key = ren_media_norm_path(candidate, m_platform);
@@ -164,12 +166,11 @@ ExifToolCandidates iter_exiftool_candidates()
     return ExifToolCandidates(exiftool_explicit_setting(), exiftool_base_folders());
 }
 
-std::optional<QRegularExpressionMatch> re_match(const QRegularExpression &pattern,
-                                                const std::optional<QString> &text)
+std::optional<QRegularExpressionMatch> re_match(
+    const QRegularExpression &pattern, const std::optional<QString> &text)
 {
     const QRegularExpressionMatch match = pattern.match(text.value_or(QString()), 0,
-                                                        QRegularExpression::NormalMatch,
-                                                        QRegularExpression::AnchorAtOffsetMatchOption);
+        QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
     if (!match.hasMatch())
         return std::nullopt;
     return match;
@@ -183,19 +184,21 @@ int exiftool_check_timeout_seconds(int candidate_index, bool has_explicit_settin
 
 QString exiftool_not_found_message(OsPlatform platform)
 {
-    QStringList lines{QStringLiteral("Error: ExifTool was not found."), QStringLiteral("How to fix:")};
+    QStringList lines { QStringLiteral("Error: ExifTool was not found."), QStringLiteral("How to fix:") };
     switch (platform) {
     case OsPlatform::Windows:
-        lines << QStringLiteral("1) Windows ZIP build: put exiftool\\exiftool.exe AND exiftool\\exiftool_files\\ "
-                                "next to Vellamorine.exe.")
+        lines << QStringLiteral(
+            "1) Windows ZIP build: put exiftool\\exiftool.exe AND exiftool\\exiftool_files\\ "
+            "next to Vellamorine.exe.")
               << QStringLiteral("2) Or use Help > ExifTool Setup to configure environment (Windows).");
         break;
     case OsPlatform::MacOS:
         lines << QStringLiteral("1) Install ExifTool system-wide (e.g. Homebrew: brew install exiftool).")
               << QStringLiteral("2) Or in a bundled .app build, place exiftool at "
                                 "Vellamorine.app/Contents/Resources/exiftool/exiftool.")
-              << QStringLiteral("3) Or use Help > ExifTool Setup to open the bundled ExifTool installer (.pkg) "
-                                "if available.");
+              << QStringLiteral(
+                     "3) Or use Help > ExifTool Setup to open the bundled ExifTool installer (.pkg) "
+                     "if available.");
         break;
     case OsPlatform::Other:
         lines << QStringLiteral("1) Install ExifTool via your package manager (e.g. apt/yum/pacman).")
@@ -231,8 +234,8 @@ QString ExifToolClient::exiftool_command() const
     return exiftool_path.isEmpty() ? QStringLiteral("exiftool") : exiftool_path;
 }
 
-ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(const QStringList &cmd, int timeout_seconds,
-                                                         const ExifToolCancelCallback &cancel) const
+ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(
+    const QStringList &cmd, int timeout_seconds, const ExifToolCancelCallback &cancel) const
 {
     ExifToolRunOutcome outcome;
     if (cmd.isEmpty()) {
@@ -280,7 +283,8 @@ QString ExifToolClient::decode_exiftool_bytes(const QByteArray &data)
     if (data.isEmpty())
         return QString();
     // Keep a leading byte-order mark: the CSV reader knows the header name that carries it.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(
+        QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = utf8(data);
     const qsizetype utf8_bad = text.count(QChar::ReplacementCharacter);
     if (utf8_bad > 0) {
@@ -301,11 +305,11 @@ bool ExifToolClient::is_stderr_summary(const QString &text)
 {
     static const QList<QRegularExpression> patterns = [] {
         QList<QRegularExpression> list;
-        for (const char *pattern :
-             {"^\\d+\\s+.+\\s+files?\\s+read$", "^\\d+\\s+files?\\s+updated$", "^\\d+\\s+files?\\s+unchanged$",
-              "^\\d+\\s+files?\\s+created$", "^\\d+\\s+files?\\s+copied$", "^\\d+\\s+output\\s+files?\\s+created$"})
-            list.append(QRegularExpression(QString::fromLatin1(pattern),
-                                           QRegularExpression::UseUnicodePropertiesOption));
+        for (const char *pattern : { "^\\d+\\s+.+\\s+files?\\s+read$", "^\\d+\\s+files?\\s+updated$",
+                 "^\\d+\\s+files?\\s+unchanged$", "^\\d+\\s+files?\\s+created$", "^\\d+\\s+files?\\s+copied$",
+                 "^\\d+\\s+output\\s+files?\\s+created$" })
+            list.append(QRegularExpression(
+                QString::fromLatin1(pattern), QRegularExpression::UseUnicodePropertiesOption));
         return list;
     }();
 

@@ -22,34 +22,30 @@ using ExifToolEventCallback = std::function<void(const LogEvent &)>;
 using ExifToolProgressCallback = std::function<void(int)>;
 
 // Executable names tried in every folder, in this order.
-inline const QStringList EXIFTOOL_EXECUTABLE_NAMES = {
-    QStringLiteral("exiftool.exe"), QStringLiteral("exiftool(-k).exe"), QStringLiteral("exiftool"),
-    QStringLiteral("exiftool(-k)")};
+inline const QStringList EXIFTOOL_EXECUTABLE_NAMES = { QStringLiteral("exiftool.exe"),
+    QStringLiteral("exiftool(-k).exe"), QStringLiteral("exiftool"), QStringLiteral("exiftool(-k)") };
 
 // The tags of the main pass, in command order; the CSV column of each is the name after the dash.
-inline const QStringList EXIFTOOL_METADATA_TAGS = {
-    QStringLiteral("-DateTimeOriginal"),        QStringLiteral("-CreateDate"),
-    QStringLiteral("-DateTimeDigitized"),       QStringLiteral("-XMP:CreateDate"),
-    QStringLiteral("-XMP:DateCreated"),         QStringLiteral("-QuickTime:CreateDate"),
-    QStringLiteral("-QuickTime:CreationDate"),  QStringLiteral("-QuickTime:MediaCreateDate"),
+inline const QStringList EXIFTOOL_METADATA_TAGS = { QStringLiteral("-DateTimeOriginal"),
+    QStringLiteral("-CreateDate"), QStringLiteral("-DateTimeDigitized"), QStringLiteral("-XMP:CreateDate"),
+    QStringLiteral("-XMP:DateCreated"), QStringLiteral("-QuickTime:CreateDate"),
+    QStringLiteral("-QuickTime:CreationDate"), QStringLiteral("-QuickTime:MediaCreateDate"),
     QStringLiteral("-QuickTime:TrackCreateDate"), QStringLiteral("-Keywords"),
-    QStringLiteral("-ImageDescription"),        QStringLiteral("-UserComment"),
-    QStringLiteral("-ImageWidth"),              QStringLiteral("-ImageHeight"),
-    QStringLiteral("-Duration"),                QStringLiteral("-Make")};
+    QStringLiteral("-ImageDescription"), QStringLiteral("-UserComment"), QStringLiteral("-ImageWidth"),
+    QStringLiteral("-ImageHeight"), QStringLiteral("-Duration"), QStringLiteral("-Make") };
 
 // Capture-time columns of the main pass, first choice first.
-inline const QStringList EXIFTOOL_CAPTURE_TIME_COLUMNS = {
-    QStringLiteral("DateTimeOriginal"),      QStringLiteral("CreateDate"),
-    QStringLiteral("DateTimeDigitized"),     QStringLiteral("XMP:CreateDate"),
-    QStringLiteral("XMP:DateCreated"),       QStringLiteral("QuickTime:CreateDate"),
-    QStringLiteral("QuickTime:CreationDate"), QStringLiteral("QuickTime:MediaCreateDate"),
-    QStringLiteral("QuickTime:TrackCreateDate")};
+inline const QStringList EXIFTOOL_CAPTURE_TIME_COLUMNS
+    = { QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"), QStringLiteral("DateTimeDigitized"),
+          QStringLiteral("XMP:CreateDate"), QStringLiteral("XMP:DateCreated"),
+          QStringLiteral("QuickTime:CreateDate"), QStringLiteral("QuickTime:CreationDate"),
+          QStringLiteral("QuickTime:MediaCreateDate"), QStringLiteral("QuickTime:TrackCreateDate") };
 
 // The narrower tag set of the fallback pass.
-inline const QStringList EXIFTOOL_FALLBACK_TAGS = {
-    QStringLiteral("-DateTimeOriginal"), QStringLiteral("-CreateDate"), QStringLiteral("-QuickTime:CreateDate")};
+inline const QStringList EXIFTOOL_FALLBACK_TAGS = { QStringLiteral("-DateTimeOriginal"),
+    QStringLiteral("-CreateDate"), QStringLiteral("-QuickTime:CreateDate") };
 
-// The date layout ExifTool is asked to print ("-d"), and the second layout the parser accepts.
+// The date layout ExifTool is asked to print ("-d"); the capture-time parser tries it first.
 inline const QString EXIFTOOL_DATE_FORMAT = QStringLiteral("%Y-%m-%d_%H.%M.%S");
 
 // What running one command gave: exit code, both streams, and whether it was cancelled or timed
@@ -83,7 +79,7 @@ class ExifToolCandidates
 {
 public:
     ExifToolCandidates(const QString &explicit_setting, const QStringList &base_folders,
-                       OsPlatform platform = current_platform());
+        OsPlatform platform = current_platform());
 
     std::optional<QString> next();
 
@@ -100,8 +96,8 @@ private:
 ExifToolCandidates iter_exiftool_candidates();
 
 // A match of `pattern` anchored at the start of `text` (absent counts as empty), or nothing.
-std::optional<QRegularExpressionMatch> re_match(const QRegularExpression &pattern,
-                                                const std::optional<QString> &text);
+std::optional<QRegularExpressionMatch> re_match(
+    const QRegularExpression &pattern, const std::optional<QString> &text);
 
 // Seconds allowed for availability try number `candidate_index` (from 0).
 int exiftool_check_timeout_seconds(int candidate_index, bool has_explicit_setting);
@@ -146,8 +142,8 @@ public:
 
     // Runs one command (no shell) with a time-out in whole seconds (0: none) and a cancel test asked
     // every 0.2 s; a cancelled child is asked to terminate, given 1 s, then killed.
-    ExifToolRunOutcome _run_exiftool_capture(const QStringList &cmd, int timeout_seconds,
-                                             const ExifToolCancelCallback &cancel) const;
+    ExifToolRunOutcome _run_exiftool_capture(
+        const QStringList &cmd, int timeout_seconds, const ExifToolCancelCallback &cancel) const;
 
     static QString decode_exiftool_bytes(const QByteArray &data);
     static bool is_stderr_summary(const QString &text);
@@ -155,25 +151,23 @@ public:
 
     // Reads every file in batches. A cancel gives an empty result, even after batches were read.
     MediaMetadataResult get_media_metadata(const QStringList &files, int tz_offset_minutes, int progress_from,
-                                           int progress_to, const ExifToolEventCallback &on_event,
-                                           const ExifToolProgressCallback &on_progress,
-                                           const ExifToolCancelCallback &cancel);
+        int progress_to, const ExifToolEventCallback &on_event, const ExifToolProgressCallback &on_progress,
+        const ExifToolCancelCallback &cancel);
 
     std::optional<MediaMetadata> process_metadata_row(const QString &file_path, const CsvRow &row,
-                                                      int tz_offset_minutes,
-                                                      const ExifToolEventCallback &on_event) const;
+        int tz_offset_minutes, const ExifToolEventCallback &on_event) const;
 
-    static std::optional<ParsedCaptureTime> parse_date_time_with_tz(const QString &text, int tz_offset_minutes,
-                                                                    const std::optional<QString> &file_path,
-                                                                    const ExifToolEventCallback &on_event);
+    static std::optional<ParsedCaptureTime> parse_date_time_with_tz(const QString &text,
+        int tz_offset_minutes, const std::optional<QString> &file_path,
+        const ExifToolEventCallback &on_event);
 
     static QString parse_video_duration(const CsvRow &row, const ExifToolEventCallback &on_event);
 
     // The narrower second pass for files without a record. Appends to `records`, passing over files
     // that already have one there; what was appended stays when cancelled.
-    void process_fallback_files(const QStringList &files, QList<MediaMetadata> &records, int tz_offset_minutes,
-                                int progress_from, int progress_to, const ExifToolEventCallback &on_event,
-                                const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel);
+    void process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
+        int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+        const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel);
 
     // The capture-time text a fallback row offers, if any.
     static std::optional<QString> fallback_capture_time_text(const CsvRow &row);

@@ -13,12 +13,12 @@ namespace {
 // Character-set arguments of each attempt, tried in this order until one succeeds.
 const QList<QStringList> &charset_attempts()
 {
-    static const QList<QStringList> attempts = {
-        {QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-L"), QStringLiteral("-charset"),
-         QStringLiteral("exif=utf8")},
-        {QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
-         QStringLiteral("exif=utf8")},
-        {}};
+    static const QList<QStringList> attempts
+        = { { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-L"),
+                QStringLiteral("-charset"), QStringLiteral("exif=utf8") },
+              { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
+                  QStringLiteral("exif=utf8") },
+              {} };
     return attempts;
 }
 
@@ -39,7 +39,8 @@ bool usable(const std::optional<QString> &value)
 
 std::optional<QString> ExifToolClient::fallback_capture_time_text(const CsvRow &row)
 {
-    for (const char *column : {"DateTimeOriginal", "CreateDate", "QuickTime:CreateDate", "QuickTime CreateDate"}) {
+    for (const char *column :
+        { "DateTimeOriginal", "CreateDate", "QuickTime:CreateDate", "QuickTime CreateDate" }) {
         const std::optional<QString> value = row.value(QString::fromLatin1(column));
         if (usable(value))
             return value->trimmed();
@@ -55,10 +56,8 @@ std::optional<QString> ExifToolClient::fallback_capture_time_text(const CsvRow &
 }
 
 void ExifToolClient::process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
-                                            int tz_offset_minutes, int progress_from, int progress_to,
-                                            const ExifToolEventCallback &on_event,
-                                            const ExifToolProgressCallback &on_progress,
-                                            const ExifToolCancelCallback &cancel)
+    int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+    const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
     if (files.isEmpty())
         return;
@@ -71,7 +70,8 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
 
     const ExifToolBatchPlan plan = exiftool_batch_plan(total);
     const int timeout = batch_timeout(plan);
-    const auto batch_files = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
+    const auto batch_files
+        = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
 
     // Runs on a batch thread when batches overlap: touches no callback and no shared state.
     const auto run_batch = [this, &batch_files, timeout](int index, const ExifToolCancelCallback &stop) {
@@ -81,21 +81,25 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
             if (stop && stop())
                 return batch;
             QString error;
-            std::unique_ptr<QTemporaryFile> argument_file = exiftool_detail::write_argument_file(paths, &error);
+            std::unique_ptr<QTemporaryFile> argument_file
+                = exiftool_detail::write_argument_file(paths, &error);
             if (!argument_file) {
-                batch.events.append({EventType::WARNING, QStringLiteral("回退批处理：无法创建临时列表文件: %1").arg(error), false});
+                batch.events.append({ EventType::WARNING,
+                    QStringLiteral("回退批处理：无法创建临时列表文件: %1").arg(error), false });
                 return batch;
             }
-            QStringList command{exiftool_command(), QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT};
+            QStringList command { exiftool_command(), QStringLiteral("-csv"), QStringLiteral("-d"),
+                EXIFTOOL_DATE_FORMAT };
             command += attempt;
             command += EXIFTOOL_FALLBACK_TAGS;
-            command += {QStringLiteral("-@"), argument_file->fileName()};
+            command += { QStringLiteral("-@"), argument_file->fileName() };
             const ExifToolRunOutcome run = _run_exiftool_capture(command, timeout, stop);
             exiftool_detail::remove_argument_file(argument_file);
 
             if (run.start_error) {
                 // The other attempts would start the same program: report once and give up the batch.
-                batch.events.append({EventType::WARNING, QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(*run.start_error), false});
+                batch.events.append({ EventType::WARNING,
+                    QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(*run.start_error), false });
                 return batch;
             }
             if (run.cancelled)
@@ -105,7 +109,8 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
             if (run.exit_code != 0) {
                 const QString text = decode_exiftool_bytes(run.stderr_bytes);
                 if (!text.isEmpty() && !is_stderr_summary(text))
-                    batch.events.append({EventType::WARNING, QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(text), false});
+                    batch.events.append({ EventType::WARNING,
+                        QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(text), false });
                 continue;
             }
             const QString output = decode_exiftool_bytes(run.stdout_bytes);
@@ -124,7 +129,8 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
         return batch;
     };
 
-    OrderedBatchRunner<FallbackBatch> runner(plan.batch_count, batch_parallelism(plan.batch_count), run_batch, cancel);
+    OrderedBatchRunner<FallbackBatch> runner(
+        plan.batch_count, batch_parallelism(plan.batch_count), run_batch, cancel);
     qsizetype processed = 0;
     for (int index = 0; index < plan.batch_count; ++index) {
         if (cancel && cancel())
@@ -148,8 +154,8 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
             const std::optional<QString> text = fallback_capture_time_text(batch->rows_by_path.value(key));
             if (!text)
                 continue;
-            const std::optional<ParsedCaptureTime> parsed =
-                parse_date_time_with_tz(*text, tz_offset_minutes, file, on_event);
+            const std::optional<ParsedCaptureTime> parsed
+                = parse_date_time_with_tz(*text, tz_offset_minutes, file, on_event);
             if (!parsed)
                 continue;
             MediaMetadata record;

@@ -65,11 +65,10 @@ const QList<Layout> &capture_time_layouts()
         const auto regex = [](const QString &pattern) {
             return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
         };
-        return QList<Layout>{
-            {regex(year + u'-' + month + u'-' + day + u'_' + hour + QStringLiteral("\\.") + minute
-                   + QStringLiteral("\\.") + second),
-             EXIFTOOL_DATE_FORMAT},
-            {regex(year + month + day + u'_' + hour + minute + second), QStringLiteral("%Y%m%d_%H%M%S")}};
+        return QList<Layout> { { regex(year + u'-' + month + u'-' + day + u'_' + hour + QStringLiteral("\\.")
+                                     + minute + QStringLiteral("\\.") + second),
+                                   EXIFTOOL_DATE_FORMAT },
+            { regex(year + month + day + u'_' + hour + minute + second), QStringLiteral("%Y%m%d_%H%M%S") } };
     }();
     return layouts;
 }
@@ -121,8 +120,8 @@ std::optional<LocalDateTime> parse_layout(const QString &text, const Layout &lay
 
 const QStringList &duration_suffixes()
 {
-    static const QStringList suffixes = {QStringLiteral(".mov"), QStringLiteral(".mp4"), QStringLiteral(".avi"),
-                                         QStringLiteral(".mkv")};
+    static const QStringList suffixes
+        = { QStringLiteral(".mov"), QStringLiteral(".mp4"), QStringLiteral(".avi"), QStringLiteral(".mkv") };
     return suffixes;
 }
 
@@ -139,7 +138,8 @@ namespace exiftool_detail {
 
 std::unique_ptr<QTemporaryFile> write_argument_file(const QStringList &paths, QString *error)
 {
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vellamorine_exiftool_XXXXXX.txt"));
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir::tempPath() + QStringLiteral("/vellamorine_exiftool_XXXXXX.txt"));
     file->setAutoRemove(true);
     if (!file->open()) {
         if (error)
@@ -199,7 +199,7 @@ int ExifToolClient::batch_parallelism(int batch_count) const
         return 1;
     const int wanted = parallel_batches > 0 ? parallel_batches : 2;
     const int cores = std::max(1, QThread::idealThreadCount());
-    return std::max(1, std::min({wanted, cores, batch_count}));
+    return std::max(1, std::min({ wanted, cores, batch_count }));
 }
 
 int ExifToolClient::batch_timeout(const ExifToolBatchPlan &plan) const
@@ -207,9 +207,8 @@ int ExifToolClient::batch_timeout(const ExifToolBatchPlan &plan) const
     return batch_timeout_seconds > 0 ? batch_timeout_seconds : plan.timeout_seconds;
 }
 
-std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const QString &text, int tz_offset_minutes,
-                                                                        const std::optional<QString> &file_path,
-                                                                        const ExifToolEventCallback &on_event)
+std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const QString &text,
+    int tz_offset_minutes, const std::optional<QString> &file_path, const ExifToolEventCallback &on_event)
 {
     std::optional<LocalDateTime> parsed;
     QString error;
@@ -220,17 +219,17 @@ std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const Q
     }
     if (!parsed) {
         if (file_path && on_event) {
-            on_event({EventType::WARNING,
-                      QStringLiteral("日期格式解析失败 %1, 原始日期: '%2', 错误: %3")
-                          .arg(ren_media_base_name(*file_path), text, error),
-                      false});
+            on_event({ EventType::WARNING,
+                QStringLiteral("日期格式解析失败 %1, 原始日期: '%2', 错误: %3")
+                    .arg(ren_media_base_name(*file_path), text, error),
+                false });
         }
         return std::nullopt;
     }
     // Plain minute arithmetic on a zone-less value: no local-time gap can move or drop it.
     const LocalDateTime shifted = parsed->add_seconds(qint64(tz_offset_minutes) * 60);
-    return ParsedCaptureTime{shifted, shifted.to_string(QStringLiteral("yyyy-MM-dd_HH.mm.ss")),
-                             shifted.to_string(QStringLiteral("yyyyMMdd"))};
+    return ParsedCaptureTime { shifted, shifted.to_string(QStringLiteral("yyyy-MM-dd_HH.mm.ss")),
+        shifted.to_string(QStringLiteral("yyyyMMdd")) };
 }
 
 QString ExifToolClient::parse_video_duration(const CsvRow &row, const ExifToolEventCallback &on_event)
@@ -238,14 +237,14 @@ QString ExifToolClient::parse_video_duration(const CsvRow &row, const ExifToolEv
     const QString duration = row.value_or_empty(QStringLiteral("Duration"));
     const auto [text, error] = ren_media_parse_video_duration_str(duration);
     if (error && !error->isEmpty() && on_event) {
-        on_event({EventType::WARNING, QStringLiteral("视频时长解析失败: %1, 错误: %2").arg(duration, *error), false});
+        on_event({ EventType::WARNING, QStringLiteral("视频时长解析失败: %1, 错误: %2").arg(duration, *error),
+            false });
     }
     return text;
 }
 
 std::optional<MediaMetadata> ExifToolClient::process_metadata_row(const QString &file_path, const CsvRow &row,
-                                                                 int tz_offset_minutes,
-                                                                 const ExifToolEventCallback &on_event) const
+    int tz_offset_minutes, const ExifToolEventCallback &on_event) const
 {
     std::optional<QString> capture_text;
     for (const QString &column : EXIFTOOL_CAPTURE_TIME_COLUMNS) {
@@ -257,8 +256,8 @@ std::optional<MediaMetadata> ExifToolClient::process_metadata_row(const QString 
     }
     if (!capture_text)
         return std::nullopt;
-    const std::optional<ParsedCaptureTime> parsed =
-        parse_date_time_with_tz(*capture_text, tz_offset_minutes, file_path, on_event);
+    const std::optional<ParsedCaptureTime> parsed
+        = parse_date_time_with_tz(*capture_text, tz_offset_minutes, file_path, on_event);
     if (!parsed)
         return std::nullopt;
 
@@ -277,10 +276,8 @@ std::optional<MediaMetadata> ExifToolClient::process_metadata_row(const QString 
 }
 
 MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files, int tz_offset_minutes,
-                                                       int progress_from, int progress_to,
-                                                       const ExifToolEventCallback &on_event,
-                                                       const ExifToolProgressCallback &on_progress,
-                                                       const ExifToolCancelCallback &cancel)
+    int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+    const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
     if (files.isEmpty())
         return {};
@@ -293,41 +290,45 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
     for (const QString &file : files)
         requested.insert(ren_media_norm_path(file));
 
-    QStringList command{exiftool_command(), QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT};
+    QStringList command { exiftool_command(), QStringLiteral("-csv"), QStringLiteral("-d"),
+        EXIFTOOL_DATE_FORMAT };
     command += EXIFTOOL_METADATA_TAGS;
-    command += {QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
-                QStringLiteral("exif=utf8")};
+    command += { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
+        QStringLiteral("exif=utf8") };
 
-    const auto batch_files = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
+    const auto batch_files
+        = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
     // Runs on a batch thread when batches overlap: touches no callback and no shared state.
-    const auto run_batch = [this, &batch_files, &command, timeout](int index, const ExifToolCancelCallback &stop) {
-        MetadataBatch batch;
-        QString error;
-        std::unique_ptr<QTemporaryFile> argument_file = exiftool_detail::write_argument_file(batch_files(index), &error);
-        if (!argument_file) {
-            batch.failure = error;
-            return batch;
-        }
-        batch.run = _run_exiftool_capture(command + QStringList{QStringLiteral("-@"), argument_file->fileName()},
-                                          timeout, stop);
-        exiftool_detail::remove_argument_file(argument_file);
-        if (batch.run.start_error) {
-            batch.failure = batch.run.start_error;
-        } else if (!batch.run.cancelled && !batch.run.timed_out) {
-            batch.stderr_text = decode_exiftool_bytes(batch.run.stderr_bytes);
-            batch.stdout_text = decode_exiftool_bytes(batch.run.stdout_bytes);
-        }
-        return batch;
-    };
+    const auto run_batch
+        = [this, &batch_files, &command, timeout](int index, const ExifToolCancelCallback &stop) {
+              MetadataBatch batch;
+              QString error;
+              std::unique_ptr<QTemporaryFile> argument_file
+                  = exiftool_detail::write_argument_file(batch_files(index), &error);
+              if (!argument_file) {
+                  batch.failure = error;
+                  return batch;
+              }
+              batch.run = _run_exiftool_capture(
+                  command + QStringList { QStringLiteral("-@"), argument_file->fileName() }, timeout, stop);
+              exiftool_detail::remove_argument_file(argument_file);
+              if (batch.run.start_error) {
+                  batch.failure = batch.run.start_error;
+              } else if (!batch.run.cancelled && !batch.run.timed_out) {
+                  batch.stderr_text = decode_exiftool_bytes(batch.run.stderr_bytes);
+                  batch.stdout_text = decode_exiftool_bytes(batch.run.stdout_bytes);
+              }
+              return batch;
+          };
 
     const auto emit_event = [&on_event](EventType type, const QString &message, bool summary) {
         if (on_event)
-            on_event({type, message, summary});
+            on_event({ type, message, summary });
     };
 
     MediaMetadataResult result;
-    OrderedBatchRunner<MetadataBatch> runner(plan.batch_count, batch_parallelism(plan.batch_count), run_batch,
-                                             cancel);
+    OrderedBatchRunner<MetadataBatch> runner(
+        plan.batch_count, batch_parallelism(plan.batch_count), run_batch, cancel);
     for (int index = 0; index < plan.batch_count; ++index) {
         if (cancel && cancel())
             return {};
@@ -345,25 +346,30 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
             if (batch->run.exit_code != 0) {
                 const QString text = _normalize_exiftool_error_text(batch->stderr_text, batch_files(index));
                 if (!text.isEmpty())
-                    emit_event(EventType::ERROR, QStringLiteral("Error detected during extracting metadata:\n%1").arg(text), true);
+                    emit_event(EventType::ERROR,
+                        QStringLiteral("Error detected during extracting metadata:\n%1").arg(text), true);
                 else
-                    emit_event(EventType::ERROR, QStringLiteral("Error detected during extracting metadata."), true);
+                    emit_event(
+                        EventType::ERROR, QStringLiteral("Error detected during extracting metadata."), true);
             } else if (!batch->stderr_text.isEmpty() && !is_stderr_summary(batch->stderr_text)) {
-                emit_event(EventType::INFO, QStringLiteral("exiftool 输出信息:\n%1").arg(batch->stderr_text), false);
+                emit_event(
+                    EventType::INFO, QStringLiteral("exiftool 输出信息:\n%1").arg(batch->stderr_text), false);
             }
             // Rows are read after a non-zero exit too: one bad file fails the run but not the others.
             for (const CsvRow &row : csv_read_rows(batch->stdout_text)) {
                 const QString path = exiftool_detail::row_source_file(row);
                 if (path.isEmpty() || !requested.contains(ren_media_norm_path(path)))
                     continue;
-                if (std::optional<MediaMetadata> record = process_metadata_row(path, row, tz_offset_minutes, on_event)) {
+                if (std::optional<MediaMetadata> record
+                    = process_metadata_row(path, row, tz_offset_minutes, on_event)) {
                     result.processed_paths.insert(record->file_path);
                     result.records.append(std::move(*record));
                 }
             }
         }
 
-        const qint64 attempted = std::min<qint64>(total, qint64(index) * plan.batch_size + batch_files(index).size());
+        const qint64 attempted
+            = std::min<qint64>(total, qint64(index) * plan.batch_size + batch_files(index).size());
         if (on_progress)
             on_progress(std::clamp(progress_from + int(attempted * width / total), 0, 100));
     }

@@ -48,15 +48,15 @@ std::optional<QDate> folder_date_prefix(const QString &folder_name)
         if (c < u'0' || c > u'9')
             return std::nullopt;
     }
-    const QDate date(folder_name.left(4).toInt(), folder_name.mid(4, 2).toInt(), folder_name.mid(6, 2).toInt());
+    const QDate date(
+        folder_name.left(4).toInt(), folder_name.mid(4, 2).toInt(), folder_name.mid(6, 2).toInt());
     if (!date.isValid() || date.year() < 1)
         return std::nullopt;
     return date;
 }
 
 QSet<QString> run_folder_date_fallback(const QStringList &files, FileInfoList &file_infos,
-                                       const std::function<void(const QString &)> &log_line,
-                                       const std::function<bool()> &interrupted)
+    const std::function<void(const QString &)> &log_line, const std::function<bool()> &interrupted)
 {
     const auto stop_requested = [&interrupted] { return interrupted && interrupted(); };
     if (files.isEmpty())
@@ -89,21 +89,22 @@ QSet<QString> run_folder_date_fallback(const QStringList &files, FileInfoList &f
 
     if (log_line) {
         QStringList folders = by_folder.keys();
-        std::stable_sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
-            return a.toCaseFolded() < b.toCaseFolded();
-        });
+        std::stable_sort(folders.begin(), folders.end(),
+            [](const QString &a, const QString &b) { return a.toCaseFolded() < b.toCaseFolded(); });
         for (const QString &folder : folders) {
             QList<DatedFile> entries = by_folder.value(folder);
             std::stable_sort(entries.begin(), entries.end(), [](const DatedFile &a, const DatedFile &b) {
                 return std::tie(a.name_folded, a.mtime_ns) < std::tie(b.name_folded, b.mtime_ns);
             });
-            log_line(QStringLiteral("%1 files in fallback mode: folder date used (%2) | indexing = filename, mtime")
+            log_line(QStringLiteral(
+                "%1 files in fallback mode: folder date used (%2) | indexing = filename, mtime")
                          .arg(entries.size())
                          .arg(folder));
             for (qsizetype i = 0; i < entries.size() && i < kListedFilesPerFolder; ++i)
                 log_line(QStringLiteral("  file in fallback: %1").arg(entries.at(i).path));
             if (entries.size() > kListedFilesPerFolder)
-                log_line(QStringLiteral("  ... and %1 more fallback files").arg(entries.size() - kListedFilesPerFolder));
+                log_line(QStringLiteral("  ... and %1 more fallback files")
+                             .arg(entries.size() - kListedFilesPerFolder));
         }
     }
 

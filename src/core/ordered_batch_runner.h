@@ -21,8 +21,7 @@
 // the caller's cancel callback is asked only on the calling thread (every 0.2 s while waiting) and
 // reaches the jobs through a shared flag. A new job starts as soon as a running one ends, so one
 // slow batch does not hold the others up. Jobs must not call any of the caller's callbacks.
-template <typename Result>
-class OrderedBatchRunner
+template <typename Result> class OrderedBatchRunner
 {
 public:
     using StopTest = std::function<bool()>;
@@ -80,7 +79,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::milliseconds kPoll{200};
+    static constexpr std::chrono::milliseconds kPoll { 200 };
 
     // What the job threads write; kept alive by each thread until it ends.
     struct Shared {
@@ -94,7 +93,7 @@ private:
         std::vector<std::optional<Result>> results;
         std::vector<bool> done;
         int running = 0;
-        std::atomic_bool stop{false};
+        std::atomic_bool stop { false };
     };
 
     void start_free_slots(std::unique_lock<std::mutex> &)

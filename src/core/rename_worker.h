@@ -96,6 +96,9 @@ public:
     QString exiftool_version;
     QStringList skipped_missing_capture_time_paths;
     std::optional<PreviewPlanCache> preview_plan_cache;
+    // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
+    // rows still need their folders).
+    FileInfoList preview_records;
 
     bool check_exiftool();
     QString _build_exiftool_not_found_message() const;

@@ -287,6 +287,12 @@ void UndoLogManager::close()
 
 ActionList UndoLogManager::load_actions(const QString &path)
 {
+    const UndoLogContents contents = read_log(path);
+    return contents.rolled_back ? ActionList() : contents.actions;
+}
+
+UndoLogContents UndoLogManager::read_log(const QString &path)
+{
     if (path.isEmpty())
         return {};
     const QFileInfo info(path);
@@ -331,5 +337,5 @@ ActionList UndoLogManager::load_actions(const QString &path)
                 actions.append({old_path.toString(), new_path.toString()});
         }
     }
-    return rolled_back ? ActionList() : actions;
+    return {actions, rolled_back};
 }

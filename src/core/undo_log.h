@@ -30,6 +30,13 @@ QByteArray undo_log_json_line(const UndoLogRecord &record);
 int undo_log_parse_flush_every(const QString &text);
 double undo_log_parse_flush_interval(const QString &text);
 
+// What a log holds: its steps in file order, and whether its closing record says the run was
+// already rolled back.
+struct UndoLogContents {
+    ActionList actions;
+    bool rolled_back = false;
+};
+
 // Writes and reads the undo logs of rename runs (JSON Lines in the recovery folder of the home
 // folder). Every record goes straight to the operating system as it is appended, so a step is in
 // the file even if the program dies right after; the flush settings decide when the file is also
@@ -51,6 +58,9 @@ public:
     void append_record(const UndoLogRecord &record);
     void finalize(const UndoLogRecord &meta);
     static ActionList load_actions(const QString &path);
+    // The same reading with the rolled-back flag held apart, so a caller can tell a rolled-back log
+    // from one without steps.
+    static UndoLogContents read_log(const QString &path);
     void close();
 
     // The folder logs are written to: the configured folder name under the home folder.

@@ -1,5 +1,7 @@
 #include "app_startup.h"
 
+#include "ui_typography.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -26,7 +28,5 @@ void apply_application_theme(QApplication &app)
     palette.setColor(QPalette::ButtonText, QColor(224, 224, 224));
     QApplication::setPalette(palette);
 
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPointSize(11);
-    app.setFont(font);
+    app.setFont(qfont_ui(Font_Size_PT_BASE_APP));
 }

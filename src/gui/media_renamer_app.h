@@ -3,6 +3,7 @@
 #include "app_config_io.h"
 #include "app_types.h"
 #include "preview_row.h"
+#include "ui_palette.h"
 
 #include <QFont>
 #include <QMainWindow>
@@ -49,9 +50,9 @@ public:
     ~MediaRenamerApp() override;
 
     // --- interaction state ---
-    QString preview_progress_color = QStringLiteral("#2196F3");
-    QString rename_progress_color = QStringLiteral("#4CAF50");
-    QString undo_progress_color = QStringLiteral("#3d3d3d");
+    QString preview_progress_color = QString::fromLatin1(UI_COLOR_ACTION_PREVIEW);
+    QString rename_progress_color = QString::fromLatin1(UI_COLOR_ACTION_RENAME);
+    QString undo_progress_color = QString::fromLatin1(UI_COLOR_PROGRESS_UNDO);
     QStringList selected_paths;
     PreviewRows preview_data;
     QStringList skipped_missing_capture_time_paths;

@@ -175,6 +175,7 @@ QComboBox::drop-down { border: none; }
 QComboBox::down-arrow { image: %{combo_arrow_image}; width: 10px; height: 5px; margin-right: 5px; }
 QSpinBox, QDoubleSpinBox { padding: %{UI_PX_SPINBOX_PADDING_Y} %{UI_PX_SPINBOX_PADDING_X}; }
 QSplitter::handle { background: transparent; }
+QAbstractScrollArea::corner { background: transparent; border: none; }
 )";
     QHash<QString, QString> values = theme_values();
     const QString arrow = combo_arrow_image_path();
@@ -202,6 +203,7 @@ QString tab_textedit_qss(int point_size_pt)
     values.insert(QStringLiteral("size"), pt(point_size_pt));
     return fill_qss_template(QStringLiteral(R"(
 QTextEdit { background: transparent; border: none; color: %{UI_COLOR_INFO_TEXT_PRIMARY}; font-family: %{UI_FONT_FALLBACK_QSS}; font-size: %{size}; padding: %{UI_PX_INFO_TIPS_TEXT_PADDING}; }
+QTextEdit::corner { background: transparent; border: none; }
 )"),
                values)
         + scrollbar_qss();

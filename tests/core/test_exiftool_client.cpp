@@ -123,19 +123,23 @@ void TestExifToolClient::candidates_from_environment_data()
     QTest::addColumn<QString>("secondary");
     QTest::addColumn<QStringList>("expected_first");
 
-    const QStringList folder_names = {QStringLiteral("{dir}/tools/exiftool.exe"), QStringLiteral("{dir}/tools/exiftool(-k).exe"),
-                                      QStringLiteral("{dir}/tools/exiftool"), QStringLiteral("{dir}/tools/exiftool(-k)")};
+    const QStringList folder_names
+        = { QStringLiteral("{dir}/tools/exiftool.exe"), QStringLiteral("{dir}/tools/exiftool(-k).exe"),
+              QStringLiteral("{dir}/tools/exiftool"), QStringLiteral("{dir}/tools/exiftool(-k)") };
     const QString first_base = QStringLiteral("{exe}/exiftool.exe");
 
-    QTest::newRow("folder") << QStringLiteral("{dir}/tools") << kUnset << folder_names + QStringList{first_base};
+    QTest::newRow("folder") << QStringLiteral("{dir}/tools") << kUnset
+                            << folder_names + QStringList { first_base };
     QTest::newRow("missing file tried as given, then the search goes on")
         << QStringLiteral("{dir}/nowhere/exiftool") << kUnset
-        << QStringList{QStringLiteral("{dir}/nowhere/exiftool"), first_base};
-    QTest::newRow("both set: the first wins") << QStringLiteral("{dir}/tools") << QStringLiteral("{dir}/other/exiftool")
-                                              << folder_names + QStringList{first_base};
-    QTest::newRow("first empty: the second is used") << QString() << QStringLiteral("{dir}/other/exiftool")
-                                                     << QStringList{QStringLiteral("{dir}/other/exiftool"), first_base};
-    QTest::newRow("neither set") << kUnset << kUnset << QStringList{first_base};
+        << QStringList { QStringLiteral("{dir}/nowhere/exiftool"), first_base };
+    QTest::newRow("both set: the first wins")
+        << QStringLiteral("{dir}/tools") << QStringLiteral("{dir}/other/exiftool")
+        << folder_names + QStringList { first_base };
+    QTest::newRow("first empty: the second is used")
+        << QString() << QStringLiteral("{dir}/other/exiftool")
+        << QStringList { QStringLiteral("{dir}/other/exiftool"), first_base };
+    QTest::newRow("neither set") << kUnset << kUnset << QStringList { first_base };
 }
 
 void TestExifToolClient::candidates_from_environment()
@@ -172,21 +176,27 @@ void TestExifToolClient::candidates_order_and_duplicates_data()
     const QString bare = QStringLiteral("exiftool");
 
     QTest::newRow("folder, then its exiftool subfolder, then the bare name")
-        << QString() << QStringList{QStringLiteral("/opt/a"), QStringLiteral("/opt/b")} << int(OsPlatform::Other)
-        << names_in(QStringLiteral("/opt/a")) + names_in(QStringLiteral("/opt/a/exiftool")) + names_in(QStringLiteral("/opt/b"))
-            + names_in(QStringLiteral("/opt/b/exiftool")) + QStringList{bare};
-    QTest::newRow("a folder reached twice is produced once")
-        << QString() << QStringList{QStringLiteral("/opt/a"), QStringLiteral("/opt/./a/"), QStringLiteral("/opt/a")}
+        << QString() << QStringList { QStringLiteral("/opt/a"), QStringLiteral("/opt/b") }
         << int(OsPlatform::Other)
-        << names_in(QStringLiteral("/opt/a")) + names_in(QStringLiteral("/opt/a/exiftool")) + QStringList{bare};
+        << names_in(QStringLiteral("/opt/a")) + names_in(QStringLiteral("/opt/a/exiftool"))
+            + names_in(QStringLiteral("/opt/b")) + names_in(QStringLiteral("/opt/b/exiftool"))
+            + QStringList { bare };
+    QTest::newRow("a folder reached twice is produced once")
+        << QString()
+        << QStringList { QStringLiteral("/opt/a"), QStringLiteral("/opt/./a/"), QStringLiteral("/opt/a") }
+        << int(OsPlatform::Other)
+        << names_in(QStringLiteral("/opt/a")) + names_in(QStringLiteral("/opt/a/exiftool"))
+            + QStringList { bare };
     QTest::newRow("windows folds case when judging duplicates")
-        << QString() << QStringList{QStringLiteral("C:/Tools"), QStringLiteral("c:\\tools")} << int(OsPlatform::Windows)
+        << QString() << QStringList { QStringLiteral("C:/Tools"), QStringLiteral("c:\\tools") }
+        << int(OsPlatform::Windows)
         << names_in(QStringLiteral("C:\\Tools"), QStringLiteral("\\"))
-            + names_in(QStringLiteral("C:\\Tools\\exiftool"), QStringLiteral("\\")) + QStringList{bare};
-    QTest::newRow("explicit candidates may come again") << QStringLiteral("/opt/a/exiftool") << QStringList{QStringLiteral("/opt/a")}
-                                                        << int(OsPlatform::Other)
-                                                        << QStringList{QStringLiteral("/opt/a/exiftool")} + names_in(QStringLiteral("/opt/a"))
-            + names_in(QStringLiteral("/opt/a/exiftool")) + QStringList{bare};
+            + names_in(QStringLiteral("C:\\Tools\\exiftool"), QStringLiteral("\\")) + QStringList { bare };
+    QTest::newRow("explicit candidates may come again")
+        << QStringLiteral("/opt/a/exiftool") << QStringList { QStringLiteral("/opt/a") }
+        << int(OsPlatform::Other)
+        << QStringList { QStringLiteral("/opt/a/exiftool") } + names_in(QStringLiteral("/opt/a"))
+            + names_in(QStringLiteral("/opt/a/exiftool")) + QStringList { bare };
 }
 
 void TestExifToolClient::candidates_order_and_duplicates()
@@ -225,15 +235,15 @@ void TestExifToolClient::check_available_data()
     QTest::addColumn<QString>("expected_path");
     QTest::addColumn<QString>("expected_version"); // "{real}": the installed ExifTool's
 
-    QTest::newRow("folder holding a working exiftool") << QStringLiteral("RENAME_MEDIA_EXIFTOOL_PATH")
-                                                       << QStringLiteral("{dir}/good") << QStringLiteral("{dir}/good/exiftool")
-                                                       << QStringLiteral("99.01");
+    QTest::newRow("folder holding a working exiftool")
+        << QStringLiteral("RENAME_MEDIA_EXIFTOOL_PATH") << QStringLiteral("{dir}/good")
+        << QStringLiteral("{dir}/good/exiftool") << QStringLiteral("99.01");
     QTest::newRow("failing program passed over, found on PATH")
-        << QStringLiteral("EXIFTOOL_PATH") << QStringLiteral("{dir}/bad/exiftool") << QStringLiteral("exiftool")
-        << QStringLiteral("{real}");
-    QTest::newRow("missing file passed over, found on PATH") << QStringLiteral("RENAME_MEDIA_EXIFTOOL_PATH")
-                                                             << QStringLiteral("{dir}/missing/exiftool")
-                                                             << QStringLiteral("exiftool") << QStringLiteral("{real}");
+        << QStringLiteral("EXIFTOOL_PATH") << QStringLiteral("{dir}/bad/exiftool")
+        << QStringLiteral("exiftool") << QStringLiteral("{real}");
+    QTest::newRow("missing file passed over, found on PATH")
+        << QStringLiteral("RENAME_MEDIA_EXIFTOOL_PATH") << QStringLiteral("{dir}/missing/exiftool")
+        << QStringLiteral("exiftool") << QStringLiteral("{real}");
 }
 
 void TestExifToolClient::check_available()
@@ -244,7 +254,7 @@ void TestExifToolClient::check_available()
     QFETCH(QString, expected_version);
 
     write_script(m_dir.path() + QStringLiteral("/good/exiftool"),
-                 QStringLiteral("[ \"$1\" = -ver ] || exit 2\nprintf '  99.01\\n\\n'"));
+        QStringLiteral("[ \"$1\" = -ver ] || exit 2\nprintf '  99.01\\n\\n'"));
     write_script(m_dir.path() + QStringLiteral("/bad/exiftool"), QStringLiteral("echo 1.0; exit 1"));
     qputenv(variable.toLatin1().constData(), expand(value, m_dir.path()).toUtf8());
 
@@ -253,7 +263,7 @@ void TestExifToolClient::check_available()
     QCOMPARE(client.exiftool_path, expand(expected_path, m_dir.path()));
     if (expected_version == QLatin1String("{real}")) {
         QProcess real;
-        real.start(QStringLiteral("/usr/bin/exiftool"), {QStringLiteral("-ver")});
+        real.start(QStringLiteral("/usr/bin/exiftool"), { QStringLiteral("-ver") });
         QVERIFY(real.waitForFinished(30000));
         expected_version = QString::fromLocal8Bit(real.readAllStandardOutput()).trimmed();
     }
@@ -270,12 +280,13 @@ void TestExifToolClient::missing_exiftool_gives_not_found()
     QCOMPARE(client.exiftool_path, QString());
     QCOMPARE(client.exiftool_version, QString());
     QCOMPARE(exiftool_not_found_message(),
-             QStringLiteral("Error: ExifTool was not found.\n"
-                            "How to fix:\n"
-                            "1) Install ExifTool via your package manager (e.g. apt/yum/pacman).\n"
-                            "2) Or place exiftool next to the app executable (in an exiftool/ folder).\n"
-                            "3) Or use Help > ExifTool Setup for guidance.\n"
-                            "You can also set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path."));
+        QStringLiteral(
+            "Error: ExifTool was not found.\n"
+            "How to fix:\n"
+            "1) Install ExifTool via your package manager (e.g. apt/yum/pacman).\n"
+            "2) Or place exiftool next to the app executable (in an exiftool/ folder).\n"
+            "3) Or use Help > ExifTool Setup for guidance.\n"
+            "You can also set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path."));
 }
 
 void TestExifToolClient::not_found_message_data()
@@ -287,16 +298,18 @@ void TestExifToolClient::not_found_message_data()
         "You can also set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.");
     QTest::newRow("windows") << int(OsPlatform::Windows)
                              << head
-            + QStringLiteral("1) Windows ZIP build: put exiftool\\exiftool.exe AND exiftool\\exiftool_files\\ next to "
-                             "Vellamorine.exe.\n"
-                             "2) Or use Help > ExifTool Setup to configure environment (Windows).\n")
+            + QStringLiteral(
+                "1) Windows ZIP build: put exiftool\\exiftool.exe AND exiftool\\exiftool_files\\ next to "
+                "Vellamorine.exe.\n"
+                "2) Or use Help > ExifTool Setup to configure environment (Windows).\n")
             + tail;
     QTest::newRow("macos") << int(OsPlatform::MacOS)
                            << head
             + QStringLiteral("1) Install ExifTool system-wide (e.g. Homebrew: brew install exiftool).\n"
                              "2) Or in a bundled .app build, place exiftool at "
                              "Vellamorine.app/Contents/Resources/exiftool/exiftool.\n"
-                             "3) Or use Help > ExifTool Setup to open the bundled ExifTool installer (.pkg) if available.\n")
+                             "3) Or use Help > ExifTool Setup to open the bundled ExifTool installer (.pkg) "
+                             "if available.\n")
             + tail;
 }
 
@@ -321,19 +334,22 @@ void TestExifToolClient::run_capture_data()
     QTest::addColumn<int>("max_ms");
 
     QTest::newRow("exit code and both streams")
-        << QStringLiteral("printf 'out\\n'; printf 'err\\n' >&2; exit 3") << 10 << -1 << 3 << QByteArray("out\n")
-        << QByteArray("err\n") << false << false << 0 << 8000;
+        << QStringLiteral("printf 'out\\n'; printf 'err\\n' >&2; exit 3") << 10 << -1 << 3
+        << QByteArray("out\n") << QByteArray("err\n") << false << false << 0 << 8000;
     QTest::newRow("output beyond a pipe's buffer is drained while the child runs")
-        << QStringLiteral("head -c 300000 /dev/zero | tr '\\000' a; head -c 200000 /dev/zero | tr '\\000' b >&2")
-        << 20 << -1 << 0 << QByteArray(300000, 'a') << QByteArray(200000, 'b') << false << false << 0 << 15000;
+        << QStringLiteral(
+               "head -c 300000 /dev/zero | tr '\\000' a; head -c 200000 /dev/zero | tr '\\000' b >&2")
+        << 20 << -1 << 0 << QByteArray(300000, 'a') << QByteArray(200000, 'b') << false << false << 0
+        << 15000;
     QTest::newRow("time-out kills a hanging child and drops its output")
-        << QStringLiteral("echo partial; exec sleep 30") << 1 << -1 << -1 << QByteArray() << QByteArray() << false << true
-        << 900 << 4000;
-    QTest::newRow("cancel stops a hanging child") << QStringLiteral("echo partial; exec sleep 30") << 0 << 300 << -1
-                                                  << QByteArray() << QByteArray() << true << false << 250 << 2500;
+        << QStringLiteral("echo partial; exec sleep 30") << 1 << -1 << -1 << QByteArray() << QByteArray()
+        << false << true << 900 << 4000;
+    QTest::newRow("cancel stops a hanging child")
+        << QStringLiteral("echo partial; exec sleep 30") << 0 << 300 << -1 << QByteArray() << QByteArray()
+        << true << false << 250 << 2500;
     QTest::newRow("cancel kills a child that ignores the request after the grace second")
-        << QStringLiteral("trap '' TERM; while :; do sleep 0.1; done") << 0 << 300 << -1 << QByteArray() << QByteArray()
-        << true << false << 1250 << 4000;
+        << QStringLiteral("trap '' TERM; while :; do sleep 0.1; done") << 0 << 300 << -1 << QByteArray()
+        << QByteArray() << true << false << 1250 << 4000;
 }
 
 void TestExifToolClient::run_capture()
@@ -352,12 +368,13 @@ void TestExifToolClient::run_capture()
     const QString pid_file = m_dir.path() + QStringLiteral("/child.pid");
     QFile::remove(pid_file);
     const QString program = write_script(m_dir.path() + QStringLiteral("/child.sh"),
-                                         QStringLiteral("echo $$ > '%1'\n%2").arg(pid_file, script));
+        QStringLiteral("echo $$ > '%1'\n%2").arg(pid_file, script));
     ExifToolClient client;
     QElapsedTimer clock;
     clock.start();
-    const ExifToolCancelCallback cancel = [&] { return cancel_after_ms >= 0 && clock.elapsed() >= cancel_after_ms; };
-    const ExifToolRunOutcome outcome = client._run_exiftool_capture({program}, timeout, cancel);
+    const ExifToolCancelCallback cancel
+        = [&] { return cancel_after_ms >= 0 && clock.elapsed() >= cancel_after_ms; };
+    const ExifToolRunOutcome outcome = client._run_exiftool_capture({ program }, timeout, cancel);
     const qint64 elapsed = clock.elapsed();
 
     QVERIFY(!outcome.start_error);
@@ -379,8 +396,8 @@ void TestExifToolClient::run_capture()
 void TestExifToolClient::run_capture_that_cannot_start()
 {
     ExifToolClient client;
-    const ExifToolRunOutcome outcome =
-        client._run_exiftool_capture({m_dir.path() + QStringLiteral("/no/such/program")}, 5, {});
+    const ExifToolRunOutcome outcome
+        = client._run_exiftool_capture({ m_dir.path() + QStringLiteral("/no/such/program") }, 5, {});
     QVERIFY(outcome.start_error.has_value());
     QVERIFY(!outcome.start_error->isEmpty());
     QVERIFY(!outcome.cancelled);
@@ -406,8 +423,8 @@ void TestExifToolClient::decode_bytes_data()
     // "\xc3\xa9" is a letter in UTF-8 and a CJK character in GBK; the cut-off lead byte fails both.
     QTest::newRow("as many bad bytes either way keeps the utf-8 reading")
         << QByteArray("\xc3\xa9\x81") << QStringLiteral("é") + QChar(QChar::ReplacementCharacter);
-    QTest::newRow("byte-order mark kept for the header") << QByteArray("\xef\xbb\xbfSourceFile")
-                                                         << QStringLiteral("\uFEFFSourceFile");
+    QTest::newRow("byte-order mark kept for the header")
+        << QByteArray("\xef\xbb\xbfSourceFile") << QStringLiteral("\uFEFFSourceFile");
 }
 
 void TestExifToolClient::decode_bytes()
@@ -422,15 +439,17 @@ void TestExifToolClient::stderr_summary_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("summary");
     QTest::newRow("empty") << QStringLiteral("  \n ") << false;
-    QTest::newRow("indented count line with a full stop") << QStringLiteral("    1 image files read.") << true;
+    QTest::newRow("indented count line with a full stop")
+        << QStringLiteral("    1 image files read.") << true;
     QTest::newRow("every count line") << QStringLiteral(
-        "12 image files read\n1 file updated\n3 files unchanged\n2 files created\n5 files copied\n1 output files created..")
-                                      << true;
-    QTest::newRow("a line matching no pattern") << QStringLiteral("    1 image files read\n    1 directories scanned")
-                                                << false;
-    QTest::newRow("the word error anywhere") << QStringLiteral("1 image files read\n1 files could not be read: ERROR")
-                                             << false;
-    QTest::newRow("the word warning") << QStringLiteral("Warning: [minor] odd tag\n1 image files read") << false;
+        "12 image files read\n1 file updated\n3 files unchanged\n2 files created\n5 files copied\n1 output "
+        "files created..") << true;
+    QTest::newRow("a line matching no pattern")
+        << QStringLiteral("    1 image files read\n    1 directories scanned") << false;
+    QTest::newRow("the word error anywhere")
+        << QStringLiteral("1 image files read\n1 files could not be read: ERROR") << false;
+    QTest::newRow("the word warning")
+        << QStringLiteral("Warning: [minor] odd tag\n1 image files read") << false;
     QTest::newRow("count with no kind") << QStringLiteral("1 files read") << false;
 }
 
@@ -448,8 +467,8 @@ void TestExifToolClient::normalize_error_text_data()
     QTest::newRow("empty") << QStringLiteral(" \n") << QString();
     QTest::newRow("empty file with its path") << QStringLiteral("Error: File is empty - /p/a b.jpg ")
                                               << QStringLiteral("Error: no metadata found in - /p/a b.jpg");
-    QTest::newRow("empty file, nothing after the dash") << QStringLiteral("Error: File is empty - ")
-                                                        << QStringLiteral("Error: no metadata found in");
+    QTest::newRow("empty file, nothing after the dash")
+        << QStringLiteral("Error: File is empty - ") << QStringLiteral("Error: no metadata found in");
     QTest::newRow("other lines kept, blank lines dropped")
         << QStringLiteral("\n  Error: File not found - /x.jpg\n\n ERROR: FILE IS EMPTY - /y - z.jpg\n")
         << QStringLiteral("Error: File not found - /x.jpg\nError: no metadata found in - /y - z.jpg");
@@ -459,7 +478,7 @@ void TestExifToolClient::normalize_error_text()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(ExifToolClient::_normalize_exiftool_error_text(text, {QStringLiteral("/x.jpg")}), expected);
+    QCOMPARE(ExifToolClient::_normalize_exiftool_error_text(text, { QStringLiteral("/x.jpg") }), expected);
 }
 
 void TestExifToolClient::re_match_is_anchored_at_start()

@@ -12,9 +12,9 @@ namespace {
 
 // "folder/name|DateTime|flags": flags F = dated by its folder, M = file missing on disk,
 // V = video duration 000002.
-FileInfoPtr make_record(const QString &root, const QString &spec)
+FileInfoPtr make_record(const QString &root, const QString &entry)
 {
-    const QStringList parts = spec.split(u'|');
+    const QStringList parts = entry.split(u'|');
     auto info = std::make_shared<FileInfo>();
     info->File = QDir(root).filePath(parts.at(0));
     info->DateTime = parts.at(1);
@@ -129,8 +129,8 @@ private slots:
         QFETCH(QStringList, log);
         QTemporaryDir dir;
         FileInfoList infos;
-        for (const QString &spec : records)
-            infos << make_record(dir.path(), spec);
+        for (const QString &entry : records)
+            infos << make_record(dir.path(), entry);
         QStringList lines;
         RenamePlanner planner([&](const QString &l) { lines << l; }, {}, {});
         const auto plan = planner.build_ops(infos, 3, generate_new_filename);

@@ -1,3 +1,4 @@
+#include "dotted_splitter.h"
 #include "media_renamer_app.h"
 #include "reverse_spin_box.h"
 #include "test_support.h"
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -269,7 +271,6 @@ private slots:
         QVERIFY(w.info_text->toPlainText().contains(QStringLiteral("Undo during and after rename")));
         QVERIFY(w.tips_text->toPlainText().contains(QStringLiteral("Undo & safety"), Qt::CaseInsensitive));
 
-        const QList<QMenu *> menus = w.menuBar()->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
         QStringList layout;
         for (QAction *top : w.menuBar()->actions()) {
             layout << top->text() + QLatin1Char(':');
@@ -282,8 +283,10 @@ private slots:
                 QStringLiteral("ExifTool Setup"), QStringLiteral("Recovery:"), QStringLiteral("Open Recovery Folder"),
                 QStringLiteral("Export Latest Recovery Log"), QStringLiteral("Restore From Log File...")}));
         QCOMPARE(w.undo_from_file_action->text(), QStringLiteral("Restore From Log File..."));
-        QVERIFY(menus.size() == 2);
-        QVERIFY(menus[0]->graphicsEffect());
+        for (QAction *top : w.menuBar()->actions()) {
+            QVERIFY(top->menu()->graphicsEffect());
+            QVERIFY(top->menu()->styleSheet().contains(QStringLiteral("#222222")));
+        }
     }
 
     void reverse_spin_box_arrows_data()

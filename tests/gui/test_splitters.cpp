@@ -127,8 +127,18 @@ private slots:
         bool syncing = false;
         init_left_split(f.splitter.get());
         sync_bounded_split(f.splitter.get(), f.first, f.second, 0.3, 0.6, syncing);
+        f.splitter->setSizes({0, 1000});
+        QCOMPARE(f.splitter->sizes().value(0), 300);
         f.resize(1200);
         QTRY_COMPARE(f.splitter->height(), 1200);
+        sync_bounded_split(f.splitter.get(), f.first, f.second, 0.3, 0.6, syncing);
+        QVERIFY(f.splitter->sizes().value(0) >= 360 && f.splitter->sizes().value(0) <= 720);
+
+        // A split left below the new minimum, as before any limit applied, is pulled up to it.
+        for (QWidget *part : {f.first, f.second}) {
+            part->setMinimumHeight(0);
+            part->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
         f.splitter->setSizes({330, 1200 - 330 - 8});
         QCOMPARE(f.splitter->sizes().value(0), 330);
         sync_bounded_split(f.splitter.get(), f.first, f.second, 0.3, 0.6, syncing);

@@ -64,9 +64,10 @@ bool stamp_tags(const QList<TagStamp> &stamps, QString *error)
 
     QProcess process;
     process.start(QStringLiteral("/usr/bin/exiftool"),
-                  {QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-q"), QStringLiteral("-@"),
-                   arguments.fileName()});
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-q"),
+            QStringLiteral("-@"), arguments.fileName() });
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         if (error)
             *error = QString::fromUtf8(process.readAllStandardError()) + process.errorString();
         return false;
@@ -80,9 +81,12 @@ QStringList make_stamped_jpegs(const QString &folder, int count, const QDateTime
     QStringList paths;
     QList<TagStamp> stamps;
     for (int i = 0; i < count; ++i) {
-        const QString path = write_file(QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')), jpeg);
+        const QString path = write_file(
+            QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0')), jpeg);
         paths.append(path);
-        stamps.append({path, {QStringLiteral("-DateTimeOriginal=") + exif_date_text(first.addSecs(qint64(i) * step_seconds))}});
+        stamps.append({ path,
+            { QStringLiteral("-DateTimeOriginal=")
+                + exif_date_text(first.addSecs(qint64(i) * step_seconds)) } });
     }
     QString error;
     if (!stamp_tags(stamps, &error))
@@ -100,15 +104,17 @@ QString copy_corpus_file(const QString &relative_path, const QString &target)
     QFile::remove(target);
     if (!QFile::copy(source, target))
         return QString();
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    QFile::setPermissions(
+        target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     return QFileInfo(target).absoluteFilePath();
 }
 
 QString write_script(const QString &path, const QString &body)
 {
     const QString written = write_file(path, QByteArray("#!/bin/sh\n") + body.toUtf8() + '\n');
-    QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    QFile::setPermissions(written,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup);
     return written;
 }
 

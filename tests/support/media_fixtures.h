@@ -25,7 +25,8 @@ bool stamp_tags(const QList<TagStamp> &stamps, QString *error = nullptr);
 
 // Makes `count` JPEGs named IMG_0001.jpg, ... in `folder`, stamped with DateTimeOriginal = `first`
 // plus `step_seconds` per file. Returns their paths in order; fails the test process on error.
-QStringList make_stamped_jpegs(const QString &folder, int count, const QDateTime &first, int step_seconds = 1);
+QStringList make_stamped_jpegs(
+    const QString &folder, int count, const QDateTime &first, int step_seconds = 1);
 
 // Copies a file of the shared camera corpus (path relative to it) to `target` and makes the copy
 // writable. Returns the target's absolute path, or empty when the corpus file is not there.

@@ -1,0 +1,177 @@
+#include "cli_options.h"
+
+#include <QHash>
+
+namespace {
+
+struct OptionSpec {
+    bool takes_value;
+    QList<CliCommand> commands;
+};
+
+const QList<CliCommand> kRunCommands = {CliCommand::Preview, CliCommand::Rename};
+const QList<CliCommand> kOutputCommands = {CliCommand::Preview, CliCommand::Rename, CliCommand::Undo};
+
+const QHash<QString, OptionSpec> &option_specs()
+{
+    static const QHash<QString, OptionSpec> specs = {
+        {QStringLiteral("--filter"), {true, kRunCommands}},
+        {QStringLiteral("--template"), {true, kRunCommands}},
+        {QStringLiteral("--digits"), {true, kRunCommands}},
+        {QStringLiteral("--tz-offset-minutes"), {true, kRunCommands}},
+        {QStringLiteral("--json"), {false, kOutputCommands}},
+        {QStringLiteral("--verbose"), {false, kOutputCommands}},
+        {QStringLiteral("--yes"), {false, {CliCommand::Rename, CliCommand::Undo}}},
+        {QStringLiteral("--latest"), {false, {CliCommand::Undo}}},
+    };
+    return specs;
+}
+
+std::optional<int> bounded_int(const QString &text, int lower, int upper)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < lower || value > upper)
+        return std::nullopt;
+    return value;
+}
+
+// Applies one option with its value; gives an error text on a bad value.
+std::optional<QString> apply_option(CliOptions &options, const QString &name, const QString &value)
+{
+    if (name == QLatin1String("--filter")) {
+        if (value != QLatin1String("all") && value != QLatin1String("photo") && value != QLatin1String("video"))
+            return QStringLiteral("--filter takes all, photo or video, not '%1'").arg(value);
+        options.format_filter = value;
+    } else if (name == QLatin1String("--template")) {
+        const QString id = value.trimmed().toUpper();
+        if (id != QLatin1String("A1") && id != QLatin1String("A2") && id != QLatin1String("A3"))
+            return QStringLiteral("--template takes A1, A2 or A3, not '%1'").arg(value);
+        options.template_id = id;
+    } else if (name == QLatin1String("--digits")) {
+        options.daily_index_digits = bounded_int(value, 1, 5);
+        if (!options.daily_index_digits)
+            return QStringLiteral("--digits takes a whole number from 1 to 5, not '%1'").arg(value);
+    } else if (name == QLatin1String("--tz-offset-minutes")) {
+        options.tz_offset_minutes = bounded_int(value, -720, 840);
+        if (!options.tz_offset_minutes)
+            return QStringLiteral("--tz-offset-minutes takes a whole number from -720 to 840, not '%1'").arg(value);
+    } else if (name == QLatin1String("--json")) {
+        options.json = true;
+    } else if (name == QLatin1String("--verbose")) {
+        options.verbose = true;
+    } else if (name == QLatin1String("--yes")) {
+        options.yes = true;
+    } else if (name == QLatin1String("--latest")) {
+        options.latest = true;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString cli_usage()
+{
+    return QStringLiteral(
+        "Usage:\n"
+        "  vellamorine-cli preview [OPTIONS] PATH...\n"
+        "  vellamorine-cli rename  [OPTIONS] [--yes] PATH...\n"
+        "  vellamorine-cli undo    [--yes] (LOGFILE | --latest)\n"
+        "  vellamorine-cli formats\n"
+        "  vellamorine-cli --help | --version\n"
+        "\n"
+        "PATH is one folder, or one or more media files.\n"
+        "\n"
+        "Options:\n"
+        "  --filter all|photo|video       which files to take (default: the saved setting, else all)\n"
+        "  --template A1|A2|A3            naming template (default: the saved setting, else A1)\n"
+        "  --digits 1..5                  width of the daily index (default: the saved setting, else 3)\n"
+        "  --tz-offset-minutes -720..840  minutes added to every capture time (default: the saved setting, else 0)\n"
+        "  --json                         print one JSON object on standard output\n"
+        "  --verbose                      print every log line, not only the summary lines\n"
+        "  --yes                          do not ask for confirmation\n"
+        "  --latest                       undo the newest undo log of the recovery folder\n"
+        "\n"
+        "Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.\n");
+}
+
+std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &arguments)
+{
+    CliOptions options;
+    if (arguments.isEmpty())
+        return QStringLiteral("missing command");
+    const QString first = arguments.first();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        if (arguments.size() > 1)
+            return QStringLiteral("--help takes no further arguments");
+        options.command = CliCommand::Help;
+        return options;
+    }
+    if (first == QLatin1String("--version")) {
+        if (arguments.size() > 1)
+            return QStringLiteral("--version takes no further arguments");
+        options.command = CliCommand::Version;
+        return options;
+    }
+    static const QHash<QString, CliCommand> commands = {{QStringLiteral("preview"), CliCommand::Preview},
+                                                        {QStringLiteral("rename"), CliCommand::Rename},
+                                                        {QStringLiteral("undo"), CliCommand::Undo},
+                                                        {QStringLiteral("formats"), CliCommand::Formats}};
+    if (!commands.contains(first))
+        return QStringLiteral("unknown command '%1'").arg(first);
+    options.command = commands.value(first);
+
+    bool options_ended = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString argument = arguments.at(i);
+        if (options_ended || !argument.startsWith(QLatin1String("--")) || argument == QLatin1String("-")) {
+            options.paths.append(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            options_ended = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        const auto spec = option_specs().constFind(name);
+        if (spec == option_specs().constEnd())
+            return QStringLiteral("unknown option '%1'").arg(name);
+        if (!spec->commands.contains(options.command))
+            return QStringLiteral("option '%1' does not apply to '%2'").arg(name, first);
+        QString value;
+        if (spec->takes_value) {
+            if (equals >= 0) {
+                value = argument.mid(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments.at(++i);
+            } else {
+                return QStringLiteral("option '%1' needs a value").arg(name);
+            }
+        } else if (equals >= 0) {
+            return QStringLiteral("option '%1' takes no value").arg(name);
+        }
+        if (const std::optional<QString> error = apply_option(options, name, value))
+            return *error;
+    }
+
+    switch (options.command) {
+    case CliCommand::Preview:
+    case CliCommand::Rename:
+        if (options.paths.isEmpty())
+            return QStringLiteral("'%1' needs at least one PATH").arg(first);
+        break;
+    case CliCommand::Undo:
+        if (options.latest ? !options.paths.isEmpty() : options.paths.size() != 1)
+            return QStringLiteral("'undo' takes either one LOGFILE or --latest");
+        break;
+    case CliCommand::Formats:
+        if (!options.paths.isEmpty())
+            return QStringLiteral("'formats' takes no arguments");
+        break;
+    case CliCommand::Help:
+    case CliCommand::Version:
+        break;
+    }
+    return options;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cli_options.h"
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+class RenameWorker;
+
+// Runs one command of the command-line tool: workers on their threads, their reports on the
+// terminal, Ctrl-C and SIGTERM turned into a stop request.
+class CliSession final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CliSession)
+
+public:
+    explicit CliSession(CliOptions options, QObject *parent = nullptr);
+    ~CliSession() override;
+
+    // The process exit code: 0 success, 1 failure, 2 refused, 3 stopped.
+    int run();
+
+private:
+    int run_preview_or_rename();
+    int run_undo();
+    int run_formats();
+
+    // Runs a worker to its end while printing its reports; true when it succeeded.
+    bool run_worker(RenameWorker &worker);
+    void on_log_line(const QString &line);
+    void draw_progress();
+    void clear_progress();
+    void on_stop_signal();
+    bool confirm(const QString &question);
+    QStringList worker_inputs(const QString &format_filter) const;
+
+    CliOptions m_options;
+    RenameWorker *m_current = nullptr;
+    QSocketNotifier *m_signal_notifier = nullptr;
+    bool m_stop_requested = false;
+    bool m_progress_on_terminal = false;
+    bool m_progress_drawn = false;
+    int m_percent = 0;
+    int m_done = 0;
+    int m_total = 0;
+};
