@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# `vellamorine-cli rename --yes` (preview, plan, undo log, rename) against ExifTool's own one-pass
+# rename of a copy of the same folder of stamped JPEGs, several rounds in one run; prints the median
+# ratio (target: at most 1.0). Usage: bench/end_to_end.sh [files] [rounds]
+# BUILD_DIR chooses the build folder (default: build). Everything is written under a fresh temporary
+# folder, HOME included.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+files="${1:-2000}"
+rounds="${2:-3}"
+build="${BUILD_DIR:-build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLAMORINE_WERROR=ON >/dev/null
+fi
+cmake --build "$build" --target vellamorine-cli -j2 >/dev/null
+cli="$build/bin/vellamorine-cli"
+
+corpus="${VELLAMORINE_CORPUS_DIR:-$root/../shared/corpus}"
+[ -d "$corpus" ] || corpus=/work/shared/corpus
+template_source="$corpus/exif-samples/Canon_40D.jpg"
+[ -f "$template_source" ] || { echo "end_to_end: camera file not found: $template_source" >&2; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/vellamorine-e2e-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" TMPDIR="$work"
+mkdir -p "$HOME" "$work/fixture"
+
+# One small camera JPEG stripped of its tags, copied and stamped with distinct capture times.
+cp "$template_source" "$work/template.jpg"
+chmod u+w "$work/template.jpg"
+exiftool -q -q -overwrite_original -all= "$work/template.jpg"
+args="$work/stamp.args"
+: >"$args"
+for i in $(seq 1 "$files"); do
+    name=$(printf 'IMG_%05d.jpg' "$i")
+    cp "$work/template.jpg" "$work/fixture/$name"
+    s=$((i * 7))
+    printf -- '-overwrite_original\n-DateTimeOriginal=2023:06:%02d %02d:%02d:%02d\n%s\n-execute\n' \
+        $((1 + s / 86400)) $((s / 3600 % 24)) $((s / 60 % 60)) $((s % 60)) "$work/fixture/$name" >>"$args"
+done
+exiftool -q -@ "$args" >/dev/null
+
+now() { date +%s.%N; }
+ratios=()
+for round in $(seq 1 "$rounds"); do
+    rm -rf "$work/ours" "$work/theirs"
+    cp -a "$work/fixture" "$work/ours"
+    cp -a "$work/fixture" "$work/theirs"
+    sync
+
+    t0=$(now)
+    "$cli" rename --yes "$work/ours" >/dev/null 2>"$work/ours.err" || { cat "$work/ours.err" >&2; exit 1; }
+    t1=$(now)
+    exiftool -q '-FileName<DateTimeOriginal' -d '%Y-%m-%d___%H.%M.%S%%-c.%%e' "$work/theirs" >/dev/null
+    t2=$(now)
+
+    ours=$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')
+    theirs=$(awk -v a="$t1" -v b="$t2" 'BEGIN {print b - a}')
+    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {print a / b}')
+    renamed=$(find "$work/ours" -name '2023-*' | wc -l)
+    [ "$renamed" -eq "$files" ] || { echo "end_to_end: only $renamed of $files files renamed" >&2; exit 1; }
+    printf 'round %d: vellamorine-cli %.2f s, exiftool rename %.2f s, ratio %.3f\n' "$round" "$ours" "$theirs" "$ratio"
+    ratios+=("$ratio")
+done
+median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}')
+printf 'files: %d, rounds: %d, median ratio (vellamorine-cli / exiftool rename): %.3f (target <= 1.0)\n' \
+    "$files" "$rounds" "$median"
