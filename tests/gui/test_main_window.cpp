@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +289,21 @@ private slots:
             QVERIFY(top->menu()->graphicsEffect());
             QVERIFY(top->menu()->styleSheet().contains(QStringLiteral("#222222")));
         }
+    }
+
+    // The icon is looked up beside the program; without it the window keeps the default icon.
+    void window_icon_beside_program()
+    {
+        const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/vellamorine_app/assets");
+        const QString icon = assets + QStringLiteral("/ostrilan_icon.svg");
+        QVERIFY(!QFileInfo::exists(icon));
+        QVERIFY(MediaRenamerApp().windowIcon().isNull());
+
+        write_file(icon, QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                                           "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>"));
+        const bool found = !MediaRenamerApp().windowIcon().isNull();
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/vellamorine_app")).removeRecursively();
+        QVERIFY(found);
     }
 
     void reverse_spin_box_arrows_data()
