@@ -34,7 +34,7 @@ test-asan: deps
 		UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" || exit 1; done
+	@for s in bench/*.sh; do [ "$$s" = bench/common.sh ] || bash "$$s" || exit 1; done
 
 clean:
 	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

@@ -5,15 +5,10 @@
 # BUILD_DIR chooses the build folder (default: build). Everything is written under a fresh temporary
 # folder, HOME included.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/common.sh"
 files="${1:-2000}"
 rounds="${2:-3}"
-build="${BUILD_DIR:-build}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLAMORINE_WERROR=ON >/dev/null
-fi
-cmake --build "$build" --target vellamorine-cli -j2 >/dev/null
+bench_setup vellamorine-cli
 cli="$build/bin/vellamorine-cli"
 
 corpus="${VELLAMORINE_CORPUS_DIR:-$root/../shared/corpus}"
@@ -21,8 +16,6 @@ corpus="${VELLAMORINE_CORPUS_DIR:-$root/../shared/corpus}"
 template_source="$corpus/exif-samples/Canon_40D.jpg"
 [ -f "$template_source" ] || { echo "end_to_end: camera file not found: $template_source" >&2; exit 1; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/vellamorine-e2e-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" TMPDIR="$work"
 mkdir -p "$HOME" "$work/fixture"
 

@@ -4,15 +4,8 @@
 # BUILD_DIR chooses the build folder (default: build). Everything is written under a fresh
 # temporary folder, HOME included.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD_DIR:-build}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLAMORINE_WERROR=ON >/dev/null
-fi
-cmake --build "$build" --target bench_executor -j2 >/dev/null
-work="$(mktemp -d "${TMPDIR:-/tmp}/vellamorine-bench-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
+bench_setup bench_executor
 program="$build/bench/bench_executor"
 [ -x "$program" ] || program="$build/bin/bench_executor"
 HOME="$work" TMPDIR="$work" "$program" "${1:-10000}"

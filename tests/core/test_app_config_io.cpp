@@ -21,12 +21,6 @@ std::function<std::optional<QString>(const char *)> env_from(const EnvMap &value
     };
 }
 
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestAppConfigIo : public QObject

@@ -23,21 +23,6 @@ using ProcessedList = QList<std::pair<int, int>>;
 
 const QString kTempPattern = QStringLiteral("^__renametmp__\\d+\\.jpg$");
 
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// "name=content" of every file in the folder, sorted by name.
-QStringList folder_state(const QString &folder)
-{
-    QStringList state;
-    for (const QString &name : list_names(folder))
-        state << name + u'=' + QString::fromUtf8(read_all(QDir(folder).filePath(name)));
-    return state;
-}
-
 // Files named as given, each holding its own name.
 void create_files(const QString &folder, const QStringList &names)
 {
@@ -57,15 +42,6 @@ QList<RenameOp> make_ops(const QString &folder, const QStringList &plan)
                             QDir(folder).filePath(ends.at(1))});
     }
     return ops;
-}
-
-QStringList unstamped(const QStringList &lines)
-{
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] "));
-    QStringList result;
-    for (const QString &line : lines)
-        result << QString(line).remove(stamp);
-    return result;
 }
 
 int next_log_folder()

@@ -1,5 +1,6 @@
 // The two fallbacks for files the main pass could not date: the narrower ExifTool pass with its three
 // character-set attempts, and dates taken from folder names.
+#include "event_capture.h"
 #include "exiftool_client.h"
 #include "folder_date_fallback.h"
 #include "media_fixtures.h"
@@ -13,28 +14,6 @@
 #include <QTest>
 
 namespace {
-
-struct Capture {
-    QList<LogEvent> events;
-    QList<int> progress;
-
-    ExifToolEventCallback on_event()
-    {
-        return [this](const LogEvent &event) { events.append(event); };
-    }
-    ExifToolProgressCallback on_progress()
-    {
-        return [this](int value) { progress.append(value); };
-    }
-    QStringList event_texts() const
-    {
-        QStringList texts;
-        for (const LogEvent &event : events)
-            texts.append(QStringLiteral("%1|%2|%3")
-                             .arg(event_type_text(event.type), event.summary ? "S" : "-", event.message));
-        return texts;
-    }
-};
 
 QStringList record_lines(const QList<MediaMetadata> &records, const QString &base)
 {

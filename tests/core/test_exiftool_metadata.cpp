@@ -1,5 +1,6 @@
 // Reading capture times and the other tags in batches, with the real ExifTool where it can show the
 // behaviour and small stand-in scripts where ExifTool itself cannot produce the case.
+#include "event_capture.h"
 #include "exiftool_client.h"
 #include "media_fixtures.h"
 #include "rules.h"
@@ -13,29 +14,6 @@
 #include <ctime>
 
 namespace {
-
-struct Capture {
-    QList<LogEvent> events;
-    QList<int> progress;
-    int cancel_calls = 0;
-
-    ExifToolEventCallback on_event()
-    {
-        return [this](const LogEvent &event) { events.append(event); };
-    }
-    ExifToolProgressCallback on_progress()
-    {
-        return [this](int value) { progress.append(value); };
-    }
-    QStringList event_texts() const
-    {
-        QStringList texts;
-        for (const LogEvent &event : events)
-            texts.append(QStringLiteral("%1|%2|%3")
-                             .arg(event_type_text(event.type), event.summary ? "S" : "-", event.message));
-        return texts;
-    }
-};
 
 QStringList record_lines(const QList<MediaMetadata> &records)
 {

@@ -33,16 +33,6 @@ QString generate_new_filename(const FileInfo &info, long long index)
                                         info.VideoDuration, 3, QStringLiteral("A1"));
 }
 
-// Log lines without their "[YYYY-MM-DD HH:MM:SS] " stamp.
-QStringList unstamped(const QStringList &lines)
-{
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] "));
-    QStringList result;
-    for (const QString &line : lines)
-        result << QString(line).remove(stamp);
-    return result;
-}
-
 } // namespace
 
 class TestPlanner : public QObject

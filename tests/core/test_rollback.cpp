@@ -16,29 +16,6 @@ namespace {
 
 using Expected = std::pair<QString, QString>; // "" for absent
 
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList folder_state(const QString &folder)
-{
-    QStringList state;
-    for (const QString &name : list_names(folder))
-        state << name + u'=' + QString::fromUtf8(read_all(QDir(folder).filePath(name)));
-    return state;
-}
-
-QStringList unstamped(const QStringList &lines)
-{
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] "));
-    QStringList result;
-    for (const QString &line : lines)
-        result << QString(line).remove(stamp);
-    return result;
-}
-
 // "name=content" entries become files.
 void create_state(const QString &folder, const QStringList &state)
 {

@@ -11,14 +11,6 @@
 
 namespace {
 
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
 QString timestamp_name(const QString &prefix, qint64 offset_seconds)
 {
     return prefix + QDateTime::currentDateTime().addSecs(offset_seconds).toString(QStringLiteral("yyyyMMdd_HHmmss"))

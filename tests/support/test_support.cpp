@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 QString isolate_home()
@@ -38,4 +39,27 @@ QString corpus_dir()
 QStringList list_names(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList folder_state(const QString &folder)
+{
+    QStringList state;
+    for (const QString &name : list_names(folder))
+        state << name + u'=' + QString::fromUtf8(read_all(QDir(folder).filePath(name)));
+    return state;
+}
+
+QStringList unstamped(const QStringList &lines)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] "));
+    QStringList result;
+    for (const QString &line : lines)
+        result << QString(line).remove(stamp);
+    return result;
 }

@@ -16,3 +16,12 @@ QString corpus_dir();
 
 // File names (not paths) directly inside a folder, sorted.
 QStringList list_names(const QString &folder);
+
+// A file's bytes, empty when it cannot be read.
+QByteArray read_all(const QString &path);
+
+// "name=content" of every file directly inside a folder, sorted by name.
+QStringList folder_state(const QString &folder);
+
+// Log lines without their leading "[YYYY-MM-DD HH:MM:SS] " stamp.
+QStringList unstamped(const QStringList &lines);
