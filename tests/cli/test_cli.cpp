@@ -127,6 +127,24 @@ private slots:
         QCOMPARE(list_names(folder).size(), 3);
     }
 
+    void saved_settings_are_defaults_and_stay_unwritten()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Nice"));
+        make_stamped_jpegs(folder, 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const QByteArray saved("{\"naming_template_id\": \"a2\", \"daily_index_digits\": 2, \"mine\": 1}");
+        const QString config = write_file(m_home.filePath(QStringLiteral("config.json")), saved);
+
+        const CliRun stored = run({"preview", "--json", folder});
+        QCOMPARE(json_of(stored).value("rows").toArray().at(0).toObject().value("new").toString(),
+                 QStringLiteral("2022-04-05___01___Nice___11.00.00__IMG_0001.jpg"));
+        const CliRun overridden = run({"preview", "--json", "--digits", "4", "--template", "A3", folder});
+        QCOMPARE(json_of(overridden).value("rows").toArray().at(0).toObject().value("new").toString(),
+                 QStringLiteral("2022-04-05___Nice___0001___11.00.00__IMG_0001.jpg"));
+        QCOMPARE(read_all(config), saved);
+        QFile::remove(config);
+    }
+
     void refuses_without_terminal_or_yes()
     {
         QTemporaryDir dir;
