@@ -134,13 +134,13 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
         }
         const qsizetype equals = argument.indexOf(u'=');
         const QString name = equals < 0 ? argument : argument.left(equals);
-        const auto spec = option_specs().constFind(name);
-        if (spec == option_specs().constEnd())
+        const auto option = option_specs().constFind(name);
+        if (option == option_specs().constEnd())
             return QStringLiteral("unknown option '%1'").arg(name);
-        if (!spec->commands.contains(options.command))
+        if (!option->commands.contains(options.command))
             return QStringLiteral("option '%1' does not apply to '%2'").arg(name, first);
         QString value;
-        if (spec->takes_value) {
+        if (option->takes_value) {
             if (equals >= 0) {
                 value = argument.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
