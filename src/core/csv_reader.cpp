@@ -48,6 +48,18 @@ QList<QStringList> csv_read_records(const QString &text)
             if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
                 ++i;
         };
+        // A comma ends the field, a line end the field and the record; true when `c` was either.
+        const auto ends_field = [&] {
+            if (c != u',' && !line_end)
+                return false;
+            if (line_end)
+                skip_lf();
+            end_field();
+            if (line_end)
+                end_record();
+            state = line_end ? State::StartRecord : State::StartField;
+            return true;
+        };
         switch (state) {
         case State::StartRecord:
             if (line_end) {
@@ -59,31 +71,14 @@ QList<QStringList> csv_read_records(const QString &text)
         case State::StartField:
             if (c == u'"') {
                 state = State::InQuoted;
-            } else if (c == u',') {
-                end_field();
-                state = State::StartField;
-            } else if (line_end) {
-                skip_lf();
-                end_field();
-                end_record();
-                state = State::StartRecord;
-            } else {
+            } else if (!ends_field()) {
                 field.append(c);
                 state = State::InField;
             }
             break;
         case State::InField:
-            if (c == u',') {
-                end_field();
-                state = State::StartField;
-            } else if (line_end) {
-                skip_lf();
-                end_field();
-                end_record();
-                state = State::StartRecord;
-            } else {
+            if (!ends_field())
                 field.append(c);
-            }
             break;
         case State::InQuoted:
             if (c == u'"')
@@ -95,15 +90,7 @@ QList<QStringList> csv_read_records(const QString &text)
             if (c == u'"') {
                 field.append(c);
                 state = State::InQuoted;
-            } else if (c == u',') {
-                end_field();
-                state = State::StartField;
-            } else if (line_end) {
-                skip_lf();
-                end_field();
-                end_record();
-                state = State::StartRecord;
-            } else {
+            } else if (!ends_field()) {
                 field.append(c);
                 state = State::InField;
             }
