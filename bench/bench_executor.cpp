@@ -2,11 +2,11 @@
 // pairs, the rest renamed to free names) against a plain loop of rename() calls over the same
 // number of files, in the same run. Prints the ratio, the undo log's share of the executor's
 // time, and how the time grows from N to 2N files.
-#include "executor.h"
-#include "planner.h"
-#include "rollback.h"
-#include "rules.h"
-#include "undo_log.h"
+#include "engine/executor.h"
+#include "engine/planner.h"
+#include "engine/rollback.h"
+#include "naming/rules.h"
+#include "engine/undo_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 //
 // Usage: bench_metadata [files=2000] [rounds=5] [--strict]
 //   --strict  exit with 1 when the median ratio misses the target
-#include "exiftool_client.h"
+#include "metadata/exiftool_client.h"
 #include "media_fixtures.h"
 
 #include <QCoreApplication>

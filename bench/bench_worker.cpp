@@ -1,7 +1,7 @@
 // Round trip of a large folder through the worker: preview, rename with the preview's plan, undo from
 // the undo log. Checks that every original name is back and prints the time of each run.
 #include "media_fixtures.h"
-#include "rename_worker.h"
+#include "engine/rename_worker.h"
 
 #include <QCoreApplication>
 #include <QDir>

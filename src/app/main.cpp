@@ -1,5 +1,5 @@
-#include "app_startup.h"
-#include "media_renamer_app.h"
+#include "window/app_startup.h"
+#include "window/media_renamer_app.h"
 
 #include <QApplication>
 

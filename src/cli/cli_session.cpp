@@ -1,13 +1,13 @@
 #include "cli_session.h"
 
-#include "app_config.h"
-#include "app_config_io.h"
-#include "file_list_scanner.h"
-#include "log_summary.h"
-#include "recovery_logs.h"
-#include "rename_worker.h"
-#include "rules.h"
-#include "undo_log.h"
+#include "records/app_config.h"
+#include "config/app_config_io.h"
+#include "selection/file_list_scanner.h"
+#include "engine/log_summary.h"
+#include "engine/recovery_logs.h"
+#include "engine/rename_worker.h"
+#include "naming/rules.h"
+#include "engine/undo_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exiftool_client.h"
+#include "metadata/exiftool_client.h"
 
 #include <QList>
 #include <QStringList>

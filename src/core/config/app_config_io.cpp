@@ -1,0 +1,211 @@
+#include "config/app_config_io.h"
+
+#include "naming/rules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+const QString kPortableFileName = QStringLiteral("rename_media_config.json");
+const QString kHomeFileName = QStringLiteral(".rename_media_config.json");
+
+std::optional<QString> process_env(const char *name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+
+bool is_truthy(const QString &text)
+{
+    const QString value = text.trimmed().toLower();
+    return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("yes")
+        || value == QLatin1String("on");
+}
+
+int clamp_to_int(long long value, int lower, int upper)
+{
+    return int(std::clamp<long long>(value, lower, upper));
+}
+
+} // namespace
+
+ConfigLocationInputs current_config_location_inputs()
+{
+    ConfigLocationInputs inputs;
+    inputs.env = process_env;
+    if (QCoreApplication::instance())
+        inputs.program_dir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
+#ifdef VELLAMORINE_PACKAGED
+    inputs.packaged = true;
+#endif
+    inputs.home_dir = QDir::homePath();
+    if (!QFileInfo(inputs.home_dir).isDir())
+        inputs.home_dir.clear();
+    inputs.working_dir = QDir::currentPath();
+    return inputs;
+}
+
+QString get_app_config_path(const ConfigLocationInputs &inputs)
+{
+    const auto env = inputs.env ? inputs.env : process_env;
+    for (const char *name : {"RENAME_MEDIA_CONFIG_PATH", "RENAME_MEDIA_GUI_CONFIG"}) {
+        const std::optional<QString> value = env(name);
+        if (value && !value->isEmpty())
+            return *value;
+    }
+    if (!inputs.program_dir.isEmpty()) {
+        const QString portable = QDir(inputs.program_dir).filePath(kPortableFileName);
+        const std::optional<QString> flag = env("RENAME_MEDIA_PORTABLE");
+        if ((flag && is_truthy(*flag)) || inputs.packaged || QFileInfo::exists(portable))
+            return portable;
+    }
+    const QString base = inputs.home_dir.isEmpty() ? inputs.working_dir : inputs.home_dir;
+    return QDir(base).filePath(kHomeFileName);
+}
+
+QString get_app_config_path()
+{
+    return get_app_config_path(current_config_location_inputs());
+}
+
+ConfigMap load_app_config_from(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return ConfigMap::object();
+    const QByteArray bytes = file.readAll();
+    const ConfigMap parsed = ConfigMap::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return ConfigMap::object();
+    return parsed;
+}
+
+ConfigMap load_app_config()
+{
+    return load_app_config_from(get_app_config_path());
+}
+
+std::string config_to_text(const ConfigMap &config)
+{
+    return config.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool save_app_config_to(const ConfigMap &config, const QString &path)
+{
+    if (!config.is_object() || path.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString temp_path = path + QStringLiteral(".tmp");
+    {
+        QFile temp(temp_path);
+        if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const std::string text = config_to_text(config);
+        if (temp.write(text.data(), qint64(text.size())) != qint64(text.size()) || !temp.flush())
+            return false;
+    }
+    // Replacing the previous settings file in one step is the point here (this is no media file).
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(temp_path.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), error);
+    return !error;
+}
+
+void save_app_config(const ConfigMap &config)
+{
+    save_app_config_to(config, get_app_config_path());
+}
+
+std::optional<long long> text_to_int(const QString &text)
+{
+    QString trimmed = text.trimmed();
+    if (trimmed.startsWith(u'+'))
+        trimmed.remove(0, 1);
+    bool ok = false;
+    const long long value = trimmed.toLongLong(&ok);
+    if (!ok || trimmed.isEmpty() || trimmed.startsWith(u'+'))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long long> config_value_to_int(const ConfigMap &value)
+{
+    if (value.is_number_integer())
+        return value.is_number_unsigned()
+            ? (long long)std::min<std::uint64_t>(value.get<std::uint64_t>(), std::numeric_limits<long long>::max())
+            : value.get<long long>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::fabs(number) > 9.0e18)
+            return std::nullopt;
+        return (long long)std::trunc(number);
+    }
+    if (value.is_string())
+        return text_to_int(QString::fromStdString(value.get<std::string>()));
+    return std::nullopt;
+}
+
+int get_int_setting(const ConfigMap &config, const char *key, const char *env_name, int default_value, int lower,
+                     int upper, const std::function<std::optional<QString>(const char *)> &env)
+{
+    const auto read_env = env ? env : process_env;
+    std::optional<long long> value;
+    if (const std::optional<QString> from_env = read_env(env_name))
+        value = text_to_int(*from_env);
+    else if (config.is_object() && config.contains(key))
+        value = config_value_to_int(config.at(key));
+    return clamp_to_int(value.value_or(default_value), lower, upper);
+}
+
+StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings current,
+                                      const std::function<std::optional<QString>(const char *)> &env)
+{
+    const auto find = [&config](const char *key) -> const ConfigMap * {
+        if (!config.is_object())
+            return nullptr;
+        const auto it = config.find(key);
+        return it == config.end() ? nullptr : &*it;
+    };
+
+    if (const ConfigMap *digits = find("daily_index_digits")) {
+        if (const auto value = config_value_to_int(*digits))
+            current.daily_index_digits = clamp_to_int(*value, 1, std::numeric_limits<int>::max());
+    }
+    if (const ConfigMap *id = find("naming_template_id"); id && id->is_string()) {
+        const QString text = QString::fromStdString(id->get<std::string>()).trimmed().toUpper();
+        if (!text.isEmpty())
+            current.naming_template_id = text;
+    }
+    const ConfigMap *minutes = find("tz_offset_minutes");
+    if (minutes && !minutes->is_null()) {
+        current.tz_offset_minutes = clamp_to_int(config_value_to_int(*minutes).value_or(0),
+                                                 std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    } else {
+        const ConfigMap *hours = find("tz_offset_hours");
+        double offset_hours = 0.0;
+        bool is_number = true;
+        if (hours && hours->is_number())
+            offset_hours = hours->get<double>();
+        else if (hours && hours->is_string())
+            offset_hours = QString::fromStdString(hours->get<std::string>()).trimmed().toDouble(&is_number);
+        else if (hours && !hours->is_null())
+            is_number = false;
+        const double value = std::trunc(offset_hours * 60.0);
+        current.tz_offset_minutes = is_number && std::isfinite(value) && std::fabs(value) < 2.0e9 ? int(value) : 0;
+    }
+    current.file_list_page_size = get_int_setting(config, "file_list_page_size", "APP_FILE_LIST_PAGE_SIZE",
+                                                   current.file_list_page_size, 20, 20000, env);
+    current.file_list_render_chunk_size =
+        get_int_setting(config, "file_list_render_chunk_size", "APP_FILE_LIST_RENDER_CHUNK_SIZE",
+                         current.file_list_render_chunk_size, 10, 5000, env);
+    current.naming_template_id = ren_media_normalize_template_id(current.naming_template_id);
+    return current;
+}

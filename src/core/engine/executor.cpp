@@ -1,0 +1,393 @@
+#include "engine/executor.h"
+
+#include "naming/rules.h"
+#include "engine/safe_rename.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+
+namespace {
+
+QString name_of(const QString &path)
+{
+    return ren_media_base_name(path);
+}
+
+// A path is taken when anything is there, a dangling link included.
+bool path_taken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// One call of execute_ops: the pending operations, who waits for which name, and the counters.
+class Execution
+{
+public:
+    Execution(const RenameExecutorCallbacks &cb, QList<RenameOp> &ops, int total_files)
+        : m_cb(cb), m_ops(ops), m_total(total_files)
+    {
+    }
+
+    ExecutionResult run(int no_action_count);
+
+private:
+    QString norm(const QString &path) const { return m_cb.norm_path_cb ? m_cb.norm_path_cb(path) : ren_media_norm_path(path); }
+    bool cancel_requested() const { return m_cb.cancel_cb && m_cb.cancel_cb(); }
+    void log(const QString &line) const
+    {
+        if (m_cb.log_cb)
+            m_cb.log_cb(line);
+    }
+    void error(const QString &line);
+    void report_progress() const;
+
+    bool is_pending_source(const QString &key) const { return m_op_of.contains(key); }
+    bool is_blocked(int op) const { return !m_ops[op].dst.isEmpty() && is_pending_source(m_dst_norm[op]); }
+    void reserve(const QString &name);
+    void release(const QString &name);
+    void add_pending(const QString &key, int op);
+    void remove_pending(const QString &key);
+
+    // false when a stop was requested
+    bool drain_ready_queue();
+    void run_operation(const QString &key);
+    void finish(const QString &key);
+    void break_cycle();
+    ExecutionResult result() const;
+
+    const RenameExecutorCallbacks &m_cb;
+    QList<RenameOp> &m_ops;
+    const int m_total;
+
+    QList<QString> m_dst_norm;               // normalised dst of each operation
+    QHash<QString, int> m_op_of;             // pending source key -> operation
+    QHash<QString, qint64> m_order_of;       // pending source key -> position in pending order
+    std::map<qint64, QString> m_order;       // pending order
+    qint64 m_next_order = 0;
+    // Pending sources and targets, counted because one name can be both (a chain) or the target of two.
+    QHash<QString, int> m_reserved_count;
+    QSet<QString> m_reserved;                // the same, as handed to the name finders
+    QHash<QString, QStringList> m_waiting;   // name -> keys of operations waiting for it
+    std::deque<QString> m_ready;
+    QSet<QString> m_counted_ids;
+
+    int m_done = 0;
+    int m_errors = 0;
+    int m_renamed = 0;
+    QStringList m_error_messages;
+};
+
+void Execution::error(const QString &line)
+{
+    log(line);
+    if (m_cb.record_error_cb)
+        m_cb.record_error_cb(line);
+    ++m_errors;
+    m_error_messages.append(line);
+}
+
+void Execution::report_progress() const
+{
+    const int done = std::min(m_done, m_total);
+    if (m_cb.file_processed_cb)
+        m_cb.file_processed_cb(done, m_total);
+    if (m_cb.progress_cb)
+        m_cb.progress_cb(std::min<qint64>(100, 85 + static_cast<qint64>(done) * 15 / m_total));
+}
+
+void Execution::reserve(const QString &name)
+{
+    if (m_reserved_count[name]++ == 0)
+        m_reserved.insert(name);
+}
+
+void Execution::release(const QString &name)
+{
+    auto it = m_reserved_count.find(name);
+    if (it == m_reserved_count.end())
+        return;
+    if (--it.value() <= 0) {
+        m_reserved_count.erase(it);
+        m_reserved.remove(name);
+    }
+}
+
+void Execution::add_pending(const QString &key, int op)
+{
+    if (m_op_of.contains(key)) { // a second operation on the same file replaces the first
+        m_op_of[key] = op;
+        return;
+    }
+    m_op_of.insert(key, op);
+    m_order_of.insert(key, m_next_order);
+    m_order.emplace(m_next_order++, key);
+    reserve(key);
+}
+
+void Execution::remove_pending(const QString &key)
+{
+    m_op_of.remove(key);
+    const auto order = m_order_of.find(key);
+    if (order != m_order_of.end()) {
+        m_order.erase(order.value());
+        m_order_of.erase(order);
+    }
+    release(key);
+}
+
+ExecutionResult Execution::result() const
+{
+    ExecutionResult result;
+    result.success = m_errors == 0;
+    result.processed_count = m_renamed;
+    result.error_count = m_errors;
+    result.error_messages = m_error_messages;
+    return result;
+}
+
+ExecutionResult Execution::run(int no_action_count)
+{
+    m_done = no_action_count;
+    m_dst_norm.resize(m_ops.size());
+    for (int i = 0; i < m_ops.size(); ++i) {
+        RenameOp &op = m_ops[i];
+        if (op.src.isEmpty()) {
+            if (!m_counted_ids.contains(op.id)) {
+                m_counted_ids.insert(op.id);
+                ++m_done;
+            }
+            continue;
+        }
+        add_pending(norm(op.src), i);
+        if (!op.dst.isEmpty()) {
+            m_dst_norm[i] = norm(op.dst);
+            reserve(m_dst_norm[i]);
+        }
+    }
+    m_done = std::min(m_done, m_total);
+    report_progress();
+
+    for (const auto &[order, key] : m_order) {
+        const int op = m_op_of.value(key);
+        if (!m_ops[op].dst.isEmpty())
+            m_waiting[m_dst_norm[op]].append(key);
+    }
+    for (const auto &[order, key] : m_order) {
+        if (!is_blocked(m_op_of.value(key)))
+            m_ready.push_back(key);
+    }
+
+    while (!m_op_of.isEmpty()) {
+        if (cancel_requested() || !drain_ready_queue()) {
+            if (m_cb.emit_cancel_cb)
+                m_cb.emit_cancel_cb();
+            ExecutionResult stopped = result();
+            stopped.success = false;
+            return stopped;
+        }
+        if (m_op_of.isEmpty())
+            break;
+        if (!m_ready.empty())
+            continue;
+        break_cycle();
+    }
+    if (m_cb.progress_cb)
+        m_cb.progress_cb(100);
+
+    ExecutionResult outcome = result();
+    const ActionList steps = m_cb.rename_actions_ref ? *m_cb.rename_actions_ref : ActionList();
+    if (m_errors > 0 && m_cb.auto_rollback_on_error && !steps.isEmpty() && m_cb.rollback_cb) {
+        const RollbackStats stats = m_cb.rollback_cb(steps);
+        outcome.rolled_back = stats.ok && stats.errors == 0;
+        const QString counts = QStringLiteral("ok %1, skipped %2, failed %3")
+                                   .arg(stats.undone).arg(stats.skipped).arg(stats.errors);
+        const QString summary = outcome.rolled_back ? QStringLiteral("Auto-rollback completed: ") + counts
+                                                    : QStringLiteral("Auto-rollback incomplete: ") + counts;
+        log(QStringLiteral("[%1] ❌ Errors occurred. %2").arg(engine::log_timestamp(), summary));
+        if (m_cb.rollback_performed_cb)
+            m_cb.rollback_performed_cb(outcome.rolled_back, summary);
+        outcome.rollback_stats = stats;
+    }
+    return outcome;
+}
+
+bool Execution::drain_ready_queue()
+{
+    while (!m_ready.empty()) {
+        const QString key = m_ready.front();
+        m_ready.pop_front();
+        if (!is_pending_source(key))
+            continue;
+        if (cancel_requested())
+            return false;
+        run_operation(key);
+    }
+    return true;
+}
+
+void Execution::run_operation(const QString &key)
+{
+    const int index = m_op_of.value(key);
+    RenameOp &op = m_ops[index];
+    if (op.src.isEmpty() || op.dst.isEmpty())
+        return finish(key);
+    if (!QFileInfo::exists(op.src)) {
+        error(QStringLiteral("[%1] Error: file not found, skipped: %2").arg(engine::log_timestamp(), name_of(op.src)));
+        return finish(key);
+    }
+    if (path_taken(op.dst) && !is_pending_source(m_dst_norm[index])) {
+        // A file outside the plan holds the name.
+        const auto resolved = m_cb.resolve_conflict_cb ? m_cb.resolve_conflict_cb(op.dst, m_reserved)
+                                                       : std::optional<QString>();
+        if (!resolved || resolved->isEmpty()) {
+            error(QStringLiteral("[%1] Error: destination already exists, cannot proceed: %2 -> %3")
+                      .arg(engine::log_timestamp(), name_of(op.src), name_of(op.dst)));
+            return finish(key);
+        }
+        log(QStringLiteral("[%1] ⚠️ Destination exists, auto-resolved: %2 -> %3")
+                .arg(engine::log_timestamp(), name_of(op.dst), name_of(*resolved)));
+        release(m_dst_norm[index]);
+        op.dst = *resolved;
+        m_dst_norm[index] = norm(op.dst);
+        reserve(m_dst_norm[index]);
+    }
+    QString failure;
+    if (safe_rename(op.src, op.dst, &failure)) {
+        if (m_cb.emit_rename_step_cb)
+            m_cb.emit_rename_step_cb(op.src, op.dst);
+        if (op.index_string.isEmpty())
+            log(QStringLiteral("Renamed: %1 -> %2").arg(name_of(op.src), name_of(op.dst)));
+        else
+            log(QStringLiteral("Renamed [index %1]: %2 -> %3").arg(op.index_string, name_of(op.src), name_of(op.dst)));
+        ++m_renamed;
+    } else {
+        error(QStringLiteral("[%1] Error: failed to rename file %2: %3")
+                  .arg(engine::log_timestamp(), name_of(op.src), failure));
+    }
+    finish(key);
+}
+
+void Execution::finish(const QString &key)
+{
+    const int index = m_op_of.value(key, -1);
+    if (index < 0)
+        return;
+    const RenameOp &op = m_ops[index];
+    remove_pending(key);
+    if (!op.dst.isEmpty())
+        release(m_dst_norm[index]);
+    // Operations waiting for this file's name may go now.
+    for (const QString &waiting : m_waiting.take(key)) {
+        const auto it = m_op_of.constFind(waiting);
+        if (it != m_op_of.constEnd() && !is_blocked(it.value()))
+            m_ready.push_back(waiting);
+    }
+    if (!m_counted_ids.contains(op.id)) {
+        m_counted_ids.insert(op.id);
+        ++m_done;
+    }
+    report_progress();
+}
+
+void Execution::break_cycle()
+{
+    // Every pending operation waits for a name another one still holds: park the first one.
+    const QString key = m_order.begin()->second;
+    const int index = m_op_of.value(key);
+    RenameOp &op = m_ops[index];
+    if (op.src.isEmpty() || !QFileInfo::exists(op.src))
+        return finish(key);
+
+    const QString temp = m_cb.make_temp_path_cb ? m_cb.make_temp_path_cb(op.src, m_reserved)
+                                                : engine::_make_temp_path(op.src, m_reserved);
+    QString failure;
+    if (!safe_rename(op.src, temp, &failure)) {
+        error(QStringLiteral("[%1] Error: failed to temp-rename file %2: %3")
+                  .arg(engine::log_timestamp(), name_of(op.src), failure));
+        return finish(key);
+    }
+    if (m_cb.emit_rename_step_cb)
+        m_cb.emit_rename_step_cb(op.src, temp);
+    log(QStringLiteral("[%1] Temp rename: %2 -> %3").arg(engine::log_timestamp(), name_of(op.src), name_of(temp)));
+
+    op.src = temp;
+    const QString temp_key = norm(temp);
+    remove_pending(key);
+    add_pending(temp_key, index);
+    m_waiting[temp_key] = QStringList();
+    if (!op.dst.isEmpty()) {
+        QStringList &waiting_for_target = m_waiting[m_dst_norm[index]];
+        std::replace(waiting_for_target.begin(), waiting_for_target.end(), key, temp_key);
+    }
+    for (const QString &waiting : m_waiting.take(key)) {
+        if (is_pending_source(waiting))
+            m_ready.push_back(waiting);
+    }
+    if (!is_blocked(index))
+        m_ready.push_back(temp_key);
+}
+
+} // namespace
+
+RenameExecutor::RenameExecutor(RenameExecutorCallbacks callbacks)
+    : m_cb(std::move(callbacks))
+{
+}
+
+void RenameExecutor::set_rename_actions_ref(ActionList *rename_actions_ref)
+{
+    m_cb.rename_actions_ref = rename_actions_ref;
+}
+
+ExecutionResult RenameExecutor::execute_ops(QList<RenameOp> &ops, int total_files, int no_action_count)
+{
+    if (total_files <= 0) {
+        if (m_cb.progress_cb)
+            m_cb.progress_cb(100);
+        if (m_cb.file_processed_cb)
+            m_cb.file_processed_cb(0, 0);
+        return ExecutionResult();
+    }
+    Execution execution(m_cb, ops, total_files);
+    return execution.run(no_action_count);
+}
+
+namespace engine {
+
+QString log_timestamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString _make_temp_path(const QString &src_path, const QSet<QString> &reserved_norms)
+{
+    const QString folder = ren_media_parent_path(src_path);
+    const QString extension = ren_media_split_ext(ren_media_base_name(src_path)).second;
+    qint64 last = 0;
+    for (;;) {
+        qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+        now = std::max(now, last + 1); // a coarse clock must not offer the same name twice
+        last = now;
+        const QString name = QStringLiteral("__renametmp__") + QString::number(now) + extension;
+        QString candidate;
+        if (folder.isEmpty())
+            candidate = name;
+        else if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
+            candidate = folder + name;
+        else
+            candidate = folder + QDir::separator() + name;
+        if (!reserved_norms.contains(ren_media_norm_path(candidate)) && !path_taken(candidate))
+            return candidate;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "records/app_types.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The executor's collaborators, all supplied by the worker that owns the run.
+struct RenameExecutorCallbacks {
+    std::function<void(const QString &)> log_cb;
+    std::function<void(int, int)> file_processed_cb; // (files done, total)
+    std::function<void(int)> progress_cb;            // percentage
+    std::function<bool()> cancel_cb;                 // true when a stop was requested
+    std::function<bool()> emit_cancel_cb;            // marks the run stopped and logs it
+    std::function<QString(const QString &)> norm_path_cb;
+    // (taken target, reserved normalised paths) -> free name, or absent
+    std::function<std::optional<QString>(const QString &, const QSet<QString> &)> resolve_conflict_cb;
+    // (source path, reserved normalised paths) -> temporary path in the source's folder
+    std::function<QString(const QString &, const QSet<QString> &)> make_temp_path_cb;
+    // records one step that happened on disk (memory, undo log, signal)
+    std::function<void(const QString &, const QString &)> emit_rename_step_cb;
+    std::function<void(const QString &)> record_error_cb;
+    std::function<RollbackStats(const ActionList &)> rollback_cb;
+    ActionList *rename_actions_ref = nullptr; // the steps recorded so far in this run
+    bool auto_rollback_on_error = true;
+    std::function<void(bool, const QString &)> rollback_performed_cb;
+};
+
+// Carries out a plan on disk: renames in dependency order so a name is taken only after its holder
+// moved away, parks one file under a temporary name to break a cycle, moves a target held by a file
+// outside the plan to a free "__DUP" name, and rolls everything back after errors. Never replaces
+// an existing file.
+class RenameExecutor
+{
+public:
+    explicit RenameExecutor(RenameExecutorCallbacks callbacks);
+
+    void set_rename_actions_ref(ActionList *rename_actions_ref);
+    ExecutionResult execute_ops(QList<RenameOp> &ops, int total_files, int no_action_count);
+
+private:
+    RenameExecutorCallbacks m_cb;
+};
+
+namespace engine {
+
+// A free temporary name in the source's folder: "__renametmp__" + nanoseconds since the epoch +
+// the source's extension, not reserved and not on disk.
+QString _make_temp_path(const QString &src_path, const QSet<QString> &reserved_norms);
+
+// "YYYY-MM-DD HH:MM:SS" in local time, the stamp of engine log lines.
+QString log_timestamp();
+
+} // namespace engine

@@ -1,0 +1,125 @@
+#include "engine/planner.h"
+
+#include "naming/rules.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+bool is_folder_date_unit(const FileInfoList &unit)
+{
+    return std::all_of(unit.cbegin(), unit.cend(), [](const FileInfoPtr &m) { return m->IsFolderDateFallback; });
+}
+
+QString join_path(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
+        return folder + name;
+    return folder + QDir::separator() + name;
+}
+
+} // namespace
+
+RenamePlanner::RenamePlanner(LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path)
+    : m_log_cb(std::move(log_cb))
+    , m_stop_test(std::move(stop_test))
+    , m_norm_path(norm_path ? std::move(norm_path) : PathNormaliser([](const QString &p) { return ren_media_norm_path(p); }))
+{
+}
+
+void RenamePlanner::log(const QString &line) const
+{
+    if (m_log_cb)
+        m_log_cb(line);
+}
+
+std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_files_with_metadata,
+                                                   int daily_index_digits,
+                                                   const NameBuilder &generate_new_filename)
+{
+    RenamePlan plan;
+    plan.total_files = static_cast<int>(unique_files_with_metadata.size());
+
+    const QList<FileInfoList> units = ren_media_build_live_photo_units(unique_files_with_metadata);
+    QList<FileInfoList> real_units;
+    QList<FileInfoList> folder_units;
+    std::optional<QString> current_day;
+    for (const FileInfoList &unit : units) {
+        if (stop_requested())
+            return std::nullopt;
+        if (unit.isEmpty())
+            continue;
+        const QString day = unit.first()->DateOnly;
+        if (!current_day || *current_day != day) {
+            if (current_day) {
+                if (!plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
+                    return std::nullopt;
+            } else {
+                log(QString());
+            }
+            current_day = day;
+            log(QStringLiteral("Processing date: %1").arg(day));
+        }
+        (is_folder_date_unit(unit) ? folder_units : real_units).append(unit);
+    }
+    if (current_day && !plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
+        return std::nullopt;
+
+    plan.no_action_count = std::max(0, plan.total_files - static_cast<int>(plan.ops.size()));
+    return plan;
+}
+
+bool RenamePlanner::plan_day(QList<FileInfoList> &real_units, QList<FileInfoList> &folder_units, int digits,
+                             const NameBuilder &generate_new_filename, QList<RenameOp> &ops)
+{
+    // Files dated by their folder are numbered in a block after the day's real captures.
+    const auto number_units = [&](const QList<FileInfoList> &list, long long index) -> std::optional<long long> {
+        for (const FileInfoList &unit : list) {
+            const QString index_text = ren_media_format_daily_index(index, digits);
+            for (const FileInfoPtr &member : unit) {
+                if (!plan_member(*member, index, index_text, generate_new_filename, ops))
+                    return std::nullopt;
+            }
+            ++index;
+        }
+        return index;
+    };
+    const auto after_real = number_units(real_units, 1);
+    if (!after_real)
+        return false;
+    const long long highest_real = *after_real - 1;
+    const long long fallback_start = ren_media_compute_fallback_start_index(highest_real, digits, 100);
+    if (!number_units(folder_units, fallback_start))
+        return false;
+    real_units.clear();
+    folder_units.clear();
+    return true;
+}
+
+bool RenamePlanner::plan_member(const FileInfo &record, long long index, const QString &index_text,
+                                const NameBuilder &generate_new_filename, QList<RenameOp> &ops)
+{
+    if (stop_requested())
+        return false;
+    const QString new_name = generate_new_filename ? generate_new_filename(record, index) : QString();
+    const QString current_name = ren_media_base_name(record.File);
+    if (!QFileInfo::exists(record.File)) {
+        log(QStringLiteral("[%1] Error: file not found, skipped: %2")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), current_name));
+        return true;
+    }
+    if (new_name.isEmpty() || new_name == current_name)
+        return true;
+    const QString target = join_path(ren_media_parent_path(record.File), new_name);
+    const QString source_norm = m_norm_path(record.File);
+    if (m_norm_path(target) == source_norm)
+        return true;
+    ops.append(RenameOp{source_norm, index_text, record.File, target});
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "records/app_types.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Turns the sorted, deduplicated records of a run into numbered rename operations, day by day.
+// Reads the disk only to see whether a source still exists; renames nothing.
+class RenamePlanner
+{
+public:
+    using LogCallback = std::function<void(const QString &)>;
+    using StopTest = std::function<bool()>;
+    using PathNormaliser = std::function<QString(const QString &)>;
+    // (record, daily index) -> new file name without folder
+    using NameBuilder = std::function<QString(const FileInfo &, long long)>;
+
+    RenamePlanner(LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path);
+
+    // Absent when a stop was requested.
+    std::optional<RenamePlan> build_ops(const FileInfoList &unique_files_with_metadata, int daily_index_digits,
+                                        const NameBuilder &generate_new_filename);
+
+private:
+    bool stop_requested() const { return m_stop_test && m_stop_test(); }
+    void log(const QString &line) const;
+    bool plan_day(QList<FileInfoList> &real_units, QList<FileInfoList> &folder_units, int digits,
+                  const NameBuilder &generate_new_filename, QList<RenameOp> &ops);
+    bool plan_member(const FileInfo &record, long long index, const QString &index_text,
+                     const NameBuilder &generate_new_filename, QList<RenameOp> &ops);
+
+    LogCallback m_log_cb;
+    StopTest m_stop_test;
+    PathNormaliser m_norm_path;
+};

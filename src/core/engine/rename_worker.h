@@ -1,0 +1,162 @@
+#pragma once
+
+#include "records/app_config.h"
+#include "records/app_types.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVariantList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class ExifToolClient;
+class RenamePlanner;
+class RenameExecutor;
+class UndoLogManager;
+
+// One row of a preview. `new_name` is the plan's name, equal to `original` when the file keeps it.
+struct PreviewRow {
+    QString original;
+    QString new_name;
+};
+using PreviewRows = QList<PreviewRow>;
+
+// The settings a plan was made with; a plan is reused only under equal settings.
+struct PlanSignature {
+    QString folder; // normalised
+    QString format_filter;
+    int tz_offset_minutes = 0;
+    int daily_index_digits = 3;
+    QString naming_template_id;
+
+    friend bool operator==(const PlanSignature &, const PlanSignature &) = default;
+};
+
+// What a preview of one folder leaves behind for the rename that follows it.
+struct PreviewPlanCache {
+    PlanSignature signature;
+    QList<RenameOp> ops;
+    int total_files = 0;
+    int no_action_count = 0;
+    FileInfoList unique_files_with_metadata;
+    QStringList skipped_missing_capture_time_paths;
+};
+
+// An undo run is handed either the actions themselves or the path of an undo log.
+using UndoInput = std::variant<QVariantList, QString>;
+
+// Runs one preview, rename or undo on its own thread and reports only through its signals.
+class RenameWorker final : public QThread
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RenameWorker)
+
+public:
+    RenameWorker(const QStringList &input_paths, bool preview_mode = false,
+                 std::optional<UndoInput> undo_actions = std::nullopt,
+                 const QString &format_filter = QStringLiteral("all"),
+                 const std::optional<AppConfig> &config = std::nullopt, QObject *parent = nullptr);
+    ~RenameWorker() override;
+
+    static UndoInput undo_input_from_pairs(const ActionList &actions);
+
+    // Asks the run to stop; unlike a bare interruption request it also holds before start().
+    void request_stop();
+    bool stop_requested() const;
+
+    // Inputs and derived settings.
+    const QStringList input_paths;
+    const bool preview_mode;
+    const std::optional<UndoInput> undo_actions;
+    const QString format_filter;
+    int tz_offset_minutes = 0;
+    int daily_index_digits = DAILY_INDEX_DIGITS;
+    QString naming_template_id;
+    bool auto_rollback_on_error = AUTO_ROLLBACK_ON_ERROR;
+    QString conflict_policy;
+    // 0: ExifTool batches side by side where the machine allows; 1: one after another.
+    int exiftool_parallel_batches = 0;
+
+    // Run state; the window reads these after `finished`.
+    bool cancelled = false;
+    ActionList rename_actions;
+    QString undo_log_path;
+    int error_count = 0;
+    QStringList error_messages;
+    bool rolled_back = false;
+    int processed_count = 0;
+    QString exiftool_path;
+    QString exiftool_version;
+    QStringList skipped_missing_capture_time_paths;
+    std::optional<PreviewPlanCache> preview_plan_cache;
+    // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
+    // rows still need their folders).
+    FileInfoList preview_records;
+
+    bool check_exiftool();
+    QString _build_exiftool_not_found_message() const;
+    QStringList collect_files();
+    QString generate_new_filename(const FileInfo &file_info, long long index) const;
+    QString _norm_path(const QString &path) const;
+    std::optional<QString> _resolve_conflict_dst(const QString &dst, const QSet<QString> &reserved_norms) const;
+    QString _make_temp_path(const QString &src_path, const QSet<QString> &reserved_norms) const;
+    void _emit_rename_step(const QString &old_path, const QString &new_path);
+    bool _execute_rename_ops(QList<RenameOp> &ops, int total_files, int no_action_count);
+    RollbackStats _rollback_rename_actions(const ActionList &actions);
+    bool undo_renames();
+    std::optional<PlanSignature> _build_plan_signature() const;
+
+signals:
+    void progress_updated(int value);
+    void log_message(const QString &message);
+    void finished(bool success, const QString &message);
+    void file_processed(int done, int total);
+    void preview_ready(const PreviewRows &rows);
+    void rename_action(const QString &old_path, const QString &new_path);
+    void undo_log_ready(const QString &path);
+    void rollback_performed(bool ok, const QString &message);
+
+protected:
+    void run() override;
+
+private:
+    enum class Stage { Done, Failed, Cancelled };
+
+    bool generate_preview();
+    bool process_files();
+    // The records with capture times, sorted and deduplicated, or why there are none.
+    Stage collect_records(bool rename_mode, FileInfoList &records);
+    void process_fallback_files(const QStringList &files, FileInfoList &records, int progress_from, int progress_to);
+    QSet<QString> process_folder_date_fallback_files(const QStringList &files, FileInfoList &records);
+    void emit_skipped_report(const QStringList &skipped);
+    std::optional<RenamePlan> _build_rename_ops(const FileInfoList &records);
+
+    void _handle_log_event(const LogEvent &event);
+    void _record_error(const QString &message);
+    bool _fail(const QString &message);
+    bool _emit_cancel_and_return_false();
+    void _finalize_undo_log();
+    void emit_progress(int value);
+
+    ExifToolClient &exiftool_client();
+    RenamePlanner &planner();
+    RenameExecutor &executor();
+
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<ExifToolClient> m_client;
+    std::unique_ptr<RenamePlanner> m_planner;
+    std::unique_ptr<RenameExecutor> m_executor;
+    std::unique_ptr<UndoLogManager> m_undo_log;
+    QString m_undo_dirname;
+    QString m_undo_prefix;
+};
+
+Q_DECLARE_METATYPE(PreviewRow)
+Q_DECLARE_METATYPE(PreviewRows)

@@ -1,0 +1,242 @@
+// The collection stage shared by preview and rename: files, metadata, both fallbacks, the skipped
+// report, sorting and deduplication.
+#include "engine/rename_worker.h"
+
+#include "metadata/exiftool_client.h"
+#include "selection/file_list_scanner.h"
+#include "metadata/folder_date_fallback.h"
+#include "naming/rules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const QString kNoMediaFound = QStringLiteral("No supported media files found.");
+constexpr int kSkippedFilesShownPerFolder = 50;
+
+} // namespace
+
+QStringList RenameWorker::collect_files()
+{
+    const QSet<QString> &extensions = get_extensions_for_filter(format_filter);
+    QStringList found;
+    QSet<QString> seen;
+    const auto take = [&](const QString &path) {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            found.append(path);
+        }
+    };
+
+    for (const QString &input : input_paths) {
+        if (stop_requested())
+            return found;
+        if (input.isEmpty())
+            continue;
+        const QFileInfo info(input);
+        if (info.isFile()) {
+            if (!is_hidden_name(info.fileName()) && extensions.contains(media_extension_of(input)))
+                take(input);
+            continue;
+        }
+        if (!info.isDir())
+            continue;
+        // Top-down walk; hidden folders and links to folders are never entered.
+        std::vector<QString> pending = {input};
+        while (!pending.empty()) {
+            const QString folder = pending.back();
+            pending.pop_back();
+            if (stop_requested())
+                return found;
+            const QFileInfoList entries = QDir(folder).entryInfoList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+            std::vector<QString> subfolders;
+            for (const QFileInfo &entry : entries) {
+                const QString name = entry.fileName();
+                if (entry.isDir()) {
+                    if (!is_hidden_name(name) && !entry.isSymLink())
+                        subfolders.push_back(entry.filePath());
+                    continue;
+                }
+                if (stop_requested())
+                    return found;
+                if (!is_hidden_name(name) && extensions.contains(media_extension_of(name)))
+                    take(entry.filePath());
+            }
+            pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
+        }
+    }
+    return found;
+}
+
+RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList &records)
+{
+    const int metadata_to = rename_mode ? 70 : 85;
+    const int fallback_to = rename_mode ? 85 : 95;
+
+    if (!check_exiftool()) {
+        _fail(_build_exiftool_not_found_message());
+        return Stage::Failed;
+    }
+    const QStringList files = collect_files();
+    if (files.isEmpty()) {
+        _fail(kNoMediaFound);
+        return Stage::Failed;
+    }
+    if (stop_requested())
+        return Stage::Cancelled;
+    emit log_message(QStringLiteral("Found %1 media files. Extracting metadata...").arg(files.size()));
+
+    const auto on_event = [this](const LogEvent &event) { _handle_log_event(event); };
+    const auto on_progress = [this](int value) { emit_progress(value); };
+    const auto cancel = [this] { return stop_requested(); };
+    MediaMetadataResult metadata =
+        exiftool_client().get_media_metadata(files, tz_offset_minutes, 0, metadata_to, on_event, on_progress, cancel);
+    if (stop_requested())
+        return Stage::Cancelled;
+
+    records.clear();
+    records.reserve(metadata.records.size());
+    for (const MediaMetadata &item : metadata.records)
+        records.append(file_info_from_metadata(item));
+    QSet<QString> with_time = metadata.processed_paths;
+
+    const auto without_time = [&] {
+        QStringList missing;
+        for (const QString &file : files) {
+            if (!with_time.contains(file))
+                missing.append(file);
+        }
+        return missing;
+    };
+    const auto fallback_message = [](qsizetype count) {
+        return QStringLiteral("Starting fallback processing..., as capture time metadata is missing in %1 files.")
+            .arg(count);
+    };
+
+    bool fallback_announced = false;
+    if (double(records.size()) < 0.8 * double(files.size())) {
+        const QStringList failed = without_time();
+        if (!failed.isEmpty()) {
+            emit log_message(fallback_message(failed.size()));
+            fallback_announced = true;
+            process_fallback_files(failed, records, metadata_to, fallback_to);
+            if (stop_requested())
+                return Stage::Cancelled;
+            with_time.clear();
+            for (const FileInfoPtr &record : std::as_const(records))
+                with_time.insert(record->File);
+        }
+    }
+
+    const QStringList failed = without_time();
+    if (!failed.isEmpty() && !fallback_announced)
+        emit log_message(fallback_message(failed.size()));
+    with_time.unite(process_folder_date_fallback_files(failed, records));
+
+    skipped_missing_capture_time_paths = without_time();
+    if (!skipped_missing_capture_time_paths.isEmpty())
+        emit_skipped_report(skipped_missing_capture_time_paths);
+
+    if (rename_mode) {
+        emit log_message(QStringLiteral("Valid files collected: %1").arg(records.size()));
+        emit_progress(85);
+    }
+    if (records.isEmpty()) {
+        _fail(QStringLiteral("No files with valid metadata were found."));
+        return Stage::Failed;
+    }
+
+    // Capture time first, then the normalised path; the first record of each file wins.
+    std::vector<std::pair<QString, FileInfoPtr>> keyed;
+    keyed.reserve(records.size());
+    for (const FileInfoPtr &record : std::as_const(records))
+        keyed.emplace_back(_norm_path(record->File), record);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        if (a.second->SortableDateTime != b.second->SortableDateTime)
+            return a.second->SortableDateTime < b.second->SortableDateTime;
+        return a.first < b.first;
+    });
+    FileInfoList unique;
+    unique.reserve(records.size());
+    QSet<QString> kept;
+    for (const auto &[norm, record] : keyed) {
+        if (kept.contains(record->File))
+            continue;
+        kept.insert(record->File);
+        unique.append(record);
+    }
+    records = unique;
+
+    if (rename_mode) {
+        emit log_message(QStringLiteral("Unique files after deduplication: %1").arg(records.size()));
+        std::map<QString, int> per_date;
+        for (const FileInfoPtr &record : std::as_const(records))
+            ++per_date[record->DateOnly];
+        for (const auto &[date, count] : per_date)
+            emit log_message(QStringLiteral("  %1: %2 files").arg(date).arg(count));
+    }
+    return Stage::Done;
+}
+
+void RenameWorker::process_fallback_files(const QStringList &files, FileInfoList &records, int progress_from,
+                                          int progress_to)
+{
+    QList<MediaMetadata> found;
+    exiftool_client().process_fallback_files(
+        files, found, tz_offset_minutes, progress_from, progress_to,
+        [this](const LogEvent &event) { _handle_log_event(event); }, [this](int value) { emit_progress(value); },
+        [this] { return stop_requested(); });
+    for (const MediaMetadata &item : std::as_const(found))
+        records.append(file_info_from_metadata(item));
+}
+
+QSet<QString> RenameWorker::process_folder_date_fallback_files(const QStringList &files, FileInfoList &records)
+{
+    return run_folder_date_fallback(
+        files, records, [this](const QString &line) { emit log_message(line); },
+        [this] { return stop_requested(); });
+}
+
+void RenameWorker::emit_skipped_report(const QStringList &skipped)
+{
+    emit log_message(QStringLiteral("Skipped %1 files due to missing capture time metadata:").arg(skipped.size()));
+
+    QMap<QString, QStringList> by_folder;
+    for (const QString &path : skipped)
+        by_folder[ren_media_parent_path(path)].append(path);
+    QStringList folders = by_folder.keys();
+    std::stable_sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        return a.toCaseFolded() < b.toCaseFolded();
+    });
+
+    for (const QString &folder : std::as_const(folders)) {
+        QStringList paths = by_folder.value(folder);
+        std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+            return ren_media_base_name(a).toCaseFolded() < ren_media_base_name(b).toCaseFolded();
+        });
+        if (!folder.isEmpty())
+            emit log_message(QStringLiteral("  Folder: %1").arg(folder));
+        for (qsizetype i = 0; i < paths.size() && i < kSkippedFilesShownPerFolder; ++i)
+            emit log_message(QStringLiteral("    file skipped: %1").arg(paths.at(i)));
+        if (paths.size() > kSkippedFilesShownPerFolder) {
+            emit log_message(QStringLiteral("    ... and %1 more skipped files")
+                                 .arg(paths.size() - kSkippedFilesShownPerFolder));
+        }
+
+        const QString name = ren_media_base_name(folder);
+        const bool dated = name.size() >= 10 && name.at(8) == u'_'
+            && std::all_of(name.begin(), name.begin() + 8, [](QChar c) { return c.isDigit(); });
+        if (dated) {
+            emit log_message(QStringLiteral("  Tip: To rename these files using folder-date fallback, rename the "
+                                            "folder to use triple underscores:"));
+            emit log_message(QStringLiteral("    Example: %1  →  %2")
+                                 .arg(name, name.left(8) + QStringLiteral("___") + name.mid(9)));
+        }
+    }
+}

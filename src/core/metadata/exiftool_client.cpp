@@ -1,0 +1,365 @@
+#include "metadata/exiftool_client.h"
+
+#include "naming/rules.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr int kPollMs = 200;
+constexpr int kTerminateGraceMs = 1000;
+// After a kill, how long to wait for the system to reap the child before giving up on it.
+constexpr int kReapMs = 5000;
+
+QString join_path(const QString &folder, const QString &name, OsPlatform platform)
+{
+    QString path = QDir::cleanPath(folder + u'/' + name);
+    if (platform == OsPlatform::Windows)
+        path.replace(u'/', u'\\');
+    return path;
+}
+
+// Windows opens a console window for every console child unless told not to.
+void prepare_child(QProcess &process)
+{
+#if defined(Q_OS_WIN)
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
+        args->flags |= 0x08000000; /* CREATE_NO_WINDOW */
+    });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
+// The exit code of a finished child; a child ended by a signal reports none of its own, which must
+// not read as success.
+int finished_exit_code(const QProcess &process)
+{
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void kill_and_reap(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(kReapMs);
+}
+
+// "-ver" run of the availability check: the time-out alone, no cancellation.
+std::optional<QString> try_version(const QString &candidate, int timeout_seconds)
+{
+    QProcess process;
+    prepare_child(process);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    const QDeadlineTimer deadline(qint64(timeout_seconds) * 1000);
+    process.start(candidate, { QStringLiteral("-ver") }, QIODevice::ReadOnly);
+    if (!process.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime()))))
+        return std::nullopt;
+    if (!process.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())))) {
+        kill_and_reap(process);
+        return std::nullopt;
+    }
+    if (finished_exit_code(process) != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+QStringList split_lines(const QString &text)
+{
+    static const QRegularExpression line_break(
+        QStringLiteral("\\r\\n|[\\n\\r\\v\\f\\x{1c}\\x{1d}\\x{1e}\\x{85}\\x{2028}\\x{2029}]"));
+    return text.split(line_break);
+}
+
+} // namespace
+
+QString exiftool_explicit_setting()
+{
+    const QString primary = qEnvironmentVariable("RENAME_MEDIA_EXIFTOOL_PATH");
+    if (!primary.isEmpty())
+        return primary;
+    return qEnvironmentVariable("EXIFTOOL_PATH");
+}
+
+QStringList exiftool_base_folders(OsPlatform platform)
+{
+    // A one-file build that unpacks itself does not exist for this program, so that base is absent.
+    QString executable;
+    if (QCoreApplication::instance())
+        executable = QCoreApplication::applicationFilePath();
+    else if (QFileInfo(QStringLiteral("/proc/self/exe")).exists())
+        executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (executable.isEmpty())
+        return {};
+
+    const QFileInfo info(executable);
+    const QString resolved = info.canonicalFilePath();
+    const QString exe_folder
+        = QFileInfo(resolved.isEmpty() ? info.absoluteFilePath() : resolved).absolutePath();
+
+    QStringList folders { exe_folder };
+    if (platform == OsPlatform::MacOS)
+        folders.append(QDir::cleanPath(exe_folder + QStringLiteral("/../Resources")));
+    // The engine's code is linked into the executable, so its module folder is the executable's.
+    const QString module_folder = exe_folder;
+    folders.append(module_folder);
+    QString folder = module_folder;
+    for (int i = 0; i < 8; ++i) {
+        folders.append(folder);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder || QDir(folder).isRoot())
+            break;
+        folder = parent;
+    }
+    return folders;
+}
+
+ExifToolCandidates::ExifToolCandidates(
+    const QString &explicit_setting, const QStringList &base_folders, OsPlatform platform)
+    : m_base_folders(base_folders)
+    , m_platform(platform)
+{
+    // Explicit candidates are not remembered, so the same paths may come again from a base folder.
+    if (!explicit_setting.isEmpty()) {
+        if (QFileInfo(explicit_setting).isDir()) {
+            for (const QString &name : EXIFTOOL_EXECUTABLE_NAMES)
+                m_pending.append(join_path(explicit_setting, name, platform));
+        } else {
+            m_pending.append(explicit_setting);
+        }
+    }
+}
+
+std::optional<QString> ExifToolCandidates::next()
+{
+    while (m_pending.isEmpty() && m_next_base < m_base_folders.size()) {
+        const QString base = m_base_folders.at(m_next_base++);
+        for (const QString &folder : { base, join_path(base, QStringLiteral("exiftool"), m_platform) }) {
+            for (const QString &name : EXIFTOOL_EXECUTABLE_NAMES) {
+                const QString candidate = join_path(folder, name, m_platform);
+                const QString key = ren_media_norm_path(candidate, m_platform);
+                if (m_seen.contains(key))
+                    continue;
+                m_seen.insert(key);
+                m_pending.append(candidate);
+            }
+        }
+    }
+    if (!m_pending.isEmpty())
+        return m_pending.takeFirst();
+    if (!m_bare_name_given) {
+        m_bare_name_given = true;
+        return QStringLiteral("exiftool");
+    }
+    return std::nullopt;
+}
+
+ExifToolCandidates iter_exiftool_candidates()
+{
+    return ExifToolCandidates(exiftool_explicit_setting(), exiftool_base_folders());
+}
+
+std::optional<QRegularExpressionMatch> re_match(
+    const QRegularExpression &pattern, const std::optional<QString> &text)
+{
+    const QRegularExpressionMatch match = pattern.match(text.value_or(QString()), 0,
+        QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match;
+}
+
+int exiftool_check_timeout_seconds(int candidate_index, bool has_explicit_setting)
+{
+    // A configured path may sit on a slow network share or start a cold Perl; give it more time.
+    return has_explicit_setting && candidate_index >= 0 && candidate_index <= 5 ? 15 : 5;
+}
+
+QString exiftool_not_found_message(OsPlatform platform)
+{
+    QStringList lines { QStringLiteral("Error: ExifTool was not found."), QStringLiteral("How to fix:") };
+    switch (platform) {
+    case OsPlatform::Windows:
+        lines << QStringLiteral(
+            "1) Windows ZIP build: put exiftool\\exiftool.exe AND exiftool\\exiftool_files\\ "
+            "next to Vellamorine.exe.")
+              << QStringLiteral("2) Or use Help > ExifTool Setup to configure environment (Windows).");
+        break;
+    case OsPlatform::MacOS:
+        lines << QStringLiteral("1) Install ExifTool system-wide (e.g. Homebrew: brew install exiftool).")
+              << QStringLiteral("2) Or in a bundled .app build, place exiftool at "
+                                "Vellamorine.app/Contents/Resources/exiftool/exiftool.")
+              << QStringLiteral(
+                     "3) Or use Help > ExifTool Setup to open the bundled ExifTool installer (.pkg) "
+                     "if available.");
+        break;
+    case OsPlatform::Other:
+        lines << QStringLiteral("1) Install ExifTool via your package manager (e.g. apt/yum/pacman).")
+              << QStringLiteral("2) Or place exiftool next to the app executable (in an exiftool/ folder).")
+              << QStringLiteral("3) Or use Help > ExifTool Setup for guidance.");
+        break;
+    }
+    lines << QStringLiteral("You can also set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool "
+                            "executable path.");
+    return lines.join(u'\n');
+}
+
+bool ExifToolClient::check_available()
+{
+    const bool has_explicit = !exiftool_explicit_setting().trimmed().isEmpty();
+    ExifToolCandidates candidates = iter_exiftool_candidates();
+    int index = 0;
+    while (const std::optional<QString> candidate = candidates.next()) {
+        const int timeout = exiftool_check_timeout_seconds(index++, has_explicit);
+        if (const std::optional<QString> version = try_version(*candidate, timeout)) {
+            exiftool_path = *candidate;
+            exiftool_version = *version;
+            return true;
+        }
+    }
+    exiftool_path.clear();
+    exiftool_version.clear();
+    return false;
+}
+
+QString ExifToolClient::exiftool_command() const
+{
+    return exiftool_path.isEmpty() ? QStringLiteral("exiftool") : exiftool_path;
+}
+
+ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(
+    const QStringList &cmd, int timeout_seconds, const ExifToolCancelCallback &cancel) const
+{
+    ExifToolRunOutcome outcome;
+    if (cmd.isEmpty()) {
+        outcome.start_error = QStringLiteral("no command given");
+        return outcome;
+    }
+
+    QProcess process;
+    prepare_child(process);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start(cmd.first(), cmd.mid(1), QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) {
+        outcome.start_error = process.errorString();
+        return outcome;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (cancel && cancel()) {
+            process.terminate();
+            if (!process.waitForFinished(kTerminateGraceMs))
+                kill_and_reap(process);
+            outcome.cancelled = true;
+            return outcome;
+        }
+        if (timeout_seconds > 0 && clock.elapsed() >= qint64(timeout_seconds) * 1000) {
+            kill_and_reap(process);
+            outcome.timed_out = true;
+            return outcome;
+        }
+        // Waiting also drains both pipes into the process buffers, so the child never blocks on them.
+        if (process.waitForFinished(kPollMs) || process.state() == QProcess::NotRunning) {
+            outcome.exit_code = finished_exit_code(process);
+            outcome.stdout_bytes = process.readAllStandardOutput();
+            outcome.stderr_bytes = process.readAllStandardError();
+            return outcome;
+        }
+    }
+}
+
+QString ExifToolClient::decode_exiftool_bytes(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return QString();
+    // Keep a leading byte-order mark: the CSV reader knows the header name that carries it.
+    QStringDecoder utf8(
+        QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    QString text = utf8(data);
+    const qsizetype utf8_bad = text.count(QChar::ReplacementCharacter);
+    if (utf8_bad > 0) {
+        // ExifTool on a Chinese Windows system may write paths in the local code page.
+        QStringDecoder gbk("GBK", QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+        if (gbk.isValid()) {
+            // Qt's ICU decoder keeps a cut-off last character pending instead of replacing it; a
+            // closing line feed flushes it, and the trim below drops the line feed again.
+            const QString gbk_text = gbk(data + '\n');
+            if (gbk_text.count(QChar::ReplacementCharacter) < utf8_bad)
+                text = gbk_text;
+        }
+    }
+    return text.trimmed();
+}
+
+bool ExifToolClient::is_stderr_summary(const QString &text)
+{
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> list;
+        for (const char *pattern : { "^\\d+\\s+.+\\s+files?\\s+read$", "^\\d+\\s+files?\\s+updated$",
+                 "^\\d+\\s+files?\\s+unchanged$", "^\\d+\\s+files?\\s+created$", "^\\d+\\s+files?\\s+copied$",
+                 "^\\d+\\s+output\\s+files?\\s+created$" })
+            list.append(QRegularExpression(
+                QString::fromLatin1(pattern), QRegularExpression::UseUnicodePropertiesOption));
+        return list;
+    }();
+
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const QString lower = trimmed.toLower();
+    if (lower.contains(QLatin1String("error")) || lower.contains(QLatin1String("warning")))
+        return false;
+    for (const QString &raw_line : split_lines(lower)) {
+        QString line = raw_line.trimmed();
+        if (line.isEmpty())
+            continue;
+        while (line.endsWith(u'.'))
+            line.chop(1);
+        bool matched = false;
+        for (const QRegularExpression &pattern : patterns) {
+            if (re_match(pattern, line)) {
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            return false;
+    }
+    return true;
+}
+
+QString ExifToolClient::_normalize_exiftool_error_text(const QString &text, const QStringList &files)
+{
+    Q_UNUSED(files);
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    static const QString prefix = QStringLiteral("error: file is empty -");
+    QStringList lines;
+    for (const QString &raw_line : split_lines(trimmed)) {
+        const QString line = raw_line.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QString lower = line.toLower();
+        // A line trimmed of its blanks may end right at the dash when the path part is empty.
+        if (lower.startsWith(prefix + u' ') || lower == prefix) {
+            const qsizetype dash = line.indexOf(QLatin1String(" - "));
+            const QString path = dash >= 0 ? line.mid(dash + 3).trimmed() : QString();
+            lines.append(path.isEmpty() ? QStringLiteral("Error: no metadata found in")
+                                        : QStringLiteral("Error: no metadata found in - %1").arg(path));
+        } else {
+            lines.append(line);
+        }
+    }
+    return lines.join(u'\n').trimmed();
+}

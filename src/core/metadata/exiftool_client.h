@@ -1,0 +1,178 @@
+#pragma once
+
+#include "records/app_types.h"
+#include "metadata/csv_reader.h"
+#include "records/local_date_time.h"
+#include "records/platform.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Callbacks handed in by the worker: a stop test, a log-event sink and a progress sink (0..100).
+using ExifToolCancelCallback = std::function<bool()>;
+using ExifToolEventCallback = std::function<void(const LogEvent &)>;
+using ExifToolProgressCallback = std::function<void(int)>;
+
+// Executable names tried in every folder, in this order.
+inline const QStringList EXIFTOOL_EXECUTABLE_NAMES = { QStringLiteral("exiftool.exe"),
+    QStringLiteral("exiftool(-k).exe"), QStringLiteral("exiftool"), QStringLiteral("exiftool(-k)") };
+
+// The tags of the main pass, in command order; the CSV column of each is the name after the dash.
+inline const QStringList EXIFTOOL_METADATA_TAGS = { QStringLiteral("-DateTimeOriginal"),
+    QStringLiteral("-CreateDate"), QStringLiteral("-DateTimeDigitized"), QStringLiteral("-XMP:CreateDate"),
+    QStringLiteral("-XMP:DateCreated"), QStringLiteral("-QuickTime:CreateDate"),
+    QStringLiteral("-QuickTime:CreationDate"), QStringLiteral("-QuickTime:MediaCreateDate"),
+    QStringLiteral("-QuickTime:TrackCreateDate"), QStringLiteral("-Keywords"),
+    QStringLiteral("-ImageDescription"), QStringLiteral("-UserComment"), QStringLiteral("-ImageWidth"),
+    QStringLiteral("-ImageHeight"), QStringLiteral("-Duration"), QStringLiteral("-Make") };
+
+// Capture-time columns of the main pass, first choice first.
+inline const QStringList EXIFTOOL_CAPTURE_TIME_COLUMNS
+    = { QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"), QStringLiteral("DateTimeDigitized"),
+          QStringLiteral("XMP:CreateDate"), QStringLiteral("XMP:DateCreated"),
+          QStringLiteral("QuickTime:CreateDate"), QStringLiteral("QuickTime:CreationDate"),
+          QStringLiteral("QuickTime:MediaCreateDate"), QStringLiteral("QuickTime:TrackCreateDate") };
+
+// The narrower tag set of the fallback pass.
+inline const QStringList EXIFTOOL_FALLBACK_TAGS = { QStringLiteral("-DateTimeOriginal"),
+    QStringLiteral("-CreateDate"), QStringLiteral("-QuickTime:CreateDate") };
+
+// The date layout ExifTool is asked to print ("-d"); the capture-time parser tries it first.
+inline const QString EXIFTOOL_DATE_FORMAT = QStringLiteral("%Y-%m-%d_%H.%M.%S");
+
+// What running one command gave: exit code, both streams, and whether it was cancelled or timed
+// out. `start_error` holds the reason when the child could not be started at all.
+struct ExifToolRunOutcome {
+    int exit_code = -1;
+    QByteArray stdout_bytes;
+    QByteArray stderr_bytes;
+    bool cancelled = false;
+    bool timed_out = false;
+    std::optional<QString> start_error;
+};
+
+// Batch size, number of batches and per-batch time-out (seconds) for a number of files.
+struct ExifToolBatchPlan {
+    int batch_size = 0;
+    int batch_count = 0;
+    int timeout_seconds = 0;
+};
+ExifToolBatchPlan exiftool_batch_plan(qsizetype file_count);
+
+// The value of RENAME_MEDIA_EXIFTOOL_PATH, else of EXIFTOOL_PATH, as set; empty when neither is set
+// to a non-empty value.
+QString exiftool_explicit_setting();
+
+// The folders beside the program where ExifTool is looked for, in search order (may repeat).
+QStringList exiftool_base_folders(OsPlatform platform = current_platform());
+
+// The commands worth trying, best first, produced one at a time.
+class ExifToolCandidates
+{
+public:
+    ExifToolCandidates(const QString &explicit_setting, const QStringList &base_folders,
+        OsPlatform platform = current_platform());
+
+    std::optional<QString> next();
+
+private:
+    QStringList m_pending;
+    QStringList m_base_folders;
+    qsizetype m_next_base = 0;
+    bool m_bare_name_given = false;
+    QSet<QString> m_seen;
+    OsPlatform m_platform;
+};
+
+// Candidates from the environment and the folders around the running program.
+ExifToolCandidates iter_exiftool_candidates();
+
+// A match of `pattern` anchored at the start of `text` (absent counts as empty), or nothing.
+std::optional<QRegularExpressionMatch> re_match(
+    const QRegularExpression &pattern, const std::optional<QString> &text);
+
+// Seconds allowed for availability try number `candidate_index` (from 0).
+int exiftool_check_timeout_seconds(int candidate_index, bool has_explicit_setting);
+
+// The message that ends an operation when no ExifTool can be found.
+QString exiftool_not_found_message(OsPlatform platform = current_platform());
+
+// The argument-file content for a list of paths: one path per line in the platform's form and
+// line end. A path that the file's line rules would alter or split (a line break inside, leading
+// blanks or '#') is written as an escaped C string, and a relative path that starts with '-' gets
+// "./" so it is never read as an option.
+QByteArray exiftool_argument_file_bytes(const QStringList &paths, OsPlatform platform = current_platform());
+
+struct ParsedCaptureTime {
+    LocalDateTime value; // after the offset
+    QString date_time; // yyyy-MM-dd_HH.mm.ss
+    QString date_only; // yyyyMMdd
+};
+
+struct MediaMetadataResult {
+    QList<MediaMetadata> records; // in the order of the CSV rows, batch after batch
+    QSet<QString> processed_paths; // file_path of every record
+};
+
+class ExifToolClient
+{
+public:
+    // The command that passed the last availability check as it was tried, and its version output.
+    QString exiftool_path;
+    QString exiftool_version;
+
+    // Batches read at once: 0 picks two (fewer on a one-core machine), 1 reads one after another.
+    int parallel_batches = 0;
+    // When above 0, replaces the per-batch time-out worked out from the number of files.
+    int batch_timeout_seconds = 0;
+
+    // Tries every candidate with "-ver"; the first that exits with 0 wins.
+    bool check_available();
+
+    // The executable every command starts with.
+    QString exiftool_command() const;
+
+    // Runs one command (no shell) with a time-out in whole seconds (0: none) and a cancel test asked
+    // every 0.2 s; a cancelled child is asked to terminate, given 1 s, then killed.
+    ExifToolRunOutcome _run_exiftool_capture(
+        const QStringList &cmd, int timeout_seconds, const ExifToolCancelCallback &cancel) const;
+
+    static QString decode_exiftool_bytes(const QByteArray &data);
+    static bool is_stderr_summary(const QString &text);
+    static QString _normalize_exiftool_error_text(const QString &text, const QStringList &files = {});
+
+    // Reads every file in batches. A cancel gives an empty result, even after batches were read.
+    MediaMetadataResult get_media_metadata(const QStringList &files, int tz_offset_minutes, int progress_from,
+        int progress_to, const ExifToolEventCallback &on_event, const ExifToolProgressCallback &on_progress,
+        const ExifToolCancelCallback &cancel);
+
+    std::optional<MediaMetadata> process_metadata_row(const QString &file_path, const CsvRow &row,
+        int tz_offset_minutes, const ExifToolEventCallback &on_event) const;
+
+    static std::optional<ParsedCaptureTime> parse_date_time_with_tz(const QString &text,
+        int tz_offset_minutes, const std::optional<QString> &file_path,
+        const ExifToolEventCallback &on_event);
+
+    static QString parse_video_duration(const CsvRow &row, const ExifToolEventCallback &on_event);
+
+    // The narrower second pass for files without a record. Appends to `records`, passing over files
+    // that already have one there; what was appended stays when cancelled.
+    void process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
+        int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+        const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel);
+
+    // The capture-time text a fallback row offers, if any.
+    static std::optional<QString> fallback_capture_time_text(const CsvRow &row);
+
+private:
+    int batch_parallelism(int batch_count) const;
+    int batch_timeout(const ExifToolBatchPlan &plan) const;
+};

@@ -1,0 +1,171 @@
+// The fallback pass of the ExifTool client: three date tags only, three character-set attempts.
+#include "metadata/exiftool_batch_support.h"
+#include "metadata/exiftool_client.h"
+#include "metadata/ordered_batch_runner.h"
+#include "naming/rules.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// Character-set arguments of each attempt, tried in this order until one succeeds.
+const QList<QStringList> &charset_attempts()
+{
+    static const QList<QStringList> attempts
+        = { { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-L"),
+                QStringLiteral("-charset"), QStringLiteral("exif=utf8") },
+              { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
+                  QStringLiteral("exif=utf8") },
+              {} };
+    return attempts;
+}
+
+struct FallbackBatch {
+    QHash<QString, CsvRow> rows_by_path; // normalised path -> row; a later row wins
+    QList<LogEvent> events; // sent in order once the batch is taken
+};
+
+bool usable(const std::optional<QString> &value)
+{
+    if (!value)
+        return false;
+    const QString text = value->trimmed();
+    return !text.isEmpty() && text != QLatin1String("-");
+}
+
+} // namespace
+
+std::optional<QString> ExifToolClient::fallback_capture_time_text(const CsvRow &row)
+{
+    for (const char *column :
+        { "DateTimeOriginal", "CreateDate", "QuickTime:CreateDate", "QuickTime CreateDate" }) {
+        const std::optional<QString> value = row.value(QString::fromLatin1(column));
+        if (usable(value))
+            return value->trimmed();
+    }
+    const qsizetype count = std::min(row.names.size(), row.values.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString name = row.names.at(i).toLower();
+        if (name.contains(QLatin1String("quicktime")) && name.contains(QLatin1String("createdate"))
+            && usable(row.values.at(i)))
+            return row.values.at(i).trimmed();
+    }
+    return std::nullopt;
+}
+
+void ExifToolClient::process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
+    int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+    const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
+{
+    if (files.isEmpty())
+        return;
+
+    const qsizetype total = files.size();
+    const int width = std::max(0, progress_to - progress_from);
+    QSet<QString> recorded;
+    for (const MediaMetadata &record : records)
+        recorded.insert(ren_media_norm_path(record.file_path));
+
+    const ExifToolBatchPlan plan = exiftool_batch_plan(total);
+    const int timeout = batch_timeout(plan);
+    const auto batch_files
+        = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
+
+    // Runs on a batch thread when batches overlap: touches no callback and no shared state.
+    const auto run_batch = [this, &batch_files, timeout](int index, const ExifToolCancelCallback &stop) {
+        FallbackBatch batch;
+        const QStringList paths = batch_files(index);
+        for (const QStringList &attempt : charset_attempts()) {
+            if (stop && stop())
+                return batch;
+            QString error;
+            std::unique_ptr<QTemporaryFile> argument_file
+                = exiftool_detail::write_argument_file(paths, &error);
+            if (!argument_file) {
+                batch.events.append({ EventType::WARNING,
+                    QStringLiteral("回退批处理：无法创建临时列表文件: %1").arg(error), false });
+                return batch;
+            }
+            QStringList command { exiftool_command(), QStringLiteral("-csv"), QStringLiteral("-d"),
+                EXIFTOOL_DATE_FORMAT };
+            command += attempt;
+            command += EXIFTOOL_FALLBACK_TAGS;
+            command += { QStringLiteral("-@"), argument_file->fileName() };
+            const ExifToolRunOutcome run = _run_exiftool_capture(command, timeout, stop);
+            exiftool_detail::remove_argument_file(argument_file);
+
+            if (run.start_error) {
+                // The other attempts would start the same program: report once and give up the batch.
+                batch.events.append({ EventType::WARNING,
+                    QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(*run.start_error), false });
+                return batch;
+            }
+            if (run.cancelled)
+                return batch;
+            if (run.timed_out)
+                continue;
+            if (run.exit_code != 0) {
+                const QString text = decode_exiftool_bytes(run.stderr_bytes);
+                if (!text.isEmpty() && !is_stderr_summary(text))
+                    batch.events.append({ EventType::WARNING,
+                        QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(text), false });
+                continue;
+            }
+            const QString output = decode_exiftool_bytes(run.stdout_bytes);
+            if (output.isEmpty())
+                return batch;
+            for (const CsvRow &row : csv_read_rows(output)) {
+                QString path = exiftool_detail::row_source_file(row);
+                if (path.isEmpty())
+                    path = row.value_or_empty(QStringLiteral("Source File"));
+                path = path.trimmed();
+                if (!path.isEmpty())
+                    batch.rows_by_path.insert(ren_media_norm_path(path), row);
+            }
+            return batch;
+        }
+        return batch;
+    };
+
+    OrderedBatchRunner<FallbackBatch> runner(
+        plan.batch_count, batch_parallelism(plan.batch_count), run_batch, cancel);
+    qsizetype processed = 0;
+    for (int index = 0; index < plan.batch_count; ++index) {
+        if (cancel && cancel())
+            return;
+        const std::optional<FallbackBatch> batch = runner.take(index);
+        if (!batch)
+            return;
+        if (on_event) {
+            for (const LogEvent &event : batch->events)
+                on_event(event);
+        }
+        for (const QString &file : batch_files(index)) {
+            if (cancel && cancel())
+                return;
+            ++processed;
+            if (on_progress)
+                on_progress(std::clamp(progress_from + int(qint64(processed) * width / total), 0, 100));
+            const QString key = ren_media_norm_path(file);
+            if (recorded.contains(key))
+                continue;
+            const std::optional<QString> text = fallback_capture_time_text(batch->rows_by_path.value(key));
+            if (!text)
+                continue;
+            const std::optional<ParsedCaptureTime> parsed
+                = parse_date_time_with_tz(*text, tz_offset_minutes, file, on_event);
+            if (!parsed)
+                continue;
+            MediaMetadata record;
+            record.file_path = file;
+            record.date_time = parsed->date_time;
+            record.sortable_date_time = parsed->value;
+            record.date_only = parsed->date_only;
+            record.city_name = ren_media_parse_city_name(ren_media_parent_name(file));
+            records.append(record);
+            recorded.insert(key);
+        }
+    }
+}

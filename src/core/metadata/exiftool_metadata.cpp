@@ -1,0 +1,377 @@
+// The main metadata pass of the ExifTool client: batches, argument files, rows and capture times.
+#include "metadata/exiftool_batch_support.h"
+#include "metadata/exiftool_client.h"
+#include "metadata/ordered_batch_runner.h"
+#include "naming/rules.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSourceFile = QStringLiteral("SourceFile");
+const QString kBomSourceFile = QStringLiteral("\uFEFFSourceFile");
+
+QString to_platform_form(const QString &path, OsPlatform platform)
+{
+    QString text = path;
+    if (platform == OsPlatform::Windows)
+        text.replace(u'/', u'\\');
+    return text;
+}
+
+// One argument-file line for a path; see exiftool_argument_file_bytes.
+QString argument_line(const QString &path, OsPlatform platform)
+{
+    QString line = to_platform_form(path, platform);
+    if (line.startsWith(u'-'))
+        line.prepend(platform == OsPlatform::Windows ? QStringLiteral(".\\") : QStringLiteral("./"));
+    const bool needs_escape = line.contains(u'\n') || line.contains(u'\r') || line.startsWith(u'#')
+        || (!line.isEmpty() && line.at(0).isSpace());
+    if (!needs_escape)
+        return line;
+    QString escaped;
+    for (const QChar c : line) {
+        if (c == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == u'\r')
+            escaped += QStringLiteral("\\r");
+        else
+            escaped += c;
+    }
+    return QStringLiteral("#[CSTR]") + escaped;
+}
+
+struct Layout {
+    QRegularExpression regex;
+    QString format;
+};
+
+// The two accepted capture-time layouts, matched the way strptime reads these directives
+// (one- or two-digit month, day and time fields, four-digit year).
+const QList<Layout> &capture_time_layouts()
+{
+    static const QList<Layout> layouts = [] {
+        const QString year = QStringLiteral("(\\d\\d\\d\\d)");
+        const QString month = QStringLiteral("(1[0-2]|0[1-9]|[1-9])");
+        const QString day = QStringLiteral("(3[01]|[12]\\d|0[1-9]|[1-9]| [1-9])");
+        const QString hour = QStringLiteral("(2[0-3]|[0-1]\\d|\\d)");
+        const QString minute = QStringLiteral("([0-5]\\d|\\d)");
+        const QString second = QStringLiteral("(6[0-1]|[0-5]\\d|\\d)");
+        const auto regex = [](const QString &pattern) {
+            return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+        };
+        return QList<Layout> { { regex(year + u'-' + month + u'-' + day + u'_' + hour + QStringLiteral("\\.")
+                                     + minute + QStringLiteral("\\.") + second),
+                                   EXIFTOOL_DATE_FORMAT },
+            { regex(year + month + day + u'_' + hour + minute + second), QStringLiteral("%Y%m%d_%H%M%S") } };
+    }();
+    return layouts;
+}
+
+int digits_value(const QString &text)
+{
+    int value = 0;
+    for (const char32_t code : text.toUcs4()) {
+        const int digit = QChar::digitValue(code);
+        if (digit >= 0)
+            value = value * 10 + digit;
+    }
+    return value;
+}
+
+// Parses one layout completely; on failure gives the reason in `error`.
+std::optional<LocalDateTime> parse_layout(const QString &text, const Layout &layout, QString &error)
+{
+    const auto match = re_match(layout.regex, text);
+    if (!match) {
+        error = QStringLiteral("time data '%1' does not match format '%2'").arg(text, layout.format);
+        return std::nullopt;
+    }
+    if (match->capturedEnd(0) != text.size()) {
+        error = QStringLiteral("unconverted data remains: %1").arg(text.mid(match->capturedEnd(0)));
+        return std::nullopt;
+    }
+    const int year = digits_value(match->captured(1));
+    const int month = digits_value(match->captured(2));
+    const int day = digits_value(match->captured(3));
+    const int hour = digits_value(match->captured(4));
+    const int minute = digits_value(match->captured(5));
+    const int second = digits_value(match->captured(6));
+    if (year < 1) {
+        error = QStringLiteral("year %1 is out of range").arg(year);
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid()) {
+        error = QStringLiteral("day is out of range for month");
+        return std::nullopt;
+    }
+    if (second > 59) {
+        error = QStringLiteral("second must be in 0..59");
+        return std::nullopt;
+    }
+    return LocalDateTime(date, QTime(hour, minute, second));
+}
+
+const QStringList &duration_suffixes()
+{
+    static const QStringList suffixes
+        = { QStringLiteral(".mov"), QStringLiteral(".mp4"), QStringLiteral(".avi"), QStringLiteral(".mkv") };
+    return suffixes;
+}
+
+struct MetadataBatch {
+    ExifToolRunOutcome run;
+    std::optional<QString> failure; // argument file or start failure
+    QString stdout_text;
+    QString stderr_text;
+};
+
+} // namespace
+
+namespace exiftool_detail {
+
+std::unique_ptr<QTemporaryFile> write_argument_file(const QStringList &paths, QString *error)
+{
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir::tempPath() + QStringLiteral("/vellamorine_exiftool_XXXXXX.txt"));
+    file->setAutoRemove(true);
+    if (!file->open()) {
+        if (error)
+            *error = file->errorString();
+        return nullptr;
+    }
+    const QByteArray bytes = exiftool_argument_file_bytes(paths);
+    const bool written = file->write(bytes) == bytes.size() && file->flush();
+    const QString write_error = file->errorString();
+    file->close();
+    if (!written) {
+        if (error)
+            *error = write_error;
+        return nullptr;
+    }
+    return file;
+}
+
+void remove_argument_file(std::unique_ptr<QTemporaryFile> &file)
+{
+    if (file)
+        file->remove();
+    file.reset();
+}
+
+QString row_source_file(const CsvRow &row)
+{
+    if (const auto path = row.value(kSourceFile))
+        return *path;
+    return row.value_or_empty(kBomSourceFile);
+}
+
+} // namespace exiftool_detail
+
+ExifToolBatchPlan exiftool_batch_plan(qsizetype file_count)
+{
+    ExifToolBatchPlan plan;
+    const qint64 n = std::max<qint64>(0, file_count);
+    plan.batch_size = int(std::clamp<qint64>((n + 19) / 20, 50, 400));
+    plan.batch_count = int((n + plan.batch_size - 1) / plan.batch_size);
+    plan.timeout_seconds = int(std::clamp<qint64>(30 + 10 * qint64(plan.batch_count), 60, 300));
+    return plan;
+}
+
+QByteArray exiftool_argument_file_bytes(const QStringList &paths, OsPlatform platform)
+{
+    const QString line_end = platform == OsPlatform::Windows ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString text;
+    for (const QString &path : paths)
+        text += argument_line(path, platform) + line_end;
+    return text.toUtf8();
+}
+
+int ExifToolClient::batch_parallelism(int batch_count) const
+{
+    if (parallel_batches == 1)
+        return 1;
+    const int wanted = parallel_batches > 0 ? parallel_batches : 2;
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return std::max(1, std::min({ wanted, cores, batch_count }));
+}
+
+int ExifToolClient::batch_timeout(const ExifToolBatchPlan &plan) const
+{
+    return batch_timeout_seconds > 0 ? batch_timeout_seconds : plan.timeout_seconds;
+}
+
+std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const QString &text,
+    int tz_offset_minutes, const std::optional<QString> &file_path, const ExifToolEventCallback &on_event)
+{
+    std::optional<LocalDateTime> parsed;
+    QString error;
+    for (const Layout &layout : capture_time_layouts()) {
+        parsed = parse_layout(text, layout, error);
+        if (parsed)
+            break;
+    }
+    if (!parsed) {
+        if (file_path && on_event) {
+            on_event({ EventType::WARNING,
+                QStringLiteral("日期格式解析失败 %1, 原始日期: '%2', 错误: %3")
+                    .arg(ren_media_base_name(*file_path), text, error),
+                false });
+        }
+        return std::nullopt;
+    }
+    // Plain minute arithmetic on a zone-less value: no local-time gap can move or drop it.
+    const LocalDateTime shifted = parsed->add_seconds(qint64(tz_offset_minutes) * 60);
+    return ParsedCaptureTime { shifted, shifted.to_string(QStringLiteral("yyyy-MM-dd_HH.mm.ss")),
+        shifted.to_string(QStringLiteral("yyyyMMdd")) };
+}
+
+QString ExifToolClient::parse_video_duration(const CsvRow &row, const ExifToolEventCallback &on_event)
+{
+    const QString duration = row.value_or_empty(QStringLiteral("Duration"));
+    const auto [text, error] = ren_media_parse_video_duration_str(duration);
+    if (error && !error->isEmpty() && on_event) {
+        on_event({ EventType::WARNING, QStringLiteral("视频时长解析失败: %1, 错误: %2").arg(duration, *error),
+            false });
+    }
+    return text;
+}
+
+std::optional<MediaMetadata> ExifToolClient::process_metadata_row(const QString &file_path, const CsvRow &row,
+    int tz_offset_minutes, const ExifToolEventCallback &on_event) const
+{
+    std::optional<QString> capture_text;
+    for (const QString &column : EXIFTOOL_CAPTURE_TIME_COLUMNS) {
+        const std::optional<QString> value = row.value(column);
+        if (value && !value->isEmpty() && *value != QLatin1String("-")) {
+            capture_text = value;
+            break;
+        }
+    }
+    if (!capture_text)
+        return std::nullopt;
+    const std::optional<ParsedCaptureTime> parsed
+        = parse_date_time_with_tz(*capture_text, tz_offset_minutes, file_path, on_event);
+    if (!parsed)
+        return std::nullopt;
+
+    const QString suffix = ren_media_split_ext(ren_media_base_name(file_path)).second;
+    MediaMetadata record;
+    record.file_path = to_platform_form(file_path, current_platform());
+    record.date_time = parsed->date_time;
+    record.sortable_date_time = parsed->value;
+    record.date_only = parsed->date_only;
+    record.city_name = ren_media_parse_city_name(ren_media_parent_name(file_path));
+    record.is_panorama = ren_media_detect_panorama(row.to_hash(), suffix);
+    if (duration_suffixes().contains(suffix.toLower()))
+        record.video_duration = parse_video_duration(row, on_event);
+    record.make = row.value_or_empty(QStringLiteral("Make"));
+    return record;
+}
+
+MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files, int tz_offset_minutes,
+    int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+    const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
+{
+    if (files.isEmpty())
+        return {};
+
+    const qsizetype total = files.size();
+    const ExifToolBatchPlan plan = exiftool_batch_plan(total);
+    const int timeout = batch_timeout(plan);
+    const int width = std::max(0, progress_to - progress_from);
+    QSet<QString> requested;
+    for (const QString &file : files)
+        requested.insert(ren_media_norm_path(file));
+
+    QStringList command { exiftool_command(), QStringLiteral("-csv"), QStringLiteral("-d"),
+        EXIFTOOL_DATE_FORMAT };
+    command += EXIFTOOL_METADATA_TAGS;
+    command += { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
+        QStringLiteral("exif=utf8") };
+
+    const auto batch_files
+        = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
+    // Runs on a batch thread when batches overlap: touches no callback and no shared state.
+    const auto run_batch
+        = [this, &batch_files, &command, timeout](int index, const ExifToolCancelCallback &stop) {
+              MetadataBatch batch;
+              QString error;
+              std::unique_ptr<QTemporaryFile> argument_file
+                  = exiftool_detail::write_argument_file(batch_files(index), &error);
+              if (!argument_file) {
+                  batch.failure = error;
+                  return batch;
+              }
+              batch.run = _run_exiftool_capture(
+                  command + QStringList { QStringLiteral("-@"), argument_file->fileName() }, timeout, stop);
+              exiftool_detail::remove_argument_file(argument_file);
+              if (batch.run.start_error) {
+                  batch.failure = batch.run.start_error;
+              } else if (!batch.run.cancelled && !batch.run.timed_out) {
+                  batch.stderr_text = decode_exiftool_bytes(batch.run.stderr_bytes);
+                  batch.stdout_text = decode_exiftool_bytes(batch.run.stdout_bytes);
+              }
+              return batch;
+          };
+
+    const auto emit_event = [&on_event](EventType type, const QString &message, bool summary) {
+        if (on_event)
+            on_event({ type, message, summary });
+    };
+
+    MediaMetadataResult result;
+    OrderedBatchRunner<MetadataBatch> runner(
+        plan.batch_count, batch_parallelism(plan.batch_count), run_batch, cancel);
+    for (int index = 0; index < plan.batch_count; ++index) {
+        if (cancel && cancel())
+            return {};
+        std::optional<MetadataBatch> batch = runner.take(index);
+        if (!batch || batch->run.cancelled)
+            return {};
+        if (batch->run.timed_out) {
+            emit_event(EventType::WARNING, QStringLiteral("exiftool 执行超时，已中止本批处理"), true);
+            continue;
+        }
+
+        if (batch->failure) {
+            emit_event(EventType::WARNING, QStringLiteral("元数据提取失败: %1").arg(*batch->failure), true);
+        } else {
+            if (batch->run.exit_code != 0) {
+                const QString text = _normalize_exiftool_error_text(batch->stderr_text, batch_files(index));
+                if (!text.isEmpty())
+                    emit_event(EventType::ERROR,
+                        QStringLiteral("Error detected during extracting metadata:\n%1").arg(text), true);
+                else
+                    emit_event(
+                        EventType::ERROR, QStringLiteral("Error detected during extracting metadata."), true);
+            } else if (!batch->stderr_text.isEmpty() && !is_stderr_summary(batch->stderr_text)) {
+                emit_event(
+                    EventType::INFO, QStringLiteral("exiftool 输出信息:\n%1").arg(batch->stderr_text), false);
+            }
+            // Rows are read after a non-zero exit too: one bad file fails the run but not the others.
+            for (const CsvRow &row : csv_read_rows(batch->stdout_text)) {
+                const QString path = exiftool_detail::row_source_file(row);
+                if (path.isEmpty() || !requested.contains(ren_media_norm_path(path)))
+                    continue;
+                if (std::optional<MediaMetadata> record
+                    = process_metadata_row(path, row, tz_offset_minutes, on_event)) {
+                    result.processed_paths.insert(record->file_path);
+                    result.records.append(std::move(*record));
+                }
+            }
+        }
+
+        const qint64 attempted
+            = std::min<qint64>(total, qint64(index) * plan.batch_size + batch_files(index).size());
+        if (on_progress)
+            on_progress(std::clamp(progress_from + int(attempted * width / total), 0, 100));
+    }
+    return result;
+}

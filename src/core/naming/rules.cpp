@@ -1,0 +1,515 @@
+#include "naming/rules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kPieceSeparator = QStringLiteral("___");
+const QString kTokenSeparator = QStringLiteral("__");
+
+QRegularExpression unicode_regex(const QString &pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+}
+
+bool is_separator(QChar c, OsPlatform platform)
+{
+    return c == u'/' || (platform == OsPlatform::Windows && c == u'\\');
+}
+
+// Collapses separators, drops "." and resolves ".." purely on the text, as POSIX path rules read it.
+QString normalize_posix(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral(".");
+    int initial_slashes = path.startsWith(u'/') ? 1 : 0;
+    // POSIX leaves the meaning of exactly two leading slashes to the system; keep them.
+    if (path.startsWith(QLatin1String("//")) && !path.startsWith(QLatin1String("///")))
+        initial_slashes = 2;
+    QStringList parts;
+    for (const QString &part : path.split(u'/')) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part != QLatin1String("..") || (initial_slashes == 0 && parts.isEmpty())
+            || (!parts.isEmpty() && parts.last() == QLatin1String(".."))) {
+            parts.append(part);
+        } else if (!parts.isEmpty()) {
+            parts.removeLast();
+        }
+    }
+    QString result = QString(initial_slashes, u'/') + parts.join(u'/');
+    return result.isEmpty() ? QStringLiteral(".") : result;
+}
+
+// Splits "C:\x", "\\server\share\x" and "\x" into (drive, root, rest); input uses backslashes only.
+void split_windows_drive(const QString &path, QString &drive, QString &root, QString &rest)
+{
+    drive.clear();
+    root.clear();
+    rest = path;
+    if (path.startsWith(QLatin1String("\\\\")) && !path.startsWith(QLatin1String("\\\\\\"))) {
+        // UNC: \\server\share is the drive.
+        const int server_end = path.indexOf(u'\\', 2);
+        if (server_end > 2) {
+            int share_end = path.indexOf(u'\\', server_end + 1);
+            if (share_end < 0)
+                share_end = path.size();
+            if (share_end > server_end + 1) {
+                drive = path.left(share_end);
+                rest = path.mid(share_end);
+            }
+        }
+    } else if (path.size() >= 2 && path.at(1) == u':') {
+        drive = path.left(2);
+        rest = path.mid(2);
+    }
+    if (rest.startsWith(u'\\')) {
+        root = QStringLiteral("\\");
+        int i = 0;
+        while (i < rest.size() && rest.at(i) == u'\\')
+            ++i;
+        rest = rest.mid(i);
+    }
+}
+
+QString normalize_windows(const QString &input)
+{
+    QString path = input;
+    path.replace(u'/', u'\\');
+    QString drive, root, rest;
+    split_windows_drive(path, drive, root, rest);
+    QStringList parts = rest.split(u'\\');
+    int i = 0;
+    while (i < parts.size()) {
+        const QString &part = parts.at(i);
+        if (part.isEmpty() || part == QLatin1String(".")) {
+            parts.removeAt(i);
+        } else if (part == QLatin1String("..")) {
+            if (i > 0 && parts.at(i - 1) != QLatin1String("..")) {
+                parts.remove(i - 1, 2);
+                --i;
+            } else if (i == 0 && !root.isEmpty()) {
+                parts.removeAt(i);
+            } else {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    const QString prefix = drive + root;
+    if (prefix.isEmpty() && parts.isEmpty())
+        parts.append(QStringLiteral("."));
+    return prefix + parts.join(u'\\');
+}
+
+// Reads a run of decimal digits of any script as a number.
+bool unicode_digits_to_int(const QString &text, long long &value)
+{
+    value = 0;
+    if (text.isEmpty())
+        return false;
+    for (const uint code : text.toUcs4()) {
+        const int digit = QChar::digitValue(char32_t(code));
+        if (digit < 0)
+            return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+QString two_digits(long long value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString ren_media_norm_path(const QString &path, OsPlatform platform)
+{
+    if (platform == OsPlatform::Windows)
+        return normalize_windows(path).toLower();
+    return normalize_posix(path);
+}
+
+std::pair<QString, QString> ren_media_split_ext(const QString &file_name)
+{
+    const int dot = file_name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {file_name, QString()};
+    for (int i = 0; i < dot; ++i) {
+        if (file_name.at(i) != u'.')
+            return {file_name.left(dot), file_name.mid(dot)};
+    }
+    return {file_name, QString()};
+}
+
+QString ren_media_base_name(const QString &path, OsPlatform platform)
+{
+    for (int i = path.size() - 1; i >= 0; --i) {
+        if (is_separator(path.at(i), platform))
+            return path.mid(i + 1);
+    }
+    return path;
+}
+
+QString ren_media_parent_path(const QString &path, OsPlatform platform)
+{
+    int i = path.size() - 1;
+    while (i >= 0 && !is_separator(path.at(i), platform))
+        --i;
+    if (i < 0)
+        return QString();
+    // Trailing separators of the parent go, unless the parent is the root itself.
+    int end = i;
+    while (end > 0 && is_separator(path.at(end - 1), platform))
+        --end;
+    return end == 0 ? path.left(i + 1) : path.left(end);
+}
+
+QString ren_media_parent_name(const QString &path, OsPlatform platform)
+{
+    return ren_media_base_name(ren_media_parent_path(path, platform), platform);
+}
+
+QStringList ren_media_get_allowed_template_ids()
+{
+    return {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")};
+}
+
+QString ren_media_get_default_template_id()
+{
+    return QStringLiteral("A1");
+}
+
+QString ren_media_normalize_template_id(const std::optional<QString> &template_id)
+{
+    if (!template_id)
+        return ren_media_get_default_template_id();
+    const QString id = template_id->trimmed().toUpper();
+    return ren_media_get_allowed_template_ids().contains(id) ? id : ren_media_get_default_template_id();
+}
+
+QString ren_media_format_daily_index(long long index_value, int digits)
+{
+    const int width = std::max(1, digits);
+    QString text = QString::number(std::llabs(index_value));
+    if (text.size() < width)
+        text.prepend(QString(width - text.size(), u'0'));
+    return index_value < 0 ? QStringLiteral("-") + text : text;
+}
+
+QString ren_media_extract_original_token(const QString &file_name, const QString &fallback_stem)
+{
+    // At each position the camera patterns are tried in this order; the leftmost match wins.
+    static const QRegularExpression camera_pattern = unicode_regex(QStringLiteral(
+        "(?:IMG|VID)_[A-Z]{1,2}\\d+"
+        "|(?:IMG|VID)_?\\d+"
+        "|PXL_\\d{8}_\\d{6}(?:_\\d+)?"
+        "|MVIMG_\\d+"
+        "|DJI_\\d+"
+        "|GOPR\\d+"
+        "|DSCF\\d+"
+        "|DSCN\\d+"
+        "|_?DSC\\d+"
+        "|DSC_\\d+"
+        "|IMAG\\d+"
+        "|P\\d+"
+        "|C\\d+"
+        "|R\\d+"
+        "|DSC\\w*"));
+    static const QRegularExpression renamed_stem = unicode_regex(QStringLiteral("^\\d{8}___"));
+    static const QRegularExpression dup_suffix = unicode_regex(QStringLiteral("__DUP\\d+$"));
+
+    const QRegularExpressionMatch match = camera_pattern.match(file_name);
+    if (match.hasMatch())
+        return match.captured(0);
+
+    if (renamed_stem.match(fallback_stem).hasMatch()) {
+        const QString last_piece = fallback_stem.mid(fallback_stem.lastIndexOf(kPieceSeparator) + 3);
+        const int first = last_piece.indexOf(kTokenSeparator);
+        if (first >= 0) {
+            QString token = last_piece.mid(first + 2);
+            token.remove(dup_suffix);
+            token = ren_media_sanitize_name_part(token);
+            if (!token.isEmpty())
+                return token;
+        }
+    }
+    return ren_media_sanitize_name_part(fallback_stem);
+}
+
+QString ren_media_build_new_filename(const QString &file_path, const QString &date_time, long long index,
+                                     bool is_panorama, bool is_live_photo, const QString &video_duration,
+                                     int daily_index_digits, const QString &naming_template_id)
+{
+    const QStringList date_pieces = date_time.split(u'_');
+    const QString date_part = date_pieces.value(0);
+    const QString time_part = date_pieces.size() >= 2 ? date_pieces.at(1) : QString();
+
+    const auto [location, moment] = ren_media_parse_folder_location_activity(ren_media_parent_name(file_path));
+    const QString file_name = ren_media_base_name(file_path);
+    const auto [stem, extension] = ren_media_split_ext(file_name);
+    const QString token = ren_media_extract_original_token(file_name, stem);
+    const QString index_text = ren_media_format_daily_index(index, daily_index_digits);
+
+    QString time_component;
+    if (!time_part.isEmpty()) {
+        time_component = time_part;
+        if (is_panorama)
+            time_component += QStringLiteral("___PANO");
+        if (!video_duration.isEmpty())
+            time_component += kPieceSeparator + video_duration;
+        if (is_live_photo)
+            time_component += REN_MEDIA_LIVE_MARKER;
+    }
+
+    const QString template_id = ren_media_normalize_template_id(naming_template_id);
+    QStringList pieces;
+    if (template_id == QLatin1String("A2"))
+        pieces = {date_part, index_text, location, time_component, moment};
+    else if (template_id == QLatin1String("A3"))
+        pieces = {date_part, location, index_text, moment, time_component};
+    else
+        pieces = {date_part, index_text, location, moment, time_component};
+
+    QStringList kept;
+    for (const QString &piece : pieces) {
+        if (!piece.trimmed().isEmpty())
+            kept.append(piece);
+    }
+    return kept.join(kPieceSeparator) + kTokenSeparator + token + extension;
+}
+
+bool ren_media_detect_panorama(const QHash<QString, QString> &metadata, const QString &file_suffix)
+{
+    static const QStringList kPanoramaSuffixes = {QStringLiteral(".heic"), QStringLiteral(".jpg"),
+                                                  QStringLiteral(".jpeg"), QStringLiteral(".png")};
+    if (!kPanoramaSuffixes.contains(file_suffix.toLower()))
+        return false;
+
+    for (const char *field : {"Keywords", "ImageDescription", "UserComment"}) {
+        const QString text = metadata.value(QString::fromLatin1(field)).toLower();
+        if (text.isEmpty())
+            continue;
+        if (text.contains(QLatin1String("panorama")) || text.contains(QLatin1String("pano"))
+            || text.contains(QStringLiteral("全景")))
+            return true;
+    }
+
+    const QString width_text = metadata.value(QStringLiteral("ImageWidth"), QStringLiteral("0"));
+    const QString height_text = metadata.value(QStringLiteral("ImageHeight"), QStringLiteral("0"));
+    const auto unusable = [](const QString &t) { return t.isEmpty() || t == QLatin1String("-"); };
+    if (unusable(width_text) || unusable(height_text))
+        return false;
+    bool width_ok = false;
+    bool height_ok = false;
+    const qlonglong width = width_text.trimmed().toLongLong(&width_ok);
+    const qlonglong height = height_text.trimmed().toLongLong(&height_ok);
+    if (!width_ok || !height_ok)
+        return false;
+    return height > 0 && double(width) / double(height) > 2.5;
+}
+
+std::pair<QString, std::optional<QString>> ren_media_parse_video_duration_str(const QString &duration_str)
+{
+    static const QRegularExpression hms = unicode_regex(QStringLiteral("^(\\d+):(\\d{2}):(\\d{2})$"));
+    static const QRegularExpression ms = unicode_regex(QStringLiteral("^(\\d+):(\\d{2})$"));
+    static const QRegularExpression seconds = unicode_regex(QStringLiteral("^([\\d.]+)(?:\\s*s)?$"));
+
+    const QString text = duration_str.trimmed();
+    if (text.isEmpty() || text == QLatin1String("-"))
+        return {QString(), std::nullopt};
+
+    long long h = 0, m = 0, s = 0;
+    if (const auto match = hms.match(text); match.hasMatch()) {
+        unicode_digits_to_int(match.captured(1), h);
+        unicode_digits_to_int(match.captured(2), m);
+        unicode_digits_to_int(match.captured(3), s);
+    } else if (const auto match = ms.match(text); match.hasMatch()) {
+        unicode_digits_to_int(match.captured(1), m);
+        unicode_digits_to_int(match.captured(2), s);
+    } else if (const auto match = seconds.match(text); match.hasMatch()) {
+        // Keep only ASCII so that "1.2.3" or "." fail the conversion as a number.
+        QString number;
+        for (const uint code : match.captured(1).toUcs4()) {
+            const int digit = QChar::digitValue(char32_t(code));
+            number += digit >= 0 ? QChar(u'0' + digit) : QChar(u'.');
+        }
+        bool ok = false;
+        const double value = number.count(u'.') <= 1 && number != QLatin1String(".") ? number.toDouble(&ok) : 0.0;
+        if (!ok || !std::isfinite(value))
+            return {QString(), QStringLiteral("could not convert string to float: '%1'").arg(match.captured(1))};
+        const long long total = static_cast<long long>(std::nearbyint(value)); // a half goes to the even side
+        h = total / 3600;
+        m = (total % 3600) / 60;
+        s = total % 60;
+    } else {
+        return {QString(), std::nullopt};
+    }
+    return {two_digits(h) + two_digits(m) + two_digits(s), std::nullopt};
+}
+
+QString ren_media_sanitize_name_part(const std::optional<QString> &text)
+{
+    if (!text)
+        return QString();
+    QString result;
+    result.reserve(text->size());
+    for (const QChar c : *text) {
+        const char16_t u = c.unicode();
+        if (u == u' ')
+            result += u'-';
+        else if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+                 || u == u'-' || (u >= 0x4E00 && u <= 0x9FFF))
+            result += c;
+    }
+    return result;
+}
+
+QString ren_media_strip_folder_date_prefix(const std::optional<QString> &folder_name)
+{
+    static const QRegularExpression date_prefix = unicode_regex(QStringLiteral("^\\d{8}"));
+    const QString name = folder_name.value_or(QString());
+    const QRegularExpressionMatch match = date_prefix.match(name);
+    if (!match.hasMatch())
+        return name;
+    QString rest = name.mid(match.capturedLength(0));
+    if (rest.startsWith(kPieceSeparator))
+        rest = rest.mid(3);
+    else if (rest.startsWith(u'_'))
+        rest = rest.mid(1);
+    int i = 0;
+    while (i < rest.size() && rest.at(i) == u'_')
+        ++i;
+    return rest.mid(i);
+}
+
+std::pair<QString, QString> ren_media_parse_folder_location_activity(const QString &folder_name)
+{
+    const QStringList pieces = ren_media_strip_folder_date_prefix(folder_name).split(kPieceSeparator);
+    const QString location = ren_media_sanitize_name_part(pieces.value(0));
+    const QString moment = pieces.size() >= 2 ? ren_media_sanitize_name_part(pieces.at(1)) : QString();
+    return {location, moment};
+}
+
+QString ren_media_parse_city_name(const QString &folder_name)
+{
+    return ren_media_parse_folder_location_activity(folder_name).first;
+}
+
+QString ren_media_fallback_manual_date_event(const QString &folder_name)
+{
+    return ren_media_parse_city_name(folder_name);
+}
+
+QList<FileInfoList> ren_media_build_live_photo_units(const FileInfoList &file_infos)
+{
+    static const QStringList kStillSuffixes = {QStringLiteral(".jpg"), QStringLiteral(".heic"),
+                                               QStringLiteral(".jpeg")};
+    const auto suffix_of = [](const FileInfoPtr &info) {
+        return ren_media_split_ext(ren_media_base_name(info->File)).second.toLower();
+    };
+    const auto pairing_key = [](const FileInfoPtr &info) {
+        const QString name = ren_media_base_name(info->File);
+        const QString token = ren_media_extract_original_token(name, ren_media_split_ext(name).first);
+        return ren_media_norm_path(ren_media_parent_path(info->File)) + QChar(0) + token;
+    };
+
+    QList<FileInfoList> units;
+    int day_start = 0;
+    while (day_start < file_infos.size()) {
+        int day_end = day_start + 1;
+        while (day_end < file_infos.size() && file_infos.at(day_end)->DateOnly == file_infos.at(day_start)->DateOnly)
+            ++day_end;
+
+        QHash<QString, FileInfoList> groups;
+        QList<QString> keys(day_end - day_start);
+        for (int i = day_start; i < day_end; ++i) {
+            const FileInfoPtr &info = file_infos.at(i);
+            if (info->File.isEmpty())
+                continue;
+            keys[i - day_start] = pairing_key(info);
+            groups[keys[i - day_start]].append(info);
+        }
+        // A key becomes a pair only for exactly one still and one .mov video.
+        QHash<QString, FileInfoList> pairs;
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            if (it.value().size() != 2)
+                continue;
+            const FileInfoPtr &a = it.value().at(0);
+            const FileInfoPtr &b = it.value().at(1);
+            const QString sa = suffix_of(a);
+            const QString sb = suffix_of(b);
+            if (kStillSuffixes.contains(sa) && sb == QLatin1String(".mov"))
+                pairs.insert(it.key(), {a, b});
+            else if (kStillSuffixes.contains(sb) && sa == QLatin1String(".mov"))
+                pairs.insert(it.key(), {b, a});
+        }
+
+        QSet<QString> placed;
+        for (int i = day_start; i < day_end; ++i) {
+            const FileInfoPtr &info = file_infos.at(i);
+            if (info->File.isEmpty()) {
+                units.append({info});
+                continue;
+            }
+            const QString norm = ren_media_norm_path(info->File);
+            if (placed.contains(norm))
+                continue;
+            const auto pair = pairs.constFind(keys.at(i - day_start));
+            if (pair != pairs.constEnd()) {
+                for (const FileInfoPtr &member : *pair) {
+                    member->IsLivePhoto = true;
+                    placed.insert(ren_media_norm_path(member->File));
+                }
+                units.append(*pair);
+            } else {
+                placed.insert(norm);
+                units.append({info});
+            }
+        }
+        day_start = day_end;
+    }
+    return units;
+}
+
+long long ren_media_compute_fallback_start_index(long long max_real_index, int daily_index_digits, long long block)
+{
+    if (block <= 0)
+        block = 100;
+    if (max_real_index <= 0)
+        return 1;
+    const long long candidate = (max_real_index / block + 1) * block;
+    const int width = std::max(1, daily_index_digits);
+    // Widths beyond 18 digits never limit a real index.
+    const long long limit = width >= 18 ? std::numeric_limits<long long>::max()
+                                        : static_cast<long long>(std::pow(10.0, width)) - 1;
+    return candidate > limit ? max_real_index + 1 : candidate;
+}
+
+std::optional<QString> ren_media_resolve_conflict_dst(const QString &dst, const QSet<QString> &reserved_norms,
+                                                      const QString &conflict_policy)
+{
+    if (conflict_policy.trimmed().toLower() != QLatin1String("unique_suffix"))
+        return std::nullopt;
+    const QString folder = ren_media_parent_path(dst);
+    const auto [stem, extension] = ren_media_split_ext(ren_media_base_name(dst));
+    for (int counter = 1; counter <= 9999; ++counter) {
+        const QString name = stem + QStringLiteral("__DUP") + QString::number(counter) + extension;
+        const QString candidate = folder.isEmpty() || is_separator(folder.back(), current_platform())
+            ? folder + name
+            : folder + QDir::separator() + name;
+        if (reserved_norms.contains(ren_media_norm_path(candidate)))
+            continue;
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        return candidate;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "records/local_date_time.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+enum class EventType { INFO, WARNING, ERROR, SYSTEM };
+
+// "info", "warning", "error" or "system".
+QString event_type_text(EventType type);
+
+struct LogEvent {
+    EventType type = EventType::INFO;
+    QString message;
+    bool summary = false; // batch-level events (a whole ExifTool batch failed), not per-file details
+};
+
+struct MediaMetadata {
+    QString file_path;
+    QString date_time; // YYYY-MM-DD_HH.MM.SS, after the configured offset
+    LocalDateTime sortable_date_time;
+    QString date_only; // YYYYMMDD
+    QString city_name;
+    bool is_panorama = false;
+    QString video_duration; // HHMMSS or empty
+    QString make;
+};
+
+// The per-file record. One object per file travels through sorting, live-photo pairing, planning,
+// preview and the plan cache; pairing marks IsLivePhoto on the shared object.
+struct FileInfo {
+    QString File;
+    QString DateTime; // YYYY-MM-DD_HH.MM.SS, or YYYY-MM-DD alone for a folder-dated record
+    LocalDateTime SortableDateTime;
+    QString DateOnly; // YYYYMMDD
+    QString CityName;
+    bool IsPanorama = false;
+    QString VideoDuration;
+    QString Make;
+    bool IsFolderDateFallback = false;
+    bool IsLivePhoto = false;
+};
+
+using FileInfoPtr = std::shared_ptr<FileInfo>;
+using FileInfoList = QList<FileInfoPtr>;
+
+FileInfoPtr file_info_from_metadata(const MediaMetadata &metadata);
+
+struct RenameOp {
+    QString id; // normalised source path at planning time
+    QString index_string;
+    QString src;
+    QString dst;
+};
+
+struct RenamePlan {
+    QList<RenameOp> ops;
+    int total_files = 0;
+    int no_action_count = 0;
+};
+
+struct UndoAction {
+    QString old_path;
+    QString new_path;
+};
+
+// A rename step as it travels between the worker, the window and an undo run: (old path, new path).
+using ActionPair = std::pair<QString, QString>;
+using ActionList = QList<ActionPair>;
+
+struct RollbackStats {
+    bool ok = true;
+    int undone = 0;
+    int skipped = 0;
+    int errors = 0;
+};
+
+struct ExecutionResult {
+    bool success = true;
+    int processed_count = 0;
+    int error_count = 0;
+    QStringList error_messages;
+    bool rolled_back = false;
+    std::optional<RollbackStats> rollback_stats;
+};

@@ -1,0 +1,32 @@
+#include "window/app_startup.h"
+
+#include "presentation/ui_typography.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStyle>
+
+void prepare_application_attributes()
+{
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+}
+
+void apply_application_theme(QApplication &app)
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    QPalette palette = QApplication::style() ? QApplication::style()->standardPalette() : QPalette();
+    palette.setColor(QPalette::Window, QColor(30, 30, 30));
+    palette.setColor(QPalette::WindowText, QColor(224, 224, 224));
+    palette.setColor(QPalette::Base, QColor(45, 45, 45));
+    palette.setColor(QPalette::AlternateBase, QColor(30, 30, 30));
+    palette.setColor(QPalette::Text, QColor(224, 224, 224));
+    palette.setColor(QPalette::Button, QColor(45, 45, 45));
+    palette.setColor(QPalette::ButtonText, QColor(224, 224, 224));
+    QApplication::setPalette(palette);
+
+    app.setFont(qfont_ui(Font_Size_PT_BASE_APP));
+}

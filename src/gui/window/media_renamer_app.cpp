@@ -1,0 +1,232 @@
+#include "window/media_renamer_app.h"
+
+#include "records/app_config.h"
+#include "presentation/loading_indicator.h"
+#include "controllers/log_progress_ui_controller.h"
+#include "controllers/preview_table_controller.h"
+#include "presentation/reverse_spin_box.h"
+#include "presentation/ui_builder_main.h"
+#include "presentation/ui_metrics.h"
+#include "controllers/ui_orchestrator.h"
+#include "controllers/undo_ui_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+
+MediaRenamerApp::MediaRenamerApp(QWidget *parent)
+    : QMainWindow(parent)
+{
+    ui_orchestrator = new UIOperationOrchestrator(*this);
+    log_progress_ui = new LogProgressUIController(*this);
+    preview_table_ui = new PreviewTableController(*this);
+    undo_ui = new UndoUIController(
+        *this, QString::fromLatin1(UNDO_LOG_DIRNAME), QString::fromLatin1(UNDO_LOG_PREFIX));
+
+    _file_list_loading_timer = new QTimer(this);
+    _file_list_loading_timer->setInterval(120);
+    connect(_file_list_loading_timer, &QTimer::timeout, this, &MediaRenamerApp::_tick_file_list_loading_icon);
+    const int app_point_size = QApplication::font().pointSize();
+    SpinnerFrames spinner = probe_spinner_frames(app_point_size > 0 ? app_point_size : 9);
+    _file_list_loading_frames = spinner.frames;
+    _file_list_loading_font = spinner.font;
+
+    auto make_sync_timer = [this](void (MediaRenamerApp::*sync)()) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+        connect(timer, &QTimer::timeout, this, sync);
+        return timer;
+    };
+    _sync_filter_timer = make_sync_timer(&MediaRenamerApp::sync_filter_combo_alignment);
+    _sync_right_splitter_timer = make_sync_timer(&MediaRenamerApp::sync_right_splitter_limits);
+    _sync_left_splitter_timer = make_sync_timer(&MediaRenamerApp::sync_left_splitter_limits);
+    _sync_preview_splitter_timer = make_sync_timer(&MediaRenamerApp::sync_preview_splitter_limits);
+    _sync_preview_header_timer = make_sync_timer(&MediaRenamerApp::sync_preview_tables_header_height);
+
+    // The stored settings are read here once the settings file support is connected; until then
+    // the initial values above stand.
+
+    initUI();
+}
+
+MediaRenamerApp::~MediaRenamerApp() = default;
+
+void MediaRenamerApp::initUI()
+{
+    setWindowTitle(QStringLiteral("Vellamorine"));
+    _apply_window_icon();
+    setGeometry(UI_PX_WINDOW_INIT_X, UI_PX_WINDOW_INIT_Y, UI_PX_WINDOW_INIT_WIDTH, UI_PX_WINDOW_INIT_HEIGHT);
+    setMinimumSize(UI_PX_WINDOW_MIN_WIDTH, UI_PX_WINDOW_MIN_HEIGHT);
+    _build_menus();
+    build_main_ui(*this, BUTTON_HEIGHT, [](QWidget *parent) -> QSpinBox * { return new ReverseSpinBox(parent); });
+    bind_main_ui_events(*this);
+    init_main_ui_state(*this);
+    _schedule_apply_titlebar_caption_color();
+}
+
+void MediaRenamerApp::_apply_window_icon()
+{
+    const QDir program_dir(QCoreApplication::applicationDirPath());
+    for (const char *relative : {"vellamorine_app/assets/ostrilan_icon.svg", "ren_media_app/assets/ostrilan_icon.svg"}) {
+        const QString path = program_dir.filePath(QString::fromLatin1(relative));
+        if (!QFileInfo(path).isFile())
+            continue;
+        const QIcon icon(path);
+        if (!icon.isNull())
+            setWindowIcon(icon);
+        return;
+    }
+}
+
+bool MediaRenamerApp::is_worker_running() const
+{
+    return worker && worker->isRunning() && !_worker_finish_reported;
+}
+
+void MediaRenamerApp::set_buttons_enabled(bool enabled)
+{
+    const bool E = enabled;
+    const bool W = is_worker_running();
+    const bool PV = preview_valid;
+    const bool PD = !preview_data.isEmpty();
+    const bool SP = !selected_paths.isEmpty();
+    const bool PC = rename_pending_confirm;
+    const bool RC = rename_confirmed;
+    const bool UP = undo_in_progress;
+    const bool LA = !last_rename_actions.isEmpty();
+    const bool SR = stop_requested;
+    const bool LT = log_text && !log_text->document()->isEmpty();
+    const bool CP = E && !RC && !PC;
+    const bool CS = E && !PC;
+
+    auto set = [](QWidget *control, bool on) {
+        if (control)
+            control->setEnabled(on);
+    };
+    set(start_btn, E && PV && PD && SP);
+    set(confirm_btn, E && PC && LA && !RC && !UP);
+    set(preview_btn, CP);
+    set(daily_index_digits_spin, CP);
+    set(rename_template_combo, CP);
+    set(tz_offset_spin, CP);
+    set(file_btn, CS);
+    set(folder_btn, CS);
+    set(format_combo, E);
+    set(download_btn, CP && PD);
+    set(copy_log_btn, E && LT);
+    set(save_log_btn, E && LT);
+    set(clear_log_btn, E && LT);
+    set(cancel_btn, E && !W && LA && !UP);
+    set(stop_btn, (!E || W) && !SR);
+    if (undo_from_file_action)
+        undo_from_file_action->setEnabled(E && !W && !UP && !PC);
+    if (open_undo_dir_action)
+        open_undo_dir_action->setEnabled(true);
+    if (export_undo_action)
+        export_undo_action->setEnabled(true);
+}
+
+void MediaRenamerApp::closeEvent(QCloseEvent *event)
+{
+    if (_config_dirty)
+        _write_app_config();
+    QMainWindow::closeEvent(event);
+}
+
+void MediaRenamerApp::_write_app_config()
+{
+    // Writing the settings file arrives with the settings support; a failed write is ignored then too.
+}
+
+void MediaRenamerApp::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    schedule_sync_filter_combo_alignment();
+    schedule_sync_left_splitter_limits();
+    schedule_sync_right_splitter_limits();
+    schedule_sync_preview_splitter_limits();
+    schedule_sync_preview_header_height();
+}
+
+void MediaRenamerApp::changeEvent(QEvent *event)
+{
+    if (event && event->type() == QEvent::ActivationChange)
+        _apply_titlebar_caption_color(isActiveWindow());
+    QMainWindow::changeEvent(event);
+}
+
+namespace {
+
+void start_unless_running(QTimer *timer)
+{
+    if (timer && !timer->isActive())
+        timer->start();
+}
+
+} // namespace
+
+void MediaRenamerApp::schedule_sync_filter_combo_alignment() { start_unless_running(_sync_filter_timer); }
+void MediaRenamerApp::schedule_sync_right_splitter_limits() { start_unless_running(_sync_right_splitter_timer); }
+void MediaRenamerApp::schedule_sync_left_splitter_limits() { start_unless_running(_sync_left_splitter_timer); }
+void MediaRenamerApp::schedule_sync_preview_splitter_limits() { start_unless_running(_sync_preview_splitter_timer); }
+void MediaRenamerApp::schedule_sync_preview_header_height() { start_unless_running(_sync_preview_header_timer); }
+
+// Log and progress.
+void MediaRenamerApp::update_progress(int value) { log_progress_ui->update_progress(value); }
+void MediaRenamerApp::append_log(const QString &message) { log_progress_ui->append_log(message); }
+QString MediaRenamerApp::now_timestamp() const { return log_progress_ui->now_timestamp(); }
+void MediaRenamerApp::ensure_log_horizontal_left() { log_progress_ui->ensure_log_horizontal_left(); }
+void MediaRenamerApp::start_log_session(const QString &title) { log_progress_ui->start_log_session(title); }
+void MediaRenamerApp::append_log_session_end() { log_progress_ui->append_log_session_end(); }
+bool MediaRenamerApp::is_summary_log(const QString &message) const { return log_progress_ui->is_summary_log(message); }
+void MediaRenamerApp::copy_log_to_clipboard() { log_progress_ui->copy_log_to_clipboard(); }
+void MediaRenamerApp::on_log_detail_toggled() { log_progress_ui->on_log_detail_toggled(); }
+void MediaRenamerApp::update_status(int processed, int total) { log_progress_ui->update_status(processed, total); }
+void MediaRenamerApp::update_undo_status(int processed, int total) { log_progress_ui->update_undo_status(processed, total); }
+void MediaRenamerApp::save_log() { log_progress_ui->save_log(); }
+void MediaRenamerApp::clear_log() { log_progress_ui->clear_log(); }
+void MediaRenamerApp::set_progress_bar_theme(const QString &color) { log_progress_ui->set_progress_bar_theme(color); }
+
+// Preview tables.
+void MediaRenamerApp::display_preview(const PreviewRows &rows) { preview_table_ui->display_preview(rows); }
+void MediaRenamerApp::clear_preview_rows() { preview_table_ui->clear_preview_rows(); }
+void MediaRenamerApp::download_preview_list() { }
+void MediaRenamerApp::apply_preview_fixed_line_height() { preview_table_ui->apply_preview_fixed_line_height(); }
+void MediaRenamerApp::sync_preview_tables_header_height() { preview_table_ui->sync_preview_tables_header_height(); }
+void MediaRenamerApp::on_preview_left_scroll_changed(int value) { preview_table_ui->on_preview_left_scroll_changed(value); }
+void MediaRenamerApp::on_preview_right_scroll_changed(int value) { preview_table_ui->on_preview_right_scroll_changed(value); }
+void MediaRenamerApp::on_preview_left_selection_changed() { preview_table_ui->on_preview_left_selection_changed(); }
+void MediaRenamerApp::on_preview_right_selection_changed() { preview_table_ui->on_preview_right_selection_changed(); }
+void MediaRenamerApp::on_preview_left_cell_double_clicked(int row, int) { preview_table_ui->open_preview_row_details(row); }
+void MediaRenamerApp::on_preview_right_cell_double_clicked(int row, int) { preview_table_ui->open_preview_row_details(row); }
+void MediaRenamerApp::on_preview_left_context_menu(const QPoint &pos)
+{
+    preview_table_ui->show_preview_context_menu(QStringLiteral("left"), pos);
+}
+void MediaRenamerApp::on_preview_right_context_menu(const QPoint &pos)
+{
+    preview_table_ui->show_preview_context_menu(QStringLiteral("right"), pos);
+}
+
+// Undo logs.
+QString MediaRenamerApp::find_latest_undo_log_path() const { return undo_ui->find_latest_undo_log_path(); }
+void MediaRenamerApp::open_undo_log_dir() { undo_ui->open_undo_log_dir(); }
+void MediaRenamerApp::export_latest_undo_log() { undo_ui->export_latest_undo_log(); }
+void MediaRenamerApp::undo_from_log_file() { undo_ui->undo_from_log_file(); }
+void MediaRenamerApp::on_undo_finished(bool success, const QString &message)
+{
+    ui_orchestrator->on_undo_finished(success, message);
+}

@@ -1,0 +1,591 @@
+#include "engine/executor.h"
+#include "engine/planner.h"
+#include "engine/rollback.h"
+#include "naming/rules.h"
+#include "engine/safe_rename.h"
+#include "engine/undo_log.h"
+
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+using ProcessedList = QList<std::pair<int, int>>;
+
+const QString kTempPattern = QStringLiteral("^__renametmp__\\d+\\.jpg$");
+
+// Files named as given, each holding its own name.
+void create_files(const QString &folder, const QStringList &names)
+{
+    for (const QString &name : names)
+        write_file(QDir(folder).filePath(name), name.toUtf8());
+}
+
+// "A>B" entries to operations in one folder.
+QList<RenameOp> make_ops(const QString &folder, const QStringList &plan)
+{
+    QList<RenameOp> ops;
+    int index = 1;
+    for (const QString &entry : plan) {
+        const QStringList ends = entry.split(u'>');
+        const QString src = QDir(folder).filePath(ends.at(0));
+        ops.append(RenameOp{ren_media_norm_path(src), QStringLiteral("%1").arg(index++, 3, 10, QChar(u'0')), src,
+                            QDir(folder).filePath(ends.at(1))});
+    }
+    return ops;
+}
+
+int next_log_folder()
+{
+    static int counter = 0;
+    return ++counter;
+}
+
+// Plays the worker's part: records steps in memory and in an undo log, collects what is reported,
+// and checks at every step that the log already holds every earlier step.
+struct Harness {
+    QString folder;
+    ActionList steps;
+    QStringList log;
+    QStringList recorded_errors;
+    QList<std::pair<bool, QString>> rollbacks;
+    QList<std::pair<int, int>> processed;
+    QList<int> progress;
+    int cancel_reports = 0;
+    bool log_was_behind = false;
+    std::function<bool()> cancel;
+    UndoLogManager undo_log;
+
+    // Each harness logs into a folder of its own: two logs opened in the same second would
+    // otherwise share one file.
+    explicit Harness(const QString &dir)
+        : folder(dir)
+        , undo_log({}, {}, QStringLiteral("recovery_%1").arg(next_log_folder()))
+    {
+        if (!undo_log.prepare())
+            qFatal("cannot open the undo log");
+    }
+
+    RenameExecutorCallbacks callbacks(bool auto_rollback = true)
+    {
+        RenameExecutorCallbacks cb;
+        cb.log_cb = [this](const QString &line) { log << line; };
+        cb.file_processed_cb = [this](int done, int total) { processed.append({done, total}); };
+        cb.progress_cb = [this](int percent) { progress.append(percent); };
+        cb.cancel_cb = [this] { return cancel && cancel(); };
+        cb.emit_cancel_cb = [this] {
+            ++cancel_reports;
+            log << QStringLiteral("Operation cancelled.");
+            return false;
+        };
+        cb.norm_path_cb = [](const QString &p) { return ren_media_norm_path(p); };
+        cb.resolve_conflict_cb = [](const QString &dst, const QSet<QString> &reserved) {
+            return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
+        };
+        cb.make_temp_path_cb = engine::_make_temp_path;
+        cb.emit_rename_step_cb = [this](const QString &old_path, const QString &new_path) {
+            if (UndoLogManager::load_actions(undo_log.path()) != steps)
+                log_was_behind = true;
+            steps.append({old_path, new_path});
+            undo_log.append_record(undo_log_rename_record(old_path, new_path));
+        };
+        cb.record_error_cb = [this](const QString &message) { recorded_errors << message; };
+        cb.rollback_cb = [this](const ActionList &actions) {
+            engine::RollbackCallbacks rollback;
+            rollback.log_cb = [this](const QString &line) { log << line; };
+            rollback.cancel_cb = [this] { return cancel && cancel(); };
+            return engine::_rollback_rename_actions(actions, rollback);
+        };
+        cb.rename_actions_ref = &steps;
+        cb.auto_rollback_on_error = auto_rollback;
+        cb.rollback_performed_cb = [this](bool ok, const QString &text) { rollbacks.append({ok, text}); };
+        return cb;
+    }
+
+    // Steps as "old>new" names, with every temporary name written T.
+    QStringList step_names() const
+    {
+        static const QRegularExpression temp(kTempPattern);
+        QStringList names;
+        for (const auto &[old_path, new_path] : steps) {
+            const auto shown = [](const QString &path) {
+                const QString name = ren_media_base_name(path);
+                return temp.match(name).hasMatch() ? QStringLiteral("T") : name;
+            };
+            names << shown(old_path) + u'>' + shown(new_path);
+        }
+        return names;
+    }
+};
+
+// Child mode of the kill test: renames 20 files, and kills itself right after the tenth step
+// reached the undo log, with the log never forced to disk.
+int run_child_and_die()
+{
+    const QString folder = qEnvironmentVariable("VELLAMORINE_EXECUTOR_CHILD");
+    UndoLogManager undo_log;
+    if (!undo_log.prepare())
+        return 2;
+    fprintf(stdout, "%s\n", undo_log.path().toUtf8().constData());
+    fflush(stdout);
+    QList<RenameOp> ops;
+    for (int i = 0; i < 20; ++i) {
+        const QString src = QDir(folder).filePath(QStringLiteral("a%1.jpg").arg(i));
+        ops.append(RenameOp{src, QString(), src, QDir(folder).filePath(QStringLiteral("b%1.jpg").arg(i))});
+    }
+    int steps = 0;
+    RenameExecutorCallbacks cb;
+    cb.emit_rename_step_cb = [&](const QString &old_path, const QString &new_path) {
+        undo_log.append_record(undo_log_rename_record(old_path, new_path));
+        if (++steps == 10)
+            ::kill(::getpid(), SIGKILL);
+    };
+    RenameExecutor executor(cb);
+    executor.execute_ops(ops, 20, 0);
+    return 3;
+}
+
+} // namespace
+
+class TestExecutor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolate_home(); }
+
+    void worked_examples_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<QStringList>("expected_steps");
+        QTest::addColumn<int>("renamed");
+        QTest::addColumn<QStringList>("final_state");
+
+        QTest::newRow("chain, free end")
+            << QStringList{QStringLiteral("A.jpg"), QStringLiteral("B.jpg")}
+            << QStringList{QStringLiteral("B.jpg>C.jpg"), QStringLiteral("A.jpg>B.jpg")}
+            << QStringList{QStringLiteral("B.jpg>C.jpg"), QStringLiteral("A.jpg>B.jpg")} << 2
+            << QStringList{QStringLiteral("B.jpg=A.jpg"), QStringLiteral("C.jpg=B.jpg")};
+        QTest::newRow("longer chain in plan order, last link first")
+            << QStringList{QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg")}
+            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>C.jpg"), QStringLiteral("C.jpg>D.jpg")}
+            << QStringList{QStringLiteral("C.jpg>D.jpg"), QStringLiteral("B.jpg>C.jpg"), QStringLiteral("A.jpg>B.jpg")} << 3
+            << QStringList{QStringLiteral("B.jpg=A.jpg"), QStringLiteral("C.jpg=B.jpg"), QStringLiteral("D.jpg=C.jpg")};
+        QTest::newRow("swap")
+            << QStringList{QStringLiteral("A.jpg"), QStringLiteral("B.jpg")}
+            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")}
+            << QStringList{QStringLiteral("A.jpg>T"), QStringLiteral("B.jpg>A.jpg"), QStringLiteral("T>B.jpg")} << 2
+            << QStringList{QStringLiteral("A.jpg=B.jpg"), QStringLiteral("B.jpg=A.jpg")};
+        QTest::newRow("three-file cycle")
+            << QStringList{QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg")}
+            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>C.jpg"), QStringLiteral("C.jpg>A.jpg")}
+            << QStringList{QStringLiteral("A.jpg>T"), QStringLiteral("C.jpg>A.jpg"), QStringLiteral("B.jpg>C.jpg"),
+                           QStringLiteral("T>B.jpg")}
+            << 3 << QStringList{QStringLiteral("A.jpg=C.jpg"), QStringLiteral("B.jpg=A.jpg"), QStringLiteral("C.jpg=B.jpg")};
+        QTest::newRow("target held by a file outside the plan")
+            << QStringList{QStringLiteral("A.jpg"), QStringLiteral("X.jpg")} << QStringList{QStringLiteral("A.jpg>X.jpg")}
+            << QStringList{QStringLiteral("A.jpg>X__DUP1.jpg")} << 1
+            << QStringList{QStringLiteral("X.jpg=X.jpg"), QStringLiteral("X__DUP1.jpg=A.jpg")};
+        QTest::newRow("chain into a swap")
+            << QStringList{QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg")}
+            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg"), QStringLiteral("C.jpg>D.jpg")}
+            << QStringList{QStringLiteral("C.jpg>D.jpg"), QStringLiteral("A.jpg>T"), QStringLiteral("B.jpg>A.jpg"),
+                           QStringLiteral("T>B.jpg")}
+            << 3 << QStringList{QStringLiteral("A.jpg=B.jpg"), QStringLiteral("B.jpg=A.jpg"), QStringLiteral("D.jpg=C.jpg")};
+    }
+
+    void worked_examples()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, plan);
+        QFETCH(QStringList, expected_steps);
+        QFETCH(int, renamed);
+        QFETCH(QStringList, final_state);
+        QTemporaryDir dir;
+        create_files(dir.path(), files);
+        QList<RenameOp> ops = make_ops(dir.path(), plan);
+        Harness harness(dir.path());
+        RenameExecutor executor(harness.callbacks());
+        const ExecutionResult result = executor.execute_ops(ops, ops.size(), 0);
+
+        QVERIFY(result.success);
+        QCOMPARE(result.error_count, 0);
+        QCOMPARE(result.processed_count, renamed);
+        QVERIFY(!result.rollback_stats);
+        QCOMPARE(harness.step_names(), expected_steps);
+        QCOMPARE(folder_state(dir.path()), final_state);
+        QCOMPARE(harness.processed.last(), std::make_pair(int(ops.size()), int(ops.size())));
+        QCOMPARE(harness.progress.last(), 100);
+        // Every step reached the undo log before the next rename started.
+        QVERIFY(!harness.log_was_behind);
+        QCOMPARE(UndoLogManager::load_actions(harness.undo_log.path()), harness.steps);
+    }
+
+    // The log lines of a swap, and the parked operation keeps its index text.
+    void swap_log_lines()
+    {
+        QTemporaryDir dir;
+        create_files(dir.path(), {QStringLiteral("A.jpg"), QStringLiteral("B.jpg")});
+        QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")});
+        ops[1].index_string.clear();
+        Harness harness(dir.path());
+        RenameExecutor executor(harness.callbacks());
+        executor.execute_ops(ops, 2, 0);
+        const QString temp = ren_media_base_name(harness.steps.first().second);
+        QVERIFY(QRegularExpression(kTempPattern).match(temp).hasMatch());
+        QCOMPARE(unstamped(harness.log),
+                 (QStringList{QStringLiteral("Temp rename: A.jpg -> ") + temp, QStringLiteral("Renamed: B.jpg -> A.jpg"),
+                              QStringLiteral("Renamed [index 001]: ") + temp + QStringLiteral(" -> B.jpg")}));
+        QCOMPARE(ops.at(0).src, harness.steps.first().second); // the parked operation's source was rewritten
+    }
+
+    // A file that appears at a planned target after planning is never replaced.
+    void target_taken_after_planning()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Trip"));
+        create_files(folder, {QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_2.JPG")});
+        FileInfoList records;
+        for (const QString &name : {QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_2.JPG")}) {
+            auto info = std::make_shared<FileInfo>();
+            info->File = QDir(folder).filePath(name);
+            info->DateTime = QStringLiteral("2016-08-16_08.00.00");
+            info->DateOnly = QStringLiteral("20160816");
+            records << info;
+        }
+        RenamePlanner planner({}, {}, {});
+        auto plan = planner.build_ops(records, 3, [](const FileInfo &info, long long index) {
+            return ren_media_build_new_filename(info.File, info.DateTime, index, false, false, QString(), 3,
+                                                QStringLiteral("A1"));
+        });
+        QVERIFY(plan && plan->ops.size() == 2);
+        const QString intruder = plan->ops.at(0).dst;
+        write_file(intruder, "someone else's file");
+
+        Harness harness(folder);
+        RenameExecutor executor(harness.callbacks());
+        const ExecutionResult result = executor.execute_ops(plan->ops, plan->total_files, plan->no_action_count);
+        QVERIFY(result.success);
+        QCOMPARE(read_all(intruder), QByteArray("someone else's file"));
+        const QString target_name = ren_media_base_name(intruder);
+        const QString resolved = ren_media_split_ext(target_name).first + QStringLiteral("__DUP1.JPG");
+        QCOMPARE(plan->ops.at(0).dst, QDir(folder).filePath(resolved));
+        QCOMPARE(read_all(QDir(folder).filePath(resolved)), QByteArray("IMG_1.JPG"));
+        QVERIFY(unstamped(harness.log).contains(
+            QStringLiteral("⚠️ Destination exists, auto-resolved: %1 -> %2").arg(target_name, resolved)));
+    }
+
+    // One file of ten cannot be renamed (its new name is longer than the file system allows).
+    void unrenamable_file_data()
+    {
+        QTest::addColumn<bool>("auto_rollback");
+        QTest::newRow("rolled back") << true;
+        QTest::newRow("rollback off") << false;
+    }
+
+    void unrenamable_file()
+    {
+        QFETCH(bool, auto_rollback);
+        QTemporaryDir dir;
+        QStringList files;
+        QStringList plan;
+        for (int i = 0; i < 10; ++i) {
+            files << QStringLiteral("f%1.jpg").arg(i);
+            plan << QStringLiteral("f%1.jpg>%2.jpg").arg(i).arg(i == 4 ? QString(300, u'g') : QStringLiteral("g%1").arg(i));
+        }
+        create_files(dir.path(), files);
+        QList<RenameOp> ops = make_ops(dir.path(), plan);
+        Harness harness(dir.path());
+        RenameExecutor executor(harness.callbacks(auto_rollback));
+        const ExecutionResult result = executor.execute_ops(ops, 10, 0);
+
+        const QString error_line = QStringLiteral("Error: failed to rename file f4.jpg: File name too long");
+        QVERIFY(!result.success);
+        QCOMPARE(result.error_count, 1);
+        QCOMPARE(result.processed_count, 9);
+        QCOMPARE(unstamped(result.error_messages), QStringList{error_line});
+        QCOMPARE(unstamped(harness.recorded_errors), QStringList{error_line});
+        QVERIFY(unstamped(harness.log).contains(error_line));
+        QCOMPARE(harness.steps.size(), 9);
+        if (auto_rollback) {
+            const QString summary = QStringLiteral("Auto-rollback completed: ok 9, skipped 0, failed 0");
+            QVERIFY(result.rolled_back);
+            QVERIFY(result.rollback_stats);
+            QCOMPARE(result.rollback_stats->undone, 9);
+            QCOMPARE(result.rollback_stats->skipped, 0);
+            QCOMPARE(result.rollback_stats->errors, 0);
+            QCOMPARE(unstamped(harness.log).last(), QStringLiteral("❌ Errors occurred. ") + summary);
+            QCOMPARE(harness.rollbacks, (QList<std::pair<bool, QString>>{{true, summary}}));
+            QCOMPARE(list_names(dir.path()), files);
+        } else {
+            QVERIFY(!result.rolled_back);
+            QVERIFY(!result.rollback_stats);
+            QVERIFY(harness.rollbacks.isEmpty());
+            QCOMPARE(list_names(dir.path()).size(), 10);
+            QVERIFY(list_names(dir.path()).contains(QStringLiteral("f4.jpg")));
+            QVERIFY(list_names(dir.path()).contains(QStringLiteral("g9.jpg")));
+        }
+    }
+
+    // Names that are taken between the moment they were chosen and the rename: the rename is
+    // refused, the other file keeps its content, and the run rolls back.
+    void name_taken_at_the_last_moment_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("error_line");
+        QTest::newRow("resolved conflict name")
+            << QStringLiteral("conflict") << QStringLiteral("Error: failed to rename file A.jpg: File exists");
+        QTest::newRow("temporary name")
+            << QStringLiteral("temp") << QStringLiteral("Error: failed to temp-rename file A.jpg: File exists");
+        QTest::newRow("no free name")
+            << QStringLiteral("none") << QStringLiteral("Error: destination already exists, cannot proceed: A.jpg -> X.jpg");
+    }
+
+    void name_taken_at_the_last_moment()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, error_line);
+        QTemporaryDir dir;
+        const bool swap = which == QLatin1String("temp");
+        create_files(dir.path(), {QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg"),
+                                  QStringLiteral("X.jpg")});
+        const QStringList before = folder_state(dir.path());
+        QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("C.jpg>D.jpg"),
+                                                    swap ? QStringLiteral("A.jpg>B.jpg") : QStringLiteral("A.jpg>X.jpg"),
+                                                    swap ? QStringLiteral("B.jpg>A.jpg") : QStringLiteral("B.jpg>E.jpg")});
+        Harness harness(dir.path());
+        RenameExecutorCallbacks cb = harness.callbacks();
+        const QString intruder = dir.filePath(QStringLiteral("intruder.jpg"));
+        if (which != QLatin1String("temp")) {
+            cb.resolve_conflict_cb = [&](const QString &, const QSet<QString> &) -> std::optional<QString> {
+                if (which == QLatin1String("none"))
+                    return std::nullopt;
+                write_file(intruder, "another program's file");
+                return intruder;
+            };
+        }
+        cb.make_temp_path_cb = [&](const QString &, const QSet<QString> &) {
+            write_file(intruder, "another program's file");
+            return intruder;
+        };
+        RenameExecutor executor(cb);
+        const ExecutionResult result = executor.execute_ops(ops, 3, 0);
+        QVERIFY(!result.success);
+        QCOMPARE(unstamped(result.error_messages), QStringList{error_line});
+        QVERIFY(result.rolled_back);
+        QStringList expected = before;
+        if (which != QLatin1String("none"))
+            expected << QStringLiteral("intruder.jpg=another program's file");
+        QStringList state = folder_state(dir.path());
+        state.sort();
+        expected.sort();
+        QCOMPARE(state, expected);
+    }
+
+    // A vanished source is an error in the ready queue, but dropped silently when breaking a cycle.
+    void vanished_source_data()
+    {
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<QStringList>("error_lines");
+        QTest::addColumn<QStringList>("final_names");
+        QTest::newRow("ready queue")
+            << QStringList{QStringLiteral("A.jpg>Z.jpg"), QStringLiteral("B.jpg>Y.jpg")}
+            << QStringList{QStringLiteral("Error: file not found, skipped: A.jpg")} << QStringList{QStringLiteral("B.jpg")};
+        QTest::newRow("cycle")
+            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")} << QStringList()
+            << QStringList{QStringLiteral("A.jpg")};
+    }
+
+    void vanished_source()
+    {
+        QFETCH(QStringList, plan);
+        QFETCH(QStringList, error_lines);
+        QFETCH(QStringList, final_names);
+        QTemporaryDir dir;
+        create_files(dir.path(), {QStringLiteral("A.jpg"), QStringLiteral("B.jpg")});
+        QList<RenameOp> ops = make_ops(dir.path(), plan);
+        QFile::remove(dir.filePath(QStringLiteral("A.jpg")));
+        Harness harness(dir.path());
+        RenameExecutor executor(harness.callbacks());
+        const ExecutionResult result = executor.execute_ops(ops, 2, 0);
+        QCOMPARE(unstamped(result.error_messages), error_lines);
+        QCOMPARE(result.success, error_lines.isEmpty());
+        QCOMPARE(list_names(dir.path()), final_names);
+        QCOMPARE(harness.processed.last(), std::make_pair(2, 2));
+    }
+
+    void progress_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("no_action");
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<ProcessedList>("processed");
+        QTest::addColumn<QList<int>>("progress");
+        QTest::newRow("nothing to rename") << 4 << 4 << QStringList() << ProcessedList{{4, 4}}
+                                           << QList<int>{100, 100};
+        QTest::newRow("no files") << 0 << 0 << QStringList() << ProcessedList{{0, 0}} << QList<int>{100};
+        QTest::newRow("three of five")
+            << 5 << 2 << QStringList{QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg")}
+            << ProcessedList{{2, 5}, {3, 5}, {4, 5}, {5, 5}} << QList<int>{91, 94, 97, 100, 100};
+    }
+
+    void progress()
+    {
+        QFETCH(int, total);
+        QFETCH(int, no_action);
+        QFETCH(QStringList, plan);
+        QFETCH(ProcessedList, processed);
+        QFETCH(QList<int>, progress);
+        QTemporaryDir dir;
+        create_files(dir.path(), {QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg")});
+        QList<RenameOp> ops = make_ops(dir.path(), plan);
+        Harness harness(dir.path());
+        RenameExecutor executor(harness.callbacks());
+        const ExecutionResult result = executor.execute_ops(ops, total, no_action);
+        QVERIFY(result.success);
+        QCOMPARE(result.processed_count, plan.size());
+        QCOMPARE(harness.processed, processed);
+        QCOMPARE(harness.progress, progress);
+    }
+
+    // A stop ends the run at once with no rollback; the steps so far stay done and recorded.
+    void stop_request()
+    {
+        QTemporaryDir dir;
+        create_files(dir.path(), {QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg")});
+        QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"),
+                                                    QStringLiteral("C.jpg>c1.jpg")});
+        Harness harness(dir.path());
+        harness.cancel = [&harness] { return harness.steps.size() >= 2; };
+        RenameExecutor executor(harness.callbacks());
+        const ExecutionResult result = executor.execute_ops(ops, 3, 0);
+        QVERIFY(!result.success);
+        QCOMPARE(result.processed_count, 2);
+        QVERIFY(!result.rolled_back);
+        QVERIFY(!result.rollback_stats);
+        QCOMPARE(harness.cancel_reports, 1);
+        QCOMPARE(list_names(dir.path()),
+                 (QStringList{QStringLiteral("C.jpg"), QStringLiteral("a1.jpg"), QStringLiteral("b1.jpg")}));
+        QCOMPARE(UndoLogManager::load_actions(harness.undo_log.path()), harness.steps);
+    }
+
+    // The executor reuses a worker's list when handed a fresh one.
+    void rename_actions_ref_replaced()
+    {
+        QTemporaryDir dir;
+        create_files(dir.path(), {QStringLiteral("A.jpg")});
+        Harness harness(dir.path());
+        RenameExecutorCallbacks cb = harness.callbacks();
+        ActionList fresh;
+        cb.emit_rename_step_cb = [&fresh](const QString &o, const QString &n) { fresh.append({o, n}); };
+        RenameExecutor executor(cb);
+        executor.set_rename_actions_ref(&fresh);
+        // The first rename works, the second one fails: the rollback must see the fresh list.
+        QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("A.jpg>B.jpg"), QStringLiteral("gone.jpg>C.jpg")});
+        const ExecutionResult result = executor.execute_ops(ops, 2, 0);
+        QVERIFY(result.rollback_stats);
+        QCOMPARE(result.rollback_stats->undone, 1);
+        QCOMPARE(list_names(dir.path()), QStringList{QStringLiteral("A.jpg")});
+    }
+
+    void safe_rename_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("final_state");
+        QTest::newRow("free target") << QStringLiteral("a.jpg") << QStringLiteral("n.jpg") << true << QString()
+                                     << QStringList{QStringLiteral("b.jpg=b.jpg"), QStringLiteral("n.jpg=a.jpg")};
+        QTest::newRow("taken target is kept") << QStringLiteral("a.jpg") << QStringLiteral("b.jpg") << false
+                                              << QStringLiteral("File exists")
+                                              << QStringList{QStringLiteral("a.jpg=a.jpg"), QStringLiteral("b.jpg=b.jpg")};
+        QTest::newRow("missing source") << QStringLiteral("z.jpg") << QStringLiteral("n.jpg") << false
+                                        << QStringLiteral("No such file or directory")
+                                        << QStringList{QStringLiteral("a.jpg=a.jpg"), QStringLiteral("b.jpg=b.jpg")};
+        QTest::newRow("name too long") << QStringLiteral("a.jpg") << QString(300, u'x') << false
+                                       << QStringLiteral("File name too long")
+                                       << QStringList{QStringLiteral("a.jpg=a.jpg"), QStringLiteral("b.jpg=b.jpg")};
+    }
+
+    void safe_rename()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        QFETCH(QStringList, final_state);
+        QTemporaryDir dir;
+        create_files(dir.path(), {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+        QString message;
+        QCOMPARE(::safe_rename(dir.filePath(source), dir.filePath(target), &message), ok);
+        QCOMPARE(message, error);
+        QCOMPARE(folder_state(dir.path()), final_state);
+    }
+
+    // A dangling link at the target counts as taken: the link is not replaced.
+    void dangling_link_at_target()
+    {
+        QTemporaryDir dir;
+        create_files(dir.path(), {QStringLiteral("A.jpg")});
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("X.jpg"))));
+        QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("A.jpg>X.jpg")});
+        Harness harness(dir.path());
+        RenameExecutor executor(harness.callbacks());
+        QVERIFY(executor.execute_ops(ops, 1, 0).success);
+        QCOMPARE(harness.step_names(), QStringList{QStringLiteral("A.jpg>X__DUP1.jpg")});
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("X.jpg"))).isSymLink());
+    }
+
+    // The undo log holds every step performed before the process was killed, though it was never
+    // forced to disk.
+    void log_survives_a_killed_process()
+    {
+        QTemporaryDir dir;
+        QStringList files;
+        for (int i = 0; i < 20; ++i)
+            files << QStringLiteral("a%1.jpg").arg(i);
+        create_files(dir.path(), files);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir home;
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("VELLAMORINE_EXECUTOR_CHILD"), dir.path());
+        env.insert(QStringLiteral("RENAME_MEDIA_UNDO_FLUSH_EVERY"), QStringLiteral("1000"));
+        env.insert(QStringLiteral("RENAME_MEDIA_UNDO_FLUSH_INTERVAL"), QStringLiteral("0"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString log_path = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        const ActionList actions = UndoLogManager::load_actions(log_path);
+        QCOMPARE(actions.size(), 10);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(actions.at(i).first, QDir(dir.path()).filePath(QStringLiteral("a%1.jpg").arg(i)));
+            QVERIFY(QFile::exists(actions.at(i).second));
+        }
+        QCOMPARE(list_names(dir.path()).filter(QStringLiteral("b")).size(), 10);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("VELLAMORINE_EXECUTOR_CHILD"))
+        return run_child_and_die();
+    QCoreApplication app(argc, argv);
+    TestExecutor test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_executor.moc"

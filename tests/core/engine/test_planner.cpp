@@ -1,0 +1,183 @@
+#include "engine/planner.h"
+#include "naming/rules.h"
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// "folder/name|DateTime|flags": flags F = dated by its folder, M = file missing on disk,
+// V = video duration 000002.
+FileInfoPtr make_record(const QString &root, const QString &entry)
+{
+    const QStringList parts = entry.split(u'|');
+    auto info = std::make_shared<FileInfo>();
+    info->File = QDir(root).filePath(parts.at(0));
+    info->DateTime = parts.at(1);
+    info->DateOnly = parts.at(1).left(10).remove(u'-');
+    const QString flags = parts.value(2);
+    info->IsFolderDateFallback = flags.contains(u'F');
+    info->VideoDuration = flags.contains(u'V') ? QStringLiteral("000002") : QString();
+    if (!flags.contains(u'M'))
+        write_file(info->File);
+    return info;
+}
+
+QString generate_new_filename(const FileInfo &info, long long index)
+{
+    return ren_media_build_new_filename(info.File, info.DateTime, index, info.IsPanorama, info.IsLivePhoto,
+                                        info.VideoDuration, 3, QStringLiteral("A1"));
+}
+
+} // namespace
+
+class TestPlanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolate_home(); }
+
+    // One dated folder: a photo, a Live Photo pair and two files dated by the folder. The folder-dated
+    // files sort first (midnight) but are numbered in a block after the real captures.
+    void worked_example()
+    {
+        QTemporaryDir dir;
+        const FileInfoList records = {
+            make_record(dir.path(), QStringLiteral("20160816___Paris/old1.jpg|2016-08-16|F")),
+            make_record(dir.path(), QStringLiteral("20160816___Paris/old2.jpg|2016-08-16|F")),
+            make_record(dir.path(), QStringLiteral("20160816___Paris/IMG_0001.HEIC|2016-08-16_08.00.00")),
+            make_record(dir.path(), QStringLiteral("20160816___Paris/IMG_0002.HEIC|2016-08-16_08.05.00")),
+            make_record(dir.path(), QStringLiteral("20160816___Paris/IMG_0002.MOV|2016-08-16_08.05.00|V")),
+        };
+        QStringList log;
+        RenamePlanner planner([&](const QString &l) { log << l; }, [] { return false; },
+                              [](const QString &p) { return ren_media_norm_path(p); });
+        const auto plan = planner.build_ops(records, 3, generate_new_filename);
+        QVERIFY(plan);
+        const QString folder = dir.filePath(QStringLiteral("20160816___Paris"));
+        const QList<std::tuple<QString, QString, QString>> expected = {
+            {QStringLiteral("IMG_0001.HEIC"), QStringLiteral("001"), QStringLiteral("2016-08-16___001___Paris___08.00.00__IMG_0001.HEIC")},
+            {QStringLiteral("IMG_0002.HEIC"), QStringLiteral("002"), QStringLiteral("2016-08-16___002___Paris___08.05.00___LIVE__IMG_0002.HEIC")},
+            {QStringLiteral("IMG_0002.MOV"), QStringLiteral("002"), QStringLiteral("2016-08-16___002___Paris___08.05.00___000002___LIVE__IMG_0002.MOV")},
+            {QStringLiteral("old1.jpg"), QStringLiteral("100"), QStringLiteral("2016-08-16___100___Paris__old1.jpg")},
+            {QStringLiteral("old2.jpg"), QStringLiteral("101"), QStringLiteral("2016-08-16___101___Paris__old2.jpg")},
+        };
+        QCOMPARE(plan->ops.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const auto &[source, index, target] = expected.at(i);
+            const RenameOp &op = plan->ops.at(i);
+            QCOMPARE(op.src, QDir(folder).filePath(source));
+            QCOMPARE(op.id, ren_media_norm_path(op.src));
+            QCOMPARE(op.index_string, index);
+            QCOMPARE(op.dst, QDir(folder).filePath(target));
+        }
+        QCOMPARE(plan->total_files, 5);
+        QCOMPARE(plan->no_action_count, 0);
+        QCOMPARE(log, (QStringList{QString(), QStringLiteral("Processing date: 20160816")}));
+    }
+
+    void numbering_data()
+    {
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<QStringList>("expected"); // "name:index" of each operation, in order
+        QTest::addColumn<int>("no_action_count");
+        QTest::addColumn<QStringList>("log");
+
+        QTest::newRow("already named file keeps its index")
+            << QStringList{QStringLiteral("Trip/2016-08-16___001___Trip___08.00.00__IMG_1.JPG|2016-08-16_08.00.00"),
+                           QStringLiteral("Trip/IMG_2.JPG|2016-08-16_09.00.00")}
+            << QStringList{QStringLiteral("IMG_2.JPG:002")} << 1
+            << QStringList{QString(), QStringLiteral("Processing date: 20160816")};
+        QTest::newRow("day of folder-dated files numbers from 1")
+            << QStringList{QStringLiteral("20160816___Trip/a.jpg|2016-08-16|F"),
+                           QStringLiteral("20160816___Trip/b.jpg|2016-08-16|F")}
+            << QStringList{QStringLiteral("a.jpg:001"), QStringLiteral("b.jpg:002")} << 0
+            << QStringList{QString(), QStringLiteral("Processing date: 20160816")};
+        QTest::newRow("two folders share a day, next day restarts")
+            << QStringList{QStringLiteral("Lyon/x.jpg|2016-08-16_08.00.00"), QStringLiteral("Nice/y.jpg|2016-08-16_09.00.00"),
+                           QStringLiteral("Nice/z.jpg|2016-08-17_07.00.00")}
+            << QStringList{QStringLiteral("x.jpg:001"), QStringLiteral("y.jpg:002"), QStringLiteral("z.jpg:001")} << 0
+            << QStringList{QString(), QStringLiteral("Processing date: 20160816"), QStringLiteral("Processing date: 20160817")};
+        QTest::newRow("vanished file is skipped, its index stays used")
+            << QStringList{QStringLiteral("Trip/gone.jpg|2016-08-16_08.00.00|M"), QStringLiteral("Trip/here.jpg|2016-08-16_09.00.00")}
+            << QStringList{QStringLiteral("here.jpg:002")} << 1
+            << QStringList{QString(), QStringLiteral("Processing date: 20160816"),
+                           QStringLiteral("Error: file not found, skipped: gone.jpg")};
+        QTest::newRow("empty input") << QStringList() << QStringList() << 0 << QStringList();
+    }
+
+    void numbering()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(QStringList, expected);
+        QFETCH(int, no_action_count);
+        QFETCH(QStringList, log);
+        QTemporaryDir dir;
+        FileInfoList infos;
+        for (const QString &entry : records)
+            infos << make_record(dir.path(), entry);
+        QStringList lines;
+        RenamePlanner planner([&](const QString &l) { lines << l; }, {}, {});
+        const auto plan = planner.build_ops(infos, 3, generate_new_filename);
+        QVERIFY(plan);
+        QStringList got;
+        for (const RenameOp &op : plan->ops)
+            got << ren_media_base_name(op.src) + u':' + op.index_string;
+        QCOMPARE(got, expected);
+        QCOMPARE(plan->total_files, records.size());
+        QCOMPARE(plan->no_action_count, no_action_count);
+        QCOMPARE(unstamped(lines), log);
+    }
+
+    // A name that differs only in letter case is the same file on Windows: no operation there.
+    void case_only_difference_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<int>("operations");
+        QTest::newRow("windows") << int(OsPlatform::Windows) << 0;
+        QTest::newRow("posix") << int(OsPlatform::Other) << 1;
+    }
+
+    void case_only_difference()
+    {
+        QFETCH(int, platform);
+        QFETCH(int, operations);
+        QTemporaryDir dir;
+        const FileInfoList infos = {make_record(dir.path(), QStringLiteral("Trip/img.jpg|2016-08-16_08.00.00"))};
+        RenamePlanner planner({}, {}, [platform](const QString &p) { return ren_media_norm_path(p, OsPlatform(platform)); });
+        const auto plan = planner.build_ops(infos, 3, [](const FileInfo &, long long) { return QStringLiteral("IMG.JPG"); });
+        QVERIFY(plan);
+        QCOMPARE(plan->ops.size(), operations);
+        QCOMPARE(plan->no_action_count, 1 - operations);
+    }
+
+    // The stop test is asked before every unit and every member; any positive answer gives no plan.
+    void stop_request_data()
+    {
+        QTest::addColumn<int>("answers_before_stop");
+        for (int n : {0, 1, 2, 3, 5})
+            QTest::newRow(qPrintable(QStringLiteral("after %1 checks").arg(n))) << n;
+    }
+
+    void stop_request()
+    {
+        QFETCH(int, answers_before_stop);
+        QTemporaryDir dir;
+        const FileInfoList infos = {make_record(dir.path(), QStringLiteral("T/a.jpg|2016-08-16_08.00.00")),
+                                    make_record(dir.path(), QStringLiteral("T/b.jpg|2016-08-17_08.00.00")),
+                                    make_record(dir.path(), QStringLiteral("T/c.jpg|2016-08-17|F"))};
+        int checks = 0;
+        RenamePlanner planner({}, [&] { return checks++ >= answers_before_stop; }, {});
+        QVERIFY(!planner.build_ops(infos, 3, generate_new_filename).has_value());
+        QCOMPARE(list_names(dir.filePath(QStringLiteral("T"))),
+                 (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlanner)
+#include "test_planner.moc"

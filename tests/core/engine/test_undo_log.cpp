@@ -1,0 +1,278 @@
+#include "engine/undo_log.h"
+
+#include "test_support.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString timestamp_name(const QString &prefix, qint64 offset_seconds)
+{
+    return prefix + QDateTime::currentDateTime().addSecs(offset_seconds).toString(QStringLiteral("yyyyMMdd_HHmmss"))
+        + QStringLiteral(".jsonl");
+}
+
+} // namespace
+
+class TestUndoLog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_home;
+
+private slots:
+    void initTestCase()
+    {
+        m_home = isolate_home();
+        qunsetenv("RENAME_MEDIA_UNDO_FLUSH_EVERY");
+        qunsetenv("RENAME_MEDIA_UNDO_FLUSH_INTERVAL");
+    }
+
+    void json_line_data()
+    {
+        QTest::addColumn<QString>("old_path");
+        QTest::addColumn<QString>("new_path");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("windows path, backslashes doubled")
+            << QStringLiteral("C:\\Photos\\Paris\\IMG_1001.HEIC")
+            << QStringLiteral("C:\\Photos\\Paris\\2016-08-16___001___Paris___08.22.31__IMG_1001.HEIC")
+            << QByteArray("{\"type\": \"rename\", \"old\": \"C:\\\\Photos\\\\Paris\\\\IMG_1001.HEIC\", \"new\": "
+                          "\"C:\\\\Photos\\\\Paris\\\\2016-08-16___001___Paris___08.22.31__IMG_1001.HEIC\"}");
+        QTest::newRow("chinese folder written as itself")
+            << QStringLiteral("/照片/巴黎_旅行/IMG_1.JPG") << QStringLiteral("/照片/巴黎_旅行/2016 😀.JPG")
+            << QString::fromUtf8("{\"type\": \"rename\", \"old\": \"/照片/巴黎_旅行/IMG_1.JPG\", \"new\": \"/照片/巴黎_旅行/2016 😀.JPG\"}")
+                   .toUtf8();
+        QTest::newRow("quotes and control characters escaped")
+            << QStringLiteral("/a/\"q\"\t\n\x01.jpg") << QStringLiteral("/a/\x7f\r\b\f.jpg")
+            << QByteArray("{\"type\": \"rename\", \"old\": \"/a/\\\"q\\\"\\t\\n\\u0001.jpg\", \"new\": \"/a/" "\x7f"
+                          "\\r\\b\\f.jpg\"}");
+    }
+
+    void json_line()
+    {
+        QFETCH(QString, old_path);
+        QFETCH(QString, new_path);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(undo_log_json_line(undo_log_rename_record(old_path, new_path)), expected);
+    }
+
+    // The file holds exactly the records' lines, no byte-order mark, and reads back unchanged.
+    void file_text_and_round_trip()
+    {
+        QStringList ready;
+        QStringList lines;
+        UndoLogManager manager([&](const QString &l) { lines << l; }, [&](const QString &p) { ready << p; });
+        QVERIFY(manager.prepare());
+        const QString path = manager.path();
+        QCOMPARE(ready, QStringList{path});
+        QCOMPARE(QFileInfo(path).absolutePath(), QDir(m_home).filePath(QStringLiteral("vellamorine_recovery")));
+        QVERIFY(QRegularExpression(QStringLiteral("^rename_undo_\\d{8}_\\d{6}\\.jsonl$"))
+                    .match(QFileInfo(path).fileName()).hasMatch());
+
+        const ActionPair step{QStringLiteral("/照片/巴黎/IMG_1.HEIC"), QStringLiteral("/照片/巴黎/2016___001.HEIC")};
+        manager.append_record(undo_log_rename_record(step.first, step.second));
+        manager.finalize(undo_log_meta_members(0, false, 1));
+        manager.close();
+        QVERIFY(lines.isEmpty());
+
+        const QByteArray expected = QStringLiteral("{\"type\": \"rename\", \"old\": \"/照片/巴黎/IMG_1.HEIC\", "
+                                                   "\"new\": \"/照片/巴黎/2016___001.HEIC\"}\n"
+                                                   "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, "
+                                                   "\"type\": \"meta\"}\n")
+                                        .toUtf8();
+        QCOMPARE(read_all(path), expected);
+        QCOMPARE(UndoLogManager::load_actions(path), ActionList{step});
+    }
+
+    void custom_folder_and_prefix()
+    {
+        UndoLogManager manager({}, {}, QStringLiteral("logs/undo"), QStringLiteral("mine_"));
+        QVERIFY(manager.prepare());
+        QCOMPARE(QFileInfo(manager.path()).absolutePath(), QDir(m_home).filePath(QStringLiteral("logs/undo")));
+        QVERIFY(QFileInfo(manager.path()).fileName().startsWith(QStringLiteral("mine_")));
+    }
+
+    // A second run within the same second continues the file instead of replacing it.
+    void same_second_continues_file()
+    {
+        const QString folder = QDir(m_home).filePath(QStringLiteral("same_second"));
+        const QByteArray earlier = "{\"type\": \"rename\", \"old\": \"/p/a\", \"new\": \"/p/b\"}\n";
+        for (int offset = 0; offset <= 2; ++offset)
+            write_file(QDir(folder).filePath(timestamp_name(QStringLiteral("rename_undo_"), offset)), earlier);
+        UndoLogManager manager({}, {}, QStringLiteral("same_second"));
+        QVERIFY(manager.prepare());
+        manager.append_record(undo_log_rename_record(QStringLiteral("/p/b"), QStringLiteral("/p/c")));
+        manager.close();
+        QCOMPARE(UndoLogManager::load_actions(manager.path()),
+                 (ActionList{{QStringLiteral("/p/a"), QStringLiteral("/p/b")},
+                             {QStringLiteral("/p/b"), QStringLiteral("/p/c")}}));
+    }
+
+    void prepare_failure()
+    {
+        write_file(QDir(m_home).filePath(QStringLiteral("occupied")), "not a folder");
+        QStringList lines;
+        QStringList ready;
+        UndoLogManager manager([&](const QString &l) { lines << l; }, [&](const QString &p) { ready << p; },
+                               QStringLiteral("occupied"));
+        QVERIFY(!manager.prepare());
+        QVERIFY(manager.path().isEmpty());
+        QVERIFY(ready.isEmpty());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("错误: 无法创建撤销日志文件: ")), qPrintable(lines.first()));
+        manager.append_record(undo_log_rename_record(QStringLiteral("/a"), QStringLiteral("/b"))); // no file: no-op
+        manager.finalize(undo_log_meta_members(0, false, 0));
+    }
+
+    // A write that fails is reported once; the manager drops the file and later records quietly.
+    void write_failure_reported_once()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("needs /dev/full");
+        const QString folder = QDir(m_home).filePath(QStringLiteral("full_disk"));
+        QDir().mkpath(folder);
+        for (int offset = 0; offset <= 2; ++offset)
+            QFile::link(QStringLiteral("/dev/full"), QDir(folder).filePath(timestamp_name(QStringLiteral("rename_undo_"), offset)));
+        QStringList lines;
+        UndoLogManager manager([&](const QString &l) { lines << l; }, {}, QStringLiteral("full_disk"));
+        QVERIFY(manager.prepare());
+        for (int i = 0; i < 3; ++i)
+            manager.append_record(undo_log_rename_record(QStringLiteral("/a"), QStringLiteral("/b")));
+        manager.finalize(undo_log_meta_members(0, false, 3));
+        manager.close();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("⚠️ 撤销日志写入失败: ")), qPrintable(lines.first()));
+    }
+
+    void flush_settings_data()
+    {
+        QTest::addColumn<QString>("every_text");
+        QTest::addColumn<QString>("interval_text");
+        QTest::addColumn<int>("every");
+        QTest::addColumn<double>("interval");
+        QTest::newRow("unset") << QString() << QString() << 10 << 0.2;
+        QTest::newRow("one, zero") << QStringLiteral("1") << QStringLiteral("0") << 1 << 0.0;
+        QTest::newRow("above range") << QStringLiteral("5000") << QStringLiteral("9") << 1000 << 5.0;
+        QTest::newRow("not numbers") << QStringLiteral("abc") << QStringLiteral("abc") << 10 << 0.2;
+        QTest::newRow("below range") << QStringLiteral("-4") << QStringLiteral("-1.5") << 1 << 0.0;
+        QTest::newRow("decimal count is not whole") << QStringLiteral("2.5") << QStringLiteral(" 0.75 ") << 10 << 0.75;
+        QTest::newRow("huge whole number") << QStringLiteral("99999999999999999999999") << QStringLiteral("1e9")
+                                           << 1000 << 5.0;
+    }
+
+    void flush_settings()
+    {
+        QFETCH(QString, every_text);
+        QFETCH(QString, interval_text);
+        QFETCH(int, every);
+        QFETCH(double, interval);
+        qputenv("RENAME_MEDIA_UNDO_FLUSH_EVERY", every_text.toUtf8());
+        qputenv("RENAME_MEDIA_UNDO_FLUSH_INTERVAL", interval_text.toUtf8());
+        const UndoLogManager manager;
+        qunsetenv("RENAME_MEDIA_UNDO_FLUSH_EVERY");
+        qunsetenv("RENAME_MEDIA_UNDO_FLUSH_INTERVAL");
+        QCOMPARE(manager.flush_every(), every);
+        QCOMPARE(manager.flush_interval(), interval);
+    }
+
+    // The count setting decides when the file is forced to disk; the closing record always forces
+    // it. Every record is readable from the file at once, forced or not.
+    void forced_to_disk_data()
+    {
+        QTest::addColumn<QString>("every_text");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("syncs_before_close");
+        QTest::newRow("every record") << QStringLiteral("1") << 5 << 5;
+        QTest::newRow("every third") << QStringLiteral("3") << 10 << 3;
+        QTest::newRow("never by count") << QStringLiteral("1000") << 10 << 0;
+    }
+
+    void forced_to_disk()
+    {
+        QFETCH(QString, every_text);
+        QFETCH(int, records);
+        QFETCH(int, syncs_before_close);
+        qputenv("RENAME_MEDIA_UNDO_FLUSH_EVERY", every_text.toUtf8());
+        qputenv("RENAME_MEDIA_UNDO_FLUSH_INTERVAL", "0");
+        UndoLogManager manager({}, {}, QStringLiteral("syncs"));
+        qunsetenv("RENAME_MEDIA_UNDO_FLUSH_EVERY");
+        qunsetenv("RENAME_MEDIA_UNDO_FLUSH_INTERVAL");
+        QVERIFY(manager.prepare());
+        const int lines_before = UndoLogManager::load_actions(manager.path()).size();
+        for (int i = 0; i < records; ++i) {
+            manager.append_record(undo_log_rename_record(QStringLiteral("/o%1").arg(i), QStringLiteral("/n%1").arg(i)));
+            QCOMPARE(UndoLogManager::load_actions(manager.path()).size(), lines_before + i + 1);
+        }
+        QCOMPARE(manager.forced_syncs(), syncs_before_close);
+        manager.finalize(undo_log_meta_members(0, false, records));
+        QCOMPARE(manager.forced_syncs(), syncs_before_close + 1);
+    }
+
+    void load_actions_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<ActionList>("expected");
+        const QByteArray r1 = "{\"type\": \"rename\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}";
+        const QByteArray r2 = "{\"type\": \"rename\", \"old\": \"/p/b.jpg\", \"new\": \"/p/B1.jpg\"}";
+        const ActionList both = {{QStringLiteral("/p/a.jpg"), QStringLiteral("/p/A1.jpg")},
+                                 {QStringLiteral("/p/b.jpg"), QStringLiteral("/p/B1.jpg")}};
+        const ActionList first = {both.first()};
+        const QByteArray meta_true = "{\"error_count\": 1, \"rolled_back\": true, \"ops_count\": 2, \"type\": \"meta\"}";
+        const QByteArray meta_false = "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 2, \"type\": \"meta\"}";
+
+        QTest::newRow("complete run") << r1 + "\n" + r2 + "\n" + meta_false + "\n" << both;
+        QTest::newRow("rolled back gives nothing") << r1 + "\n" + r2 + "\n" + meta_true + "\n" << ActionList();
+        QTest::newRow("no closing record") << r1 + "\n" + r2 + "\n" << both;
+        QTest::newRow("later closing record overrides") << r1 + "\n" + meta_true + "\n" + r2 + "\n" + meta_false + "\n"
+                                                        << both;
+        QTest::newRow("rolled_back taken as a flag") << r1 + "\n" + "{\"type\": \"meta\", \"rolled_back\": \"yes\"}" + "\n"
+                                                     << ActionList();
+        QTest::newRow("only a closing record") << QByteArray("{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 0, \"type\": \"meta\"}" "\n")
+                                               << ActionList();
+        QTest::newRow("cut-off last line") << r1 + "\n" + r2.left(30) << first;
+        QTest::newRow("invalid json between") << r1 + "\n{\"type\": \"rename\", \"old\": \n[1, 2]\n\"text\"\n" + r2 + "\n"
+                                              << both;
+        QTest::newRow("empty new, missing old, other types")
+            << r1 + "\n" + "{\"type\": \"rename\", \"old\": \"/p/x.jpg\", \"new\": \"\"}" + "\n"
+                   + "{\"type\": \"rename\", \"new\": \"/p/y.jpg\"}" + "\n" + "{\"type\": \"copy\", \"old\": \"/a\", \"new\": \"/b\"}"
+                   + "\n" + "{\"type\": \"rename\", \"old\": 5, \"new\": \"/p/z\"}" + "\n"
+            << first;
+        QTest::newRow("crlf, blank lines and spaces") << "\r\n  " + r1 + "  \r\n\r\n" + r2 + "\r\n" << both;
+        QTest::newRow("invalid utf-8 inside") << r1 + "\n" + QByteArray("{\"type\": \"rename\", \"old\": \"/p/") + "\xff\xfe"
+                                                     + "\", \"new\": \"/p/q\"}" + "\n" + r2 + "\n"
+                                              << ActionList();
+        QTest::newRow("cut inside a character on the last line")
+            << r1 + "\n" + QString::fromUtf8("{\"type\": \"rename\", \"old\": \"/照片").toUtf8().chopped(1) << first;
+        QTest::newRow("empty file") << QByteArray() << ActionList();
+        const ActionList chinese = {{QStringLiteral("/照片/巴黎_旅行/IMG.HEIC"), QStringLiteral("/照片/巴黎_旅行/新.HEIC")}};
+        QTest::newRow("chinese paths")
+            << QString::fromUtf8("{\"type\": \"rename\", \"old\": \"/照片/巴黎_旅行/IMG.HEIC\", \"new\": \"/照片/巴黎_旅行/新.HEIC\"}").toUtf8()
+            << chinese;
+    }
+
+    void load_actions()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(ActionList, expected);
+        QTemporaryDir dir;
+        const QString path = write_file(dir.filePath(QStringLiteral("log.jsonl")), content);
+        QCOMPARE(UndoLogManager::load_actions(path), expected);
+    }
+
+    void load_actions_without_a_file()
+    {
+        QTemporaryDir dir;
+        QVERIFY(UndoLogManager::load_actions(QString()).isEmpty());
+        QVERIFY(UndoLogManager::load_actions(dir.filePath(QStringLiteral("missing.jsonl"))).isEmpty());
+        QVERIFY(UndoLogManager::load_actions(dir.path()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUndoLog)
+#include "test_undo_log.moc"

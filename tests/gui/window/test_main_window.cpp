@@ -1,0 +1,376 @@
+#include "presentation/dotted_splitter.h"
+#include "window/media_renamer_app.h"
+#include "presentation/reverse_spin_box.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+// The controls whose enabled state the window decides, by name.
+QList<std::pair<QString, QObject *>> operation_controls(MediaRenamerApp &app)
+{
+    return {
+        {QStringLiteral("start"), app.start_btn},
+        {QStringLiteral("confirm"), app.confirm_btn},
+        {QStringLiteral("preview"), app.preview_btn},
+        {QStringLiteral("index"), app.daily_index_digits_spin},
+        {QStringLiteral("template"), app.rename_template_combo},
+        {QStringLiteral("timezone"), app.tz_offset_spin},
+        {QStringLiteral("files"), app.file_btn},
+        {QStringLiteral("folder"), app.folder_btn},
+        {QStringLiteral("filter"), app.format_combo},
+        {QStringLiteral("download"), app.download_btn},
+        {QStringLiteral("copy"), app.copy_log_btn},
+        {QStringLiteral("save"), app.save_log_btn},
+        {QStringLiteral("clear"), app.clear_log_btn},
+        {QStringLiteral("undo"), app.cancel_btn},
+        {QStringLiteral("stop"), app.stop_btn},
+        {QStringLiteral("restore"), app.undo_from_file_action},
+        {QStringLiteral("open_dir"), app.open_undo_dir_action},
+        {QStringLiteral("export"), app.export_undo_action},
+    };
+}
+
+QStringList enabled_controls(MediaRenamerApp &app)
+{
+    QStringList names;
+    for (const auto &[name, object] : operation_controls(app)) {
+        if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->isEnabled())
+            names << name;
+        else if (auto *action = qobject_cast<QAction *>(object); action && action->isEnabled())
+            names << name;
+    }
+    return names;
+}
+
+QStringList names(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// A worker thread that runs until told to stop.
+class IdleThread final : public QThread
+{
+public:
+    ~IdleThread() override
+    {
+        quit();
+        wait();
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MediaRenamerApp> app;
+    IdleThread running_worker;
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        app = std::make_unique<MediaRenamerApp>();
+        running_worker.start();
+        QVERIFY(running_worker.isRunning());
+    }
+
+    void cleanupTestCase() { app.reset(); }
+
+    void enabled_controls_by_state_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("worker"); // "none", "running", "reported" (running, finish taken)
+        QTest::addColumn<QString>("state"); // flags: valid data selected pending confirmed undoing actions stop log
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList settings = names("preview index template timezone");
+        const QStringList always = names("open_dir export");
+        const QStringList log = names("copy save clear");
+        QTest::newRow("start-up, nothing selected, empty log")
+            << true << "none" << "" << settings + names("files folder filter restore") + always;
+        QTest::newRow("selection, no preview, log has text")
+            << true << "none" << "selected log" << settings + names("files folder filter") + log + names("restore") + always;
+        QTest::newRow("operation running") << false << "running" << "selected log" << names("stop") + always;
+        QTest::newRow("operation running after Stop") << false << "running" << "selected stop log" << always;
+        QTest::newRow("undo running") << false << "running" << "undoing actions log" << names("stop") + always;
+        QTest::newRow("preview ready, thread still winding down")
+            << true << "reported" << "valid data selected log"
+            << names("start") + settings + names("files folder filter download") + log + names("restore") + always;
+        QTest::newRow("preview finish not yet reported") << true << "running" << "valid data selected log"
+            << names("start") + settings + names("files folder filter download") + log + names("stop") + always;
+        QTest::newRow("rename done, awaiting confirmation")
+            << true << "reported" << "selected pending actions log" << names("confirm filter") + log + names("undo") + always;
+        QTest::newRow("rename confirmed") << true << "reported" << "selected confirmed actions log"
+                                          << names("files folder filter") + log + names("undo restore") + always;
+        QTest::newRow("undo finished")
+            << true << "reported" << "selected log" << settings + names("files folder filter") + log + names("restore") + always;
+        QTest::newRow("log text only counts when enabled") << false << "none" << "log" << names("stop") + always;
+    }
+
+    void enabled_controls_by_state()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, worker);
+        QFETCH(QString, state);
+        QFETCH(QStringList, expected);
+        const QStringList flags = state.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto has = [&flags](const char *flag) { return flags.contains(QString::fromLatin1(flag)); };
+
+        app->worker = worker == QStringLiteral("none") ? nullptr : &running_worker;
+        app->_worker_finish_reported = worker == QStringLiteral("reported");
+        app->preview_valid = has("valid");
+        app->preview_data = has("data") ? PreviewRows{PreviewRow{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}} : PreviewRows{};
+        app->selected_paths = has("selected") ? QStringList{QStringLiteral("/photos")} : QStringList{};
+        app->rename_pending_confirm = has("pending");
+        app->rename_confirmed = has("confirmed");
+        app->undo_in_progress = has("undoing");
+        app->last_rename_actions = has("actions") ? ActionList{{QStringLiteral("/p/a"), QStringLiteral("/p/b")}} : ActionList{};
+        app->stop_requested = has("stop");
+        app->log_text->setPlainText(has("log") ? QStringLiteral("line") : QString());
+
+        app->set_buttons_enabled(enabled);
+        QStringList actual = enabled_controls(*app);
+        actual.sort();
+        expected.sort();
+        QCOMPARE(actual, expected);
+    }
+
+    void controls_at_start()
+    {
+        MediaRenamerApp w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Vellamorine"));
+        QCOMPARE(w.geometry(), QRect(100, 100, 1400, 900));
+        QCOMPARE(w.minimumSize(), QSize(1200, 700));
+        QCOMPARE(w.statusBar()->currentMessage(),
+            QStringLiteral("Ready | Welcome to Vellamorine - rename media files into storyline"));
+
+        const struct {
+            QPushButton *button;
+            const char *text;
+            int height;
+            bool enabled;
+        } buttons[] = {
+            {w.folder_btn, "Select Folder", 38, true},
+            {w.file_btn, "Select Files", 38, true},
+            {w.preview_btn, "Preview Renames", 38, true},
+            {w.download_btn, "🡻", 38, false},
+            {w.start_btn, "Start Rename", 38, false},
+            {w.confirm_btn, "Confirm", 38, false},
+            {w.cancel_btn, "Undo", 38, false},
+            {w.stop_btn, "Stop", 34, false},
+            {w.copy_log_btn, "Copy", 34, false},
+            {w.save_log_btn, "Save", 34, false},
+            {w.clear_log_btn, "Clear", 34, false},
+        };
+        for (const auto &b : buttons) {
+            QVERIFY2(b.button, b.text);
+            QCOMPARE(b.button->text(), QString::fromUtf8(b.text));
+            QCOMPARE(b.button->height(), b.height);
+            QCOMPARE(b.button->isEnabled(), b.enabled);
+        }
+        QCOMPARE(w.download_btn->width(), 38);
+
+        QCOMPARE(w.format_combo->objectName(), QStringLiteral("format_combo"));
+        QCOMPARE(w.format_combo->count(), 3);
+        QCOMPARE(w.format_combo->itemText(0), QStringLiteral("All"));
+        QCOMPARE(w.format_combo->itemText(1), QStringLiteral("Photos only"));
+        QCOMPARE(w.format_combo->itemText(2), QStringLiteral("Videos only"));
+        QCOMPARE(w.format_combo->currentIndex(), 0);
+        QCOMPARE(w.rename_template_combo->objectName(), QStringLiteral("rename_template_combo"));
+        QCOMPARE(w.rename_template_combo->currentText(), QStringLiteral("A1"));
+        QCOMPARE(w.rename_template_combo->count(), 3);
+        QCOMPARE(w.filter_label->text(), QStringLiteral("Filter:"));
+
+        QCOMPARE(w.daily_index_digits_spin->minimum(), 1);
+        QCOMPARE(w.daily_index_digits_spin->maximum(), 5);
+        QCOMPARE(w.daily_index_digits_spin->value(), 3);
+        QCOMPARE(w.tz_offset_spin->minimum(), -12.0);
+        QCOMPARE(w.tz_offset_spin->maximum(), 14.0);
+        QCOMPARE(w.tz_offset_spin->decimals(), 1);
+        QCOMPARE(w.tz_offset_spin->singleStep(), 0.5);
+        QCOMPARE(w.tz_offset_spin->value(), 0.0);
+
+        QVERIFY(qobject_cast<ReverseSpinBox *>(w.file_list_page_spin));
+        QCOMPARE(w.file_list_page_spin->minimum(), 1);
+        QCOMPARE(w.file_list_page_spin->maximum(), 1);
+        QCOMPARE(w.file_list_page_spin->value(), 1);
+        QVERIFY(!w.file_list_page_spin->isEnabled());
+        QVERIFY(w.file_list_loading_icon->isHidden());
+        QVERIFY(w.file_list_loading_bar->isHidden());
+        QCOMPARE(w.file_list_loading_icon->text(), w._file_list_loading_frames.value(0));
+        QCOMPARE(w.file_list_text->placeholderText(), QStringLiteral("No files or folder selected"));
+        QVERIFY(w.file_list_text->isReadOnly());
+        QVERIFY(w.file_list_text->document()->isEmpty());
+        QVERIFY(w.log_text->isReadOnly());
+        QVERIFY(w.log_check->isChecked());
+        QCOMPARE(w.log_check->text(), QStringLiteral("Verbose logs"));
+        QCOMPARE(w.progress_bar->format(), QStringLiteral("%p%"));
+        QCOMPARE(w.preview_left_header_label->text(), QStringLiteral("Original name"));
+        QCOMPARE(w.preview_right_header_label->text(), QStringLiteral("New name"));
+        for (QTableWidget *table : {w.preview_left_table, w.preview_right_table}) {
+            QCOMPARE(table->columnCount(), 1);
+            QCOMPARE(table->rowCount(), 0);
+            QCOMPARE(table->contextMenuPolicy(), Qt::CustomContextMenu);
+            QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        }
+        QCOMPARE(w.preview_header_spacer->width(), w.preview_splitter->handleWidth());
+        QCOMPARE(w.splitter->handleWidth(), 8);
+        QCOMPARE(w.preview_splitter->handleWidth(), 2);
+
+        // The output views carry the thin bar: 8 px thick, no arrow buttons.
+        QScrollBar *bar = w.log_text->verticalScrollBar();
+        bar->ensurePolished();
+        QCOMPARE(bar->sizeHint().width(), 8);
+    }
+
+    void help_tabs_and_menus()
+    {
+        MediaRenamerApp w;
+        QCOMPARE(w.info_tips_tabs->count(), 3);
+        QCOMPARE(w.info_tips_tabs->tabText(0), QStringLiteral("Quick·Guide"));
+        QCOMPARE(w.info_tips_tabs->tabText(1), QStringLiteral("Overview"));
+        QCOMPARE(w.info_tips_tabs->tabText(2), QStringLiteral("Tips"));
+        QCOMPARE(w.info_tips_tabs->currentIndex(), 0);
+        // Only the guide scrolls sideways; the other two wrap.
+        QCOMPARE(w.guide_text->lineWrapMode(), QTextEdit::NoWrap);
+        QCOMPARE(w.guide_text->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        for (QTextEdit *view : {w.info_text, w.tips_text}) {
+            QCOMPARE(view->lineWrapMode(), QTextEdit::WidgetWidth);
+            QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
+        // The separators join the pills into the template's real shape.
+        const QString guide = w.guide_text->toPlainText();
+        for (const char *name : {"2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC",
+                 "2016-08-16___001___Paris___08.22.31___Eiffel_Tower__IMG_1001.HEIC",
+                 "2016-08-16___01_Paris___001___Eiffel_Tower___08.22.31__IMG_1001.HEIC"})
+            QVERIFY2(guide.contains(QString::fromLatin1(name)), name);
+        QVERIFY(w.guide_text->toHtml().contains(QStringLiteral("#58aef0")));
+        QVERIFY(w.info_text->toPlainText().contains(QStringLiteral("Undo during and after rename")));
+        QVERIFY(w.tips_text->toPlainText().contains(QStringLiteral("Undo & safety"), Qt::CaseInsensitive));
+
+        QStringList layout;
+        for (QAction *top : w.menuBar()->actions()) {
+            layout << top->text() + QLatin1Char(':');
+            for (QAction *action : top->menu()->actions())
+                layout << action->text();
+        }
+        QCOMPARE(layout,
+            QStringList({QStringLiteral("Help:"), QStringLiteral("About"), QStringLiteral("Release Notes"),
+                QStringLiteral("Licenses Compliance"), QStringLiteral("Supported Media Formats"),
+                QStringLiteral("ExifTool Setup"), QStringLiteral("Recovery:"), QStringLiteral("Open Recovery Folder"),
+                QStringLiteral("Export Latest Recovery Log"), QStringLiteral("Restore From Log File...")}));
+        QCOMPARE(w.undo_from_file_action->text(), QStringLiteral("Restore From Log File..."));
+        for (QAction *top : w.menuBar()->actions()) {
+            QVERIFY(top->menu()->graphicsEffect());
+            QVERIFY(top->menu()->styleSheet().contains(QStringLiteral("#222222")));
+        }
+    }
+
+    // The icon is looked up beside the program; without it the window keeps the default icon.
+    void window_icon_beside_program()
+    {
+        const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/vellamorine_app/assets");
+        const QString icon = assets + QStringLiteral("/ostrilan_icon.svg");
+        QVERIFY(!QFileInfo::exists(icon));
+        QVERIFY(MediaRenamerApp().windowIcon().isNull());
+
+        write_file(icon, QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                                           "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>"));
+        const bool found = !MediaRenamerApp().windowIcon().isNull();
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/vellamorine_app")).removeRecursively();
+        QVERIFY(found);
+    }
+
+    void reverse_spin_box_arrows_data()
+    {
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("up_enabled");
+        QTest::addColumn<bool>("down_enabled");
+        QTest::addColumn<int>("after_up");
+        QTest::addColumn<int>("after_down");
+        QTest::newRow("single page") << 1 << 1 << false << false << 1 << 1;
+        QTest::newRow("first of three") << 3 << 1 << false << true << 1 << 2;
+        QTest::newRow("middle page") << 3 << 2 << true << true << 1 << 3;
+        QTest::newRow("last page") << 3 << 3 << true << false << 2 << 3;
+    }
+
+    // Up goes to the previous page and is offered only when there is one; down to the next.
+    void reverse_spin_box_arrows()
+    {
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        QFETCH(bool, up_enabled);
+        QFETCH(bool, down_enabled);
+        QFETCH(int, after_up);
+        QFETCH(int, after_down);
+        ReverseSpinBox box;
+        box.setRange(1, maximum);
+        box.setValue(value);
+        QCOMPARE(bool(box.stepEnabled() & QAbstractSpinBox::StepUpEnabled), up_enabled);
+        QCOMPARE(bool(box.stepEnabled() & QAbstractSpinBox::StepDownEnabled), down_enabled);
+        box.stepUp();
+        QCOMPARE(box.value(), after_up);
+        box.setValue(value);
+        box.stepDown();
+        QCOMPARE(box.value(), after_down);
+        box.setValue(value);
+        QTest::keyClick(&box, Qt::Key_Up);
+        QCOMPARE(box.value(), after_up);
+    }
+
+    void combo_item_alignment_after_adding_data()
+    {
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("filter, left") << "format_combo" << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("template, right") << "rename_template_combo" << int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    void combo_item_alignment_after_adding()
+    {
+        QFETCH(QString, combo);
+        QFETCH(int, alignment);
+        auto *box = app->findChild<QComboBox *>(combo);
+        QVERIFY(box);
+        QVERIFY(box->isEditable());
+        QVERIFY(box->lineEdit()->isReadOnly());
+        QCOMPARE(int(box->lineEdit()->alignment()), alignment);
+        box->addItem(QStringLiteral("added"));
+        box->insertItem(0, QStringLiteral("inserted"));
+        for (int i = 0; i < box->count(); ++i)
+            QCOMPARE(box->itemData(i, Qt::TextAlignmentRole).toInt(), alignment);
+        box->setItemData(1, int(Qt::AlignCenter), Qt::TextAlignmentRole);
+        QCOMPARE(box->itemData(1, Qt::TextAlignmentRole).toInt(), alignment);
+        box->removeItem(box->count() - 1);
+        box->removeItem(0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
