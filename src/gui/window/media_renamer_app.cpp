@@ -89,6 +89,10 @@ void MediaRenamerApp::_apply_window_icon()
             setWindowIcon(icon);
         return;
     }
+    // An installed program finds its icon in the desktop's icon theme instead.
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("vellamorine"));
+    if (!themed.isNull())
+        setWindowIcon(themed);
 }
 
 bool MediaRenamerApp::is_worker_running() const
