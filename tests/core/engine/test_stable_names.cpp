@@ -4,8 +4,6 @@
 #include "media_fixtures.h"
 #include "test_support.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
