@@ -105,6 +105,12 @@ void TestRules::new_filename_data()
     QTest::newRow("renumbered: new index, same token")
         << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday.jpg" << "2016-08-16_08.22.31" << 2 << false
         << false << "" << 3 << "A1" << "2016-08-16___002___Paris___08.22.31__holiday.jpg";
+    QTest::newRow("folder renamed since: new label, same token")
+        << "/photos/Lyon/2016-08-16___001___Paris___08.22.31__holiday.jpg" << "2016-08-16_08.22.31" << 1 << false
+        << false << "" << 3 << "A1" << "2016-08-16___001___Lyon___08.22.31__holiday.jpg";
+    QTest::newRow("other template over an own name")
+        << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday.jpg" << "2016-08-16_08.22.31" << 1 << false
+        << false << "" << 1 << "A3" << "2016-08-16___Paris___1___08.22.31__holiday.jpg";
     QTest::newRow("conflict copy of its planned name is kept")
         << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg" << "2016-08-16_08.22.31" << 1
         << false << false << "" << 3 << "A1" << "2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg";
