@@ -26,7 +26,6 @@
 #include <functional>
 #include <memory>
 
-Q_DECLARE_METATYPE(PreviewRows)
 
 namespace {
 
@@ -50,11 +49,14 @@ QStringList column_texts(QTableWidget *table)
 // Runs `answer` on the next modal dialog or popup menu that opens, once it is there.
 void answer_next(const std::function<bool()> &answer)
 {
-    auto *timer = new QTimer;
+    // Parented to the application so that a test's cleanup can drop answers that were never needed.
+    auto *timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("pending_answer"));
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
         if (answer()) {
             timer->stop();
+            timer->setObjectName(QString());
             timer->deleteLater();
         }
     });
@@ -157,6 +159,13 @@ private slots:
         QTRY_VERIFY(!app->_sync_preview_header_timer->isActive());
     }
 
+    void cleanup()
+    {
+        const QList<QTimer *> pending = qApp->findChildren<QTimer *>(QStringLiteral("pending_answer"));
+        qDeleteAll(pending);
+        QVERIFY2(pending.isEmpty(), "an expected dialog or menu never opened");
+    }
+
     void cleanupTestCase() { app.reset(); }
 
     void fills_in_chunks_then_syncs_the_header_once()
@@ -197,7 +206,7 @@ private slots:
         QCOMPARE(left->columnWidth(0), widest + 8);
         QCOMPARE(right->columnWidth(0), std::max(right->viewport()->width(),
                                              right->sizeHintForIndex(right->model()->index(0, 0)).width() + 8));
-        QVERIFY(app->log_text->toPlainText().endsWith(QStringLiteral("\nPreview ready: 1000 files")));
+        QCOMPARE(app->log_text->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("Preview ready: 1000 files"));
 
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -415,7 +424,7 @@ private slots:
         show_and_fill(rows);
         QString reasons = QStringLiteral("not opened");
         close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) { reasons = dialog->reasons_text(); });
-        QTest::mouseDClick(right->viewport(), Qt::LeftButton, {}, row_center(right, 1));
+        emit right->cellDoubleClicked(1, 0); // the table's own signal, as the window is wired to it
         QCOMPARE(reasons, QString()); // no records held: the names alone
     }
 
