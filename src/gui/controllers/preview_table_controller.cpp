@@ -243,24 +243,12 @@ void PreviewTableController::on_preview_right_scroll_changed(int value)
     _sync_scroll(app.preview_right_table, app.preview_left_table, value);
 }
 
-int PreviewTableController::_selected_row(QTableWidget *table) const
-{
-    // Keyboard moves select the new row before they make it current, so the selection is asked
-    // first; the current row is the answer only when nothing is selected.
-    if (QItemSelectionModel *selection = table->selectionModel()) {
-        const QModelIndexList rows = selection->selectedRows();
-        if (rows.size() == 1)
-            return rows.first().row();
-    }
-    return table->currentRow();
-}
-
 void PreviewTableController::_sync_selection(QTableWidget *source, QTableWidget *target)
 {
     if (!source || !target || app._preview_selection_syncing)
         return;
-    const int row = _selected_row(source);
-    if (row < 0 || _selected_row(target) == row)
+    const int row = source->currentRow();
+    if (row < 0 || target->currentRow() == row)
         return;
     app._preview_selection_syncing = true;
     target->setCurrentCell(row, 0);

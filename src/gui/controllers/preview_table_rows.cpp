@@ -99,6 +99,17 @@ void PreviewTableController::show_preview_context_menu(const QString &side, cons
         clipboard->setText(names.original + QLatin1Char('\t') + names.new_name);
 }
 
+int PreviewTableController::_selected_row(QTableWidget *table) const
+{
+    // Keys act on the highlighted row; a current row with nothing selected is no choice of the user.
+    if (QItemSelectionModel *selection = table->selectionModel()) {
+        const QModelIndexList rows = selection->selectedRows();
+        if (rows.size() == 1)
+            return rows.first().row();
+    }
+    return -1;
+}
+
 void PreviewTableController::_watch_table_keys()
 {
     // Installing twice keeps one filter.
