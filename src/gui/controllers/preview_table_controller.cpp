@@ -71,11 +71,14 @@ void PreviewTableController::display_preview(const PreviewRows &rows)
             table->setSortingEnabled(false);
             // Rows of an earlier preview must not show beside the new rows while those fill in.
             table->setRowCount(0);
-            table->setRowCount(count);
         }
+        // The height is set while the tables are empty: new rows take it as they come, where
+        // setting it afterwards would walk every row once more.
+        apply_preview_fixed_line_height();
+        for (QTableWidget *table : {left, right})
+            table->setRowCount(count);
         _widest_advance_left = _widest_advance_right = -1;
         _widest_row_left = _widest_row_right = -1;
-        apply_preview_fixed_line_height();
         _watch_table_keys();
         _preview_fill_timer->start();
     }
