@@ -207,7 +207,7 @@ void MediaRenamerApp::set_progress_bar_theme(const QString &color) { log_progres
 // Preview tables.
 void MediaRenamerApp::display_preview(const PreviewRows &rows) { preview_table_ui->display_preview(rows); }
 void MediaRenamerApp::clear_preview_rows() { preview_table_ui->clear_preview_rows(); }
-void MediaRenamerApp::download_preview_list() { }
+void MediaRenamerApp::download_preview_list() { preview_table_ui->download_preview_list(); }
 void MediaRenamerApp::apply_preview_fixed_line_height() { preview_table_ui->apply_preview_fixed_line_height(); }
 void MediaRenamerApp::sync_preview_tables_header_height() { preview_table_ui->sync_preview_tables_header_height(); }
 void MediaRenamerApp::on_preview_left_scroll_changed(int value) { preview_table_ui->on_preview_left_scroll_changed(value); }
