@@ -24,7 +24,7 @@ PreviewTableController::RowNames PreviewTableController::row_names(int row) cons
     if (row < 0 || row >= app.preview_data.size())
         return {};
     const PreviewRow &data = app.preview_data.at(row);
-    return {data.original, data.new_name};
+    return { data.original, data.new_name };
 }
 
 std::optional<FileInfo> PreviewTableController::preview_record_for_row(int row) const
@@ -113,7 +113,7 @@ int PreviewTableController::_selected_row(QTableWidget *table) const
 void PreviewTableController::_watch_table_keys()
 {
     // Installing twice keeps one filter.
-    for (QTableWidget *table : {app.preview_left_table, app.preview_right_table}) {
+    for (QTableWidget *table : { app.preview_left_table, app.preview_right_table }) {
         if (table)
             table->installEventFilter(this);
     }
@@ -145,7 +145,8 @@ bool PreviewTableController::eventFilter(QObject *watched, QEvent *event)
 void PreviewTableController::download_preview_list()
 {
     if (app.preview_data.isEmpty() && app.skipped_missing_capture_time_paths.isEmpty()) {
-        QMessageBox::information(&app, QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
+        QMessageBox::information(
+            &app, QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
         return;
     }
     QString folder = QDir::currentPath();
@@ -161,6 +162,14 @@ void PreviewTableController::download_preview_list()
         return;
 
     const PreviewExportTarget target = preview_export_target(answer.path, answer.selected_filter);
+    // The dialog confirmed replacing the name the user typed, not the one with an extension added.
+    if (target.path != answer.path && QFileInfo::exists(target.path)) {
+        const auto reply = QMessageBox::question(&app, QStringLiteral("Notice"),
+            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(target.path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (reply != QMessageBox::Yes)
+            return;
+    }
     const QByteArray bytes
         = preview_export_bytes(app.preview_data, app.skipped_missing_capture_time_paths, target.format);
     // All or nothing: the list appears under its name only once it is written whole.
@@ -177,7 +186,8 @@ void PreviewTableController::download_preview_list()
 
     QStatusBar *status = app.statusBar();
     if (!error.isEmpty()) {
-        QMessageBox::warning(&app, QStringLiteral("Warning"), QStringLiteral("Failed to save: %1").arg(error));
+        QMessageBox::warning(
+            &app, QStringLiteral("Warning"), QStringLiteral("Failed to save: %1").arg(error));
         if (status)
             status->showMessage(QStringLiteral("Save failed"), 8000);
         return;

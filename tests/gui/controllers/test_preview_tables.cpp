@@ -611,6 +611,39 @@ private slots:
         QVERIFY(!asked);
     }
 
+    // "list" becomes "list.csv": a file of that name was never confirmed in the dialog, so it is
+    // replaced only after a Yes.
+    void export_asks_before_replacing_a_file_under_the_completed_name_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("No keeps the file") << false;
+        QTest::newRow("Yes replaces it") << true;
+    }
+
+    void export_asks_before_replacing_a_file_under_the_completed_name()
+    {
+        QFETCH(bool, replace);
+        QTemporaryDir dir;
+        const QString existing = write_file(dir.filePath(QStringLiteral("list.csv")), QByteArray("keep me"));
+        app->preview_data = {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}};
+        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return MediaRenamerApp::SaveAnswer{dir.filePath(QStringLiteral("list")), QStringLiteral("CSV Files (*.csv)")};
+        };
+        QString question;
+        answer_next([&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return false;
+            question = box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            return true;
+        });
+        app->download_preview_list();
+        QCOMPARE(question, QStringLiteral("list.csv already exists. Replace it?"));
+        QCOMPARE(read_all(existing).startsWith("keep me"), !replace);
+        QCOMPARE(list_names(dir.path()), QStringList{QStringLiteral("list.csv")});
+    }
+
     void export_failure_is_reported_and_leaves_nothing()
     {
         QTemporaryDir dir;
