@@ -1,7 +1,8 @@
 // Select a folder of 100,000 files through "Select Folder" and page through all of it with the
-// paging keys. The folder is made on a helper thread while the window idles, so only the window's
-// own work is measured. Extra figures: the time from the click to the placeholder, to the first
-// page, and to the full list, and the time to page through every page.
+// paging keys. The folder is made on a helper thread while the window idles: the longest stall of
+// that idle phase is the reference of the same run (the machine's own scheduling noise), beside the
+// longest stall while the folder is scanned and while the pages are turned. Extra figures: the time
+// from the click to the placeholder, to the first page and to the full list, and the paging time.
 // Arguments: [FILES] (default 100000), spread over folders of 1,000 files.
 #include "window_bench.h"
 
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +49,43 @@ QString ms(qint64 nanoseconds)
     return QStringLiteral("%1 ms").arg(double(nanoseconds) / 1e6, 0, 'f', 1);
 }
 
+// The longest gap between ticks of a 5 ms timer, phase by phase.
+class PhaseStalls
+{
+public:
+    PhaseStalls()
+    {
+        m_timer.setInterval(5);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest_ns = std::max(m_longest_ns, now - m_last_ns);
+            m_last_ns = now;
+        });
+    }
+    void begin()
+    {
+        m_clock.start();
+        m_last_ns = 0;
+        m_longest_ns = 0;
+        m_timer.start();
+    }
+    // The longest gap since the last call; the next phase starts now.
+    qint64 take()
+    {
+        const qint64 longest = m_longest_ns;
+        m_last_ns = m_clock.nsecsElapsed();
+        m_longest_ns = 0;
+        return longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last_ns = 0;
+    qint64 m_longest_ns = 0;
+};
+
 } // namespace
 
 static const WindowBenchRegistration selection_case(
@@ -53,6 +94,8 @@ static const WindowBenchRegistration selection_case(
         [](MediaRenamerApp &w, QTemporaryDir &work, const QStringList &args) {
             const int files = args.isEmpty() ? 100000 : args.first().toInt();
             const QString root = work.filePath(QStringLiteral("library"));
+            PhaseStalls stalls;
+            stalls.begin();
             bool made = false;
             QThread *maker = QThread::create([&] { made = make_fixture(root, files); });
             maker->start();
@@ -60,6 +103,8 @@ static const WindowBenchRegistration selection_case(
             delete maker;
             if (!made)
                 return false;
+
+            const qint64 idle_stall_ns = stalls.take();
 
             w.folder_dialog = [root](const QString &, const QString &) { return root; };
             QElapsedTimer clock;
@@ -72,6 +117,7 @@ static const WindowBenchRegistration selection_case(
             if (!wait_until([&w] { return w.file_list_loading_bar->isHidden(); }, 600000))
                 return false;
             const qint64 full_list_ns = clock.nsecsElapsed();
+            const qint64 scan_stall_ns = stalls.take();
 
             const int pages = w.get_file_list_total_pages();
             QElapsedTimer paging;
@@ -87,11 +133,15 @@ static const WindowBenchRegistration selection_case(
             if (!wait_until([&w] { return w.file_list_page == 1 && page_rendered(w); }, 60000))
                 return false;
             const qint64 paging_ns = paging.nsecsElapsed();
+            const qint64 paging_stall_ns = stalls.take();
 
             report(QStringLiteral("entries"), QString::number(w.file_list_entries.size()));
             report(QStringLiteral("click to placeholder"), ms(placeholder_ns));
             report(QStringLiteral("click to first page"), ms(first_page_ns));
             report(QStringLiteral("click to full list"), ms(full_list_ns));
+            report(QStringLiteral("longest stall while idle (reference)"), ms(idle_stall_ns));
+            report(QStringLiteral("longest stall while selecting and scanning"), ms(scan_stall_ns));
+            report(QStringLiteral("longest stall while paging"), ms(paging_stall_ns));
             report(QStringLiteral("paging through %1 pages").arg(pages),
                 QStringLiteral("%1 (%2 per page)").arg(ms(paging_ns), ms(paging_ns / std::max(1, pages))));
             return w.file_list_entries.size() == files + (files + 999) / 1000;
