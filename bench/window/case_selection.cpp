@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -49,41 +50,59 @@ QString ms(qint64 nanoseconds)
     return QStringLiteral("%1 ms").arg(double(nanoseconds) / 1e6, 0, 'f', 1);
 }
 
-// The longest gap between ticks of a 5 ms timer, phase by phase.
+qint64 thread_cpu_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The longest gap between ticks of a 5 ms timer, phase by phase, and the most processor time the
+// window thread spent within one gap: on a loaded machine a gap also holds time the thread merely
+// waited to be scheduled, the processor time is the window's own work.
 class PhaseStalls
 {
 public:
+    struct Figures {
+        qint64 longest_gap_ns = 0;
+        qint64 longest_busy_ns = 0;
+    };
+
     PhaseStalls()
     {
         m_timer.setInterval(5);
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest_ns = std::max(m_longest_ns, now - m_last_ns);
+            const qint64 cpu = thread_cpu_ns();
+            m_figures.longest_gap_ns = std::max(m_figures.longest_gap_ns, now - m_last_ns);
+            m_figures.longest_busy_ns = std::max(m_figures.longest_busy_ns, cpu - m_last_cpu_ns);
             m_last_ns = now;
+            m_last_cpu_ns = cpu;
         });
     }
     void begin()
     {
         m_clock.start();
-        m_last_ns = 0;
-        m_longest_ns = 0;
+        take();
         m_timer.start();
     }
-    // The longest gap since the last call; the next phase starts now.
-    qint64 take()
+    // The figures since the last call; the next phase starts now.
+    Figures take()
     {
-        const qint64 longest = m_longest_ns;
+        const Figures figures = m_figures;
         m_last_ns = m_clock.nsecsElapsed();
-        m_longest_ns = 0;
-        return longest;
+        m_last_cpu_ns = thread_cpu_ns();
+        m_figures = {};
+        return figures;
     }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last_ns = 0;
-    qint64 m_longest_ns = 0;
+    qint64 m_last_cpu_ns = 0;
+    Figures m_figures;
 };
 
 } // namespace
@@ -104,7 +123,7 @@ static const WindowBenchRegistration selection_case(
             if (!made)
                 return false;
 
-            const qint64 idle_stall_ns = stalls.take();
+            const PhaseStalls::Figures idle = stalls.take();
 
             w.folder_dialog = [root](const QString &, const QString &) { return root; };
             QElapsedTimer clock;
@@ -117,7 +136,7 @@ static const WindowBenchRegistration selection_case(
             if (!wait_until([&w] { return w.file_list_loading_bar->isHidden(); }, 600000))
                 return false;
             const qint64 full_list_ns = clock.nsecsElapsed();
-            const qint64 scan_stall_ns = stalls.take();
+            const PhaseStalls::Figures scan = stalls.take();
 
             const int pages = w.get_file_list_total_pages();
             QElapsedTimer paging;
@@ -133,15 +152,19 @@ static const WindowBenchRegistration selection_case(
             if (!wait_until([&w] { return w.file_list_page == 1 && page_rendered(w); }, 60000))
                 return false;
             const qint64 paging_ns = paging.nsecsElapsed();
-            const qint64 paging_stall_ns = stalls.take();
+            const PhaseStalls::Figures turning = stalls.take();
 
             report(QStringLiteral("entries"), QString::number(w.file_list_entries.size()));
             report(QStringLiteral("click to placeholder"), ms(placeholder_ns));
             report(QStringLiteral("click to first page"), ms(first_page_ns));
             report(QStringLiteral("click to full list"), ms(full_list_ns));
-            report(QStringLiteral("longest stall while idle (reference)"), ms(idle_stall_ns));
-            report(QStringLiteral("longest stall while selecting and scanning"), ms(scan_stall_ns));
-            report(QStringLiteral("longest stall while paging"), ms(paging_stall_ns));
+            const auto report_phase = [](const QString &phase, const PhaseStalls::Figures &figures) {
+                report(QStringLiteral("longest stall while %1").arg(phase), ms(figures.longest_gap_ns));
+                report(QStringLiteral("longest window work while %1").arg(phase), ms(figures.longest_busy_ns));
+            };
+            report_phase(QStringLiteral("idle (reference)"), idle);
+            report_phase(QStringLiteral("selecting and scanning"), scan);
+            report_phase(QStringLiteral("paging"), turning);
             report(QStringLiteral("paging through %1 pages").arg(pages),
                 QStringLiteral("%1 (%2 per page)").arg(ms(paging_ns), ms(paging_ns / std::max(1, pages))));
             return w.file_list_entries.size() == files + (files + 999) / 1000;
