@@ -51,7 +51,8 @@ bool MediaRenamerApp::select_paths(const QStringList &paths)
         return true;
     }
     if (folders == 1 && absolute.size() == 1) {
-        _apply_selection(absolute, QStringLiteral("Selected folder: %1").arg(QFileInfo(absolute.first()).fileName()));
+        _apply_selection(
+            absolute, QStringLiteral("Selected folder: %1").arg(QFileInfo(absolute.first()).fileName()));
         return true;
     }
     statusBar()->showMessage(QStringLiteral("Select one folder, or one or more files"), 8000);

@@ -23,14 +23,14 @@
 
 namespace {
 
-const QString MEDIA_FILE_DIALOG_FILTER = QStringLiteral(
-    "Media Files (*.avi *.bmp *.gif *.heic *.heif *.jpeg *.jpg *.mkv *.mov *.mp4 *.mpeg *.mpg *.png *.tif *.tiff "
-    "*.webm);;All Files (*)");
+const QString MEDIA_FILE_DIALOG_FILTER
+    = QStringLiteral("Media Files (*.avi *.bmp *.gif *.heic *.heif *.jpeg *.jpg *.mkv *.mov *.mp4 *.mpeg "
+                     "*.mpg *.png *.tif *.tiff *.webm);;All Files (*)");
 
 QString empty_list_hint(const QString &format_filter)
 {
     return format_filter == QStringLiteral("all") ? QStringLiteral("(No supported media files found)")
-                                                   : QStringLiteral("(No files match the current filter)");
+                                                  : QStringLiteral("(No files match the current filter)");
 }
 
 QString folder_header(const QString &folder, const QString &format_filter)
@@ -63,12 +63,13 @@ void MediaRenamerApp::select_folder()
     if (folder.isEmpty())
         return;
     const QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
-    _apply_selection({folder}, QStringLiteral("Selected folder: %1").arg(name));
+    _apply_selection({ folder }, QStringLiteral("Selected folder: %1").arg(name));
 }
 
 void MediaRenamerApp::select_files()
 {
-    const QStringList files = ask_open_files(QStringLiteral("Select media files"), QString(), MEDIA_FILE_DIALOG_FILTER);
+    const QStringList files
+        = ask_open_files(QStringLiteral("Select media files"), QString(), MEDIA_FILE_DIALOG_FILTER);
     if (files.isEmpty())
         return;
     _apply_selection(files, QStringLiteral("Selected %1 files").arg(files.size()));
@@ -285,7 +286,8 @@ void MediaRenamerApp::render_file_list_page()
     _render_file_list_text_chunked(header_lines, file_list_entries.mid(start, end - start));
 }
 
-void MediaRenamerApp::_render_file_list_text_chunked(const QStringList &header_lines, const QStringList &page_entries)
+void MediaRenamerApp::_render_file_list_text_chunked(
+    const QStringList &header_lines, const QStringList &page_entries)
 {
     const int token = ++_file_list_render_token;
     if (!file_list_text)
@@ -309,7 +311,8 @@ void MediaRenamerApp::_append_file_list_chunk(int render_token, int chunk_size)
     if (_file_list_render_pos >= _file_list_render_lines.size())
         return;
 
-    const qsizetype count = std::min<qsizetype>(chunk_size, _file_list_render_lines.size() - _file_list_render_pos);
+    const qsizetype count
+        = std::min<qsizetype>(chunk_size, _file_list_render_lines.size() - _file_list_render_pos);
     const QStringList chunk = _file_list_render_lines.mid(_file_list_render_pos, count);
     _file_list_render_pos += int(count);
     const bool more = _file_list_render_pos < _file_list_render_lines.size();
@@ -325,7 +328,8 @@ void MediaRenamerApp::_append_file_list_chunk(int render_token, int chunk_size)
     file_list_text->setUpdatesEnabled(true);
 
     if (more)
-        QTimer::singleShot(0, this, [this, render_token, chunk_size] { _append_file_list_chunk(render_token, chunk_size); });
+        QTimer::singleShot(
+            0, this, [this, render_token, chunk_size] { _append_file_list_chunk(render_token, chunk_size); });
 }
 
 void MediaRenamerApp::set_file_list_loading(bool loading)
@@ -358,7 +362,8 @@ void MediaRenamerApp::_tick_file_list_loading_icon()
     }
     if (_file_list_loading_frames.isEmpty())
         return;
-    _file_list_loading_frame_index = (_file_list_loading_frame_index + 1) % int(_file_list_loading_frames.size());
+    _file_list_loading_frame_index
+        = (_file_list_loading_frame_index + 1) % int(_file_list_loading_frames.size());
     file_list_loading_icon->setText(_file_list_loading_frames.at(_file_list_loading_frame_index));
     file_list_loading_icon->repaint();
 }

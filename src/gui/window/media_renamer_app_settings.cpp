@@ -194,13 +194,15 @@ ConfigMap MediaRenamerApp::_build_app_config_data() const
 {
     ConfigMap data = _app_config.is_object() ? _app_config : ConfigMap::object();
     data["daily_index_digits"] = daily_index_digits != 0 ? daily_index_digits : 3;
-    data["naming_template_id"] = (naming_template_id.isEmpty() ? QStringLiteral("A1") : naming_template_id).toStdString();
+    data["naming_template_id"]
+        = (naming_template_id.isEmpty() ? QStringLiteral("A1") : naming_template_id).toStdString();
     data["tz_offset_minutes"] = tz_offset_minutes;
     data["tz_offset_hours"] = double(tz_offset_minutes) / 60.0;
     data["format_filter_index"] = format_combo ? format_combo->currentIndex() : 0;
     data["log_detail"] = log_check ? log_check->isChecked() : true;
     data["file_list_page_size"] = file_list_page_size != 0 ? file_list_page_size : 50;
-    data["file_list_render_chunk_size"] = file_list_render_chunk_size != 0 ? file_list_render_chunk_size : 250;
+    data["file_list_render_chunk_size"]
+        = file_list_render_chunk_size != 0 ? file_list_render_chunk_size : 250;
     return data;
 }
 

@@ -39,7 +39,8 @@ QStringList numbered_entries(int count)
 QString page_text(const QString &header, int page, int pages, const QStringList &all, int page_size)
 {
     const QStringList entries = all.mid((page - 1) * page_size, page_size);
-    return header + QStringLiteral("\nPage %1/%2 | Total %3 | PgUp/PgDn\n").arg(page).arg(pages).arg(all.size())
+    return header
+        + QStringLiteral("\nPage %1/%2 | Total %3 | PgUp/PgDn\n").arg(page).arg(pages).arg(all.size())
         + entries.join(QLatin1Char('\n'));
 }
 
@@ -97,7 +98,7 @@ private slots:
         settings_path = isolate_home() + QStringLiteral("/rename_media_config.json");
         QVERIFY(media.isValid());
         folder = media.filePath(QStringLiteral("Holiday"));
-        for (const char *name : {"a.jpg", "B.mov", "notes.txt", "Trip/c.png", "Trip/Day1/d.mp4"})
+        for (const char *name : { "a.jpg", "B.mov", "notes.txt", "Trip/c.png", "Trip/Day1/d.mp4" })
             write_file(QDir(folder).filePath(QString::fromLatin1(name)));
     }
 
@@ -153,7 +154,8 @@ private slots:
                     arg == QStringLiteral("CtrlEnd") ? Qt::ControlModifier : Qt::NoModifier);
             } else {
                 w.file_list_page_spin->setFocus();
-                QTest::keyClick(w.file_list_page_spin, arg == QStringLiteral("up") ? Qt::Key_Up : Qt::Key_Down);
+                QTest::keyClick(
+                    w.file_list_page_spin, arg == QStringLiteral("up") ? Qt::Key_Up : Qt::Key_Down);
             }
             QVERIFY(spin_until([&w] { return render_done(w); }));
         }
@@ -176,8 +178,10 @@ private slots:
     void empty_list_has_no_page_line()
     {
         MediaRenamerApp w;
-        w.set_file_list_content(QStringLiteral("Selected folder:\n/x\n\n(No supported media files found)\n"), {});
-        QCOMPARE(w.file_list_text->toPlainText(), QStringLiteral("Selected folder:\n/x\n\n(No supported media files found)"));
+        w.set_file_list_content(
+            QStringLiteral("Selected folder:\n/x\n\n(No supported media files found)\n"), {});
+        QCOMPARE(w.file_list_text->toPlainText(),
+            QStringLiteral("Selected folder:\n/x\n\n(No supported media files found)"));
         QCOMPARE(w.file_list_page_spin->maximum(), 1);
         QVERIFY(!w.file_list_page_spin->isEnabled());
         QCOMPARE(w.get_file_list_total_pages(), 1);
@@ -215,7 +219,7 @@ private slots:
         MediaRenamerApp w;
         QList<DialogCall> calls;
         w.folder_dialog = [&](const QString &title, const QString &start_dir) {
-            calls.append({title, start_dir, {}});
+            calls.append({ title, start_dir, {} });
             return folder;
         };
         w.preview_valid = true;
@@ -225,7 +229,7 @@ private slots:
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().title, QStringLiteral("Select a folder to process"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Selected folder: Holiday"));
-        QCOMPARE(w.selected_paths, QStringList{folder});
+        QCOMPARE(w.selected_paths, QStringList { folder });
         QVERIFY(!w.preview_valid);
         QVERIFY(!w.rename_confirmed);
         QVERIFY(w.last_undo_log_path.isEmpty());
@@ -236,7 +240,7 @@ private slots:
                            "📄 a.jpg\n📄 B.mov\n📁 Trip\n  📄 c.png\n  📁 Day1\n    📄 d.mp4")
                 .arg(folder));
         // The worker scans the folder itself, with the filter it is given.
-        QCOMPARE(w.get_worker_input_paths(), QStringList{folder});
+        QCOMPARE(w.get_worker_input_paths(), QStringList { folder });
 
         w.format_combo->setCurrentIndex(2);
         QCOMPARE(w.get_active_format_filter(), QStringLiteral("video"));
@@ -249,7 +253,7 @@ private slots:
         // A cancelled dialog changes nothing.
         w.folder_dialog = [](const QString &, const QString &) { return QString(); };
         QTest::mouseClick(w.folder_btn, Qt::LeftButton);
-        QCOMPARE(w.selected_paths, QStringList{folder});
+        QCOMPARE(w.selected_paths, QStringList { folder });
     }
 
     void folder_without_media_shows_the_hint()
@@ -262,7 +266,8 @@ private slots:
         QTest::mouseClick(w.folder_btn, Qt::LeftButton);
         QTRY_VERIFY(w.file_list_loading_bar->isHidden());
         QTRY_COMPARE(w.file_list_text->toPlainText(),
-            QStringLiteral("Selected folder (Photos only) :\n%1\n\n(No files match the current filter)").arg(empty.path()));
+            QStringLiteral("Selected folder (Photos only) :\n%1\n\n(No files match the current filter)")
+                .arg(empty.path()));
         QVERIFY(!w.file_list_page_spin->isEnabled());
     }
 
@@ -272,16 +277,18 @@ private slots:
         QTest::addColumn<int>("filter_index");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("worker_inputs"); // names
-        const QStringList with_clip{"clip.MOV", "a.txt", "notes.txt.jpg", "b.txt", "IMG_1.heic"};
-        QTest::newRow("all") << with_clip << 0
-                             << "Selected 5 files:\nPage 1/1 | Total 3 | PgUp/PgDn\nclip.MOV\nnotes.txt.jpg\nIMG_1.heic"
-                             << QStringList{"clip.MOV", "notes.txt.jpg", "IMG_1.heic"};
-        QTest::newRow("photo") << with_clip << 1
-                               << "Selected 5 files (2 after filter):\nPage 1/1 | Total 2 | PgUp/PgDn\nnotes.txt.jpg\nIMG_1.heic"
-                               << QStringList{"notes.txt.jpg", "IMG_1.heic"};
+        const QStringList with_clip { "clip.MOV", "a.txt", "notes.txt.jpg", "b.txt", "IMG_1.heic" };
+        QTest::newRow("all")
+            << with_clip << 0
+            << "Selected 5 files:\nPage 1/1 | Total 3 | PgUp/PgDn\nclip.MOV\nnotes.txt.jpg\nIMG_1.heic"
+            << QStringList { "clip.MOV", "notes.txt.jpg", "IMG_1.heic" };
+        QTest::newRow("photo")
+            << with_clip << 1
+            << "Selected 5 files (2 after filter):\nPage 1/1 | Total 2 | PgUp/PgDn\nnotes.txt.jpg\nIMG_1.heic"
+            << QStringList { "notes.txt.jpg", "IMG_1.heic" };
         QTest::newRow("video, none among them")
-            << QStringList{"x.jpg", "a.txt", "notes.txt.jpg", "b.txt", "IMG_1.heic"} << 2
-            << "Selected 5 files (0 after filter):\n\n(No files match the current filter)" << QStringList{};
+            << QStringList { "x.jpg", "a.txt", "notes.txt.jpg", "b.txt", "IMG_1.heic" } << 2
+            << "Selected 5 files (0 after filter):\n\n(No files match the current filter)" << QStringList {};
     }
 
     // Five chosen files, two of them text files, listed by name in the dialog's order.
@@ -300,7 +307,7 @@ private slots:
         w.format_combo->setCurrentIndex(filter_index);
         QList<DialogCall> calls;
         w.open_files_dialog = [&](const QString &title, const QString &start_dir, const QString &filters) {
-            calls.append({title, start_dir, filters});
+            calls.append({ title, start_dir, filters });
             return chosen;
         };
         QTest::mouseClick(w.file_btn, Qt::LeftButton);
@@ -308,8 +315,9 @@ private slots:
         QCOMPARE(calls.first().title, QStringLiteral("Select media files"));
         QVERIFY(calls.first().start_dir.isEmpty());
         QCOMPARE(calls.first().filters,
-            QStringLiteral("Media Files (*.avi *.bmp *.gif *.heic *.heif *.jpeg *.jpg *.mkv *.mov *.mp4 *.mpeg "
-                           "*.mpg *.png *.tif *.tiff *.webm);;All Files (*)"));
+            QStringLiteral(
+                "Media Files (*.avi *.bmp *.gif *.heic *.heif *.jpeg *.jpg *.mkv *.mov *.mp4 *.mpeg "
+                "*.mpg *.png *.tif *.tiff *.webm);;All Files (*)"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Selected 5 files"));
         QTRY_VERIFY(w.file_list_loading_bar->isHidden());
         QTRY_VERIFY(render_done(w));
@@ -325,13 +333,13 @@ private slots:
     void files_listed_after_a_placeholder()
     {
         MediaRenamerApp w;
-        const QStringList chosen{write_file(media.filePath(QStringLiteral("x.jpg"))),
-            write_file(media.filePath(QStringLiteral("y.jpg")))};
+        const QStringList chosen { write_file(media.filePath(QStringLiteral("x.jpg"))),
+            write_file(media.filePath(QStringLiteral("y.jpg"))) };
         w.selected_paths = chosen;
         w.refresh_file_list_from_selection();
         QCOMPARE(w.file_list_text->toPlainText(), QStringLiteral("Selected 2 files:\n\n(Loading...)"));
         QVERIFY(!w.file_list_loading_bar->isHidden());
-        QTRY_COMPARE(w.file_list_entries, QStringList({QStringLiteral("x.jpg"), QStringLiteral("y.jpg")}));
+        QTRY_COMPARE(w.file_list_entries, QStringList({ QStringLiteral("x.jpg"), QStringLiteral("y.jpg") }));
         QVERIFY(w.file_list_loading_bar->isHidden());
     }
 
@@ -344,15 +352,18 @@ private slots:
             for (int i = 0; i < 500; ++i) {
                 const bool video = i % 5 == 0;
                 videos += video ? 1 : 0;
-                write_file(big.filePath(QStringLiteral("day%1/f%2.%3").arg(d).arg(i).arg(video ? "mp4" : "jpg")), {});
+                write_file(
+                    big.filePath(QStringLiteral("day%1/f%2.%3").arg(d).arg(i).arg(video ? "mp4" : "jpg")),
+                    {});
             }
         }
         MediaRenamerApp w;
         w.folder_dialog = [&big](const QString &, const QString &) { return big.path(); };
         QTest::mouseClick(w.folder_btn, Qt::LeftButton);
         QStringList shown_headers;
-        connect(w.file_list_text->document(), &QTextDocument::contentsChanged, &w,
-            [&w, &shown_headers] { shown_headers << w.file_list_text->toPlainText().section(QLatin1Char('\n'), 0, 2); });
+        connect(w.file_list_text->document(), &QTextDocument::contentsChanged, &w, [&w, &shown_headers] {
+            shown_headers << w.file_list_text->toPlainText().section(QLatin1Char('\n'), 0, 2);
+        });
         // The first scan is running when the filter changes twice.
         QVERIFY(spin_until([&w] { return w._file_list_worker && w._file_list_worker->isRunning(); }));
         w.format_combo->setCurrentIndex(1);
@@ -362,14 +373,15 @@ private slots:
         QCOMPARE(w.file_list_header, QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
         QCOMPARE(w.file_list_entries.size(), 20 + videos);
         for (const QString &header : shown_headers) {
-            QVERIFY2(!header.contains(QStringLiteral("Total")) || header.contains(QStringLiteral("Videos only")),
+            QVERIFY2(
+                !header.contains(QStringLiteral("Total")) || header.contains(QStringLiteral("Videos only")),
                 qPrintable(header));
         }
 
         // A result that arrives after a newer refresh is dropped.
         const QString before = w.file_list_text->toPlainText();
-        w.on_file_list_worker_result(QStringLiteral("stale"), {QStringLiteral("old.jpg")}, QString(),
-            w._file_list_request_id - 1);
+        w.on_file_list_worker_result(
+            QStringLiteral("stale"), { QStringLiteral("old.jpg") }, QString(), w._file_list_request_id - 1);
         QCOMPARE(w.file_list_text->toPlainText(), before);
         QCOMPARE(w.file_list_header, QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
     }
@@ -383,7 +395,8 @@ private slots:
         QCOMPARE(w.file_list_loading_icon->text(), w._file_list_loading_frames.first());
         QVERIFY(w._file_list_loading_timer->isActive());
         QTRY_VERIFY(w._file_list_loading_frame_index >= 2);
-        QCOMPARE(w.file_list_loading_icon->text(), w._file_list_loading_frames.at(w._file_list_loading_frame_index));
+        QCOMPARE(w.file_list_loading_icon->text(),
+            w._file_list_loading_frames.at(w._file_list_loading_frame_index));
         w.set_file_list_loading(false);
         QVERIFY(w.file_list_loading_bar->isHidden());
         QVERIFY(w.file_list_loading_icon->isHidden());
@@ -395,12 +408,13 @@ private slots:
         QTest::addColumn<QStringList>("relative"); // under the media folder
         QTest::addColumn<QStringList>("selected"); // "" = nothing
         QTest::addColumn<QString>("status");
-        QTest::newRow("one folder") << QStringList{"Holiday"} << QStringList{"Holiday"} << "Selected folder: Holiday";
-        QTest::newRow("files") << QStringList{"Holiday/a.jpg", "Holiday/Trip/c.png"}
-                               << QStringList{"Holiday/a.jpg", "Holiday/Trip/c.png"} << "Selected 2 files";
-        QTest::newRow("a folder and a file") << QStringList{"Holiday/Trip", "Holiday/a.jpg"} << QStringList{}
-                                             << "Select one folder, or one or more files";
-        QTest::newRow("missing") << QStringList{"Holiday/gone.jpg"} << QStringList{}
+        QTest::newRow("one folder") << QStringList { "Holiday" } << QStringList { "Holiday" }
+                                    << "Selected folder: Holiday";
+        QTest::newRow("files") << QStringList { "Holiday/a.jpg", "Holiday/Trip/c.png" }
+                               << QStringList { "Holiday/a.jpg", "Holiday/Trip/c.png" } << "Selected 2 files";
+        QTest::newRow("a folder and a file") << QStringList { "Holiday/Trip", "Holiday/a.jpg" }
+                                             << QStringList {} << "Select one folder, or one or more files";
+        QTest::newRow("missing") << QStringList { "Holiday/gone.jpg" } << QStringList {}
                                  << QString("Not found: %1/Holiday/gone.jpg");
     }
 
@@ -420,7 +434,8 @@ private slots:
         bool accepted = false;
         drop_on(w, paths, &accepted);
         QVERIFY(accepted);
-        QTRY_COMPARE(w.statusBar()->currentMessage(), status.contains(QStringLiteral("%1")) ? status.arg(media.path()) : status);
+        QTRY_COMPARE(w.statusBar()->currentMessage(),
+            status.contains(QStringLiteral("%1")) ? status.arg(media.path()) : status);
         QCOMPARE(w.selected_paths, expected);
         if (!expected.isEmpty())
             QTRY_VERIFY(!w.file_list_entries.isEmpty());
@@ -440,14 +455,14 @@ private slots:
         MediaRenamerApp w;
         if (state == QStringLiteral("pending")) {
             w.rename_pending_confirm = true;
-            w.last_rename_actions = {{QStringLiteral("/p/a"), QStringLiteral("/p/b")}};
+            w.last_rename_actions = { { QStringLiteral("/p/a"), QStringLiteral("/p/b") } };
             w.set_buttons_enabled(true);
         } else {
             w.set_buttons_enabled(false);
         }
         QVERIFY(!w.folder_btn->isEnabled());
         bool accepted = true;
-        drop_on(w, {folder}, &accepted);
+        drop_on(w, { folder }, &accepted);
         QVERIFY(!accepted);
         QTest::qWait(0);
         QVERIFY(w.selected_paths.isEmpty());
@@ -459,14 +474,15 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QString>("status");
-        QTest::newRow("folder") << QStringList{"@/Holiday"} << QStringList{"@/Holiday"} << "Selected folder: Holiday";
-        QTest::newRow("folder as a file URL")
-            << QStringList{"file://@/Holiday/Trip"} << QStringList{"@/Holiday/Trip"} << "Selected folder: Trip";
-        QTest::newRow("files") << QStringList{"@/Holiday/a.jpg", "@/Holiday/B.mov"}
-                               << QStringList{"@/Holiday/a.jpg", "@/Holiday/B.mov"} << "Selected 2 files";
-        QTest::newRow("missing path") << QStringList{"@/Holiday/a.jpg", "@/nowhere"} << QStringList{}
-                                      << "Not found: @/nowhere";
-        QTest::newRow("nothing") << QStringList{} << QStringList{}
+        QTest::newRow("folder") << QStringList { "@/Holiday" } << QStringList { "@/Holiday" }
+                                << "Selected folder: Holiday";
+        QTest::newRow("folder as a file URL") << QStringList { "file://@/Holiday/Trip" }
+                                              << QStringList { "@/Holiday/Trip" } << "Selected folder: Trip";
+        QTest::newRow("files") << QStringList { "@/Holiday/a.jpg", "@/Holiday/B.mov" }
+                               << QStringList { "@/Holiday/a.jpg", "@/Holiday/B.mov" } << "Selected 2 files";
+        QTest::newRow("missing path")
+            << QStringList { "@/Holiday/a.jpg", "@/nowhere" } << QStringList {} << "Not found: @/nowhere";
+        QTest::newRow("nothing") << QStringList {} << QStringList {}
                                  << "Ready | Welcome to Vellamorine - rename media files into storyline";
     }
 
@@ -501,10 +517,10 @@ private slots:
             QWidget *widget;
             const char *label;
         } labelled[] = {
-            {w.rename_template_combo, "Template:"},
-            {w.daily_index_digits_spin, "Index:"},
-            {w.tz_offset_spin, "Timezone offset:"},
-            {w.format_combo, "Filter:"},
+            { w.rename_template_combo, "Template:" },
+            { w.daily_index_digits_spin, "Index:" },
+            { w.tz_offset_spin, "Timezone offset:" },
+            { w.format_combo, "Filter:" },
         };
         for (const auto &input : labelled) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(input.widget);
@@ -513,7 +529,8 @@ private slots:
             QVERIFY2(!labels.isEmpty(), input.label);
             QCOMPARE(labels.first().first->text(QAccessible::Name), QString::fromUtf8(input.label));
         }
-        for (QWidget *named : {static_cast<QWidget *>(w.file_list_page_spin), static_cast<QWidget *>(w.download_btn)}) {
+        for (QWidget *named :
+            { static_cast<QWidget *>(w.file_list_page_spin), static_cast<QWidget *>(w.download_btn) }) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(named);
             QVERIFY(face);
             QCOMPARE(face->text(QAccessible::Name), named->accessibleName());

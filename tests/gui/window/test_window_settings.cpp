@@ -93,33 +93,49 @@ private slots:
         QTest::addColumn<int>("chunk_size");
 
         QTest::newRow("no file: defaults") << QByteArray() << "-" << 0 << true << 3 << "A1" << 0 << 50 << 250;
-        QTest::newRow("a JSON list counts as empty") << QByteArray("[1, 2]") << "-" << 0 << true << 3 << "A1" << 0 << 50 << 250;
-        QTest::newRow("broken JSON") << QByteArray("{\"daily_index_digits\": ") << "-" << 0 << true << 3 << "A1" << 0 << 50 << 250;
+        QTest::newRow("a JSON list counts as empty")
+            << QByteArray("[1, 2]") << "-" << 0 << true << 3 << "A1" << 0 << 50 << 250;
+        QTest::newRow("broken JSON") << QByteArray("{\"daily_index_digits\": ") << "-" << 0 << true << 3
+                                     << "A1" << 0 << 50 << 250;
         QTest::newRow("every key") << QByteArray(R"({"daily_index_digits": 4, "naming_template_id": "A3",
             "tz_offset_minutes": -330, "format_filter_index": 1, "log_detail": false,
             "file_list_page_size": 300, "file_list_render_chunk_size": 40})")
                                    << "-" << 1 << false << 4 << "A3" << -330 << 300 << 40;
-        QTest::newRow("a2 with blanks") << QByteArray(R"({"naming_template_id": " a2 "})") << "-" << 0 << true << 3 << "A2" << 0 << 50 << 250;
-        QTest::newRow("b2 is no template") << QByteArray(R"({"naming_template_id": "b2"})") << "-" << 0 << true << 3 << "A1" << 0 << 50 << 250;
-        QTest::newRow("filter index 7 is the last item") << QByteArray(R"({"format_filter_index": 7})") << "-" << 2 << true << 3 << "A1" << 0 << 50 << 250;
-        QTest::newRow("hours alone") << QByteArray(R"({"tz_offset_hours": 5.5})") << "-" << 0 << true << 3 << "A1" << 330 << 50 << 250;
+        QTest::newRow("a2 with blanks") << QByteArray(R"({"naming_template_id": " a2 "})") << "-" << 0 << true
+                                        << 3 << "A2" << 0 << 50 << 250;
+        QTest::newRow("b2 is no template") << QByteArray(R"({"naming_template_id": "b2"})") << "-" << 0
+                                           << true << 3 << "A1" << 0 << 50 << 250;
+        QTest::newRow("filter index 7 is the last item")
+            << QByteArray(R"({"format_filter_index": 7})") << "-" << 2 << true << 3 << "A1" << 0 << 50 << 250;
+        QTest::newRow("hours alone") << QByteArray(R"({"tz_offset_hours": 5.5})") << "-" << 0 << true << 3
+                                     << "A1" << 330 << 50 << 250;
         QTest::newRow("minutes win over hours")
-            << QByteArray(R"({"tz_offset_minutes": 60, "tz_offset_hours": 5.5})") << "-" << 0 << true << 3 << "A1" << 60 << 50 << 250;
+            << QByteArray(R"({"tz_offset_minutes": 60, "tz_offset_hours": 5.5})") << "-" << 0 << true << 3
+            << "A1" << 60 << 50 << 250;
         QTest::newRow("a wrong type keeps only that default")
             << QByteArray(R"({"daily_index_digits": "wide", "format_filter_index": 2, "log_detail": 0})")
             << "-" << 2 << false << 3 << "A1" << 0 << 50 << 250;
-        QTest::newRow("verbose off by an empty text") << QByteArray(R"({"log_detail": ""})") << "-" << 0 << false << 3 << "A1" << 0 << 50 << 250;
-        QTest::newRow("verbose on by any other text") << QByteArray(R"({"log_detail": "no"})") << "-" << 0 << true << 3 << "A1" << 0 << 50 << 250;
+        QTest::newRow("verbose off by an empty text")
+            << QByteArray(R"({"log_detail": ""})") << "-" << 0 << false << 3 << "A1" << 0 << 50 << 250;
+        QTest::newRow("verbose on by any other text")
+            << QByteArray(R"({"log_detail": "no"})") << "-" << 0 << true << 3 << "A1" << 0 << 50 << 250;
         // The control holds 1 to 5 and whole and half hours; the run uses what the control shows.
-        QTest::newRow("width 7 shown and used as 5") << QByteArray(R"({"daily_index_digits": 7})") << "-" << 0 << true << 5 << "A1" << 0 << 50 << 250;
-        QTest::newRow("342 minutes held to 330") << QByteArray(R"({"tz_offset_minutes": 342})") << "-" << 0 << true << 3 << "A1" << 330 << 50 << 250;
-        QTest::newRow("15 hours held to 14") << QByteArray(R"({"tz_offset_hours": 15})") << "-" << 0 << true << 3 << "A1" << 840 << 50 << 250;
-        QTest::newRow("sizes clamped") << QByteArray(R"({"file_list_page_size": 5, "file_list_render_chunk_size": 100000})")
-                                       << "-" << 0 << true << 3 << "A1" << 0 << 20 << 5000;
-        QTest::newRow("page size variable 5") << QByteArray(R"({"file_list_page_size": 300})") << "5" << 0 << true << 3 << "A1" << 0 << 20 << 250;
-        QTest::newRow("page size variable 100000") << QByteArray() << "100000" << 0 << true << 3 << "A1" << 0 << 20000 << 250;
+        QTest::newRow("width 7 shown and used as 5")
+            << QByteArray(R"({"daily_index_digits": 7})") << "-" << 0 << true << 5 << "A1" << 0 << 50 << 250;
+        QTest::newRow("342 minutes held to 330") << QByteArray(R"({"tz_offset_minutes": 342})") << "-" << 0
+                                                 << true << 3 << "A1" << 330 << 50 << 250;
+        QTest::newRow("15 hours held to 14")
+            << QByteArray(R"({"tz_offset_hours": 15})") << "-" << 0 << true << 3 << "A1" << 840 << 50 << 250;
+        QTest::newRow("sizes clamped")
+            << QByteArray(R"({"file_list_page_size": 5, "file_list_render_chunk_size": 100000})") << "-" << 0
+            << true << 3 << "A1" << 0 << 20 << 5000;
+        QTest::newRow("page size variable 5") << QByteArray(R"({"file_list_page_size": 300})") << "5" << 0
+                                              << true << 3 << "A1" << 0 << 20 << 250;
+        QTest::newRow("page size variable 100000")
+            << QByteArray() << "100000" << 0 << true << 3 << "A1" << 0 << 20000 << 250;
         QTest::newRow("page size variable abc beats the file")
-            << QByteArray(R"({"file_list_page_size": 300})") << "abc" << 0 << true << 3 << "A1" << 0 << 50 << 250;
+            << QByteArray(R"({"file_list_page_size": 300})") << "abc" << 0 << true << 3 << "A1" << 0 << 50
+            << 250;
     }
 
     // Copying stored values into the controls changes them but writes nothing.
@@ -173,11 +189,21 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value"); // the key's JSON text after the change
-        QTest::newRow("template") << "template" << "naming_template_id" << "\"A2\"";
-        QTest::newRow("index width") << "digits" << "daily_index_digits" << "5";
-        QTest::newRow("offset") << "offset" << "tz_offset_minutes" << "-90";
-        QTest::newRow("filter") << "filter" << "format_filter_index" << "2";
-        QTest::newRow("verbose logs") << "verbose" << "log_detail" << "false";
+        QTest::newRow("template") << "template"
+                                  << "naming_template_id"
+                                  << "\"A2\"";
+        QTest::newRow("index width") << "digits"
+                                     << "daily_index_digits"
+                                     << "5";
+        QTest::newRow("offset") << "offset"
+                                << "tz_offset_minutes"
+                                << "-90";
+        QTest::newRow("filter") << "filter"
+                                << "format_filter_index"
+                                << "2";
+        QTest::newRow("verbose logs") << "verbose"
+                                      << "log_detail"
+                                      << "false";
     }
 
     // Each setting is written the moment it changes, over the file read at start-up: a key of another
@@ -188,7 +214,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         SettingsFile settings;
-        settings.write(R"({"other_tool": {"window": [1, 2]}, "naming_template_id": "A1", "zz_note": "keep"})");
+        settings.write(
+            R"({"other_tool": {"window": [1, 2]}, "naming_template_id": "A1", "zz_note": "keep"})");
 
         MediaRenamerApp w;
         if (control == QStringLiteral("template"))
@@ -206,10 +233,11 @@ private slots:
         const ConfigMap stored = settings.map();
         QCOMPARE(QString::fromStdString(stored.at(key.toStdString()).dump()), value);
         QCOMPARE(settings.keys(),
-            QStringList({"other_tool", "naming_template_id", "zz_note", "daily_index_digits", "tz_offset_minutes",
-                "tz_offset_hours", "format_filter_index", "log_detail", "file_list_page_size",
-                "file_list_render_chunk_size"}));
-        QCOMPARE(QString::fromStdString(stored.at("other_tool").dump()), QStringLiteral("{\"window\":[1,2]}"));
+            QStringList({ "other_tool", "naming_template_id", "zz_note", "daily_index_digits",
+                "tz_offset_minutes", "tz_offset_hours", "format_filter_index", "log_detail",
+                "file_list_page_size", "file_list_render_chunk_size" }));
+        QCOMPARE(
+            QString::fromStdString(stored.at("other_tool").dump()), QStringLiteral("{\"window\":[1,2]}"));
         QCOMPARE(QString::fromStdString(stored.at("zz_note").dump()), QStringLiteral("\"keep\""));
         QCOMPARE(settings.bytes(), QByteArray::fromStdString(config_to_text(w._build_app_config_data())));
     }
@@ -283,11 +311,12 @@ private slots:
         QFETCH(QString, control);
         SettingsFile settings;
         MediaRenamerApp w;
-        w.selected_paths = {QStringLiteral("/photos")};
-        w.preview_data = {PreviewRow{QStringLiteral("a.jpg"), QStringLiteral("2016-08-16___001__a.jpg")}};
-        w.preview_records = {std::make_shared<FileInfo>()};
+        w.selected_paths = { QStringLiteral("/photos") };
+        w.preview_data
+            = { PreviewRow { QStringLiteral("a.jpg"), QStringLiteral("2016-08-16___001__a.jpg") } };
+        w.preview_records = { std::make_shared<FileInfo>() };
         w.preview_valid = true;
-        w._preview_plan_cache = PreviewPlanCache{};
+        w._preview_plan_cache = PreviewPlanCache {};
         w.set_buttons_enabled(true);
         QVERIFY(w.start_btn->isEnabled());
 
