@@ -72,7 +72,8 @@ double time_single_process(const QStringList &files, int *rows, double *cpu)
 }
 
 // The client as a worker run uses it: the processes' start-up and their end are timed too.
-double time_client(const QStringList &files, bool keep_running, const QString &version, int *records, double *cpu)
+double time_client(
+    const QStringList &files, bool keep_running, const QString &version, int *records, double *cpu)
 {
     const double cpu_before = children_cpu_seconds();
     ExifToolClient client;
@@ -171,8 +172,8 @@ int main(int argc, char **argv)
     std::printf("median ratio, one process per batch: %.3f (min %.3f, max %.3f)\n", median(per_batch_ratios),
         *per_low, *per_high);
     // Wall-clock ratios depend on how busy the machine's cores are; the CPU ratio does not.
-    std::printf("median CPU-time ratio (kept-open client's children / single process): %.3f\n",
-        median(cpu_ratios));
+    std::printf(
+        "median CPU-time ratio (kept-open client's children / single process): %.3f\n", median(cpu_ratios));
     std::printf("load average at the end: %s\n", qPrintable(load_average()));
     return strict && result > kTarget ? 1 : 0;
 }

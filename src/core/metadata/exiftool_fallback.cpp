@@ -84,11 +84,13 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
     };
     exiftool_detail::BatchSteps<FallbackBatch> steps;
     steps.first = [&attempt_command](int index) { return attempt_command(0, index); };
-    steps.next = [&attempt_command](int index, FallbackBatch &batch, const exiftool_detail::CommandOutcome &outcome)
-        -> std::optional<exiftool_detail::BatchCommand> {
+    steps.next =
+        [&attempt_command](int index, FallbackBatch &batch,
+            const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
         if (outcome.argument_file_error) {
             batch.events.append({ EventType::WARNING,
-                QStringLiteral("回退批处理：无法创建临时列表文件: %1").arg(*outcome.argument_file_error), false });
+                QStringLiteral("回退批处理：无法创建临时列表文件: %1").arg(*outcome.argument_file_error),
+                false });
             return std::nullopt;
         }
         const ExifToolRunOutcome &run = outcome.run;

@@ -40,7 +40,8 @@ void ExifToolSession::fall_back(const QString &reason, const ExifToolEventCallba
     }
 }
 
-bool ExifToolSession::prepare(int count, const ExifToolEventCallback &on_event, const ExifToolCancelCallback &cancel)
+bool ExifToolSession::prepare(
+    int count, const ExifToolEventCallback &on_event, const ExifToolCancelCallback &cancel)
 {
     if (m_mode != Mode::Undecided)
         return true;
@@ -48,7 +49,8 @@ bool ExifToolSession::prepare(int count, const ExifToolEventCallback &on_event, 
     const double version = m_version.toDouble(&numeric);
     // An unknown version (a client that was not checked) is left to the first answer.
     if (numeric && version < kMinimumVersion) {
-        fall_back(QStringLiteral("ExifTool %1 is older than %2").arg(m_version, QString::number(kMinimumVersion, 'f', 2)),
+        fall_back(QStringLiteral("ExifTool %1 is older than %2")
+                      .arg(m_version, QString::number(kMinimumVersion, 'f', 2)),
             on_event);
         return true;
     }
@@ -142,7 +144,8 @@ void ExifToolSession::stop(const std::vector<int> &indexes)
 {
     std::vector<PersistentExifTool *> targets;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i] && (indexes.empty() || std::find(indexes.begin(), indexes.end(), int(i)) != indexes.end()))
+        if (m_slots[i]
+            && (indexes.empty() || std::find(indexes.begin(), indexes.end(), int(i)) != indexes.end()))
             targets.push_back(m_slots[i].get());
     }
     // Asked together, so the grace second is shared rather than spent once per process.

@@ -177,10 +177,12 @@ public:
                 *session, count, parallel, std::move(steps), timeout_seconds, std::move(cancel));
             return;
         }
-        auto job = [&client, steps = std::move(steps), timeout_seconds](int index, const ExifToolCancelCallback &stop) {
+        auto job = [&client, steps = std::move(steps), timeout_seconds](
+                       int index, const ExifToolCancelCallback &stop) {
             return exiftool_detail::run_steps_one_shot(client, steps, index, timeout_seconds, stop);
         };
-        m_one_shot = std::make_unique<OrderedBatchRunner<Result>>(count, parallel, std::move(job), std::move(cancel));
+        m_one_shot = std::make_unique<OrderedBatchRunner<Result>>(
+            count, parallel, std::move(job), std::move(cancel));
     }
 
     std::optional<Result> take(int index)

@@ -27,7 +27,8 @@ qsizetype find_marker_line(const QByteArray &data, const QByteArray &marker)
         const bool line_start = at == 0 || data.at(at - 1) == '\n';
         const qsizetype after = at + marker.size();
         const bool line_end = after < data.size()
-            && (data.at(after) == '\n' || (data.at(after) == '\r' && after + 1 < data.size() && data.at(after + 1) == '\n'));
+            && (data.at(after) == '\n'
+                || (data.at(after) == '\r' && after + 1 < data.size() && data.at(after + 1) == '\n'));
         if (line_start && line_end)
             return at;
         from = at + 1;
@@ -54,8 +55,8 @@ std::optional<QString> PersistentExifTool::start()
     m_process = std::make_unique<QProcess>();
     exiftool_detail::prepare_child(*m_process);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->start(m_program, { QStringLiteral("-stay_open"), QStringLiteral("True"), QStringLiteral("-@"),
-                                    QStringLiteral("-") });
+    m_process->start(m_program,
+        { QStringLiteral("-stay_open"), QStringLiteral("True"), QStringLiteral("-@"), QStringLiteral("-") });
     if (!m_process->waitForStarted(-1)) {
         const QString error = m_process->errorString();
         m_process.reset();

@@ -58,9 +58,12 @@ void TestWorkerExifToolProcesses::no_process_outlives_the_run_data()
     QTest::addColumn<QString>("end"); // "run", "stop" or "destroy"
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("preview succeeds") << "mixed" << true << "run" << "Completed";
-    QTest::newRow("rename fails: nothing dated") << "undated" << false << "run" << "Failed";
-    QTest::newRow("stopped while reading") << "mixed" << false << "stop" << "Cancelled";
+    QTest::newRow("preview succeeds") << "mixed" << true << "run"
+                                      << "Completed";
+    QTest::newRow("rename fails: nothing dated") << "undated" << false << "run"
+                                                 << "Failed";
+    QTest::newRow("stopped while reading") << "mixed" << false << "stop"
+                                           << "Cancelled";
     QTest::newRow("destroyed while reading") << "mixed" << true << "destroy" << QString();
 }
 
@@ -90,11 +93,14 @@ void TestWorkerExifToolProcesses::no_process_outlives_the_run()
         [&finished_with](bool, const QString &message) { finished_with = message; });
     // Stop or destroy once the first batch has answered, so the processes are surely running.
     std::atomic_bool reading { false };
-    connect(worker.get(), &RenameWorker::progress_updated, worker.get(), [&, w = worker.get()](int) {
-        if (!reading && end == QLatin1String("stop"))
-            w->request_stop();
-        reading = true;
-    }, Qt::DirectConnection);
+    connect(
+        worker.get(), &RenameWorker::progress_updated, worker.get(),
+        [&, w = worker.get()](int) {
+            if (!reading && end == QLatin1String("stop"))
+                w->request_stop();
+            reading = true;
+        },
+        Qt::DirectConnection);
     worker->start();
     if (end == QLatin1String("destroy")) {
         QTRY_VERIFY_WITH_TIMEOUT(reading, 120000);

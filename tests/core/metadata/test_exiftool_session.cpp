@@ -18,7 +18,8 @@ QStringList record_lines(const QList<MediaMetadata> &records)
 {
     QStringList lines;
     for (const MediaMetadata &r : records)
-        lines.append(QStringList { r.file_path, r.date_time, r.city_name, r.video_duration, r.make }.join(u'|'));
+        lines.append(
+            QStringList { r.file_path, r.date_time, r.city_name, r.video_duration, r.make }.join(u'|'));
     return lines;
 }
 
@@ -140,8 +141,9 @@ QStringList TestExifToolSession::real_files()
     files.insert(70, make_image(folder + QStringLiteral("/untagged.jpg")));
     files.insert(110, write_file(folder + QStringLiteral("/empty.jpg"), QByteArray()));
     // Names that the argument lines must escape, and one that prints like an answer line.
-    for (const QString &name : { QStringLiteral("line\nbreak.jpg"), QStringLiteral(" leading blank.jpg"),
-             QStringLiteral("#hash.jpg"), QStringLiteral("x\n{ready1}\n.jpg"), QStringLiteral("-dash.jpg") }) {
+    for (const QString &name :
+        { QStringLiteral("line\nbreak.jpg"), QStringLiteral(" leading blank.jpg"),
+            QStringLiteral("#hash.jpg"), QStringLiteral("x\n{ready1}\n.jpg"), QStringLiteral("-dash.jpg") }) {
         const QString copy = folder + u'/' + name;
         if (!QFile::copy(files.first(), copy))
             qFatal("cannot copy %s", qPrintable(copy));
@@ -259,10 +261,12 @@ void TestExifToolSession::falls_back_to_one_process_per_batch_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("too old to stay open") << "9.00" << QString() << "ExifTool 9.00 is older than 12.10";
-    QTest::newRow("ends instead of answering")
-        << "12.57" << "[ \"$1\" = -stay_open ] && exit 0" << "it did not answer its first command";
+    QTest::newRow("ends instead of answering") << "12.57"
+                                               << "[ \"$1\" = -stay_open ] && exit 0"
+                                               << "it did not answer its first command";
     QTest::newRow("unknown version, ends instead of answering")
-        << QString() << "[ \"$1\" = -stay_open ] && exit 3" << "it did not answer its first command";
+        << QString() << "[ \"$1\" = -stay_open ] && exit 3"
+        << "it did not answer its first command";
 }
 
 void TestExifToolSession::falls_back_to_one_process_per_batch()
