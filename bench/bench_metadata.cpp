@@ -1,6 +1,8 @@
 // Times the metadata reading of the ExifTool client over N stamped JPEGs against one single
-// `exiftool -csv` process reading the same sixteen tags over the same files, in the same run.
-// Prints every round and the median ratio (client / single process); the target is at most 1.0.
+// `exiftool -csv` process reading the same sixteen tags over the same files, in the same run: with
+// ExifTool kept running between batches (as a worker run reads) and, beside it, with one ExifTool
+// process per batch. Prints every round and the median ratios (client / single process); the
+// target for the kept-running client is at most 0.6.
 //
 // Usage: bench_metadata [files=2000] [rounds=5] [--strict]
 //   --strict  exit with 1 when the median ratio misses the target
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr double kTarget = 1.0;
+constexpr double kTarget = 0.6;
 
 // CPU seconds (user + system) used so far by ended child processes.
 double children_cpu_seconds()
@@ -69,15 +71,20 @@ double time_single_process(const QStringList &files, int *rows, double *cpu)
     return seconds;
 }
 
-double time_client(const QStringList &files, int parallel, int *records, double *cpu)
+// The client as a worker run uses it: the processes' start-up and their end are timed too.
+double time_client(
+    const QStringList &files, bool keep_running, const QString &version, int *records, double *cpu)
 {
     const double cpu_before = children_cpu_seconds();
     ExifToolClient client;
     client.exiftool_path = QStringLiteral("exiftool");
-    client.parallel_batches = parallel;
+    client.exiftool_version = version;
     QElapsedTimer clock;
     clock.start();
+    if (keep_running)
+        client.begin_session();
     const MediaMetadataResult result = client.get_media_metadata(files, 0, 0, 100, {}, {}, {});
+    client.end_session();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     *records = int(result.records.size());
     *cpu = children_cpu_seconds() - cpu_before;
@@ -117,47 +124,56 @@ int main(int argc, char **argv)
         "metadata reading: %d stamped JPEGs (made in %.1f s), %d batches of %d, %d side by side, %d cores\n",
         file_count, double(setup.elapsed()) / 1000.0, plan.batch_count, plan.batch_size, parallel,
         QThread::idealThreadCount());
+    ExifToolClient checked;
+    if (!checked.check_available())
+        qFatal("exiftool was not found");
     std::printf("load average at the start: %s\n", qPrintable(load_average()));
-    std::printf("%5s %12s %12s %12s %10s %10s\n", "round", "single (s)", "client (s)", "one-at-a-time",
-        "ratio", "seq ratio");
+    std::printf("%5s %12s %14s %16s %10s %16s\n", "round", "single (s)", "kept open (s)", "per batch (s)",
+        "ratio", "per-batch ratio");
 
     std::vector<double> ratios;
-    std::vector<double> sequential_ratios;
+    std::vector<double> per_batch_ratios;
     std::vector<double> cpu_ratios;
     for (int round = 1; round <= rounds; ++round) {
         int rows = 0;
         int records = 0;
-        int sequential_records = 0;
+        int per_batch_records = 0;
         // Alternate the order so that neither side always runs on a warmer cache.
         double single = 0;
         double client = 0;
         double single_cpu = 0;
         double client_cpu = 0;
-        double sequential_cpu = 0;
+        double per_batch_cpu = 0;
         if (round % 2) {
             single = time_single_process(files, &rows, &single_cpu);
-            client = time_client(files, 0, &records, &client_cpu);
+            client = time_client(files, true, checked.exiftool_version, &records, &client_cpu);
         } else {
-            client = time_client(files, 0, &records, &client_cpu);
+            client = time_client(files, true, checked.exiftool_version, &records, &client_cpu);
             single = time_single_process(files, &rows, &single_cpu);
         }
-        const double sequential = time_client(files, 1, &sequential_records, &sequential_cpu);
-        if (records != file_count || sequential_records != file_count || rows != file_count)
+        const double per_batch
+            = time_client(files, false, checked.exiftool_version, &per_batch_records, &per_batch_cpu);
+        if (records != file_count || per_batch_records != file_count || rows != file_count)
             qFatal("expected %d records, got %d / %d (single process: %d rows)", file_count, records,
-                sequential_records, rows);
+                per_batch_records, rows);
         ratios.push_back(client / single);
-        sequential_ratios.push_back(sequential / single);
+        per_batch_ratios.push_back(per_batch / single);
         cpu_ratios.push_back(client_cpu / single_cpu);
-        std::printf("%5d %12.3f %12.3f %12.3f %10.3f %10.3f\n", round, single, client, sequential,
-            client / single, sequential / single);
+        std::printf("%5d %12.3f %14.3f %16.3f %10.3f %16.3f\n", round, single, client, per_batch,
+            client / single, per_batch / single);
         std::fflush(stdout);
     }
     const double result = median(ratios);
-    std::printf("median ratio (client / single exiftool -csv process): %.3f  target <= %.1f: %s\n", result,
-        kTarget, result <= kTarget ? "met" : "MISSED");
-    std::printf("median ratio, one batch at a time: %.3f\n", median(sequential_ratios));
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("median ratio (kept-open client / single exiftool -csv process): %.3f (min %.3f, max %.3f)  "
+                "target <= %.1f: %s\n",
+        result, *low, *high, kTarget, result <= kTarget ? "met" : "MISSED");
+    const auto [per_low, per_high] = std::minmax_element(per_batch_ratios.begin(), per_batch_ratios.end());
+    std::printf("median ratio, one process per batch: %.3f (min %.3f, max %.3f)\n", median(per_batch_ratios),
+        *per_low, *per_high);
     // Wall-clock ratios depend on how busy the machine's cores are; the CPU ratio does not.
-    std::printf("median CPU-time ratio (all client children / single process): %.3f\n", median(cpu_ratios));
+    std::printf(
+        "median CPU-time ratio (kept-open client's children / single process): %.3f\n", median(cpu_ratios));
     std::printf("load average at the end: %s\n", qPrintable(load_average()));
     return strict && result > kTarget ? 1 : 0;
 }

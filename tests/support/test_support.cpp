@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,4 +63,23 @@ QStringList unstamped(const QStringList &lines)
     for (const QString &line : lines)
         result << QString(line).remove(stamp);
     return result;
+}
+
+QStringList child_processes()
+{
+    // /proc/<pid>/stat: "pid (name) state ppid ..."; the name may hold blanks and parentheses.
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QStringList children;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat = read_all(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && QString::fromLatin1(fields.at(1)) == self) {
+            const QByteArray name = stat.mid(stat.indexOf('(') + 1, close - stat.indexOf('(') - 1);
+            children << QStringLiteral("%1 %2 %3").arg(pid, QString::fromUtf8(name), QString::fromLatin1(fields.at(0)));
+        }
+    }
+    return children;
 }

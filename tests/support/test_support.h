@@ -25,3 +25,7 @@ QStringList folder_state(const QString &folder);
 
 // Log lines without their leading "[YYYY-MM-DD HH:MM:SS] " stamp.
 QStringList unstamped(const QStringList &lines);
+
+// The processes whose parent is this test process, as "pid name state" (zombies included, so a
+// child that was never waited for counts too). Linux only; empty elsewhere.
+QStringList child_processes();

@@ -19,6 +19,24 @@ namespace {
 const QString kNoMediaFound = QStringLiteral("No supported media files found.");
 constexpr int kSkippedFilesShownPerFolder = 50;
 
+// Keeps ExifTool running for both metadata passes and ends it however the stage ends, so no
+// ExifTool process outlives the run.
+class ExifToolSessionScope
+{
+public:
+    explicit ExifToolSessionScope(ExifToolClient &client)
+        : m_client(client)
+    {
+        m_client.begin_session();
+    }
+    ~ExifToolSessionScope() { m_client.end_session(); }
+    ExifToolSessionScope(const ExifToolSessionScope &) = delete;
+    ExifToolSessionScope &operator=(const ExifToolSessionScope &) = delete;
+
+private:
+    ExifToolClient &m_client;
+};
+
 } // namespace
 
 QStringList RenameWorker::collect_files()
@@ -83,6 +101,7 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         _fail(_build_exiftool_not_found_message());
         return Stage::Failed;
     }
+    const ExifToolSessionScope exiftool_session(exiftool_client());
     const QStringList files = collect_files();
     if (files.isEmpty()) {
         _fail(kNoMediaFound);

@@ -1,5 +1,7 @@
 #include "metadata/exiftool_client.h"
 
+#include "metadata/exiftool_batch_support.h"
+#include "metadata/exiftool_session.h"
 #include "naming/rules.h"
 
 #include <QCoreApplication>
@@ -25,18 +27,6 @@ QString join_path(const QString &folder, const QString &name, OsPlatform platfor
     return path;
 }
 
-// Windows opens a console window for every console child unless told not to.
-void prepare_child(QProcess &process)
-{
-#if defined(Q_OS_WIN)
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->flags |= 0x08000000; /* CREATE_NO_WINDOW */
-    });
-#else
-    Q_UNUSED(process);
-#endif
-}
-
 // The exit code of a finished child; a child ended by a signal reports none of its own, which must
 // not read as success.
 int finished_exit_code(const QProcess &process)
@@ -56,7 +46,7 @@ void kill_and_reap(QProcess &process)
 std::optional<QString> try_version(const QString &candidate, int timeout_seconds)
 {
     QProcess process;
-    prepare_child(process);
+    exiftool_detail::prepare_child(process);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     const QDeadlineTimer deadline(qint64(timeout_seconds) * 1000);
     process.start(candidate, { QStringLiteral("-ver") }, QIODevice::ReadOnly);
@@ -79,6 +69,17 @@ QStringList split_lines(const QString &text)
 }
 
 } // namespace
+
+void exiftool_detail::prepare_child(QProcess &process)
+{
+#if defined(Q_OS_WIN)
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
+        args->flags |= 0x08000000; /* CREATE_NO_WINDOW */
+    });
+#else
+    Q_UNUSED(process);
+#endif
+}
 
 QString exiftool_explicit_setting()
 {
@@ -211,6 +212,39 @@ QString exiftool_not_found_message(OsPlatform platform)
     return lines.join(u'\n');
 }
 
+ExifToolClient::ExifToolClient() = default;
+
+ExifToolClient::~ExifToolClient()
+{
+    end_session();
+}
+
+void ExifToolClient::begin_session()
+{
+    m_keep_running = true;
+}
+
+void ExifToolClient::end_session()
+{
+    m_keep_running = false;
+    m_session.reset();
+}
+
+ExifToolSession *ExifToolClient::ready_session(int processes, const ExifToolEventCallback &on_event,
+    const ExifToolCancelCallback &cancel, bool &cancelled)
+{
+    cancelled = false;
+    if (!m_keep_running)
+        return nullptr;
+    if (!m_session)
+        m_session = std::make_unique<ExifToolSession>(exiftool_command(), exiftool_version);
+    if (!m_session->prepare(processes, on_event, cancel)) {
+        cancelled = true;
+        return nullptr;
+    }
+    return m_session->persistent() ? m_session.get() : nullptr;
+}
+
 bool ExifToolClient::check_available()
 {
     const bool has_explicit = !exiftool_explicit_setting().trimmed().isEmpty();
@@ -244,7 +278,7 @@ ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(
     }
 
     QProcess process;
-    prepare_child(process);
+    exiftool_detail::prepare_child(process);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(cmd.first(), cmd.mid(1), QIODevice::ReadOnly);

@@ -14,7 +14,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class ExifToolSession;
 
 // Callbacks handed in by the worker: a stop test, a log-event sink and a progress sink (0..100).
 using ExifToolCancelCallback = std::function<bool()>;
@@ -125,6 +128,11 @@ struct MediaMetadataResult {
 class ExifToolClient
 {
 public:
+    ExifToolClient();
+    ~ExifToolClient(); // ends the session's processes, if any
+    ExifToolClient(const ExifToolClient &) = delete;
+    ExifToolClient &operator=(const ExifToolClient &) = delete;
+
     // The command that passed the last availability check as it was tried, and its version output.
     QString exiftool_path;
     QString exiftool_version;
@@ -133,6 +141,14 @@ public:
     int parallel_batches = 0;
     // When above 0, replaces the per-batch time-out worked out from the number of files.
     int batch_timeout_seconds = 0;
+
+    // While a session is open, batches go to ExifTool processes kept running between them
+    // ("-stay_open"), one per side-by-side batch, so a run pays ExifTool's start-up once per
+    // process instead of once per batch; end_session() ends them. Without a session every batch
+    // starts a process of its own.
+    void begin_session();
+    void end_session();
+    bool session_open() const { return m_keep_running; }
 
     // Tries every candidate with "-ver"; the first that exits with 0 wins.
     bool check_available();
@@ -175,4 +191,11 @@ public:
 private:
     int batch_parallelism(int batch_count) const;
     int batch_timeout(const ExifToolBatchPlan &plan) const;
+    // The session's processes made ready for `processes` side-by-side batches; nothing without a
+    // session or when ExifTool cannot stay open. `cancelled` is set when a stop came meanwhile.
+    ExifToolSession *ready_session(int processes, const ExifToolEventCallback &on_event,
+        const ExifToolCancelCallback &cancel, bool &cancelled);
+
+    bool m_keep_running = false;
+    std::unique_ptr<ExifToolSession> m_session;
 };

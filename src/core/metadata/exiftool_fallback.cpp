@@ -1,7 +1,7 @@
 // The fallback pass of the ExifTool client: three date tags only, three character-set attempts.
 #include "metadata/exiftool_batch_support.h"
 #include "metadata/exiftool_client.h"
-#include "metadata/ordered_batch_runner.h"
+#include "metadata/persistent_batch_runner.h"
 #include "naming/rules.h"
 
 #include <QHash>
@@ -25,6 +25,7 @@ const QList<QStringList> &charset_attempts()
 struct FallbackBatch {
     QHash<QString, CsvRow> rows_by_path; // normalised path -> row; a later row wins
     QList<LogEvent> events; // sent in order once the batch is taken
+    int attempt = 0; // character-set attempt of the command in flight
 };
 
 bool usable(const std::optional<QString> &value)
@@ -73,64 +74,65 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
     const auto batch_files
         = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
 
-    // Runs on a batch thread when batches overlap: touches no callback and no shared state.
-    const auto run_batch = [this, &batch_files, timeout](int index, const ExifToolCancelCallback &stop) {
-        FallbackBatch batch;
-        const QStringList paths = batch_files(index);
-        for (const QStringList &attempt : charset_attempts()) {
-            if (stop && stop())
-                return batch;
-            QString error;
-            std::unique_ptr<QTemporaryFile> argument_file
-                = exiftool_detail::write_argument_file(paths, &error);
-            if (!argument_file) {
-                batch.events.append({ EventType::WARNING,
-                    QStringLiteral("回退批处理：无法创建临时列表文件: %1").arg(error), false });
-                return batch;
-            }
-            QStringList command { exiftool_command(), QStringLiteral("-csv"), QStringLiteral("-d"),
-                EXIFTOOL_DATE_FORMAT };
-            command += attempt;
-            command += EXIFTOOL_FALLBACK_TAGS;
-            command += { QStringLiteral("-@"), argument_file->fileName() };
-            const ExifToolRunOutcome run = _run_exiftool_capture(command, timeout, stop);
-            exiftool_detail::remove_argument_file(argument_file);
-
-            if (run.start_error) {
-                // The other attempts would start the same program: report once and give up the batch.
-                batch.events.append({ EventType::WARNING,
-                    QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(*run.start_error), false });
-                return batch;
-            }
-            if (run.cancelled)
-                return batch;
-            if (run.timed_out)
-                continue;
-            if (run.exit_code != 0) {
-                const QString text = decode_exiftool_bytes(run.stderr_bytes);
-                if (!text.isEmpty() && !is_stderr_summary(text))
-                    batch.events.append({ EventType::WARNING,
-                        QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(text), false });
-                continue;
-            }
-            const QString output = decode_exiftool_bytes(run.stdout_bytes);
-            if (output.isEmpty())
-                return batch;
-            for (const CsvRow &row : csv_read_rows(output)) {
-                QString path = exiftool_detail::row_source_file(row);
-                if (path.isEmpty())
-                    path = row.value_or_empty(QStringLiteral("Source File"));
-                path = path.trimmed();
-                if (!path.isEmpty())
-                    batch.rows_by_path.insert(ren_media_norm_path(path), row);
-            }
-            return batch;
+    // One command per character-set attempt; may run on a batch thread: touches no callback and no
+    // shared state.
+    const auto attempt_command = [&batch_files](int attempt, int index) {
+        QStringList options { QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT };
+        options += charset_attempts().at(attempt);
+        options += EXIFTOOL_FALLBACK_TAGS;
+        return exiftool_detail::BatchCommand { options, batch_files(index) };
+    };
+    exiftool_detail::BatchSteps<FallbackBatch> steps;
+    steps.first = [&attempt_command](int index) { return attempt_command(0, index); };
+    steps.next =
+        [&attempt_command](int index, FallbackBatch &batch,
+            const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
+        if (outcome.argument_file_error) {
+            batch.events.append({ EventType::WARNING,
+                QStringLiteral("回退批处理：无法创建临时列表文件: %1").arg(*outcome.argument_file_error),
+                false });
+            return std::nullopt;
         }
-        return batch;
+        const ExifToolRunOutcome &run = outcome.run;
+        if (run.start_error) {
+            // The other attempts would start the same program: report once and give up the batch.
+            batch.events.append({ EventType::WARNING,
+                QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(*run.start_error), false });
+            return std::nullopt;
+        }
+        if (run.cancelled)
+            return std::nullopt;
+        if (!run.timed_out) {
+            if (run.exit_code == 0) {
+                const QString output = decode_exiftool_bytes(run.stdout_bytes);
+                for (const CsvRow &row : csv_read_rows(output)) {
+                    QString path = exiftool_detail::row_source_file(row);
+                    if (path.isEmpty())
+                        path = row.value_or_empty(QStringLiteral("Source File"));
+                    path = path.trimmed();
+                    if (!path.isEmpty())
+                        batch.rows_by_path.insert(ren_media_norm_path(path), row);
+                }
+                return std::nullopt;
+            }
+            const QString text = decode_exiftool_bytes(run.stderr_bytes);
+            if (!text.isEmpty() && !is_stderr_summary(text))
+                batch.events.append({ EventType::WARNING,
+                    QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(text), false });
+        }
+        // Timed out or failed: the next character-set attempt, while there is one.
+        if (++batch.attempt >= charset_attempts().size())
+            return std::nullopt;
+        return attempt_command(batch.attempt, index);
     };
 
-    OrderedBatchRunner<FallbackBatch> runner(
-        plan.batch_count, batch_parallelism(plan.batch_count), run_batch, cancel);
+    const int parallel = batch_parallelism(plan.batch_count);
+    bool cancelled = false;
+    ExifToolSession *session = ready_session(parallel, on_event, cancel, cancelled);
+    if (cancelled)
+        return;
+    ExifToolBatchRunner<FallbackBatch> runner(
+        *this, session, plan.batch_count, parallel, std::move(steps), timeout, cancel);
     qsizetype processed = 0;
     for (int index = 0; index < plan.batch_count; ++index) {
         if (cancel && cancel())

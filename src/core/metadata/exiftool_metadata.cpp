@@ -1,7 +1,7 @@
 // The main metadata pass of the ExifTool client: batches, argument files, rows and capture times.
 #include "metadata/exiftool_batch_support.h"
 #include "metadata/exiftool_client.h"
-#include "metadata/ordered_batch_runner.h"
+#include "metadata/persistent_batch_runner.h"
 #include "naming/rules.h"
 
 #include <QDir>
@@ -135,6 +135,23 @@ struct MetadataBatch {
 } // namespace
 
 namespace exiftool_detail {
+
+CommandOutcome run_one_shot(const ExifToolClient &client, const BatchCommand &command, int timeout_seconds,
+    const ExifToolCancelCallback &cancel)
+{
+    CommandOutcome outcome;
+    QString error;
+    std::unique_ptr<QTemporaryFile> argument_file = write_argument_file(command.paths, &error);
+    if (!argument_file) {
+        outcome.argument_file_error = error;
+        return outcome;
+    }
+    outcome.run = client._run_exiftool_capture(QStringList { client.exiftool_command() } + command.options
+            + QStringList { QStringLiteral("-@"), argument_file->fileName() },
+        timeout_seconds, cancel);
+    remove_argument_file(argument_file);
+    return outcome;
+}
 
 std::unique_ptr<QTemporaryFile> write_argument_file(const QStringList &paths, QString *error)
 {
@@ -290,45 +307,44 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
     for (const QString &file : files)
         requested.insert(ren_media_norm_path(file));
 
-    QStringList command { exiftool_command(), QStringLiteral("-csv"), QStringLiteral("-d"),
-        EXIFTOOL_DATE_FORMAT };
-    command += EXIFTOOL_METADATA_TAGS;
-    command += { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
+    QStringList options { QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT };
+    options += EXIFTOOL_METADATA_TAGS;
+    options += { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
         QStringLiteral("exif=utf8") };
 
     const auto batch_files
         = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
-    // Runs on a batch thread when batches overlap: touches no callback and no shared state.
-    const auto run_batch
-        = [this, &batch_files, &command, timeout](int index, const ExifToolCancelCallback &stop) {
-              MetadataBatch batch;
-              QString error;
-              std::unique_ptr<QTemporaryFile> argument_file
-                  = exiftool_detail::write_argument_file(batch_files(index), &error);
-              if (!argument_file) {
-                  batch.failure = error;
-                  return batch;
-              }
-              batch.run = _run_exiftool_capture(
-                  command + QStringList { QStringLiteral("-@"), argument_file->fileName() }, timeout, stop);
-              exiftool_detail::remove_argument_file(argument_file);
-              if (batch.run.start_error) {
-                  batch.failure = batch.run.start_error;
-              } else if (!batch.run.cancelled && !batch.run.timed_out) {
-                  batch.stderr_text = decode_exiftool_bytes(batch.run.stderr_bytes);
-                  batch.stdout_text = decode_exiftool_bytes(batch.run.stdout_bytes);
-              }
-              return batch;
-          };
+    // One command per batch; may run on a batch thread: touches no callback and no shared state.
+    exiftool_detail::BatchSteps<MetadataBatch> steps;
+    steps.first = [&batch_files, &options](int index) {
+        return exiftool_detail::BatchCommand { options, batch_files(index) };
+    };
+    steps.next = [](int, MetadataBatch &batch, const exiftool_detail::CommandOutcome &outcome) {
+        batch.run = outcome.run;
+        if (outcome.argument_file_error) {
+            batch.failure = outcome.argument_file_error;
+        } else if (batch.run.start_error) {
+            batch.failure = batch.run.start_error;
+        } else if (!batch.run.cancelled && !batch.run.timed_out) {
+            batch.stderr_text = decode_exiftool_bytes(batch.run.stderr_bytes);
+            batch.stdout_text = decode_exiftool_bytes(batch.run.stdout_bytes);
+        }
+        return std::optional<exiftool_detail::BatchCommand>();
+    };
 
     const auto emit_event = [&on_event](EventType type, const QString &message, bool summary) {
         if (on_event)
             on_event({ type, message, summary });
     };
 
+    const int parallel = batch_parallelism(plan.batch_count);
+    bool cancelled = false;
+    ExifToolSession *session = ready_session(parallel, on_event, cancel, cancelled);
+    if (cancelled)
+        return {};
     MediaMetadataResult result;
-    OrderedBatchRunner<MetadataBatch> runner(
-        plan.batch_count, batch_parallelism(plan.batch_count), run_batch, cancel);
+    ExifToolBatchRunner<MetadataBatch> runner(
+        *this, session, plan.batch_count, parallel, std::move(steps), timeout, cancel);
     for (int index = 0; index < plan.batch_count; ++index) {
         if (cancel && cancel())
             return {};
