@@ -1,11 +1,13 @@
-# make run | make test | make test-asan | make bench | make install | make package
+# make run | make test | make test-asan | make bench | make install | make package | make fuzz
 BUILD_DIR      ?= build
 ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS   ?= 60
 JOBS           ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS    ?=
 PREFIX         ?= /usr/local
 
-.PHONY: all deps configure build run test test-asan bench install package clean
+.PHONY: all deps configure build run test test-asan bench install package fuzz clean
 
 all: build
 
@@ -44,6 +46,13 @@ install: build
 # The Debian package, written to $(BUILD_DIR)/vellamorine_<version>_amd64.deb.
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
+# Every libFuzzer target for FUZZ_SECONDS from the seeds in fuzz/corpus/ (clang, ASan, UBSan).
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DVELLAMORINE_FUZZ=ON -DVELLAMORINE_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+	@bash scripts/run-fuzz.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
-	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

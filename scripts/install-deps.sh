@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs, only when missing, the Debian packages needed to build, run and test Vellamorine.
+# `install-deps.sh fuzz` adds the compiler and libFuzzer that only `make fuzz` needs.
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,9 @@ packages=(
     appstream
     dpkg-dev
 )
+if [ "${1:-}" = fuzz ]; then
+    packages+=(clang-14 libfuzzer-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,9 @@
 #include "cli_options.h"
 
+#include "selection/file_list_scanner.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -174,4 +178,24 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
         break;
     }
     return options;
+}
+
+std::optional<QString> check_cli_paths(const CliOptions &options)
+{
+    const bool takes_paths = options.command == CliCommand::Preview || options.command == CliCommand::Rename
+        || (options.command == CliCommand::Undo && !options.latest);
+    if (!takes_paths)
+        return std::nullopt;
+    for (const QString &path : options.paths) {
+        if (!QFileInfo::exists(path))
+            return QStringLiteral("no such file or folder: '%1'").arg(path);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> check_raw_argument(const QByteArray &argument)
+{
+    if (QFile::encodeName(QFile::decodeName(argument)) == argument)
+        return std::nullopt;
+    return QStringLiteral("'%1': name is not valid UTF-8").arg(escape_invalid_utf8(argument));
 }

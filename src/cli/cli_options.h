@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,3 +26,10 @@ QString cli_usage();
 
 // The parsed command line, or a one-line error for a usage mistake.
 std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &arguments);
+
+// The usage error for a PATH or LOGFILE that does not exist, found before anything runs.
+std::optional<QString> check_cli_paths(const CliOptions &options);
+
+// The usage error for a raw argument that no text can hold (its bytes are not valid UTF-8): such a
+// name would otherwise turn into a different path.
+std::optional<QString> check_raw_argument(const QByteArray &argument);

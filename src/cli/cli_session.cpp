@@ -30,6 +30,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const QString kUnchanged = QStringLiteral("Unchanged (already compliant)");
+const QString kMissingCaptureTime = QStringLiteral("missing capture time");
+const QString kInvalidName = QStringLiteral("name is not valid UTF-8");
 int g_signal_pipe[2] = {-1, -1};
 
 extern "C" void forward_stop_signal(int)
@@ -198,18 +200,24 @@ int CliSession::run_preview_or_rename()
     }
     result["rows"] = json_rows;
     Json skipped = Json::array();
-    for (const QString &path : std::as_const(preview.skipped_missing_capture_time_paths))
-        skipped.push_back(utf8(path));
-    result["skipped"] = skipped;
-    if (!preview.skipped_missing_capture_time_paths.isEmpty()) {
+    const auto list_skipped = [&](const QStringList &paths, const QString &reason) {
+        for (const QString &path : paths)
+            skipped.push_back(Json{{"path", utf8(path)}, {"reason", utf8(reason)}});
+        if (paths.isEmpty())
+            return;
         if (!human.isEmpty())
             human.append(QString());
-        human.append(QStringLiteral("Skipped (missing capture time):"));
-        for (const QString &path : std::as_const(preview.skipped_missing_capture_time_paths))
+        human.append(QStringLiteral("Skipped (%1):").arg(reason));
+        for (const QString &path : paths)
             human.append(QStringLiteral("  ") + path);
-    }
+    };
+    list_skipped(preview.skipped_missing_capture_time_paths, kMissingCaptureTime);
+    list_skipped(preview.skipped_invalid_name_paths, kInvalidName);
+    result["skipped"] = skipped;
 
     const bool stopped = m_stop_requested || preview.cancelled;
+    if (!previewed && !stopped)
+        report_failure(preview, preview_message);
     const qsizetype renames = std::count_if(rows.begin(), rows.end(),
                                             [](const PreviewRow &row) { return row.new_name != row.original; });
     if (!renaming || !previewed || stopped) {
@@ -245,6 +253,8 @@ int CliSession::run_preview_or_rename()
             [&rename_message](bool, const QString &message) { rename_message = message; });
     const bool renamed = run_worker(rename);
     const bool rename_stopped = m_stop_requested || rename.cancelled;
+    if (!renamed && !rename_stopped)
+        report_failure(rename, m_options.json ? rename_message : QString());
 
     if (m_options.json) {
         result["success"] = renamed;
@@ -308,9 +318,9 @@ int CliSession::run_undo()
     if (m_options.json) {
         const Json result{{"success", ok}, {"message", utf8(message)}, {"undo_log", utf8(path)}};
         print_out(QString::fromStdString(result.dump(2, ' ', false, Json::error_handler_t::replace)) + u'\n');
-    } else {
-        print_err(message + u'\n');
     }
+    if (!m_options.json || (!ok && !stopped))
+        print_err(message + u'\n');
     return exit_code_for(ok, stopped);
 }
 
@@ -355,16 +365,44 @@ bool CliSession::run_worker(RenameWorker &worker)
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGTERM, &old_term, nullptr);
     clear_progress();
+    if (!m_options.verbose) {
+        const QString count = m_exiftool_digest.take_count_line();
+        if (!count.isEmpty())
+            print_err(count + u'\n');
+    }
     return ok;
 }
 
 void CliSession::on_log_line(const QString &line)
 {
-    if (!m_options.verbose && !is_summary_log_line(line))
+    QStringList shown;
+    if (!m_options.verbose && m_exiftool_digest.take(line))
+        shown = m_exiftool_digest.take_new_lines();
+    else if (m_options.verbose || is_summary_log_line(line))
+        shown = {line};
+    if (shown.isEmpty())
         return;
     clear_progress();
-    print_err(line + u'\n');
+    for (const QString &text : std::as_const(shown)) {
+        m_printed_lines.insert(text);
+        print_err(text + u'\n');
+    }
     draw_progress();
+}
+
+void CliSession::report_failure(const RenameWorker &worker, const QString &outcome)
+{
+    QStringList reasons;
+    for (const QString &message : worker.error_messages) {
+        if (!message.isEmpty() && !m_printed_lines.contains(message) && !reasons.contains(message))
+            reasons.append(message);
+    }
+    if (reasons.isEmpty() && worker.error_messages.isEmpty() && !outcome.isEmpty())
+        reasons.append(outcome);
+    for (const QString &reason : std::as_const(reasons)) {
+        m_printed_lines.insert(reason);
+        print_err(reason + u'\n');
+    }
 }
 
 void CliSession::draw_progress()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "cli_options.h"
+#include "exiftool_digest.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QSocketNotifier;
@@ -30,6 +32,9 @@ private:
     // Runs a worker to its end while printing its reports; true when it succeeded.
     bool run_worker(RenameWorker &worker);
     void on_log_line(const QString &line);
+    // A failed run always says why on standard error, also when its log lines were not shown;
+    // `outcome` stands in when the run recorded no reason.
+    void report_failure(const RenameWorker &worker, const QString &outcome);
     void draw_progress();
     void clear_progress();
     void on_stop_signal();
@@ -37,6 +42,8 @@ private:
     QStringList worker_inputs(const QString &format_filter) const;
 
     CliOptions m_options;
+    ExifToolDigest m_exiftool_digest;
+    QSet<QString> m_printed_lines;
     RenameWorker *m_current = nullptr;
     QSocketNotifier *m_signal_notifier = nullptr;
     bool m_stop_requested = false;

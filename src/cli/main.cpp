@@ -7,15 +7,23 @@
 
 int main(int argc, char *argv[])
 {
+    const auto usage_error = [](const QString &error) {
+        std::fprintf(stderr, "vellamorine-cli: %s\n%s", error.toUtf8().constData(), cli_usage().toUtf8().constData());
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        if (const std::optional<QString> error = check_raw_argument(QByteArray(argv[i])))
+            return usage_error(*error);
+    }
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 
     const auto parsed = parse_cli_arguments(arguments);
-    if (const auto *error = std::get_if<QString>(&parsed)) {
-        std::fprintf(stderr, "vellamorine-cli: %s\n%s", error->toUtf8().constData(), cli_usage().toUtf8().constData());
-        return 2;
-    }
+    if (const auto *error = std::get_if<QString>(&parsed))
+        return usage_error(*error);
+    if (const std::optional<QString> error = check_cli_paths(std::get<CliOptions>(parsed)))
+        return usage_error(*error);
     CliSession session(std::get<CliOptions>(parsed));
     const int code = session.run();
     std::fflush(stdout);

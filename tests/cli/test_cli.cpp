@@ -8,8 +8,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -123,7 +125,8 @@ private slots:
         QCOMPARE(first.value("folder").toString(), QFileInfo(folder).absoluteFilePath());
         QCOMPARE(first.value("original").toString(), QStringLiteral("IMG_0001.jpg"));
         QCOMPARE(first.value("new").toString(), QStringLiteral("2022-04-05___Lyon___001___11.00.00__IMG_0001.jpg"));
-        QCOMPARE(object.value("skipped").toArray(), QJsonArray{QFileInfo(undated).absoluteFilePath()});
+        const QJsonObject skipped{{"path", QFileInfo(undated).absoluteFilePath()}, {"reason", "missing capture time"}};
+        QCOMPARE(object.value("skipped").toArray(), QJsonArray{skipped});
         QCOMPARE(list_names(folder).size(), 3);
     }
 
@@ -183,8 +186,121 @@ private slots:
         const CliRun result = run({"undo", "--yes", log});
         QCOMPARE(result.exit_code, 1);
         QVERIFY2(result.err.contains(message), result.err.constData());
-        QCOMPARE(run({"undo", "--yes", dir.filePath(QStringLiteral("missing.jsonl"))}).err,
-                 QByteArray("File not found.\n"));
+    }
+
+    void failures_say_why_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // @missing, @empty, @notes, @photo stand for paths
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("message");
+        const QString missing = QStringLiteral("no such file or folder: '@missing'");
+        const QString no_media = QStringLiteral("No supported media files found.");
+        QTest::newRow("missing folder") << QStringList{"preview", "@missing"} << 2 << missing;
+        QTest::newRow("missing folder, verbose") << QStringList{"preview", "--verbose", "@missing"} << 2 << missing;
+        QTest::newRow("one missing file among files") << QStringList{"rename", "--yes", "@photo", "@missing"} << 2
+                                                      << missing;
+        QTest::newRow("missing undo log") << QStringList{"undo", "--yes", "@missing"} << 2 << missing;
+        QTest::newRow("folder without media") << QStringList{"preview", "@empty"} << 1 << no_media;
+        QTest::newRow("folder without media, json") << QStringList{"preview", "--json", "@empty"} << 1 << no_media;
+        QTest::newRow("folder without media, verbose") << QStringList{"rename", "--yes", "--verbose", "@empty"} << 1
+                                                       << no_media;
+        QTest::newRow("a text file") << QStringList{"preview", "@notes"} << 1 << no_media;
+    }
+
+    void failures_say_why()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit_code);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString empty = dir.filePath(QStringLiteral("empty"));
+        write_file(empty + QStringLiteral("/readme.txt"));
+        const QString photo
+            = make_stamped_jpegs(dir.filePath(QStringLiteral("Keep")), 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0)))
+                  .first();
+        const QHash<QString, QString> paths = {{"@missing", dir.filePath(QStringLiteral("no/such/place"))},
+                                               {"@empty", empty},
+                                               {"@notes", empty + QStringLiteral("/readme.txt")},
+                                               {"@photo", photo}};
+        for (QString &argument : arguments)
+            argument = paths.value(argument, argument);
+        message.replace(QStringLiteral("@missing"), paths.value("@missing"));
+
+        const CliRun result = run(arguments);
+        QCOMPARE(result.exit_code, exit_code);
+        QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+        if (exit_code == 2)
+            QVERIFY(result.err.startsWith("vellamorine-cli: no such file or folder: "));
+        QVERIFY(QFile::exists(photo)); // nothing ran
+    }
+
+    void exiftool_messages_once_per_file()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Damaged"));
+        make_stamped_jpegs(folder, 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const QString empty = write_file(folder + QStringLiteral("/empty.jpg"), QByteArray());
+        const QString camera = copy_corpus_file(QStringLiteral("exif-samples/Canon_40D.jpg"), folder + "/cut.jpg");
+        QVERIFY(!camera.isEmpty());
+        QFile cut(camera);
+        QVERIFY(cut.resize(3000)); // a camera file cut short: ExifTool warns about it
+        write_file(folder + QStringLiteral("/text.jpg"), "hello");
+
+        const CliRun quiet = run({"preview", folder});
+        QCOMPARE(quiet.exit_code, 0);
+        const QStringList lines = QString::fromUtf8(quiet.err).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &file : {empty, camera}) {
+            const qsizetype naming = std::count_if(lines.begin(), lines.end(),
+                                                   [&](const QString &line) { return line.contains(file); });
+            QVERIFY2(naming == 1, qPrintable(quiet.err));
+        }
+        QVERIFY2(lines.contains(QStringLiteral("ExifTool reported problems with 2 files (--verbose shows its "
+                                               "messages in full).")),
+                 qPrintable(quiet.err));
+        QVERIFY(!quiet.err.contains("回退批处理"));
+
+        // --verbose keeps ExifTool's own lines, once per pass and per charset attempt.
+        const CliRun verbose = run({"preview", "--verbose", folder});
+        QCOMPARE(verbose.exit_code, 0);
+        QVERIFY(verbose.err.count(QFile::encodeName(empty)) > 1);
+        QVERIFY(verbose.err.contains("回退批处理"));
+    }
+
+    void names_that_are_not_utf8_are_listed_and_left_alone()
+    {
+        QTemporaryDir dir;
+        const auto cleanup = qScopeGuard([&dir] { remove_names_not_utf8(dir.path()); });
+        const QString folder = dir.filePath(QStringLiteral("Lyon"));
+        const QString photo = make_stamped_jpegs(folder, 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0))).first();
+        const QByteArray bytes = read_all(photo);
+        const QByteArray raw = QFile::encodeName(folder) + "/caf\xe9.jpg";
+        QVERIFY(write_raw_file(raw, bytes));
+        const QString shown = folder + QStringLiteral("/caf\\xE9.jpg");
+
+        const CliRun human = run({"preview", folder});
+        QCOMPARE(human.exit_code, 0);
+        QVERIFY2(QString::fromUtf8(human.out).contains(QStringLiteral("Skipped (name is not valid UTF-8):\n  ") + shown),
+                 human.out.constData());
+        QVERIFY(human.err.contains("⚠️ Skipped 1 files: name is not valid UTF-8"));
+        const QJsonArray skipped = json_of(run({"preview", "--json", folder})).value("skipped").toArray();
+        QCOMPARE(skipped, (QJsonArray{QJsonObject{{"path", shown}, {"reason", "name is not valid UTF-8"}}}));
+
+        const CliRun renamed = run({"rename", "--yes", "--json", folder});
+        QCOMPARE(renamed.exit_code, 0);
+        QCOMPARE(json_of(renamed).value("actions").toArray().size(), 1);
+        QVERIFY(!QFile::exists(photo));
+        QCOMPARE(read_raw_file(raw), std::optional<QByteArray>(bytes));
+
+        // Given on the command line, such a name is a usage error that shows its bytes.
+        QProcess shell;
+        shell.setProcessEnvironment(environment());
+        shell.start(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" preview \"$(printf '%s/caf\\351.jpg' \"$1\")\"",
+                                                QStringLiteral(VELLAMORINE_CLI_PATH), folder});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 2);
+        QVERIFY2(QString::fromUtf8(shell.readAllStandardError())
+                     .startsWith(QStringLiteral("vellamorine-cli: '%1': name is not valid UTF-8").arg(shown)),
+                 "raw argument");
     }
 
     void rename_then_undo_latest_restores_every_name()

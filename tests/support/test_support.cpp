@@ -7,6 +7,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QString isolate_home()
 {
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vellamorine-home-XXXXXX"));
@@ -82,4 +87,62 @@ QStringList child_processes()
         }
     }
     return children;
+}
+
+bool write_raw_file(const QByteArray &path, const QByteArray &content)
+{
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+std::optional<QByteArray> read_raw_file(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray content;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, got);
+    ::close(fd);
+    return got < 0 ? std::nullopt : std::optional<QByteArray>(content);
+}
+
+namespace {
+
+void remove_raw(const QByteArray &path, bool everything)
+{
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : std::as_const(names)) {
+        const QByteArray child = path + '/' + name;
+        const bool bad = everything || QFile::encodeName(QFile::decodeName(name)) != name;
+        struct stat info {};
+        const bool folder = ::lstat(child.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (folder)
+            remove_raw(child, bad);
+        if (bad)
+            folder ? ::rmdir(child.constData()) : ::unlink(child.constData());
+    }
+}
+
+} // namespace
+
+void remove_names_not_utf8(const QString &folder)
+{
+    remove_raw(QFile::encodeName(folder), false);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Points HOME and the configuration variables at a fresh temporary folder for the rest of the
 // test process, so nothing is ever written into the real home folder. Returns that folder.
 QString isolate_home();
@@ -29,3 +31,10 @@ QStringList unstamped(const QStringList &lines);
 // The processes whose parent is this test process, as "pid name state" (zombies included, so a
 // child that was never waited for counts too). Linux only; empty elsewhere.
 QStringList child_processes();
+// Files named by raw bytes, for names that a QString path cannot hold (not valid UTF-8).
+// Writes one, making its folders; false on error.
+bool write_raw_file(const QByteArray &path, const QByteArray &content = QByteArray());
+// Its bytes, or nothing when it cannot be read.
+std::optional<QByteArray> read_raw_file(const QByteArray &path);
+// Removes everything under `folder` whose name is not valid UTF-8 (QTemporaryDir cannot).
+void remove_names_not_utf8(const QString &folder);

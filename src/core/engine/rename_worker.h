@@ -95,6 +95,8 @@ public:
     QString exiftool_path;
     QString exiftool_version;
     QStringList skipped_missing_capture_time_paths;
+    // Media files left untouched because their names are not valid UTF-8, bytes shown escaped.
+    QStringList skipped_invalid_name_paths;
     std::optional<PreviewPlanCache> preview_plan_cache;
     // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
     // rows still need their folders).
@@ -136,6 +138,7 @@ private:
     void process_fallback_files(const QStringList &files, FileInfoList &records, int progress_from, int progress_to);
     QSet<QString> process_folder_date_fallback_files(const QStringList &files, FileInfoList &records);
     void emit_skipped_report(const QStringList &skipped);
+    void emit_invalid_name_report(const QStringList &skipped);
     std::optional<RenamePlan> _build_rename_ops(const FileInfoList &records);
 
     void _handle_log_event(const LogEvent &event);

@@ -36,6 +36,26 @@ public:
 private:
     ExifToolClient &m_client;
 };
+// Skipped paths by parent folder: folders and then names in case-insensitive order.
+QList<std::pair<QString, QStringList>> skipped_by_folder(const QStringList &skipped)
+{
+    QMap<QString, QStringList> by_folder;
+    for (const QString &path : skipped)
+        by_folder[ren_media_parent_path(path)].append(path);
+    QStringList folders = by_folder.keys();
+    std::stable_sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        return a.toCaseFolded() < b.toCaseFolded();
+    });
+    QList<std::pair<QString, QStringList>> groups;
+    for (const QString &folder : std::as_const(folders)) {
+        QStringList paths = by_folder.value(folder);
+        std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+            return ren_media_base_name(a).toCaseFolded() < ren_media_base_name(b).toCaseFolded();
+        });
+        groups.append({folder, paths});
+    }
+    return groups;
+}
 
 } // namespace
 
@@ -44,6 +64,7 @@ QStringList RenameWorker::collect_files()
     const QSet<QString> &extensions = get_extensions_for_filter(format_filter);
     QStringList found;
     QSet<QString> seen;
+    skipped_invalid_name_paths.clear();
     const auto take = [&](const QString &path) {
         if (!seen.contains(path)) {
             seen.insert(path);
@@ -64,30 +85,15 @@ QStringList RenameWorker::collect_files()
         }
         if (!info.isDir())
             continue;
-        // Top-down walk; hidden folders and links to folders are never entered.
-        std::vector<QString> pending = {input};
-        while (!pending.empty()) {
-            const QString folder = pending.back();
-            pending.pop_back();
-            if (stop_requested())
-                return found;
-            const QFileInfoList entries = QDir(folder).entryInfoList(
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-            std::vector<QString> subfolders;
-            for (const QFileInfo &entry : entries) {
-                const QString name = entry.fileName();
-                if (entry.isDir()) {
-                    if (!is_hidden_name(name) && !entry.isSymLink())
-                        subfolders.push_back(entry.filePath());
-                    continue;
-                }
-                if (stop_requested())
-                    return found;
-                if (!is_hidden_name(name) && extensions.contains(media_extension_of(name)))
-                    take(entry.filePath());
-            }
-            pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
+        const MediaFileScan scan = scan_media_files(input, extensions, [this] { return stop_requested(); });
+        for (const QString &path : scan.files)
+            take(path);
+        for (const QString &path : scan.invalid_name_paths) {
+            if (!skipped_invalid_name_paths.contains(path))
+                skipped_invalid_name_paths.append(path);
         }
+        if (scan.cancelled)
+            return found;
     }
     return found;
 }
@@ -103,6 +109,8 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     }
     const ExifToolSessionScope exiftool_session(exiftool_client());
     const QStringList files = collect_files();
+    if (!skipped_invalid_name_paths.isEmpty())
+        emit_invalid_name_report(skipped_invalid_name_paths);
     if (files.isEmpty()) {
         _fail(kNoMediaFound);
         return Stage::Failed;
@@ -226,19 +234,7 @@ void RenameWorker::emit_skipped_report(const QStringList &skipped)
 {
     emit log_message(QStringLiteral("Skipped %1 files due to missing capture time metadata:").arg(skipped.size()));
 
-    QMap<QString, QStringList> by_folder;
-    for (const QString &path : skipped)
-        by_folder[ren_media_parent_path(path)].append(path);
-    QStringList folders = by_folder.keys();
-    std::stable_sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
-        return a.toCaseFolded() < b.toCaseFolded();
-    });
-
-    for (const QString &folder : std::as_const(folders)) {
-        QStringList paths = by_folder.value(folder);
-        std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
-            return ren_media_base_name(a).toCaseFolded() < ren_media_base_name(b).toCaseFolded();
-        });
+    for (const auto &[folder, paths] : skipped_by_folder(skipped)) {
         if (!folder.isEmpty())
             emit log_message(QStringLiteral("  Folder: %1").arg(folder));
         for (qsizetype i = 0; i < paths.size() && i < kSkippedFilesShownPerFolder; ++i)
@@ -256,6 +252,22 @@ void RenameWorker::emit_skipped_report(const QStringList &skipped)
                                             "folder to use triple underscores:"));
             emit log_message(QStringLiteral("    Example: %1  →  %2")
                                  .arg(name, name.left(8) + QStringLiteral("___") + name.mid(9)));
+        }
+    }
+}
+
+void RenameWorker::emit_invalid_name_report(const QStringList &skipped)
+{
+    // A summary line: such a file is never touched, and the short log must still say so.
+    emit log_message(QStringLiteral("⚠️ Skipped %1 files: name is not valid UTF-8 (left untouched)").arg(skipped.size()));
+    for (const auto &[folder, paths] : skipped_by_folder(skipped)) {
+        if (!folder.isEmpty())
+            emit log_message(QStringLiteral("  Folder: %1").arg(folder));
+        for (qsizetype i = 0; i < paths.size() && i < kSkippedFilesShownPerFolder; ++i)
+            emit log_message(QStringLiteral("    file skipped (name is not valid UTF-8): %1").arg(paths.at(i)));
+        if (paths.size() > kSkippedFilesShownPerFolder) {
+            emit log_message(QStringLiteral("    ... and %1 more skipped files")
+                                 .arg(paths.size() - kSkippedFilesShownPerFolder));
         }
     }
 }

@@ -108,7 +108,7 @@ QString normalize_windows(const QString &input)
     return prefix + parts.join(u'\\');
 }
 
-// Reads a run of decimal digits of any script as a number.
+// Reads a run of decimal digits of any script as a number; false when it is none or too large.
 bool unicode_digits_to_int(const QString &text, long long &value)
 {
     value = 0;
@@ -116,8 +116,10 @@ bool unicode_digits_to_int(const QString &text, long long &value)
         return false;
     for (const uint code : text.toUcs4()) {
         const int digit = QChar::digitValue(char32_t(code));
-        if (digit < 0)
+        if (digit < 0 || value > (std::numeric_limits<long long>::max() - digit) / 10) {
+            value = 0;
             return false;
+        }
         value = value * 10 + digit;
     }
     return true;
@@ -363,14 +365,18 @@ std::pair<QString, std::optional<QString>> ren_media_parse_video_duration_str(co
     if (text.isEmpty() || text == QLatin1String("-"))
         return {QString(), std::nullopt};
 
+    const auto out_of_range = [&text] {
+        return std::pair<QString, std::optional<QString>>(QString(),
+                                                          QStringLiteral("duration out of range: '%1'").arg(text));
+    };
     long long h = 0, m = 0, s = 0;
     if (const auto match = hms.match(text); match.hasMatch()) {
-        unicode_digits_to_int(match.captured(1), h);
-        unicode_digits_to_int(match.captured(2), m);
-        unicode_digits_to_int(match.captured(3), s);
+        if (!unicode_digits_to_int(match.captured(1), h) || !unicode_digits_to_int(match.captured(2), m)
+            || !unicode_digits_to_int(match.captured(3), s))
+            return out_of_range();
     } else if (const auto match = ms.match(text); match.hasMatch()) {
-        unicode_digits_to_int(match.captured(1), m);
-        unicode_digits_to_int(match.captured(2), s);
+        if (!unicode_digits_to_int(match.captured(1), m) || !unicode_digits_to_int(match.captured(2), s))
+            return out_of_range();
     } else if (const auto match = seconds.match(text); match.hasMatch()) {
         // Keep only ASCII so that "1.2.3" or "." fail the conversion as a number.
         QString number;
@@ -382,6 +388,9 @@ std::pair<QString, std::optional<QString>> ren_media_parse_video_duration_str(co
         const double value = number.count(u'.') <= 1 && number != QLatin1String(".") ? number.toDouble(&ok) : 0.0;
         if (!ok || !std::isfinite(value))
             return {QString(), QStringLiteral("could not convert string to float: '%1'").arg(match.captured(1))};
+        // Far beyond any video; the whole seconds would not fit the integer below.
+        if (value >= 9.0e18)
+            return out_of_range();
         const long long total = static_cast<long long>(std::nearbyint(value)); // a half goes to the even side
         h = total / 3600;
         m = (total % 3600) / 60;

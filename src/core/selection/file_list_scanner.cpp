@@ -3,6 +3,7 @@
 #include "naming/rules.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -10,6 +11,12 @@
 #include <exception>
 #include <memory>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -65,7 +72,186 @@ bool emit_node(const ScanNode *node, int level, bool is_root, QStringList &lines
     return true;
 }
 
+// Length of the valid UTF-8 sequence at `i` (shortest form, no surrogates, at most U+10FFFF), or 0.
+qsizetype utf8_sequence_length(const QByteArray &bytes, qsizetype i)
+{
+    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes.at(k)); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    qsizetype length = 0;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size() || byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (qsizetype k = i + 2; k < i + length; ++k) {
+        if (byte(k) < 0x80 || byte(k) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+#ifdef Q_OS_UNIX
+// A name the program can hold as a path text: decoding and encoding it again gives the same bytes.
+bool nameable(const QByteArray &raw)
+{
+    return QFile::encodeName(QFile::decodeName(raw)) == raw;
+}
+
+struct RawFolder {
+    QByteArray raw;
+    QString text; // the path as text; meaningful only while `nameable`
+    bool nameable = true;
+};
+
+QString child_text(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// Directory entries as bytes, so that a name which is not valid UTF-8 is seen as it is on disk.
+void scan_raw(const QString &folder, const QSet<QString> &extensions, const std::function<bool()> &cancel,
+              MediaFileScan &scan)
+{
+    std::vector<RawFolder> pending = {{QFile::encodeName(folder), folder, true}};
+    while (!pending.empty()) {
+        const RawFolder current = std::move(pending.back());
+        pending.pop_back();
+        if (cancel && cancel()) {
+            scan.cancelled = true;
+            return;
+        }
+        DIR *dir = ::opendir(current.raw.constData());
+        if (!dir)
+            continue; // unreadable folders are passed over
+        std::vector<RawFolder> subfolders;
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            struct stat info {};
+            bool is_dir = entry->d_type == DT_DIR;
+            bool is_link = entry->d_type == DT_LNK;
+            if (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                is_link = S_ISLNK(info.st_mode);
+            if (is_link || entry->d_type == DT_UNKNOWN)
+                is_dir = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+            const bool name_ok = current.nameable && nameable(name);
+            const QString shown = name_ok ? QFile::decodeName(name) : escape_invalid_utf8(name);
+            if (is_dir) {
+                if (!is_link && !name.startsWith('.')) {
+                    QByteArray raw = current.raw;
+                    if (!raw.endsWith('/'))
+                        raw += '/';
+                    subfolders.push_back({raw + name, name_ok ? child_text(current.text, shown) : QString(), name_ok});
+                }
+                continue;
+            }
+            if (cancel && cancel()) {
+                ::closedir(dir);
+                scan.cancelled = true;
+                return;
+            }
+            if (name.startsWith('.') || !extensions.contains(media_extension_of(shown)))
+                continue;
+            if (name_ok) {
+                scan.files.append(child_text(current.text, shown));
+            } else {
+                QByteArray raw = current.raw;
+                if (!raw.endsWith('/'))
+                    raw += '/';
+                scan.invalid_name_paths.append(escape_invalid_utf8(raw + name));
+            }
+        }
+        ::closedir(dir);
+        pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
+                       std::make_move_iterator(subfolders.rend()));
+    }
+}
+#else
+// Elsewhere names are UTF-16 and every one of them fits in a path text.
+void scan_with_qdir(const QString &folder, const QSet<QString> &extensions, const std::function<bool()> &cancel,
+                    MediaFileScan &scan)
+{
+    std::vector<QString> pending = {folder};
+    while (!pending.empty()) {
+        const QString current = pending.back();
+        pending.pop_back();
+        if (cancel && cancel()) {
+            scan.cancelled = true;
+            return;
+        }
+        const QFileInfoList entries = QDir(current).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        std::vector<QString> subfolders;
+        for (const QFileInfo &entry : entries) {
+            const QString name = entry.fileName();
+            if (entry.isDir()) {
+                if (!is_hidden_name(name) && !entry.isSymLink())
+                    subfolders.push_back(entry.filePath());
+                continue;
+            }
+            if (cancel && cancel()) {
+                scan.cancelled = true;
+                return;
+            }
+            if (!is_hidden_name(name) && extensions.contains(media_extension_of(name)))
+                scan.files.append(entry.filePath());
+        }
+        pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
+    }
+}
+#endif
+
 } // namespace
+
+QString escape_invalid_utf8(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const qsizetype length = utf8_sequence_length(bytes, i);
+        if (length == 0) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(bytes.at(i));
+            text += QLatin1String("\\x");
+            text += QLatin1Char(kHex[byte >> 4]);
+            text += QLatin1Char(kHex[byte & 0xF]);
+            ++i;
+        } else {
+            text += QString::fromUtf8(bytes.constData() + i, length);
+            i += length;
+        }
+    }
+    return text;
+}
+
+MediaFileScan scan_media_files(const QString &folder, const QSet<QString> &extensions,
+                               const std::function<bool()> &cancel)
+{
+    MediaFileScan scan;
+    if (folder.isEmpty())
+        return scan;
+#ifdef Q_OS_UNIX
+    scan_raw(folder, extensions, cancel, scan);
+#else
+    scan_with_qdir(folder, extensions, cancel, scan);
+#endif
+    return scan;
+}
 
 const QSet<QString> &get_photo_extensions()
 {

@@ -21,6 +21,26 @@ bool is_hidden_name(const QString &name);
 
 QStringList filter_files_by_format(const QStringList &paths, const QString &format_filter);
 
+// The bytes as text, each byte that is not part of a valid UTF-8 sequence written as \xHH, so a name
+// no path text can hold can still be shown and told apart.
+QString escape_invalid_utf8(const QByteArray &bytes);
+
+// The media files under a folder, as a rename collects them.
+struct MediaFileScan {
+    QStringList files;
+    // Media files whose path is not valid UTF-8: no path text names them, so they are never read or
+    // renamed; each is given with its bytes escaped.
+    QStringList invalid_name_paths;
+    bool cancelled = false;
+};
+
+// Walks `folder` top-down: hidden files and folders are skipped, links to folders are not entered,
+// a file is taken when its lower-case extension is in `extensions`. Names are read as raw bytes, so
+// a name that is not valid UTF-8 is reported instead of silently vanishing. A cancel ends the walk at
+// once with what was found so far.
+MediaFileScan scan_media_files(const QString &folder, const QSet<QString> &extensions,
+                               const std::function<bool()> &cancel = {});
+
 // Indented "📁 name" / "📄 name" lines of every folder holding matching files under `folder`.
 QStringList build_folder_entries(const QString &folder, const QString &format_filter = QStringLiteral("all"),
                                  const std::function<bool()> &cancel = {});

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -161,6 +162,7 @@ private slots:
     void failed_rename_rolls_back_and_log_refuses_undo();
     void undo_accepts_every_action_form_data();
     void undo_accepts_every_action_form();
+    void names_that_are_not_utf8_are_reported_and_never_touched();
 };
 
 void TestRenameWorker::preview_reports_rows_skipped_files_and_progress()
@@ -489,6 +491,62 @@ void TestRenameWorker::undo_accepts_every_action_form()
     QVERIFY(QFile::exists(old_path));
     QVERIFY(!QFile::exists(new_path));
     QCOMPARE(record.progress.last(), 100);
+}
+
+void TestRenameWorker::names_that_are_not_utf8_are_reported_and_never_touched()
+{
+    QTemporaryDir dir;
+    QTemporaryDir lonely_dir;
+    const auto cleanup = qScopeGuard([&] {
+        remove_names_not_utf8(dir.path());
+        remove_names_not_utf8(lonely_dir.path());
+    });
+    const QString folder = dir.filePath(QStringLiteral("Lyon"));
+    const QStringList dated = make_stamped_jpegs(folder, 1, QDateTime(QDate(2021, 3, 4), QTime(9, 0)));
+    QVERIFY(QFile::rename(dated.first(), folder + QStringLiteral("/cafe.jpg")));
+    const QByteArray photo = read_all(folder + QStringLiteral("/cafe.jpg"));
+    // The same dated photo under a Latin-1 name, and in a folder with a Latin-1 name.
+    const QByteArray root = QFile::encodeName(folder);
+    const QList<QByteArray> raw_files = {root + "/caf\xe9.jpg", root + "/D\xfcsseldorf/IMG_7.jpg"};
+    for (const QByteArray &raw : raw_files)
+        QVERIFY(write_raw_file(raw, photo));
+    const QStringList shown = {folder + QStringLiteral("/D\\xFCsseldorf/IMG_7.jpg"),
+                               folder + QStringLiteral("/caf\\xE9.jpg")};
+
+    RenameWorker preview({folder}, true, std::nullopt, QStringLiteral("all"), config_with("t20_"));
+    WorkerRecord previewed;
+    QVERIFY(run_worker(preview, previewed));
+    QCOMPARE(previewed.outcome, QStringLiteral("Completed"));
+    QCOMPARE(previewed.rows.size(), 1);
+    QCOMPARE(previewed.rows.first().original, QStringLiteral("cafe.jpg"));
+    QStringList skipped = preview.skipped_invalid_name_paths;
+    skipped.sort();
+    QCOMPARE(skipped, shown);
+    QVERIFY(preview.skipped_missing_capture_time_paths.isEmpty());
+    const qsizetype report
+        = previewed.log.indexOf(QStringLiteral("⚠️ Skipped 2 files: name is not valid UTF-8 (left untouched)"));
+    QVERIFY(report >= 0);
+    QVERIFY(previewed.has_line(QStringLiteral("    file skipped (name is not valid UTF-8): ") + shown.at(1)));
+    QVERIFY(previewed.has_line(QStringLiteral("  Folder: ") + folder + QStringLiteral("/D\\xFCsseldorf")));
+
+    // A rename that collects again leaves them exactly as they were.
+    RenameWorker rename({folder}, false, std::nullopt, QStringLiteral("all"), config_with("t20_"));
+    WorkerRecord renamed;
+    QVERIFY(run_worker(rename, renamed));
+    QCOMPARE(renamed.outcome, QStringLiteral("Completed"));
+    QCOMPARE(renamed.actions.size(), 1);
+    QCOMPARE(renamed.actions.first().first, folder + QStringLiteral("/cafe.jpg"));
+    for (const QByteArray &raw : raw_files)
+        QCOMPARE(read_raw_file(raw), std::optional<QByteArray>(photo));
+
+    // Nothing but such names: the user is still told before the run fails.
+    QVERIFY(write_raw_file(QFile::encodeName(lonely_dir.path()) + "/\xe9t\xe9.jpg"));
+    RenameWorker nothing({lonely_dir.path()}, true, std::nullopt, QStringLiteral("all"), config_with("t20_"));
+    WorkerRecord failed;
+    QVERIFY(run_worker(nothing, failed));
+    QCOMPARE(failed.outcome, QStringLiteral("Failed"));
+    QVERIFY(failed.has_line(QStringLiteral("⚠️ Skipped 1 files: name is not valid UTF-8 (left untouched)")));
+    QVERIFY(failed.has_line(QStringLiteral("No supported media files found.")));
 }
 
 QTEST_GUILESS_MAIN(TestRenameWorker)

@@ -25,6 +25,7 @@ private slots:
     void template_ids();
     void video_duration_data();
     void video_duration();
+    void video_duration_out_of_range();
     void panorama_data();
     void panorama();
     void norm_path_data();
@@ -328,6 +329,19 @@ void TestRules::video_duration()
     QCOMPARE(error.has_value(), has_error);
     if (error)
         QVERIFY(error->contains(QStringLiteral("1.2.3")));
+}
+
+void TestRules::video_duration_out_of_range()
+{
+    // A crafted Duration tag: the file gets no duration and a warning, never a garbled name.
+    const QString huge = QStringLiteral(" ") + QString(77, u'9');
+    const auto [duration, error] = ren_media_parse_video_duration_str(huge);
+    QCOMPARE(duration, QString());
+    QVERIFY(error && error->contains(QStringLiteral("out of range")));
+    QCOMPARE(ren_media_parse_video_duration_str(QStringLiteral("8999999999999999999 s")).first, QString());
+    QCOMPARE(ren_media_parse_video_duration_str(QString(20, u'2') + QStringLiteral(":00:00")).first, QString());
+    QCOMPARE(ren_media_parse_video_duration_str(QString(20, u'7') + QStringLiteral(":30")).first, QString());
+    QCOMPARE(ren_media_parse_video_duration_str(QStringLiteral("359999")).first, QStringLiteral("995959"));
 }
 
 void TestRules::panorama_data()

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -111,6 +112,74 @@ private slots:
             write_file(dir.filePath(QStringLiteral("d%1/x.jpg").arg(i)));
         std::atomic<int> calls = 0;
         QCOMPARE(build_folder_entries(dir.path(), QStringLiteral("all"), [&] { return ++calls > 3; }), QStringList{});
+    }
+
+    void escaped_names_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << QByteArray("IMG_1.jpg") << QStringLiteral("IMG_1.jpg");
+        QTest::newRow("valid accents and emoji") << QByteArray("caf\xc3\xa9 \xf0\x9f\x98\x80.jpg")
+                                                 << QStringLiteral("café 😀.jpg");
+        QTest::newRow("latin-1 byte") << QByteArray("caf\xe9.jpg") << QStringLiteral("caf\\xE9.jpg");
+        QTest::newRow("cut sequence at the end") << QByteArray("a\xe2\x82") << QStringLiteral("a\\xE2\\x82");
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b") << QStringLiteral("a\\xC0\\xAFb");
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xED\\xA0\\x80");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xF4\\x90\\x80\\x80");
+        QTest::newRow("stray continuation, then valid") << QByteArray("\x80\xc3\xa9") << QStringLiteral("\\x80é");
+    }
+
+    void escaped_names()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(escape_invalid_utf8(raw), shown);
+    }
+
+    void media_scan_reports_names_that_are_not_utf8()
+    {
+        QTemporaryDir dir;
+        const auto cleanup = qScopeGuard([&dir] { remove_names_not_utf8(dir.path()); });
+        const QByteArray root = QFile::encodeName(dir.path());
+        write_file(dir.filePath(QStringLiteral("cafe.jpg")));
+        write_file(dir.filePath(QStringLiteral("Sub/clip.MOV")));
+        write_file(dir.filePath(QStringLiteral(".hidden/x.jpg")));
+        write_file(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(write_raw_file(root + "/caf\xe9.jpg"));
+        QVERIFY(write_raw_file(root + "/.caf\xe9.jpg")); // hidden: skipped like any hidden file
+        QVERIFY(write_raw_file(root + "/caf\xe9.txt"));  // not media: not reported
+        QVERIFY(write_raw_file(root + "/D\xfcsseldorf/IMG_1.JPG"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("Sub")), dir.filePath(QStringLiteral("LinkToSub"))));
+
+        const MediaFileScan scan = scan_media_files(dir.path(), get_supported_extensions());
+        QStringList files = scan.files;
+        files.sort();
+        QCOMPARE(files, (QStringList{dir.filePath(QStringLiteral("Sub/clip.MOV")),
+                                     dir.filePath(QStringLiteral("cafe.jpg"))}));
+        QStringList invalid = scan.invalid_name_paths;
+        invalid.sort();
+        QCOMPARE(invalid, (QStringList{dir.path() + QStringLiteral("/D\\xFCsseldorf/IMG_1.JPG"),
+                                       dir.path() + QStringLiteral("/caf\\xE9.jpg")}));
+        QVERIFY(!scan.cancelled);
+
+        const MediaFileScan photos = scan_media_files(dir.path(), get_video_extensions());
+        QCOMPARE(photos.files, QStringList{dir.filePath(QStringLiteral("Sub/clip.MOV"))});
+        QCOMPARE(photos.invalid_name_paths, QStringList{});
+        QVERIFY(read_raw_file(root + "/caf\xe9.jpg"));
+    }
+
+    void media_scan_stops_when_cancelled()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 5; ++i)
+            write_file(dir.filePath(QStringLiteral("d%1/x.jpg").arg(i)));
+        int calls = 0;
+        const MediaFileScan scan
+            = scan_media_files(dir.path(), get_supported_extensions(), [&] { return ++calls > 3; });
+        QVERIFY(scan.cancelled);
+        QVERIFY(scan.files.size() < 5);
+        QCOMPARE(scan_media_files(dir.filePath(QStringLiteral("missing")), get_supported_extensions()).files,
+                 QStringList{});
     }
 
     void worker_emits_once_with_request_number()
