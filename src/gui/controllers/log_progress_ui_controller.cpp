@@ -137,14 +137,12 @@ void LogProgressUIController::append_lines_to_view(const QStringList &lines)
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    // An empty view still holds one empty block: the first line goes into it.
-    bool first_in_empty = document->isEmpty();
-    for (const QString &line : lines) {
-        if (!first_in_empty)
-            cursor.insertBlock();
-        first_in_empty = false;
-        cursor.insertText(line);
-    }
+    // One insertion for the whole batch (each line break starts a paragraph); an empty view still
+    // holds one empty block, which takes the first line.
+    QString text = lines.join(u'\n');
+    if (!document->isEmpty())
+        text.prepend(u'\n');
+    cursor.insertText(text);
     cursor.endEditBlock();
     view->moveCursor(QTextCursor::End);
     view->setUpdatesEnabled(true);
