@@ -97,6 +97,10 @@ void MediaRenamerApp::_apply_window_icon()
             setWindowIcon(icon);
         return;
     }
+    // An installed program finds its icon in the desktop's icon theme instead.
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("vellamorine"));
+    if (!themed.isNull())
+        setWindowIcon(themed);
 }
 
 bool MediaRenamerApp::is_worker_running() const
@@ -221,7 +225,7 @@ void MediaRenamerApp::set_progress_bar_theme(const QString &color) { log_progres
 // Preview tables.
 void MediaRenamerApp::display_preview(const PreviewRows &rows) { preview_table_ui->display_preview(rows); }
 void MediaRenamerApp::clear_preview_rows() { preview_table_ui->clear_preview_rows(); }
-void MediaRenamerApp::download_preview_list() { }
+void MediaRenamerApp::download_preview_list() { preview_table_ui->download_preview_list(); }
 void MediaRenamerApp::apply_preview_fixed_line_height() { preview_table_ui->apply_preview_fixed_line_height(); }
 void MediaRenamerApp::sync_preview_tables_header_height() { preview_table_ui->sync_preview_tables_header_height(); }
 void MediaRenamerApp::on_preview_left_scroll_changed(int value) { preview_table_ui->on_preview_left_scroll_changed(value); }
