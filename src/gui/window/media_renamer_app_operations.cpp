@@ -52,11 +52,8 @@ void MediaRenamerApp::_start_worker(RenameWorker *new_worker)
 
     if (w->preview_mode) {
         connect(w, &RenameWorker::preview_ready, this, [this, current](const PreviewRows &rows) {
-            if (!current())
-                return;
-            // The rows are the window's state; the tables show them.
-            preview_data = rows;
-            display_preview(rows);
+            if (current())
+                display_preview(rows);
         }, queued);
         connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
             if (!current())
