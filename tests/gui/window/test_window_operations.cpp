@@ -155,16 +155,6 @@ private slots:
         isolate_home();
         QVERIFY(work.isValid());
         QVERIFY2(!corpus_dir().isEmpty(), "the camera file corpus is missing");
-        // Choosing a folder comes with the window's selection work; until the window has it, the
-        // cases, which all start from "Select Folder", cannot run.
-        {
-            MediaRenamerApp app;
-            const QString folder = work.path();
-            app.folder_dialog = [folder](const QString &, const QString &) { return folder; };
-            QTest::mouseClick(app.folder_btn, Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return app.get_worker_input_paths() == QStringList{folder}; }, 5000))
-                QSKIP("the window cannot select a folder yet");
-        }
         stamped_template = work.filePath(QStringLiteral("stamped"));
         make_stamped_jpegs(stamped_template, 2000, QDateTime(QDate(2023, 6, 1), QTime(8, 0), Qt::UTC), 7);
     }
