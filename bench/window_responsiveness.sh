@@ -15,14 +15,27 @@ cases=("$@")
 if [ ${#cases[@]} -eq 0 ]; then
     mapfile -t cases < <(HOME="$work" "$program" --list | cut -f1)
 fi
+# "median M, min A, max B" of the numbers given one per line.
+spread() {
+    local sorted=($(sort -g))
+    local n=${#sorted[@]}
+    echo "median ${sorted[$((n / 2))]}, min ${sorted[0]}, max ${sorted[$((n - 1))]}"
+}
 for name in "${cases[@]}"; do
     stalls=()
+    ratios=()
     for ((round = 1; round <= rounds; round++)); do
         out="$(HOME="$work" TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$program" "$name")"
         [ "$round" -eq 1 ] && echo "$out"
         stalls+=("$(echo "$out" | sed -n 's/.*longest stall: \([0-9.]*\) ms/\1/p')")
+        # A case that times itself against a reference reports "... ratio: R" (lower is better).
+        ratio="$(echo "$out" | sed -n 's/.* ratio: \([0-9.]*\)$/\1/p')"
+        [ -n "$ratio" ] && ratios+=("$ratio")
     done
-    sorted=($(printf '%s\n' "${stalls[@]}" | sort -g))
-    echo "  $name longest stall over $rounds rounds: median ${sorted[$((rounds / 2))]} ms," \
-        "min ${sorted[0]} ms, max ${sorted[$((rounds - 1))]} ms (target at most 50 ms)"
+    echo "  $name longest stall over $rounds rounds (ms): $(printf '%s\n' "${stalls[@]}" | spread)" \
+        "(target at most 50 ms)"
+    if [ ${#ratios[@]} -gt 0 ]; then
+        echo "  $name time ratio against its reference over ${#ratios[@]} rounds:" \
+            "$(printf '%s\n' "${ratios[@]}" | spread) (target at most 1.1)"
+    fi
 done

@@ -271,7 +271,6 @@ void PreviewTableController::on_preview_right_selection_changed()
 
 void PreviewTableController::_write_log_line(const QString &line)
 {
-    // Straight into the view, past the verbose filter: these are the window's own lines.
-    if (app.log_text)
-        app.log_text->append(line);
+    // Straight into the view, past the verbose filter, after the worker lines still buffered.
+    app.append_log_direct(line);
 }

@@ -20,5 +20,10 @@ public:
     void on_undo_finished(bool success, const QString &message);
 
 private:
+    // An empty line, the separator and the run's last line, straight into the log.
+    void write_closing_lines(const QString &last_line);
+    void enable_undo_when_steps_recorded();
+    bool dialogs_allowed() const;
+
     MediaRenamerApp &app;
 };

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -424,6 +425,8 @@ QWidget *build_right_column(MediaRenamerApp &app, int button_height)
         compact_height));
     app.log_text = build_output_area(new QTextEdit, UI_PX_LOG_MIN_HEIGHT, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
     app.log_text->setReadOnly(true);
+    // The oldest lines drop out past 5000, so a long run never makes the view slow.
+    app.log_text->document()->setMaximumBlockCount(5000);
     log_layout->addWidget(app.log_text);
 
     app.right_upper_widget = new QWidget;

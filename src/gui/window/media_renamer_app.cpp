@@ -12,6 +12,7 @@
 #include "selection/file_list_scanner.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,6 +76,11 @@ MediaRenamerApp::MediaRenamerApp(QWidget *parent)
 
 MediaRenamerApp::~MediaRenamerApp()
 {
+    // A run still going when the window is destroyed stops between two steps, its undo log closed.
+    if (RenameWorker *w = current_rename_worker(); w && w->isRunning()) {
+        w->request_stop();
+        w->wait();
+    }
     // A scan thread must not outlive its object: stop every scan still running and wait for it
     // (the scan checks for the stop at every file, so this is short).
     for (FileListWorker *scan : findChildren<FileListWorker *>(Qt::FindDirectChildrenOnly)) {
@@ -164,6 +170,15 @@ void MediaRenamerApp::set_buttons_enabled(bool enabled)
 
 void MediaRenamerApp::closeEvent(QCloseEvent *event)
 {
+    // Ending the process under a running worker would cut a rename between two steps: ask it to
+    // stop and close once its thread has ended (the thread's end calls close() again).
+    if (worker && worker->isRunning()) {
+        _close_when_worker_ends = true;
+        if (is_worker_running() && !stop_requested)
+            stop_processing();
+        event->ignore();
+        return;
+    }
     if (_config_dirty)
         _write_app_config();
     QMainWindow::closeEvent(event);
@@ -210,6 +225,7 @@ void MediaRenamerApp::schedule_sync_preview_header_height() { start_unless_runni
 // Log and progress.
 void MediaRenamerApp::update_progress(int value) { log_progress_ui->update_progress(value); }
 void MediaRenamerApp::append_log(const QString &message) { log_progress_ui->append_log(message); }
+void MediaRenamerApp::append_log_direct(const QString &line) { log_progress_ui->append_log_direct(line); }
 QString MediaRenamerApp::now_timestamp() const { return log_progress_ui->now_timestamp(); }
 void MediaRenamerApp::ensure_log_horizontal_left() { log_progress_ui->ensure_log_horizontal_left(); }
 void MediaRenamerApp::start_log_session(const QString &title) { log_progress_ui->start_log_session(title); }

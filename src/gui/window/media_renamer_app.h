@@ -46,6 +46,8 @@ class MediaRenamerApp final : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MediaRenamerApp)
+    // The verbose switch is a setting: its controller writes the settings file at once.
+    friend class LogProgressUIController;
 
 public:
     static constexpr int BUTTON_HEIGHT = 38;
@@ -91,6 +93,8 @@ public:
     // has reached the window; a finished worker stays referenced until the next one replaces it.
     QThread *worker = nullptr;
     bool _worker_finish_reported = false;
+    // The window was closed while a worker ran: it closes once that worker's thread has ended.
+    bool _close_when_worker_ends = false;
 
     // File-list scanning and rendering state.
     QThread *_file_list_worker = nullptr;
@@ -201,6 +205,8 @@ public:
     // --- hand-overs to the log and progress controller ---
     void update_progress(int value);
     void append_log(const QString &message);
+    // A line of the window's own (session marks, finish lines), written after the buffered lines.
+    void append_log_direct(const QString &line);
     QString now_timestamp() const;
     void ensure_log_horizontal_left();
     void start_log_session(const QString &title);
@@ -248,6 +254,9 @@ public:
     void start_undo_worker(const ActionList &actions);
     void on_undo_finished(bool success, const QString &message);
     void download_preview_list();
+    // Makes a worker the current one, wires its signals for its mode and starts it.
+    void _start_worker(RenameWorker *new_worker);
+    RenameWorker *current_rename_worker() const;
 
     // --- selection and file list ---
     void select_folder();

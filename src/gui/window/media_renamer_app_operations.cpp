@@ -3,20 +3,266 @@
 
 #include "controllers/ui_orchestrator.h"
 
-void MediaRenamerApp::show_preview() { }
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace {
+
+bool ask_yes(QWidget *parent, const QString &title, const QString &text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void warn_select_first(QWidget *parent)
+{
+    QMessageBox::warning(parent, QStringLiteral("Warning"), QStringLiteral("Please select files or a folder first."));
+}
+
+} // namespace
+
+RenameWorker *MediaRenamerApp::current_rename_worker() const
+{
+    return qobject_cast<RenameWorker *>(worker);
+}
+
+void MediaRenamerApp::_start_worker(RenameWorker *new_worker)
+{
+    // A replaced worker may still be winding down: it goes only once its thread has ended.
+    if (auto *previous = qobject_cast<RenameWorker *>(worker); previous && previous->parent() == this) {
+        connect(previous, &QThread::finished, previous, &QObject::deleteLater);
+        if (previous->isFinished())
+            previous->deleteLater();
+    }
+    worker = new_worker;
+    _worker_finish_reported = false;
+
+    RenameWorker *w = new_worker;
+    // Reports of a worker that is no longer the current one are dropped.
+    auto current = [this, w] { return worker == w; };
+    constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
+    connect(w, &RenameWorker::progress_updated, this, [this, current](int value) {
+        if (current())
+            update_progress(value);
+    }, queued);
+    connect(w, &RenameWorker::log_message, this, [this, current](const QString &line) {
+        if (current())
+            append_log(line);
+    }, queued);
+
+    if (w->preview_mode) {
+        connect(w, &RenameWorker::preview_ready, this, [this, current](const PreviewRows &rows) {
+            if (current())
+                display_preview(rows);
+        }, queued);
+        connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
+            if (!current())
+                return;
+            _worker_finish_reported = true;
+            on_preview_finished(success, message);
+        }, queued);
+    } else if (w->undo_actions) {
+        connect(w, &RenameWorker::file_processed, this, [this, current](int done, int total) {
+            if (current())
+                update_undo_status(done, total);
+        }, queued);
+        connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
+            if (!current())
+                return;
+            _worker_finish_reported = true;
+            on_undo_finished(success, message);
+        }, queued);
+    } else {
+        connect(w, &RenameWorker::file_processed, this, [this, current](int done, int total) {
+            if (current())
+                update_status(done, total);
+        }, queued);
+        connect(w, &RenameWorker::rename_action, this,
+            [this, current](const QString &old_path, const QString &new_path) {
+                if (current())
+                    on_rename_action(old_path, new_path);
+            }, queued);
+        connect(w, &RenameWorker::undo_log_ready, this, [this, current](const QString &path) {
+            if (current())
+                on_undo_log_ready(path);
+        }, queued);
+        connect(w, &RenameWorker::rollback_performed, this, [this, current](bool ok, const QString &message) {
+            if (current())
+                on_worker_rollback_performed(ok, message);
+        }, queued);
+        connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
+            if (!current())
+                return;
+            _worker_finish_reported = true;
+            on_finished(success, message);
+        }, queued);
+    }
+    // The thread's own end (after the run's report): a close that waited for it goes ahead now.
+    connect(w, &QThread::finished, this, [this, w] {
+        if (!_close_when_worker_ends || worker != w)
+            return;
+        w->wait();
+        close();
+    }, queued);
+    w->start();
+}
+
+void MediaRenamerApp::show_preview()
+{
+    if (selected_paths.isEmpty()) {
+        warn_select_first(this);
+        return;
+    }
+    stop_requested = false;
+    preview_data.clear();
+    preview_records.clear();
+    skipped_missing_capture_time_paths.clear();
+    clear_preview_rows();
+    preview_valid = false;
+    _preview_plan_cache.reset();
+    rename_confirmed = false;
+    rename_pending_confirm = false;
+    set_buttons_enabled(false);
+    start_log_session(QStringLiteral("Generating preview..."));
+    set_progress_bar_theme(preview_progress_color);
+    update_progress(0);
+    _start_worker(new RenameWorker(get_worker_input_paths(), true, std::nullopt, get_active_format_filter(),
+        _build_worker_config(), this));
+}
+
 void MediaRenamerApp::on_preview_finished(bool success, const QString &message)
 {
+    if (success) {
+        if (RenameWorker *w = current_rename_worker()) {
+            if (w->preview_plan_cache)
+                _preview_plan_cache = w->preview_plan_cache;
+            skipped_missing_capture_time_paths = w->skipped_missing_capture_time_paths;
+            preview_records = w->preview_records;
+        }
+    }
     ui_orchestrator->on_preview_finished(success, message);
 }
-void MediaRenamerApp::start_processing() { }
-void MediaRenamerApp::on_rename_action(const QString &, const QString &) { }
-void MediaRenamerApp::on_undo_log_ready(const QString &) { }
-void MediaRenamerApp::on_worker_rollback_performed(bool, const QString &) { }
+
+void MediaRenamerApp::start_processing()
+{
+    if (selected_paths.isEmpty()) {
+        warn_select_first(this);
+        return;
+    }
+    if (!preview_valid || preview_data.isEmpty()) {
+        QMessageBox::information(
+            this, QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
+        return;
+    }
+    if (!ask_yes(this, QStringLiteral("Confirm"),
+            QStringLiteral("You are about to rename %1 files. Continue?").arg(preview_data.size())))
+        return;
+    if (!ask_yes(this, QStringLiteral("Confirm Again"),
+            QStringLiteral("Renaming changes file paths and may affect references in photo libraries, editing "
+                           "projects, or sync tools.\nWe recommend testing on copies first, and ensuring you can "
+                           "restore via Undo.\n\nContinue anyway?")))
+        return;
+
+    stop_requested = false;
+    rename_confirmed = false;
+    rename_pending_confirm = false;
+    set_buttons_enabled(false);
+    undo_in_progress = false;
+    last_rename_actions.clear();
+    last_undo_log_path.clear();
+    start_log_session(QStringLiteral("Processing media files..."));
+    set_progress_bar_theme(rename_progress_color);
+    update_progress(0);
+    auto *rename = new RenameWorker(
+        get_worker_input_paths(), false, std::nullopt, get_active_format_filter(), _build_worker_config(), this);
+    // The worker itself decides whether the last preview's plan still fits its settings.
+    rename->preview_plan_cache = _preview_plan_cache;
+    _start_worker(rename);
+}
+
+void MediaRenamerApp::on_rename_action(const QString &old_path, const QString &new_path)
+{
+    last_rename_actions.append({old_path, new_path});
+}
+
+void MediaRenamerApp::on_undo_log_ready(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    last_undo_log_path = path;
+    append_log_direct(QStringLiteral("Recovery log: %1").arg(path));
+}
+
+void MediaRenamerApp::on_worker_rollback_performed(bool ok, const QString &message)
+{
+    if (!ok) {
+        append_log_direct(QStringLiteral("Warning: auto rollback incomplete: %1").arg(message));
+        return;
+    }
+    append_log_direct(QStringLiteral("Auto rollback completed: %1").arg(message));
+    // The files are back under their old names: nothing is left to undo.
+    last_rename_actions.clear();
+    if (cancel_btn)
+        cancel_btn->setEnabled(false);
+}
+
 void MediaRenamerApp::on_finished(bool success, const QString &message)
 {
     ui_orchestrator->on_finished(success, message);
 }
-void MediaRenamerApp::on_confirm_click() { }
-void MediaRenamerApp::cancel_operation() { }
-void MediaRenamerApp::stop_processing() { }
-void MediaRenamerApp::start_undo_worker(const ActionList &) { }
+
+void MediaRenamerApp::on_confirm_click()
+{
+    rename_confirmed = true;
+    rename_pending_confirm = false;
+    set_buttons_enabled(true);
+    if (cancel_btn)
+        cancel_btn->setEnabled(!last_rename_actions.isEmpty());
+}
+
+void MediaRenamerApp::cancel_operation()
+{
+    if (!ask_yes(this, QStringLiteral("Confirm Recovery"),
+            QStringLiteral("Recover the last rename? This will attempt to restore %1 file names.")
+                .arg(last_rename_actions.size())))
+        return;
+    start_log_session(QStringLiteral("Starting recovery..."));
+    start_undo_worker(ActionList(last_rename_actions));
+}
+
+void MediaRenamerApp::stop_processing()
+{
+    if (!is_worker_running())
+        return;
+    stop_requested = true;
+    if (stop_btn)
+        stop_btn->setEnabled(false);
+    RenameWorker *w = current_rename_worker();
+    const QString label = undo_in_progress ? QStringLiteral("undo")
+        : (w && w->preview_mode)           ? QStringLiteral("preview")
+                                           : QStringLiteral("rename");
+    append_log_direct(QString());
+    append_log_direct(QStringLiteral("Stop requested (%1)...").arg(label));
+    ensure_log_horizontal_left();
+    statusBar()->showMessage(QStringLiteral("Stopping %1...").arg(label));
+    // The worker stops between two steps and reports its end; the finish handler closes the run then.
+    if (w)
+        w->request_stop();
+    else
+        worker->requestInterruption();
+}
+
+void MediaRenamerApp::start_undo_worker(const ActionList &actions)
+{
+    preview_valid = false;
+    preview_data.clear();
+    preview_records.clear();
+    clear_preview_rows();
+    stop_requested = false;
+    set_buttons_enabled(false);
+    undo_in_progress = true;
+    set_progress_bar_theme(undo_progress_color);
+    update_progress(0);
+    _start_worker(new RenameWorker({}, false, RenameWorker::undo_input_from_pairs(actions), QStringLiteral("all"),
+        _build_worker_config(), this));
+}

@@ -1,0 +1,113 @@
+// The window's operations under load: a burst of worker log lines, and a whole preview of 2,000
+// stamped files through the Preview button, timed against the command-line tool's preview.
+#include "window_bench.h"
+
+#include "controllers/log_progress_ui_controller.h"
+#include "media_fixtures.h"
+#include "window/media_renamer_app.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr int LOG_BURST_LINES = 25000;
+constexpr int PREVIEW_FILES = 2000;
+constexpr int WAIT_MS = 300000;
+
+// Runs `work` on a plain thread while the window's event loop keeps turning.
+bool off_the_window_thread(const std::function<void()> &work)
+{
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        work();
+        done = true;
+    });
+    const bool finished = wait_until([&] { return done.load(); }, WAIT_MS);
+    thread.join();
+    return finished;
+}
+
+double cli_preview_seconds(const QString &folder)
+{
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    cli.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    cli.start(QStringLiteral(VELLAMORINE_CLI_PATH), {QStringLiteral("preview"), QStringLiteral("--json"), folder});
+    if (!wait_until([&] { return cli.state() == QProcess::NotRunning; }, WAIT_MS) || cli.exitCode() != 0)
+        return -1;
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+double window_preview_seconds(MediaRenamerApp &window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    window.preview_btn->click();
+    if (!wait_until([&] { return window.worker && window._worker_finish_reported; }, WAIT_MS) || !window.preview_valid)
+        return -1;
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// Worker lines arrive as queued calls from another thread, all at once, as a chatty run sends them.
+const WindowBenchRegistration log_burst_case(
+    {QStringLiteral("log-burst"), QStringLiteral("25,000 log lines in one burst"),
+        [](MediaRenamerApp &window, QTemporaryDir &, const QStringList &) {
+            window.start_log_session(QStringLiteral("Processing media files..."));
+            const bool sent = off_the_window_thread([&window] {
+                for (int i = 0; i < LOG_BURST_LINES; ++i) {
+                    const QString line = QStringLiteral("Renamed [index %1]: IMG_%1.jpg -> 2023-06-01___%1.jpg").arg(i);
+                    QMetaObject::invokeMethod(&window, [&window, line] { window.append_log(line); }, Qt::QueuedConnection);
+                }
+            });
+            const QString last = QStringLiteral("Renamed [index %1]: IMG_%1.jpg -> 2023-06-01___%1.jpg")
+                                     .arg(LOG_BURST_LINES - 1);
+            const bool shown = wait_until(
+                [&window, &last] {
+                    return window.log_progress_ui->_log_buffer.isEmpty()
+                        && window.log_text->document()->lastBlock().text() == last;
+                },
+                WAIT_MS);
+            report(QStringLiteral("blocks in the view"), QString::number(window.log_text->document()->blockCount()));
+            return sent && shown;
+        }});
+
+const WindowBenchRegistration whole_preview_case(
+    {QStringLiteral("preview-2000"), QStringLiteral("a whole preview of 2,000 stamped files through the Preview button"),
+        [](MediaRenamerApp &window, QTemporaryDir &work, const QStringList &) {
+            const QString folder = work.filePath(QStringLiteral("2023-06-01 Stamped"));
+            if (!off_the_window_thread([&folder] {
+                    make_stamped_jpegs(folder, PREVIEW_FILES, QDateTime(QDate(2023, 6, 1), QTime(8, 0), Qt::UTC), 7);
+                }))
+                return false;
+            window.folder_dialog = [folder](const QString &, const QString &) { return folder; };
+            window.folder_btn->click();
+            if (!wait_until([&] { return window.selected_paths == QStringList{folder}; }, WAIT_MS))
+                return false;
+            // One untimed command-line preview first, so both timed runs find the files in the page cache.
+            if (cli_preview_seconds(folder) < 0)
+                return false;
+            const double ours = window_preview_seconds(window);
+            const double cli = cli_preview_seconds(folder);
+            if (ours < 0 || cli < 0)
+                return false;
+            // The tables fill after the finish report; their chunks count for the stall too.
+            wait_until([] { return false; }, 1000);
+            report(QStringLiteral("preview rows"), QString::number(window.preview_data.size()));
+            report(QStringLiteral("window preview"), QStringLiteral("%1 s").arg(ours, 0, 'f', 3));
+            report(QStringLiteral("vellamorine-cli preview"), QStringLiteral("%1 s").arg(cli, 0, 'f', 3));
+            report(QStringLiteral("preview time ratio"), QString::number(ours / cli, 'f', 3));
+            return window.preview_data.size() == PREVIEW_FILES;
+        }});
+
+} // namespace

@@ -1,0 +1,326 @@
+#include "controllers/log_progress_ui_controller.h"
+#include "modal_answers.h"
+#include "test_support.h"
+#include "window/media_renamer_app.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString SEPARATOR = QString(40, u'=');
+
+QStringList view_lines(const MediaRenamerApp &app)
+{
+    return app.log_text->toPlainText().split(u'\n');
+}
+
+QStringList numbered(const QString &prefix, int from, int to)
+{
+    QStringList lines;
+    for (int i = from; i < to; ++i)
+        lines.append(prefix + QString::number(i));
+    return lines;
+}
+
+} // namespace
+
+class TestLogProgressPanel : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MediaRenamerApp> app;
+    LogProgressUIController *log = nullptr;
+
+    void flush_all()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(log->_log_buffer.isEmpty() && !log->_log_flush_timer->isActive(), 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        app = std::make_unique<MediaRenamerApp>();
+        log = app->log_progress_ui;
+    }
+
+    void init()
+    {
+        app->log_check->setChecked(true);
+        log->_log_buffer.clear();
+        log->_log_flush_timer->stop();
+        app->log_text->clear();
+        app->save_file_dialog = nullptr;
+    }
+
+    void cleanupTestCase() { app.reset(); }
+
+    void verbose_filter_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("shown_when_quiet");
+        QTest::newRow("progress line") << "Found 12 media files. Extracting metadata..." << false;
+        QTest::newRow("error anywhere") << "[2024-05-01 08:03:07] Error: file not found, skipped: a.jpg" << true;
+        QTest::newRow("failed, any case") << "Warning: failed to write undo log: disk full" << true;
+        QTest::newRow("FAILED") << "Batch FAILED" << true;
+        QTest::newRow("system event") << "--- Index processing completed: 2024-05-01 08:03:07 ---" << true;
+        QTest::newRow("half a system event") << "--- Index processing" << false;
+        QTest::newRow("status marker") << "✅ Preview complete" << true;
+        QTest::newRow("recycle marker") << "♻️ Rolling back" << true;
+        QTest::newRow("marker later in the line") << "Done ✅" << false;
+        QTest::newRow("empty line") << "" << false;
+    }
+
+    // With "Verbose logs" off only summary lines reach the view; with it on, every line does.
+    void verbose_filter()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, shown_when_quiet);
+        app->log_check->setChecked(false);
+        app->append_log(line);
+        flush_all();
+        QCOMPARE(app->log_text->toPlainText(), shown_when_quiet ? line : QString());
+
+        // Switching verbose on brings back nothing dropped earlier; it affects later lines only.
+        app->log_check->setChecked(true);
+        flush_all();
+        QCOMPARE(app->log_text->toPlainText(), shown_when_quiet ? line : QString());
+        app->append_log(QStringLiteral("after"));
+        flush_all();
+        QCOMPARE(view_lines(*app).last(), QStringLiteral("after"));
+    }
+
+    // 25,000 lines before the first flush: past 20,000 the buffer drops to its newest 10,000 and
+    // takes the rest; the view gets them 200 at a time and keeps its newest 5,000 blocks.
+    void flood_before_first_flush()
+    {
+        QSignalSpy ticks(log->_log_flush_timer, &QTimer::timeout);
+        for (const QString &line : numbered(QStringLiteral("line "), 0, 25000))
+            app->append_log(line);
+        QCOMPARE(log->_log_buffer.size(), 14999);
+        QCOMPARE(log->_log_buffer.first(), QStringLiteral("line 10001"));
+        QCOMPARE(log->_log_buffer.last(), QStringLiteral("line 24999"));
+        QVERIFY(app->log_text->document()->isEmpty());
+
+        QVERIFY(ticks.wait(5000));
+        QCOMPARE(app->log_text->document()->blockCount(), 200);
+        QCOMPARE(log->_log_buffer.size(), 14799);
+        QCOMPARE(view_lines(*app).first(), QStringLiteral("line 10001"));
+
+        flush_all();
+        QCOMPARE(ticks.size(), 75);
+        const QStringList lines = view_lines(*app);
+        QCOMPARE(lines.size(), 5000);
+        QCOMPARE(lines.first(), QStringLiteral("line 20000"));
+        QCOMPARE(lines.last(), QStringLiteral("line 24999"));
+    }
+
+    void block_limit_drops_the_oldest()
+    {
+        app->log_text->document()->setPlainText(numbered(QStringLiteral("b"), 0, 5000).join(u'\n'));
+        QCOMPARE(app->log_text->document()->blockCount(), 5000);
+        app->append_log_direct(QStringLiteral("b5000"));
+        const QStringList lines = view_lines(*app);
+        QCOMPARE(lines.size(), 5000);
+        QCOMPARE(lines.first(), QStringLiteral("b1"));
+        QCOMPARE(lines.last(), QStringLiteral("b5000"));
+    }
+
+    // The window's own lines come after every worker line offered before them, however many wait.
+    void direct_line_after_buffered_lines()
+    {
+        const QStringList worker_lines = numbered(QStringLiteral("worker "), 0, 450);
+        for (const QString &line : worker_lines)
+            app->append_log(line);
+        app->append_log_direct(QString());
+        app->append_log_direct(QStringLiteral("Completed."));
+        QVERIFY(log->_log_buffer.isEmpty());
+        const QStringList expected = worker_lines + QStringList({QString(), QStringLiteral("Completed.")});
+        QCOMPARE(view_lines(*app), expected);
+
+        // Nothing is left to come after the finish line.
+        QTest::qWait(120);
+        QCOMPARE(view_lines(*app).last(), QStringLiteral("Completed."));
+    }
+
+    void session_start_and_end()
+    {
+        app->append_log(QStringLiteral("left over from the last run"));
+        app->start_log_session(QStringLiteral("Generating preview..."));
+        app->append_log(QStringLiteral("working"));
+        app->append_log_session_end();
+        const QStringList lines = view_lines(*app);
+        static const QRegularExpression stamp(QStringLiteral(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]$)"));
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(stamp.match(lines[0]).hasMatch(), qPrintable(lines[0]));
+        QCOMPARE(lines.mid(1, 3), QStringList({QStringLiteral("Generating preview..."), SEPARATOR,
+                                      QStringLiteral("working")}));
+        QVERIFY2(stamp.match(lines[4]).hasMatch(), qPrintable(lines[4]));
+    }
+
+    void status_lines_data()
+    {
+        QTest::addColumn<int>("processed");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("one of three") << 1 << 3 << "Processing: 1/3 files (33%)";
+        QTest::newRow("nothing of nothing") << 0 << 0 << "Processing: 0/0 files (0%)";
+        QTest::newRow("29 of 100 truncates") << 29 << 100 << "Processing: 29/100 files (28%)";
+        QTest::newRow("all") << 7 << 7 << "Processing: 7/7 files (100%)";
+    }
+
+    void status_lines()
+    {
+        QFETCH(int, processed);
+        QFETCH(int, total);
+        QFETCH(QString, status);
+        log->_last_status_percent.reset();
+        app->update_status(processed, total);
+        QCOMPARE(app->statusBar()->currentMessage(), status);
+    }
+
+    // The same percentage within 0.12 s shows once; a new percentage, 0.12 s later, or 100 % show again.
+    void status_throttle()
+    {
+        log->_last_status_percent.reset();
+        log->_last_undo_status_percent.reset();
+        app->update_status(10, 1000);
+        app->update_status(11, 1000);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 10/1000 files (1%)"));
+        app->update_status(20, 1000);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 20/1000 files (2%)"));
+        log->_last_status_update_t -= 0.13;
+        app->update_status(21, 1000);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 21/1000 files (2%)"));
+        app->update_status(1000, 1000);
+        app->update_status(1001, 1000);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 1001/1000 files (100%)"));
+
+        // The undo line remembers its own time and percentage.
+        app->update_undo_status(21, 1000);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21/1000 files (2%)"));
+        app->update_undo_status(22, 1000);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21/1000 files (2%)"));
+    }
+
+    void clear_then_copy()
+    {
+        app->append_log_direct(QStringLiteral("old"));
+        for (const QString &line : numbered(QStringLiteral("pending "), 0, 300))
+            app->append_log(line);
+        app->set_buttons_enabled(true);
+        QVERIFY(app->clear_log_btn->isEnabled());
+        QTest::mouseClick(app->clear_log_btn, Qt::LeftButton);
+        QCOMPARE(view_lines(*app), QStringList({QStringLiteral("Log cleared"), SEPARATOR}));
+        QTest::qWait(120); // past a flush tick: nothing buffered comes back
+        QCOMPARE(view_lines(*app), QStringList({QStringLiteral("Log cleared"), SEPARATOR}));
+
+        QTest::mouseClick(app->copy_log_btn, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Log cleared\n") + SEPARATOR);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Log copied to clipboard"));
+    }
+
+    void copy_or_save_empty_log_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("copy") << false;
+        QTest::newRow("save") << true;
+    }
+
+    // An empty log says so and opens no file dialog.
+    void copy_or_save_empty_log()
+    {
+        QFETCH(bool, save);
+        int dialogs = 0;
+        app->save_file_dialog = [&dialogs](const QString &, const QString &, const QString &) {
+            ++dialogs;
+            return MediaRenamerApp::SaveAnswer{};
+        };
+        ModalAnswers answers;
+        answers.plan({QMessageBox::Ok});
+        save ? app->save_log() : app->copy_log_to_clipboard();
+        QCOMPARE(answers.seen, QStringList{QStringLiteral("Notice|Log is empty.")});
+        QCOMPARE(dialogs, 0);
+    }
+
+    void save_log()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("kept.txt"));
+        write_file(target, "earlier content that is longer than the log");
+        app->append_log_direct(QStringLiteral("first"));
+        app->append_log_direct(QStringLiteral("第二行 ✅"));
+
+        QString asked_title, asked_name, asked_filters;
+        QString answer;
+        app->save_file_dialog = [&](const QString &title, const QString &proposed, const QString &filters) {
+            asked_title = title;
+            asked_name = proposed;
+            asked_filters = filters;
+            return MediaRenamerApp::SaveAnswer{answer, QString()};
+        };
+
+        // Cancelled: nothing written, no message.
+        ModalAnswers answers;
+        app->save_log();
+        QCOMPARE(asked_title, QStringLiteral("Save Log"));
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^rename_log_\d{8}_\d{6}\.txt$)")).match(asked_name).hasMatch(),
+            qPrintable(asked_name));
+        QCOMPARE(asked_filters, QStringLiteral("Text Files (*.txt);;All Files (*)"));
+        QCOMPARE(read_all(target), QByteArray("earlier content that is longer than the log"));
+        QVERIFY(answers.seen.isEmpty());
+
+        // Saved: the earlier content replaced, UTF-8 without a byte-order mark.
+        answer = target;
+        answers.plan({QMessageBox::Ok});
+        app->save_log();
+        QTRY_COMPARE(answers.seen, QStringList{QStringLiteral("Success|Saved to:\n") + target});
+        QCOMPARE(read_all(target), QStringLiteral("first\n第二行 ✅\n").toUtf8());
+
+        // A folder that does not exist: an error, and no file appears.
+        answer = dir.filePath(QStringLiteral("missing/log.txt"));
+        answers.plan({QMessageBox::Ok});
+        app->save_log();
+        QTRY_COMPARE(answers.seen.size(), 2);
+        QVERIFY2(answers.seen.last().startsWith(QStringLiteral("Error|Failed to save:\n")), qPrintable(answers.seen.last()));
+        QVERIFY(!QFileInfo::exists(answer));
+    }
+
+    void saved_line_breaks()
+    {
+        QCOMPARE(saved_log_bytes(QStringLiteral("a\nb"), OsPlatform::Windows), QByteArray("a\r\nb\r\n"));
+        QCOMPARE(saved_log_bytes(QStringLiteral("a\nb"), OsPlatform::MacOS), QByteArray("a\nb\n"));
+        QCOMPARE(saved_log_bytes(QStringLiteral("a\nb"), OsPlatform::Other), QByteArray("a\nb\n"));
+    }
+
+    void verbose_switch_is_a_setting()
+    {
+        app->_config_dirty = false;
+        app->_config_applying = true;
+        app->log_check->toggle();
+        QVERIFY(!app->_config_dirty);
+        app->_config_applying = false;
+        app->log_check->toggle();
+        QVERIFY(app->_config_dirty);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Log detail toggled"));
+    }
+};
+
+QTEST_MAIN(TestLogProgressPanel)
+#include "test_log_progress_panel.moc"

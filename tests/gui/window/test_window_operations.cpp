@@ -1,0 +1,362 @@
+// Preview, rename, confirm, undo, stop and close, driven through the window's buttons with the real
+// ExifTool on copies of camera files; the questions are answered as a person would.
+#include "engine/rename_worker.h"
+#include "media_fixtures.h"
+#include "modal_answers.h"
+#include "test_support.h"
+#include "window/media_renamer_app.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 180000;
+
+QStringList view_lines(const MediaRenamerApp &app)
+{
+    return app.log_text->toPlainText().split(u'\n');
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+struct CliResult {
+    int exit_code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliResult run_cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // HOME is the test's own
+    process.start(QStringLiteral(VELLAMORINE_CLI_PATH), arguments);
+    process.closeWriteChannel();
+    CliResult result;
+    if (!process.waitForFinished(RUN_TIMEOUT_MS))
+        return result;
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// The newest undo log of the recovery folder: its rename steps and its closing record.
+struct UndoLogFile {
+    QString path;
+    int renames = 0;
+    QJsonObject closing;
+};
+
+UndoLogFile latest_undo_log()
+{
+    UndoLogFile log;
+    const QDir dir(QDir::home().filePath(QStringLiteral("vellamorine_recovery")));
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("rename_undo_*.jsonl")}, QDir::Files, QDir::Time);
+    if (files.isEmpty())
+        return log;
+    log.path = files.first().absoluteFilePath();
+    for (const QByteArray &line : read_all(log.path).split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.value(QStringLiteral("type")).toString() == QLatin1String("rename"))
+            ++log.renames;
+        if (!record.isEmpty())
+            log.closing = record;
+    }
+    return log;
+}
+
+} // namespace
+
+class TestWindowOperations : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+    QString stamped_template; // 2,000 stamped JPEGs, copied for each case that needs many files
+
+    std::unique_ptr<MediaRenamerApp> open_window()
+    {
+        auto app = std::make_unique<MediaRenamerApp>();
+        app->show();
+        return app;
+    }
+
+    // Copies the first `count` files of `source` into a new folder of that name under the work folder.
+    QString copy_folder(const QString &source, const QString &name, int count)
+    {
+        const QString target = work.filePath(name);
+        QDir().mkpath(target);
+        for (const QString &file : QDir(source).entryList(QDir::Files, QDir::Name).mid(0, count))
+            QFile::copy(source + u'/' + file, target + u'/' + file);
+        return target;
+    }
+
+    void select_folder(MediaRenamerApp &app, const QString &folder)
+    {
+        app.folder_dialog = [folder](const QString &, const QString &) { return folder; };
+        QTest::mouseClick(app.folder_btn, Qt::LeftButton);
+        QTRY_COMPARE(app.selected_paths, QStringList{folder});
+    }
+
+    void wait_run_end(MediaRenamerApp &app)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported, RUN_TIMEOUT_MS);
+    }
+
+    void preview_through_button(MediaRenamerApp &app)
+    {
+        QVERIFY(app.preview_btn->isEnabled());
+        QTest::mouseClick(app.preview_btn, Qt::LeftButton);
+        wait_run_end(app);
+        QVERIFY(app.preview_valid);
+        QVERIFY(app.start_btn->isEnabled());
+    }
+
+    // Holds the rename worker inside its first reported step until released, so a Stop or a close
+    // lands in the middle of the run whatever the machine's speed.
+    struct StepGate {
+        QSemaphore release;
+        std::atomic<bool> held{false};
+    };
+    void hold_first_step(MediaRenamerApp &app, StepGate &gate)
+    {
+        auto *rename = qobject_cast<RenameWorker *>(app.worker);
+        QVERIFY(rename);
+        QVERIFY(!rename->preview_mode);
+        connect(rename, &RenameWorker::rename_action, rename, [&gate](const QString &, const QString &) {
+            if (!gate.held.exchange(true))
+                gate.release.tryAcquire(1, RUN_TIMEOUT_MS);
+        }, Qt::DirectConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(gate.held.load(), RUN_TIMEOUT_MS);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        QVERIFY(work.isValid());
+        QVERIFY2(!corpus_dir().isEmpty(), "the camera file corpus is missing");
+        stamped_template = work.filePath(QStringLiteral("stamped"));
+        make_stamped_jpegs(stamped_template, 2000, QDateTime(QDate(2023, 6, 1), QTime(8, 0), Qt::UTC), 7);
+    }
+
+    // The whole road as a person takes it: select, preview, two questions, rename, confirm, undo.
+    void preview_rename_confirm_undo()
+    {
+        const QString folder = work.filePath(QStringLiteral("20210410___Train trip"));
+        for (const char *file : {"lychee/train.jpg", "lychee/train.mov", "exif-samples/Canon_40D.jpg",
+                 "exiftool/Apple.jpg", "lychee/without_exif.jpg"})
+            QVERIFY2(!copy_corpus_file(QString::fromLatin1(file),
+                         folder + u'/' + QFileInfo(QString::fromLatin1(file)).fileName()).isEmpty(), file);
+        const QStringList original_names = list_names(folder);
+
+        auto app = open_window();
+        ModalAnswers answers;
+        select_folder(*app, folder);
+        preview_through_button(*app);
+
+        // The rows are the command-line tool's preview of the same folder.
+        const CliResult cli = run_cli({QStringLiteral("preview"), QStringLiteral("--json"), folder});
+        QCOMPARE(cli.exit_code, 0);
+        QStringList cli_rows, window_rows, previewed_names;
+        for (const QJsonValue &row : QJsonDocument::fromJson(cli.out).object().value(QStringLiteral("rows")).toArray())
+            cli_rows << row[QStringLiteral("original")].toString() + u'>' + row[QStringLiteral("new")].toString();
+        for (const PreviewRow &row : std::as_const(app->preview_data)) {
+            window_rows << row.original + u'>' + row.new_name;
+            previewed_names << row.new_name;
+        }
+        QCOMPARE(window_rows, cli_rows);
+        QCOMPARE(window_rows.size(), original_names.size());
+        QCOMPARE(app->preview_records.size(), app->preview_data.size());
+        QVERIFY(app->_preview_plan_cache.has_value());
+        QVERIFY(sorted(previewed_names) != original_names);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Preview ready"));
+
+        // No to the second question: nothing on disk changes and the preview stays usable.
+        answers.plan({QMessageBox::Yes, QMessageBox::No});
+        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        QVERIFY(answers.all_answered());
+        QCOMPARE(answers.seen.value(0),
+            QStringLiteral("Confirm|You are about to rename %1 files. Continue?").arg(original_names.size()));
+        QCOMPARE(answers.seen.value(1),
+            QStringLiteral("Confirm Again|Renaming changes file paths and may affect references in photo libraries, "
+                           "editing projects, or sync tools.\nWe recommend testing on copies first, and ensuring "
+                           "you can restore via Undo.\n\nContinue anyway?"));
+        QCOMPARE(list_names(folder), original_names);
+        QVERIFY(app->start_btn->isEnabled());
+        QVERIFY(app->preview_valid);
+
+        // Yes twice: the files carry exactly the previewed names.
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        wait_run_end(*app);
+        QTRY_COMPARE(answers.seen.size(), 5);
+        QCOMPARE(answers.seen.last(), QStringLiteral("Done|Processing completed."));
+        QCOMPARE(list_names(folder), sorted(previewed_names));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Completed"));
+        const QStringList log = view_lines(*app);
+        QVERIFY(log.contains(QStringLiteral("Recovery log: ") + app->last_undo_log_path));
+        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), QStringLiteral("Completed.")}));
+        QVERIFY(app->confirm_btn->isEnabled());
+        QVERIFY(app->cancel_btn->isEnabled());
+        QVERIFY(!app->start_btn->isEnabled());
+        QVERIFY(!app->preview_btn->isEnabled());
+
+        QTest::mouseClick(app->confirm_btn, Qt::LeftButton);
+        QVERIFY(app->rename_confirmed);
+        QVERIFY(!app->confirm_btn->isEnabled());
+        QVERIFY(app->cancel_btn->isEnabled());
+
+        // Undo, answered No, changes nothing; answered Yes, every original name is back.
+        answers.plan({QMessageBox::No});
+        QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
+        QCOMPARE(list_names(folder), sorted(previewed_names));
+        QVERIFY(app->cancel_btn->isEnabled());
+        answers.plan({QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
+        wait_run_end(*app);
+        QTRY_VERIFY(answers.all_answered());
+        QCOMPARE(answers.seen.mid(6),
+            QStringList({QStringLiteral("Confirm Recovery|Recover the last rename? This will attempt to restore %1 "
+                                        "file names.").arg(original_names.size()),
+                QStringLiteral("Done|Recovery completed.")}));
+        QCOMPARE(list_names(folder), original_names);
+        QVERIFY(!app->cancel_btn->isEnabled());
+        QVERIFY(app->last_rename_actions.isEmpty());
+        QVERIFY(app->preview_btn->isEnabled());
+        QVERIFY(view_lines(*app).contains(QStringLiteral("Recovery completed.")));
+    }
+
+    void stop_during_rename()
+    {
+        const QString folder = copy_folder(stamped_template, QStringLiteral("stop"), 2000);
+        const QStringList original_names = list_names(folder);
+        auto app = open_window();
+        ModalAnswers answers;
+        select_folder(*app, folder);
+        preview_through_button(*app);
+
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes});
+        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        StepGate gate;
+        hold_first_step(*app, gate);
+        QVERIFY(app->stop_btn->isEnabled());
+        QTest::mouseClick(app->stop_btn, Qt::LeftButton);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopping rename..."));
+        QVERIFY(!app->stop_btn->isEnabled());
+        QVERIFY(view_lines(*app).contains(QStringLiteral("Stop requested (rename)...")));
+        gate.release.release();
+        wait_run_end(*app);
+
+        const qsizetype kept = app->last_rename_actions.size();
+        QVERIFY2(kept >= 1 && kept < 2000, qPrintable(QString::number(kept)));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopped. Completed renames were kept."));
+        const QStringList log = view_lines(*app);
+        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='),
+                                                  QStringLiteral("Stopped: kept %1 completed renames").arg(kept)}));
+        QVERIFY(app->confirm_btn->isEnabled());
+        QVERIFY(app->cancel_btn->isEnabled());
+        QCOMPARE(answers.seen.size(), 2); // no dialog after a stop
+        const QStringList renamed = list_names(folder).filter(QStringLiteral("2023-06-01"));
+        QCOMPARE(renamed.size(), kept);
+
+        answers.plan({QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
+        wait_run_end(*app);
+        QTRY_COMPARE(answers.seen.value(3), QStringLiteral("Done|Recovery completed."));
+        QCOMPARE(list_names(folder), original_names);
+    }
+
+    // A file that vanished after the preview fails its step; the rest are renamed, then rolled back.
+    void failed_rename_rolls_back()
+    {
+        const QString folder = work.filePath(QStringLiteral("rollback"));
+        make_stamped_jpegs(folder, 5, QDateTime(QDate(2022, 3, 4), QTime(9, 0), Qt::UTC), 60);
+        auto app = open_window();
+        ModalAnswers answers;
+        select_folder(*app, folder);
+        preview_through_button(*app);
+        QVERIFY(QFile::rename(folder + QStringLiteral("/IMG_0003.jpg"), work.filePath(QStringLiteral("IMG_0003.jpg"))));
+        const QStringList names_before = list_names(folder);
+
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        wait_run_end(*app);
+        QTRY_VERIFY(answers.all_answered());
+        QCOMPARE(answers.seen.last(), QStringLiteral("Warning|An error occurred during processing. Please check the logs."));
+        QCOMPARE(list_names(folder), names_before);
+
+        const QStringList log = view_lines(*app);
+        const QString rollback_line =
+            QStringLiteral("Auto rollback completed: Auto-rollback completed: ok 4, skipped 0, failed 0");
+        const qsizetype at = log.indexOf(rollback_line);
+        QVERIFY2(at >= 0, qPrintable(log.join(u'\n')));
+        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), QStringLiteral("Failed.")}));
+        QVERIFY(at < log.size() - 4);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Failed"));
+        QVERIFY(app->last_rename_actions.isEmpty());
+        QVERIFY(!app->cancel_btn->isEnabled());
+        QVERIFY(!app->confirm_btn->isEnabled());
+        QVERIFY(app->preview_btn->isEnabled());
+        QVERIFY(!app->start_btn->isEnabled());
+    }
+
+    // Closing mid-rename stops the run between two steps, waits for it and then closes; the undo
+    // log is complete and closed, and the command-line tool restores every name from it.
+    void close_during_rename()
+    {
+        const QString folder = copy_folder(stamped_template, QStringLiteral("close"), 200);
+        const QStringList original_names = list_names(folder);
+        auto app = open_window();
+        ModalAnswers answers;
+        select_folder(*app, folder);
+        preview_through_button(*app);
+
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes});
+        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        StepGate gate;
+        hold_first_step(*app, gate);
+        QVERIFY(!app->close());
+        QVERIFY(app->isVisible());
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopping rename..."));
+        gate.release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!app->isVisible(), RUN_TIMEOUT_MS);
+        QVERIFY(!app->worker->isRunning());
+        QCOMPARE(answers.seen.size(), 2); // closing asks nothing
+
+        const qsizetype kept = app->last_rename_actions.size();
+        QVERIFY(kept >= 1 && kept < 200);
+        const UndoLogFile undo_log = latest_undo_log();
+        QCOMPARE(undo_log.path, app->last_undo_log_path);
+        QCOMPARE(qsizetype(undo_log.renames), kept);
+        QCOMPARE(undo_log.closing.value(QStringLiteral("type")).toString(), QStringLiteral("meta"));
+        QCOMPARE(undo_log.closing.value(QStringLiteral("ops_count")).toInteger(), qint64(kept));
+        app.reset();
+
+        const CliResult undo = run_cli({QStringLiteral("undo"), QStringLiteral("--latest"), QStringLiteral("--yes")});
+        QVERIFY2(undo.exit_code == 0, undo.err.constData());
+        QCOMPARE(list_names(folder), original_names);
+    }
+};
+
+QTEST_MAIN(TestWindowOperations)
+#include "test_window_operations.moc"
