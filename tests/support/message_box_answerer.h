@@ -23,7 +23,8 @@ struct SeenBox {
 class MessageBoxAnswerer final : public QObject
 {
 public:
-    explicit MessageBoxAnswerer(QStringList answers = {}) : answers(std::move(answers))
+    explicit MessageBoxAnswerer(QStringList answers = {})
+        : answers(std::move(answers))
     {
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, this, [this] { poll(); });
@@ -49,7 +50,7 @@ private:
         if (!box || box == answered || !box->isVisible())
             return;
         answered = box;
-        SeenBox record{box->windowTitle(), box->text(), {}, box->icon()};
+        SeenBox record { box->windowTitle(), box->text(), {}, box->icon() };
         const QList<QAbstractButton *> buttons = box->buttons();
         for (QAbstractButton *button : buttons)
             record.buttons.append(plain(button->text()));
@@ -62,7 +63,8 @@ private:
                 target = button;
         }
         if (!target)
-            target = box->escapeButton() ? box->escapeButton() : (buttons.isEmpty() ? nullptr : buttons.last());
+            target
+                = box->escapeButton() ? box->escapeButton() : (buttons.isEmpty() ? nullptr : buttons.last());
         if (target)
             QMetaObject::invokeMethod(target, "click", Qt::QueuedConnection);
         else

@@ -59,8 +59,8 @@ bool copy_log_file(const QString &source, const QString &destination, QString *e
 
 } // namespace
 
-UndoUIController::UndoUIController(MediaRenamerApp &app, const QString &undo_log_dirname,
-    const QString &undo_log_prefix)
+UndoUIController::UndoUIController(
+    MediaRenamerApp &app, const QString &undo_log_dirname, const QString &undo_log_prefix)
     : QObject(&app)
     , app(app)
     , _undo_dirname(undo_log_dirname.isEmpty() ? QString::fromLatin1(UNDO_LOG_DIRNAME) : undo_log_dirname)
@@ -69,9 +69,15 @@ UndoUIController::UndoUIController(MediaRenamerApp &app, const QString &undo_log
 {
 }
 
-QString UndoUIController::_get_base_dir(const QString &name) const { return undo_base_dir(name); }
+QString UndoUIController::_get_base_dir(const QString &name) const
+{
+    return undo_base_dir(name);
+}
 
-bool UndoUIController::_has_any_logs(const QString &folder) const { return has_any_undo_logs(folder, _undo_prefix); }
+bool UndoUIController::_has_any_logs(const QString &folder) const
+{
+    return has_any_undo_logs(folder, _undo_prefix);
+}
 
 QString UndoUIController::find_latest_undo_log_path() const
 {
@@ -113,7 +119,8 @@ void UndoUIController::export_latest_undo_log()
     const QString source
         = app.last_undo_log_path.isEmpty() ? find_latest_undo_log_path() : app.last_undo_log_path;
     if (source.isEmpty() || !QFileInfo::exists(source)) {
-        QMessageBox::information(&app, QStringLiteral("Notice"), QStringLiteral("No recovery log found to export."));
+        QMessageBox::information(
+            &app, QStringLiteral("Notice"), QStringLiteral("No recovery log found to export."));
         return;
     }
     const MediaRenamerApp::SaveAnswer answer
@@ -131,7 +138,8 @@ void UndoUIController::export_latest_undo_log()
 
 void UndoUIController::undo_from_log_file()
 {
-    const QString path = app.ask_open_file(QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
+    const QString path
+        = app.ask_open_file(QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
     if (path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {

@@ -23,9 +23,15 @@ QString sorted_list(const QSet<QString> &extensions)
     return list.join(QStringLiteral(", "));
 }
 
-QString state_text(bool present) { return present ? QStringLiteral("OK") : QStringLiteral("missing"); }
+QString state_text(bool present)
+{
+    return present ? QStringLiteral("OK") : QStringLiteral("missing");
+}
 
-bool exists(const QString &folder, const QString &relative) { return QFileInfo::exists(QDir(folder).filePath(relative)); }
+bool exists(const QString &folder, const QString &relative)
+{
+    return QFileInfo::exists(QDir(folder).filePath(relative));
+}
 
 // The last "ExifTool-*.pkg" by path text in the first folder that holds any.
 QString find_installer(const QStringList &folders)
@@ -35,7 +41,8 @@ QString find_installer(const QStringList &folders)
             continue;
         QStringList paths;
         const QDir dir(folder);
-        for (const QString &name : dir.entryList({QStringLiteral("ExifTool-*.pkg")}, QDir::Files | QDir::Hidden))
+        for (const QString &name :
+            dir.entryList({ QStringLiteral("ExifTool-*.pkg") }, QDir::Files | QDir::Hidden))
             paths.append(dir.filePath(name));
         if (paths.isEmpty())
             continue;
@@ -76,7 +83,7 @@ ExifToolSetup unix_setup(OsPlatform platform, const QString &folder)
     // Inside an application bundle the program folder is Contents/MacOS.
     const QString resources = QDir::cleanPath(program.filePath(QStringLiteral("../Resources/exiftool")));
 
-    QStringList installer_folders{program.filePath(QStringLiteral("exiftool"))};
+    QStringList installer_folders { program.filePath(QStringLiteral("exiftool")) };
     if (mac) {
         installer_folders.append(resources);
         installer_folders.append(QDir::cleanPath(program.filePath(QStringLiteral("../../.."))));
@@ -88,12 +95,13 @@ ExifToolSetup unix_setup(OsPlatform platform, const QString &folder)
     setup.offers_installer = mac && !setup.installer_path.isEmpty();
     const bool system_wide = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
 
-    QStringList lines{QStringLiteral("Vellamorine needs ExifTool to read capture time."), QString()};
+    QStringList lines { QStringLiteral("Vellamorine needs ExifTool to read capture time."), QString() };
     if (mac) {
         const bool bundled = exists(folder, QStringLiteral("exiftool/exiftool"))
             || QFileInfo::exists(QDir(resources).filePath(QStringLiteral("exiftool")));
         lines << QStringLiteral("Recommended (macOS):")
-              << QStringLiteral("- Install ExifTool system-wide (Homebrew: brew install exiftool) (current: %1).")
+              << QStringLiteral(
+                     "- Install ExifTool system-wide (Homebrew: brew install exiftool) (current: %1).")
                      .arg(state_text(system_wide))
               << QStringLiteral("- Bundled app build: Vellamorine.app/Contents/Resources/exiftool/exiftool "
                                 "(current: %1).")
@@ -102,7 +110,8 @@ ExifToolSetup unix_setup(OsPlatform platform, const QString &folder)
         lines << QStringLiteral("Recommended:")
               << QStringLiteral("- Install ExifTool system-wide (current: %1).").arg(state_text(system_wide));
     }
-    lines << QStringLiteral("- Or set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.");
+    lines << QStringLiteral(
+        "- Or set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.");
     if (!setup.installer_path.isEmpty())
         lines << QString() << QStringLiteral("Bundled installer detected:")
               << QStringLiteral("- %1").arg(QFileInfo(setup.installer_path).fileName());
@@ -114,12 +123,13 @@ ExifToolSetup unix_setup(OsPlatform platform, const QString &folder)
 
 QString about_text()
 {
-    return QStringList{
+    return QStringList {
         QString::fromLatin1(APP_NAME),
         QStringLiteral("Version: %1").arg(QLatin1String(APP_VERSION)),
         QString(),
-        QStringLiteral("Batch rename photos/videos by capture time. Supports preview, undo, and best\u2011effort "
-                       "auto rollback."),
+        QStringLiteral(
+            "Batch rename photos/videos by capture time. Supports preview, undo, and best\u2011effort "
+            "auto rollback."),
         QString(),
         QStringLiteral("Third\u2011Party Components:"),
         QStringLiteral("- ExifTool (Phil Harvey)"),
@@ -127,13 +137,15 @@ QString about_text()
         QString(),
         QStringLiteral("This software does not collect personal information."),
         QString(),
-        QStringLiteral("For more information, see 'Release Notes' and 'Licenses Compliance' under the Help menu."),
-    }.join(QLatin1Char('\n'));
+        QStringLiteral(
+            "For more information, see 'Release Notes' and 'Licenses Compliance' under the Help menu."),
+    }
+        .join(QLatin1Char('\n'));
 }
 
 QString supported_media_formats_text()
 {
-    return QStringList{
+    return QStringList {
         QStringLiteral("Supported media formats are detected by file extension."),
         QString(),
         QStringLiteral("Photos: %1").arg(sorted_list(get_photo_extensions())),
@@ -150,7 +162,8 @@ QString supported_media_formats_text()
         QStringLiteral("Notes:"),
         QStringLiteral("- Some files may still be skipped if capture-time metadata cannot be read."),
         QStringLiteral("- Folder-date fallback works only when the folder name starts with YYYYMMDD___."),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 QString exiftool_program_folder()
@@ -165,13 +178,14 @@ QString exiftool_program_folder()
 
 ExifToolSetup exiftool_setup_state(OsPlatform platform, const QString &program_folder)
 {
-    return platform == OsPlatform::Windows ? windows_setup(program_folder) : unix_setup(platform, program_folder);
+    return platform == OsPlatform::Windows ? windows_setup(program_folder)
+                                           : unix_setup(platform, program_folder);
 }
 
 ExifToolSetupChoice exec_exiftool_setup_box(QWidget *parent, const ExifToolSetup &setup)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("ExifTool Setup"), setup.text, QMessageBox::NoButton,
-        parent);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("ExifTool Setup"), setup.text,
+        QMessageBox::NoButton, parent);
     QPushButton *run_script = nullptr;
     QPushButton *open_installer = nullptr;
     if (!setup.script_path.isEmpty())
@@ -192,7 +206,8 @@ ExifToolSetupChoice exec_exiftool_setup_box(QWidget *parent, const ExifToolSetup
     return ExifToolSetupChoice::Close;
 }
 
-DesktopLaunch exiftool_setup_launch(OsPlatform platform, const ExifToolSetup &setup, ExifToolSetupChoice choice)
+DesktopLaunch exiftool_setup_launch(
+    OsPlatform platform, const ExifToolSetup &setup, ExifToolSetupChoice choice)
 {
     DesktopLaunch launch;
     switch (choice) {
@@ -202,15 +217,15 @@ DesktopLaunch exiftool_setup_launch(OsPlatform platform, const ExifToolSetup &se
             // holding "&" or "^" from being read as a second command.
             launch.kind = DesktopLaunch::Kind::StartDetached;
             launch.program = QStringLiteral("cmd");
-            launch.arguments = {QStringLiteral("/d"), QStringLiteral("/s"), QStringLiteral("/c"),
-                QStringLiteral("\"\"%1\"\"").arg(setup.script_path)};
+            launch.arguments = { QStringLiteral("/d"), QStringLiteral("/s"), QStringLiteral("/c"),
+                QStringLiteral("\"\"%1\"\"").arg(setup.script_path) };
         }
         break;
     case ExifToolSetupChoice::OpenInstaller:
         if (setup.offers_installer) {
             launch.kind = DesktopLaunch::Kind::StartDetached;
             launch.program = QStringLiteral("open");
-            launch.arguments = {setup.installer_path};
+            launch.arguments = { setup.installer_path };
         }
         break;
     case ExifToolSetupChoice::OpenFolder:
@@ -219,8 +234,9 @@ DesktopLaunch exiftool_setup_launch(OsPlatform platform, const ExifToolSetup &se
             launch.folder = setup.program_folder;
         } else {
             launch.kind = DesktopLaunch::Kind::StartDetached;
-            launch.program = platform == OsPlatform::MacOS ? QStringLiteral("open") : QStringLiteral("xdg-open");
-            launch.arguments = {setup.program_folder};
+            launch.program
+                = platform == OsPlatform::MacOS ? QStringLiteral("open") : QStringLiteral("xdg-open");
+            launch.arguments = { setup.program_folder };
         }
         break;
     case ExifToolSetupChoice::Close:

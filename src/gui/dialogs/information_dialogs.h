@@ -42,4 +42,5 @@ struct DesktopLaunch {
     QStringList arguments;
 };
 
-DesktopLaunch exiftool_setup_launch(OsPlatform platform, const ExifToolSetup &setup, ExifToolSetupChoice choice);
+DesktopLaunch exiftool_setup_launch(
+    OsPlatform platform, const ExifToolSetup &setup, ExifToolSetupChoice choice);

@@ -9,7 +9,10 @@
 #include <QProcess>
 #include <QUrl>
 
-void MediaRenamerApp::show_about() { QMessageBox::about(this, QStringLiteral("About"), about_text()); }
+void MediaRenamerApp::show_about()
+{
+    QMessageBox::about(this, QStringLiteral("About"), about_text());
+}
 
 void MediaRenamerApp::show_release_notes()
 {
@@ -26,7 +29,10 @@ void MediaRenamerApp::show_supported_media_formats()
     QMessageBox::information(this, QStringLiteral("Supported Media Formats"), supported_media_formats_text());
 }
 
-void MediaRenamerApp::show_exiftool_setup() { _show_exiftool_setup(current_platform(), exiftool_program_folder()); }
+void MediaRenamerApp::show_exiftool_setup()
+{
+    _show_exiftool_setup(current_platform(), exiftool_program_folder());
+}
 
 void MediaRenamerApp::_show_exiftool_setup(OsPlatform platform, const QString &program_folder)
 {

@@ -33,7 +33,8 @@ QString write_log(const QString &path, const QByteArray &content, const QDateTim
     const QString written = write_file(path, content);
     if (modified.isValid()) {
         QFile file(written);
-        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(modified, QFileDevice::FileModificationTime))
+        if (!file.open(QIODevice::ReadWrite)
+            || !file.setFileTime(modified, QFileDevice::FileModificationTime))
             qFatal("cannot set the time of %s", qPrintable(written));
     }
     return written;
@@ -44,7 +45,10 @@ QByteArray rename_line(const QString &old_path, const QString &new_path)
     return undo_log_json_line(undo_log_rename_record(old_path, new_path)) + '\n';
 }
 
-QDateTime at(int minutes) { return QDateTime(QDate(2024, 5, 1), QTime(12, 0)).addSecs(minutes * 60); }
+QDateTime at(int minutes)
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(12, 0)).addSecs(minutes * 60);
+}
 
 } // namespace
 
@@ -72,13 +76,14 @@ private slots:
             return file_manager_answers;
         };
         app->open_file_dialog = [this](const QString &title, const QString &start, const QString &filters) {
-            dialog_calls.append(QStringList{title, start, filters}.join(QLatin1Char('|')));
+            dialog_calls.append(QStringList { title, start, filters }.join(QLatin1Char('|')));
             return open_answer;
         };
-        app->save_file_dialog = [this](const QString &title, const QString &proposed, const QString &filters) {
-            dialog_calls.append(QStringList{title, proposed, filters}.join(QLatin1Char('|')));
-            return save_answer;
-        };
+        app->save_file_dialog
+            = [this](const QString &title, const QString &proposed, const QString &filters) {
+                  dialog_calls.append(QStringList { title, proposed, filters }.join(QLatin1Char('|')));
+                  return save_answer;
+              };
     }
 
     void init()
@@ -102,16 +107,15 @@ private slots:
         QTest::addColumn<bool>("recovery_exists_after");
         QTest::addColumn<bool>("notice");
 
-        const QStringList log{QStringLiteral("rename_undo_20240501_120000.jsonl")};
-        QTest::newRow("no log anywhere: created and opened") << QStringList() << QStringList() << true << "recovery"
-                                                             << true << false;
+        const QStringList log { QStringLiteral("rename_undo_20240501_120000.jsonl") };
+        QTest::newRow("no log anywhere: created and opened")
+            << QStringList() << QStringList() << true << "recovery" << true << false;
         QTest::newRow("legacy logs only: legacy opened, nothing created")
             << log << QStringList() << true << "legacy" << false << false;
         QTest::newRow("logs in both: recovery opened") << log << log << true << "recovery" << true << false;
-        QTest::newRow("legacy holds no undo logs")
-            << QStringList{QStringLiteral("notes.txt"), QStringLiteral("rename_undo_x.json"),
-                   QStringLiteral("other_20240501.jsonl")}
-            << QStringList() << true << "recovery" << true << false;
+        QTest::newRow("legacy holds no undo logs") << QStringList { QStringLiteral("notes.txt"),
+            QStringLiteral("rename_undo_x.json"), QStringLiteral("other_20240501.jsonl") }
+                                                   << QStringList() << true << "recovery" << true << false;
         QTest::newRow("file manager refuses: the path is shown")
             << QStringList() << QStringList() << false << "recovery" << true << true;
     }
@@ -135,7 +139,7 @@ private slots:
         app->open_undo_dir_action->trigger();
 
         const QString target = expected == QLatin1String("legacy") ? home.legacy() : home.recovery();
-        QCOMPARE(opened_folders, QStringList{target});
+        QCOMPARE(opened_folders, QStringList { target });
         QCOMPARE(QFileInfo(home.recovery()).isDir(), recovery_exists_after);
         if (notice) {
             QCOMPARE(boxes.seen.size(), 1);
@@ -152,16 +156,16 @@ private slots:
         QTest::addColumn<QString>("expected"); // "folder/name" or ""
 
         QTest::newRow("newest of the recovery folder, before a newer legacy log")
-            << QStringList{"recovery/rename_undo_a.jsonl@1", "recovery/rename_undo_b.jsonl@5",
-                   "recovery/rename_undo_c.jsonl@3", "legacy/rename_undo_d.jsonl@9"}
+            << QStringList { "recovery/rename_undo_a.jsonl@1", "recovery/rename_undo_b.jsonl@5",
+                   "recovery/rename_undo_c.jsonl@3", "legacy/rename_undo_d.jsonl@9" }
             << "recovery/rename_undo_b.jsonl";
         QTest::newRow("files that are no undo logs do not count")
-            << QStringList{"recovery/rename_undo_a.jsonl@1", "recovery/rename_undo_b.jsonl.bak@9",
-                   "recovery/other.jsonl@9", "recovery/rename_undo_c.JSONL@9"}
+            << QStringList { "recovery/rename_undo_a.jsonl@1", "recovery/rename_undo_b.jsonl.bak@9",
+                   "recovery/other.jsonl@9", "recovery/rename_undo_c.JSONL@9" }
             << "recovery/rename_undo_a.jsonl";
-        QTest::newRow("empty recovery folder: legacy log")
-            << QStringList{"recovery/readme.txt@1", "legacy/rename_undo_a.jsonl@1"} << "legacy/rename_undo_a.jsonl";
-        QTest::newRow("no log anywhere") << QStringList{"recovery/readme.txt@1"} << "";
+        QTest::newRow("empty recovery folder: legacy log") << QStringList { "recovery/readme.txt@1",
+            "legacy/rename_undo_a.jsonl@1" } << "legacy/rename_undo_a.jsonl";
+        QTest::newRow("no log anywhere") << QStringList { "recovery/readme.txt@1" } << "";
     }
 
     void latest_log()
@@ -174,10 +178,12 @@ private slots:
         };
         for (const QString &spec : files) {
             const QString name = spec.section(QLatin1Char('/'), 1).section(QLatin1Char('@'), 0, 0);
-            write_log(QDir(folder_of(spec)).filePath(name), "{}\n", at(spec.section(QLatin1Char('@'), 1).toInt()));
+            write_log(
+                QDir(folder_of(spec)).filePath(name), "{}\n", at(spec.section(QLatin1Char('@'), 1).toInt()));
         }
-        const QString expected_path
-            = expected.isEmpty() ? QString() : QDir(folder_of(expected)).filePath(expected.section(QLatin1Char('/'), 1));
+        const QString expected_path = expected.isEmpty()
+            ? QString()
+            : QDir(folder_of(expected)).filePath(expected.section(QLatin1Char('/'), 1));
         QCOMPARE(app->find_latest_undo_log_path(), expected_path);
     }
 
@@ -198,12 +204,18 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow(".txt becomes .jsonl") << "export.txt" << "export.jsonl";
-        QTest::newRow(".JSONL is kept") << "export.JSONL" << "export.JSONL";
-        QTest::newRow("no extension gets one") << "export" << "export.jsonl";
-        QTest::newRow("only the last extension is replaced") << "run.2024.txt" << "run.2024.jsonl";
-        QTest::newRow("a leading dot is no extension") << ".backup" << ".backup.jsonl";
-        QTest::newRow("an existing file is replaced") << "existing.jsonl" << "existing.jsonl";
+        QTest::newRow(".txt becomes .jsonl") << "export.txt"
+                                             << "export.jsonl";
+        QTest::newRow(".JSONL is kept") << "export.JSONL"
+                                        << "export.JSONL";
+        QTest::newRow("no extension gets one") << "export"
+                                               << "export.jsonl";
+        QTest::newRow("only the last extension is replaced") << "run.2024.txt"
+                                                             << "run.2024.jsonl";
+        QTest::newRow("a leading dot is no extension") << ".backup"
+                                                       << ".backup.jsonl";
+        QTest::newRow("an existing file is replaced") << "existing.jsonl"
+                                                      << "existing.jsonl";
     }
 
     void export_latest_log()
@@ -213,17 +225,20 @@ private slots:
         FreshHome home;
         const QByteArray content = rename_line("/p/a.jpg", "/p/b.jpg") + "{\"type\": \"meta\"}\n";
         write_log(QDir(home.recovery()).filePath("rename_undo_1.jsonl"), "old\n", at(1));
-        const QString newer = write_log(QDir(home.recovery()).filePath("rename_undo_2.jsonl"), content, at(2));
+        const QString newer
+            = write_log(QDir(home.recovery()).filePath("rename_undo_2.jsonl"), content, at(2));
         QFile::setPermissions(newer, QFile::ReadOwner | QFile::WriteOwner);
         const QString target_folder = home.dir.filePath(QStringLiteral("exports"));
         QDir().mkpath(target_folder);
-        write_file(QDir(target_folder).filePath(QStringLiteral("existing.jsonl")), "previous content, longer than the log\n");
+        write_file(QDir(target_folder).filePath(QStringLiteral("existing.jsonl")),
+            "previous content, longer than the log\n");
         save_answer.path = QDir(target_folder).filePath(chosen);
 
         MessageBoxAnswerer boxes;
         app->export_undo_action->trigger();
 
-        QCOMPARE(dialog_calls, QStringList{QStringLiteral("Export Recovery Log|rename_undo_2.jsonl|") + LOG_FILTERS});
+        QCOMPARE(dialog_calls,
+            QStringList { QStringLiteral("Export Recovery Log|rename_undo_2.jsonl|") + LOG_FILTERS });
         const QString destination = QDir(target_folder).filePath(written);
         QCOMPARE(read_all(destination), content);
         QCOMPARE(QFileInfo(destination).lastModified(), at(2));
@@ -241,14 +256,16 @@ private slots:
     {
         FreshHome home;
         write_log(QDir(home.recovery()).filePath("rename_undo_9.jsonl"), "newest on disk\n", at(9));
-        app->last_undo_log_path = write_log(home.dir.filePath(QStringLiteral("run/rename_undo_1.jsonl")), "this run\n", at(1));
+        app->last_undo_log_path
+            = write_log(home.dir.filePath(QStringLiteral("run/rename_undo_1.jsonl")), "this run\n", at(1));
 
         // Cancelled: nothing written, nothing shown.
         {
             MessageBoxAnswerer boxes;
             app->export_undo_action->trigger();
             QVERIFY(boxes.seen.isEmpty());
-            QCOMPARE(dialog_calls.last().section(QLatin1Char('|'), 1, 1), QStringLiteral("rename_undo_1.jsonl"));
+            QCOMPARE(
+                dialog_calls.last().section(QLatin1Char('|'), 1, 1), QStringLiteral("rename_undo_1.jsonl"));
         }
         // A folder that does not exist: an error, and no file anywhere.
         save_answer.path = home.dir.filePath(QStringLiteral("missing/out.jsonl"));
@@ -258,7 +275,8 @@ private slots:
             QCOMPARE(boxes.seen.size(), 1);
             QCOMPARE(boxes.seen[0].title, QStringLiteral("Error"));
             QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
-            QVERIFY2(boxes.seen[0].text.startsWith(QStringLiteral("Export failed:\n")), qPrintable(boxes.seen[0].text));
+            QVERIFY2(boxes.seen[0].text.startsWith(QStringLiteral("Export failed:\n")),
+                qPrintable(boxes.seen[0].text));
             QVERIFY(boxes.seen[0].text.size() > QStringLiteral("Export failed:\n").size());
             QVERIFY(!QFileInfo::exists(home.dir.filePath(QStringLiteral("missing"))));
         }
@@ -266,7 +284,7 @@ private slots:
         {
             MessageBoxAnswerer boxes;
             app->export_undo_action->trigger();
-            QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Success")});
+            QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Success") });
             QCOMPARE(read_all(save_answer.path), QByteArray("this run\n"));
         }
     }
@@ -277,23 +295,26 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text"); // "{log}" stands for the log's path
 
-        const QByteArray two = rename_line("{dir}/a.jpg", "{dir}/b.jpg") + rename_line("{dir}/c.jpg", "{dir}/d.jpg");
+        const QByteArray two
+            = rename_line("{dir}/a.jpg", "{dir}/b.jpg") + rename_line("{dir}/c.jpg", "{dir}/d.jpg");
         const QString notice = QStringLiteral("Notice");
         const QString question = QStringLiteral("Confirm Recovery");
-        const QString recover = QStringLiteral("Recover %1 renames using the log file:\n\n{log}\n\nContinue?");
-        QTest::newRow("rolled back after many renames")
-            << two + rename_line("{dir}/e.jpg", "{dir}/f.jpg")
-                   + R"({"error_count": 1, "rolled_back": true, "ops_count": 3, "type": "meta"})" "\n"
-            << notice << "This log indicates the rename was rolled back automatically.";
-        QTest::newRow("two good records and a garbled line")
-            << two.left(two.indexOf('\n') + 1) + "{\"type\": \"rename\", \"old\": \"{dir}/x\n" + two.mid(two.indexOf('\n') + 1)
-            << question << recover.arg(2);
-        QTest::newRow("a cut-off last line") << two + "{\"type\": \"rename\", \"ol" << question << recover.arg(2);
-        QTest::newRow("closing record without a rollback")
-            << two + R"({"error_count": 0, "rolled_back": false, "ops_count": 2, "type": "meta"})" "\n"
-            << question << recover.arg(2);
+        const QString recover
+            = QStringLiteral("Recover %1 renames using the log file:\n\n{log}\n\nContinue?");
+        QTest::newRow("rolled back after many renames") << two + rename_line("{dir}/e.jpg", "{dir}/f.jpg")
+                + R"({"error_count": 1, "rolled_back": true, "ops_count": 3, "type": "meta"})"
+                  "\n" << notice << "This log indicates the rename was rolled back automatically.";
+        QTest::newRow("two good records and a garbled line") << two.left(two.indexOf('\n') + 1)
+                + "{\"type\": \"rename\", \"old\": \"{dir}/x\n"
+                + two.mid(two.indexOf('\n') + 1) << question << recover.arg(2);
+        QTest::newRow("a cut-off last line")
+            << two + "{\"type\": \"rename\", \"ol" << question << recover.arg(2);
+        QTest::newRow("closing record without a rollback") << two
+                + R"({"error_count": 0, "rolled_back": false, "ops_count": 2, "type": "meta"})"
+                  "\n" << question << recover.arg(2);
         QTest::newRow("an empty new name is ignored")
-            << rename_line("{dir}/a.jpg", "") + rename_line("{dir}/c.jpg", "{dir}/d.jpg") << question << recover.arg(1);
+            << rename_line("{dir}/a.jpg", "") + rename_line("{dir}/c.jpg", "{dir}/d.jpg") << question
+            << recover.arg(1);
         QTest::newRow("only empty new names")
             << rename_line("{dir}/a.jpg", "") << notice << "No recovery actions found in this log.";
         QTest::newRow("empty file") << QByteArray() << notice << "No recovery actions found in this log.";
@@ -319,10 +340,10 @@ private slots:
         app->set_buttons_enabled(true);
         QVERIFY(restore_action()->isEnabled());
 
-        MessageBoxAnswerer boxes({QStringLiteral("No")});
+        MessageBoxAnswerer boxes({ QStringLiteral("No") });
         restore_action()->trigger();
 
-        QCOMPARE(dialog_calls, QStringList{QStringLiteral("Select Recovery Log File||") + LOG_FILTERS});
+        QCOMPARE(dialog_calls, QStringList { QStringLiteral("Select Recovery Log File||") + LOG_FILTERS });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].title, title);
         QCOMPARE(boxes.seen[0].text, QString(text).replace(QStringLiteral("{log}"), log_path));
@@ -350,15 +371,17 @@ private slots:
             QSKIP("the camera file corpus is not available");
         const QString folder = home.dir.filePath(QStringLiteral("20240501___Trip"));
         QDir().mkpath(folder);
-        for (const QString &name : {QStringLiteral("exiftool/Apple.jpg"), QStringLiteral("exiftool/Google.jpg"),
-                 QStringLiteral("exif-samples/Canon_40D.jpg"), QStringLiteral("nom-exif/meta.mov")}) {
+        for (const QString &name :
+            { QStringLiteral("exiftool/Apple.jpg"), QStringLiteral("exiftool/Google.jpg"),
+                QStringLiteral("exif-samples/Canon_40D.jpg"), QStringLiteral("nom-exif/meta.mov") }) {
             const QString source = QDir(corpus).filePath(name);
-            QVERIFY2(QFile::copy(source, QDir(folder).filePath(QFileInfo(source).fileName())), qPrintable(source));
+            QVERIFY2(
+                QFile::copy(source, QDir(folder).filePath(QFileInfo(source).fileName())), qPrintable(source));
         }
         const QStringList before = list_names(folder);
         const QStringList content_before = folder_state(folder);
 
-        RenameWorker rename(QStringList{folder});
+        RenameWorker rename(QStringList { folder });
         QSignalSpy rename_done(&rename, &RenameWorker::finished);
         rename.start();
         QVERIFY(rename_done.wait(120000));
@@ -370,10 +393,11 @@ private slots:
 
         open_answer = rename.undo_log_path;
         app->set_buttons_enabled(true);
-        MessageBoxAnswerer boxes({QStringLiteral("Yes")});
+        MessageBoxAnswerer boxes({ QStringLiteral("Yes") });
         restore_action()->trigger();
-        QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Confirm Recovery")});
-        QVERIFY(boxes.seen[0].text.startsWith(QStringLiteral("Recover %1 renames").arg(rename.rename_actions.size())));
+        QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });
+        QVERIFY(boxes.seen[0].text.startsWith(
+            QStringLiteral("Recover %1 renames").arg(rename.rename_actions.size())));
 
         QTRY_COMPARE_WITH_TIMEOUT(list_names(folder), before, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!app->is_worker_running(), 30000);

@@ -60,7 +60,7 @@ private slots:
             return true;
         };
         app->start_detached_request = [this](const QString &program, const QStringList &arguments) {
-            started.append((QStringList{program} + arguments).join(QLatin1Char('|')));
+            started.append((QStringList { program } + arguments).join(QLatin1Char('|')));
             return true;
         };
     }
@@ -84,32 +84,39 @@ private slots:
         QTest::addColumn<QStringList>("lines"); // the box's first lines, in order
         QTest::addColumn<QString>("last_line");
 
-        QTest::newRow("about") << "About" << "About"
-                               << QStringList{"Vellamorine", "Version: 1.0", "",
-                                      "Batch rename photos/videos by capture time. Supports preview, undo, and "
-                                      "best\u2011effort auto rollback.",
-                                      "", "Third\u2011Party Components:", "- ExifTool (Phil Harvey)",
-                                      "- Qt 6 (The Qt Company)", "",
-                                      "This software does not collect personal information.", ""}
-                               << "For more information, see 'Release Notes' and 'Licenses Compliance' under the "
-                                  "Help menu.";
+        QTest::newRow("about")
+            << "About"
+            << "About"
+            << QStringList { "Vellamorine", "Version: 1.0", "",
+                   "Batch rename photos/videos by capture time. Supports preview, undo, and "
+                   "best\u2011effort auto rollback.",
+                   "", "Third\u2011Party Components:", "- ExifTool (Phil Harvey)", "- Qt 6 (The Qt Company)",
+                   "", "This software does not collect personal information.", "" }
+            << "For more information, see 'Release Notes' and 'Licenses Compliance' under the "
+               "Help menu.";
         QTest::newRow("release notes, version filled in")
-            << "Release Notes" << "Release Notes" << QStringList{"Release Notes (v1.0)", "", "Key Features"}
-            << "- v17.0: improved reliability and recoverability; undo log management; portable configuration";
+            << "Release Notes"
+            << "Release Notes" << QStringList { "Release Notes (v1.0)", "", "Key Features" }
+            << "- v17.0: improved reliability and recoverability; undo log management; portable "
+               "configuration";
         QTest::newRow("compliance")
-            << "Licenses Compliance" << "Licenses Compliance"
-            << QStringList{"Licenses Compliance", "", "Third\u2011Party Components",
-                   "- ExifTool (Phil Harvey): used to read media metadata (capture time, duration, etc.)"}
-            << "- For packaged releases, see THIRD_PARTY_NOTICES.txt in the application folder for a summary of "
+            << "Licenses Compliance"
+            << "Licenses Compliance"
+            << QStringList { "Licenses Compliance", "", "Third\u2011Party Components",
+                   "- ExifTool (Phil Harvey): used to read media metadata (capture time, duration, etc.)" }
+            << "- For packaged releases, see THIRD_PARTY_NOTICES.txt in the application folder for a summary "
+               "of "
                "third\u2011party components.";
         QTest::newRow("formats")
-            << "Supported Media Formats" << "Supported Media Formats"
-            << QStringList{"Supported media formats are detected by file extension.", "",
+            << "Supported Media Formats"
+            << "Supported Media Formats"
+            << QStringList { "Supported media formats are detected by file extension.", "",
                    "Photos: .bmp, .gif, .heic, .heif, .jpeg, .jpg, .png, .tif, .tiff",
                    "Videos: .avi, .mkv, .mov, .mp4, .mpeg, .mpg, .webm", "",
-                   "All supported: .avi, .bmp, .gif, .heic, .heif, .jpeg, .jpg, .mkv, .mov, .mp4, .mpeg, .mpg, "
+                   "All supported: .avi, .bmp, .gif, .heic, .heif, .jpeg, .jpg, .mkv, .mov, .mp4, .mpeg, "
+                   ".mpg, "
                    ".png, .tif, .tiff, .webm",
-                   "", "Common sources:"}
+                   "", "Common sources:" }
             << "- Folder-date fallback works only when the folder name starts with YYYYMMDD___.";
     }
 
@@ -135,11 +142,12 @@ private slots:
     {
         const QString text = QString::fromUtf8(COMPLIANCE_TEXT);
         QVERIFY(!text.startsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\n')));
-        QVERIFY(!release_notes_text().startsWith(QLatin1Char('\n')) && !release_notes_text().endsWith(QLatin1Char('\n')));
-        for (const char *line : {"  (Artistic License or GNU General Public License, at your option).",
+        QVERIFY(!release_notes_text().startsWith(QLatin1Char('\n'))
+            && !release_notes_text().endsWith(QLatin1Char('\n')));
+        for (const char *line : { "  (Artistic License or GNU General Public License, at your option).",
                  "  https://exiftool.org/#license", "- Qt 6 (The Qt Company): GUI toolkit",
                  "  https://doc.qt.io/qt-6/licensing.html", "Data & Privacy",
-                 "  Please preview first and consider testing on copies."})
+                 "  Please preview first and consider testing on copies." })
             QVERIFY2(text.split(QLatin1Char('\n')).contains(QString::fromUtf8(line)), line);
     }
 
@@ -156,13 +164,13 @@ private slots:
         const auto win = int(OsPlatform::Windows);
         const auto mac = int(OsPlatform::MacOS);
         const auto other = int(OsPlatform::Other);
-        const QString windows_text = QStringLiteral(
-            "Vellamorine needs ExifTool to read capture time.\n\n"
-            "Recommended (Windows ZIP release):\n"
-            "- Put exiftool\\exiftool.exe next to Vellamorine.exe (current: %1)\n"
-            "- Also keep exiftool\\exiftool_files\\ next to it (current: %2)\n\n"
-            "Optional one-click setup (sets EXIFTOOL_PATH + PATH for your Windows user):\n"
-            "- Setup_ExifTool_PATH.bat (current: %3)");
+        const QString windows_text
+            = QStringLiteral("Vellamorine needs ExifTool to read capture time.\n\n"
+                             "Recommended (Windows ZIP release):\n"
+                             "- Put exiftool\\exiftool.exe next to Vellamorine.exe (current: %1)\n"
+                             "- Also keep exiftool\\exiftool_files\\ next to it (current: %2)\n\n"
+                             "Optional one-click setup (sets EXIFTOOL_PATH + PATH for your Windows user):\n"
+                             "- Setup_ExifTool_PATH.bat (current: %3)");
         const QString mac_text = QStringLiteral(
             "Vellamorine needs ExifTool to read capture time.\n\n"
             "Recommended (macOS):\n"
@@ -175,43 +183,51 @@ private slots:
             "- Install ExifTool system-wide (current: %1).\n"
             "- Or set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.");
         const QString installer = QStringLiteral("\n\nBundled installer detected:\n- %1");
-        const QStringList close_only{"Open Folder", "Close"};
+        const QStringList close_only { "Open Folder", "Close" };
 
         QTest::newRow("windows, no exiftool folder and no script")
-            << win << "app" << QStringList{} << windows_text.arg("missing", "missing", "missing") << close_only
-            << "Open Folder" << "folder:{program}";
+            << win << "app" << QStringList {} << windows_text.arg("missing", "missing", "missing")
+            << close_only << "Open Folder"
+            << "folder:{program}";
         QTest::newRow("windows, everything in place")
             << win << "app"
-            << QStringList{"app/exiftool/exiftool.exe", "app/exiftool/exiftool_files/perl.dll",
-                   "app/Setup_ExifTool_PATH.bat"}
-            << windows_text.arg("OK", "OK", "found") << QStringList{"Run Setup Script", "Open Folder", "Close"}
-            << "Run Setup Script" << "cmd|/d|/s|/c|\"\"{program}/Setup_ExifTool_PATH.bat\"\"";
+            << QStringList { "app/exiftool/exiftool.exe", "app/exiftool/exiftool_files/perl.dll",
+                   "app/Setup_ExifTool_PATH.bat" }
+            << windows_text.arg("OK", "OK", "found")
+            << QStringList { "Run Setup Script", "Open Folder", "Close" } << "Run Setup Script"
+            << "cmd|/d|/s|/c|\"\"{program}/Setup_ExifTool_PATH.bat\"\"";
         QTest::newRow("windows, folder without its files")
-            << win << "app" << QStringList{"app/exiftool/readme.txt"} << windows_text.arg("missing", "missing", "missing")
-            << close_only << "Close" << "";
+            << win << "app" << QStringList { "app/exiftool/readme.txt" }
+            << windows_text.arg("missing", "missing", "missing") << close_only << "Close"
+            << "";
         QTest::newRow("macos, two installers: the newer")
-            << mac << "app" << QStringList{"app/exiftool/ExifTool-12.1.pkg", "app/exiftool/ExifTool-12.9.pkg"}
+            << mac << "app"
+            << QStringList { "app/exiftool/ExifTool-12.1.pkg", "app/exiftool/ExifTool-12.9.pkg" }
             << mac_text.arg("missing", "missing") + installer.arg("ExifTool-12.9.pkg")
-            << QStringList{"Open Installer (.pkg)", "Open Folder", "Close"} << "Open Installer (.pkg)"
+            << QStringList { "Open Installer (.pkg)", "Open Folder", "Close" } << "Open Installer (.pkg)"
             << "open|{program}/exiftool/ExifTool-12.9.pkg";
         QTest::newRow("macos bundle: own copy in Resources, installer beside the bundle")
             << mac << "Vellamorine.app/Contents/MacOS"
-            << QStringList{"Vellamorine.app/Contents/Resources/exiftool/exiftool", "ExifTool-13.0.pkg",
-                   "bin/exiftool"}
+            << QStringList { "Vellamorine.app/Contents/Resources/exiftool/exiftool", "ExifTool-13.0.pkg",
+                   "bin/exiftool" }
             << mac_text.arg("OK", "OK") + installer.arg("ExifTool-13.0.pkg")
-            << QStringList{"Open Installer (.pkg)", "Open Folder", "Close"} << "Open Folder" << "open|{program}";
+            << QStringList { "Open Installer (.pkg)", "Open Folder", "Close" } << "Open Folder"
+            << "open|{program}";
         QTest::newRow("macos, installers in the program folder come first")
             << mac << "Vellamorine.app/Contents/MacOS"
-            << QStringList{"Vellamorine.app/Contents/MacOS/exiftool/ExifTool-12.1.pkg",
-                   "Vellamorine.app/Contents/Resources/exiftool/ExifTool-12.9.pkg"}
+            << QStringList { "Vellamorine.app/Contents/MacOS/exiftool/ExifTool-12.1.pkg",
+                   "Vellamorine.app/Contents/Resources/exiftool/ExifTool-12.9.pkg" }
             << mac_text.arg("missing", "missing") + installer.arg("ExifTool-12.1.pkg")
-            << QStringList{"Open Installer (.pkg)", "Open Folder", "Close"} << "Close" << "";
+            << QStringList { "Open Installer (.pkg)", "Open Folder", "Close" } << "Close"
+            << "";
         QTest::newRow("linux, installer shown without a button")
-            << other << "app" << QStringList{"app/exiftool/ExifTool-12.9.pkg"}
+            << other << "app" << QStringList { "app/exiftool/ExifTool-12.9.pkg" }
             << other_text.arg("missing") + installer.arg("ExifTool-12.9.pkg") << close_only << "Open Folder"
             << "xdg-open|{program}";
         QTest::newRow("linux, exiftool on the search path")
-            << other << "app" << QStringList{"bin/exiftool"} << other_text.arg("OK") << close_only << "Close" << "";
+            << other << "app" << QStringList { "bin/exiftool" } << other_text.arg("OK") << close_only
+            << "Close"
+            << "";
     }
 
     void exiftool_setup()
@@ -233,7 +249,7 @@ private slots:
         }
         qputenv("PATH", root.filePath(QStringLiteral("bin")).toUtf8());
 
-        MessageBoxAnswerer boxes({click});
+        MessageBoxAnswerer boxes({ click });
         app->_show_exiftool_setup(OsPlatform(platform), program_folder);
 
         QCOMPARE(boxes.seen.size(), 1);
@@ -242,17 +258,18 @@ private slots:
         QCOMPARE(sorted(boxes.seen[0].buttons), sorted(buttons));
         launch.replace(QStringLiteral("{program}"), program_folder);
         if (launch.startsWith(QLatin1String("folder:"))) {
-            QCOMPARE(opened_folders, QStringList{launch.mid(7)});
+            QCOMPARE(opened_folders, QStringList { launch.mid(7) });
             QVERIFY(started.isEmpty());
         } else {
-            QCOMPARE(started, launch.isEmpty() ? QStringList() : QStringList{launch});
+            QCOMPARE(started, launch.isEmpty() ? QStringList() : QStringList { launch });
             QVERIFY(opened_folders.isEmpty());
         }
     }
 
     void program_folder_is_the_executables()
     {
-        QCOMPARE(exiftool_program_folder(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+        QCOMPARE(
+            exiftool_program_folder(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
     }
 };
 
