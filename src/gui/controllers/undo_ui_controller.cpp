@@ -128,6 +128,14 @@ void UndoUIController::export_latest_undo_log()
     if (answer.path.isEmpty())
         return;
     const QString destination = with_jsonl_extension(answer.path);
+    // The dialog confirmed replacing the name the user typed, not the one with ".jsonl" put in.
+    if (destination != answer.path && QFileInfo::exists(destination)) {
+        const auto reply = QMessageBox::question(&app, QStringLiteral("Notice"),
+            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(destination).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (reply != QMessageBox::Yes)
+            return;
+    }
     QString error;
     if (copy_log_file(source, destination, &error))
         QMessageBox::information(&app, QStringLiteral("Success"),

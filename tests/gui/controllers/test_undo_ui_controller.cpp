@@ -252,6 +252,36 @@ private slots:
         QCOMPARE(boxes.seen[0].text, QStringLiteral("Recovery log exported to:\n") + destination);
     }
 
+    // "old.txt" becomes "old.jsonl": a file of that name was never confirmed in the dialog, so it is
+    // replaced only after a Yes.
+    void export_asks_before_replacing_under_the_changed_name_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("No keeps the file") << "No";
+        QTest::newRow("Yes replaces it") << "Yes";
+    }
+
+    void export_asks_before_replacing_under_the_changed_name()
+    {
+        QFETCH(QString, answer);
+        FreshHome home;
+        app->last_undo_log_path
+            = write_log(home.dir.filePath(QStringLiteral("rename_undo_1.jsonl")), "log\n");
+        const QString existing = write_file(home.dir.filePath(QStringLiteral("out/old.jsonl")), "keep me\n");
+        save_answer.path = home.dir.filePath(QStringLiteral("out/old.txt"));
+
+        MessageBoxAnswerer boxes({ answer, QString() });
+        app->export_undo_action->trigger();
+
+        QCOMPARE(boxes.seen.value(0).title, QStringLiteral("Notice"));
+        QCOMPARE(boxes.seen.value(0).text, QStringLiteral("old.jsonl already exists. Replace it?"));
+        const bool replaced = answer == QLatin1String("Yes");
+        QCOMPARE(read_all(existing), replaced ? QByteArray("log\n") : QByteArray("keep me\n"));
+        QCOMPARE(boxes.titles().mid(1), replaced ? QStringList { QStringLiteral("Success") } : QStringList());
+        QCOMPARE(list_names(home.dir.filePath(QStringLiteral("out"))),
+            QStringList { QStringLiteral("old.jsonl") });
+    }
+
     void export_prefers_the_last_run_and_reports_failures()
     {
         FreshHome home;
