@@ -1,10 +1,11 @@
-# make run | make test | make test-asan | make bench
+# make run | make test | make test-asan | make bench | make install | make package
 BUILD_DIR      ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS           ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS    ?=
+PREFIX         ?= /usr/local
 
-.PHONY: all deps configure build run test test-asan bench clean
+.PHONY: all deps configure build run test test-asan bench install package clean
 
 all: build
 
@@ -35,6 +36,14 @@ test-asan: deps
 
 bench: build
 	@for s in bench/*.sh; do [ "$$s" = bench/common.sh ] || bash "$$s" || exit 1; done
+
+# Installs into PREFIX (default /usr/local); DESTDIR, when set, is put before it (staged installs).
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, written to $(BUILD_DIR)/vellamorine_<version>_amd64.deb.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

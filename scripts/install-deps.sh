@@ -15,6 +15,9 @@ packages=(
     nlohmann-json3-dev
     fonts-dejavu-core
     fonts-symbola
+    desktop-file-utils
+    appstream
+    dpkg-dev
 )
 
 missing=()

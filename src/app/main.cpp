@@ -11,5 +11,7 @@ int main(int argc, char *argv[])
 
     MediaRenamerApp window;
     window.show();
+    // vellamorine [PATH...]: start with that folder or those files selected.
+    apply_command_line_paths(window, QCoreApplication::arguments().mid(1));
     return app.exec();
 }

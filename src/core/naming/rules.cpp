@@ -204,10 +204,12 @@ QString ren_media_format_daily_index(long long index_value, int digits)
     return index_value < 0 ? QStringLiteral("-") + text : text;
 }
 
-QString ren_media_extract_original_token(const QString &file_name, const QString &fallback_stem)
+namespace {
+
+// The camera patterns, tried in this order at each position; the leftmost match wins.
+const QRegularExpression &camera_pattern()
 {
-    // At each position the camera patterns are tried in this order; the leftmost match wins.
-    static const QRegularExpression camera_pattern = unicode_regex(QStringLiteral(
+    static const QRegularExpression pattern = unicode_regex(QStringLiteral(
         "(?:IMG|VID)_[A-Z]{1,2}\\d+"
         "|(?:IMG|VID)_?\\d+"
         "|PXL_\\d{8}_\\d{6}(?:_\\d+)?"
@@ -223,24 +225,52 @@ QString ren_media_extract_original_token(const QString &file_name, const QString
         "|C\\d+"
         "|R\\d+"
         "|DSC\\w*"));
-    static const QRegularExpression renamed_stem = unicode_regex(QStringLiteral("^\\d{8}___"));
-    static const QRegularExpression dup_suffix = unicode_regex(QStringLiteral("__DUP\\d+$"));
+    return pattern;
+}
 
-    const QRegularExpressionMatch match = camera_pattern.match(file_name);
+const QRegularExpression &conflict_suffix()
+{
+    static const QRegularExpression suffix = unicode_regex(QStringLiteral("__DUP\\d+$"));
+    return suffix;
+}
+
+// The original part of a stem this program wrote ("2016-08-16___…___08.22.31__IMG_1001__DUP1" gives
+// "IMG_1001"), so that a later run neither nests names nor reads a token out of a folder label.
+// Absent for a stem in any other shape, or one without the separator before the original part.
+std::optional<QString> own_original_part(const QString &stem)
+{
+    static const QRegularExpression own_shape = unicode_regex(QStringLiteral("^(?:\\d{4}-\\d{2}-\\d{2}|\\d{8})___"));
+    if (!own_shape.match(stem).hasMatch())
+        return std::nullopt;
+    const QString last_piece = stem.mid(stem.lastIndexOf(kPieceSeparator) + kPieceSeparator.size());
+    const int separator = last_piece.indexOf(kTokenSeparator);
+    if (separator < 0)
+        return std::nullopt;
+    QString part = last_piece.mid(separator + kTokenSeparator.size());
+    part.remove(conflict_suffix());
+    return part;
+}
+
+} // namespace
+
+QString ren_media_extract_original_token(const QString &file_name, const QString &fallback_stem)
+{
+    if (const std::optional<QString> part = own_original_part(fallback_stem)) {
+        // A part this program wrote is clean already; it is kept whole even where cleaning joined a
+        // camera-like piece ("Trip-P1"), and an empty one stays empty rather than nesting the name.
+        if (ren_media_sanitize_name_part(*part) == *part)
+            return *part;
+        const QRegularExpressionMatch match = camera_pattern().match(*part);
+        if (match.hasMatch())
+            return match.captured(0);
+        const QString cleaned = ren_media_sanitize_name_part(*part);
+        if (!cleaned.isEmpty())
+            return cleaned;
+    }
+
+    const QRegularExpressionMatch match = camera_pattern().match(file_name);
     if (match.hasMatch())
         return match.captured(0);
-
-    if (renamed_stem.match(fallback_stem).hasMatch()) {
-        const QString last_piece = fallback_stem.mid(fallback_stem.lastIndexOf(kPieceSeparator) + 3);
-        const int first = last_piece.indexOf(kTokenSeparator);
-        if (first >= 0) {
-            QString token = last_piece.mid(first + 2);
-            token.remove(dup_suffix);
-            token = ren_media_sanitize_name_part(token);
-            if (!token.isEmpty())
-                return token;
-        }
-    }
     return ren_media_sanitize_name_part(fallback_stem);
 }
 
@@ -283,7 +313,14 @@ QString ren_media_build_new_filename(const QString &file_path, const QString &da
         if (!piece.trimmed().isEmpty())
             kept.append(piece);
     }
-    return kept.join(kPieceSeparator) + kTokenSeparator + token + extension;
+    const QString new_name = kept.join(kPieceSeparator) + kTokenSeparator + token + extension;
+
+    // A conflict copy that already carries its planned name keeps its counter: that name is held by
+    // another file, and trading counters at every run would rename it for nothing.
+    const QRegularExpressionMatch dup = conflict_suffix().match(stem);
+    if (dup.hasMatch() && stem.left(dup.capturedStart()) + extension == new_name)
+        return file_name;
+    return new_name;
 }
 
 bool ren_media_detect_panorama(const QHash<QString, QString> &metadata, const QString &file_suffix)

@@ -74,6 +74,8 @@ QWidget *build_param_row(const QString &label_text, QWidget *control, int left_m
     layout->setSpacing(10);
     auto *label = new QLabel(label_text);
     label->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    // A screen reader names the control by its label.
+    label->setBuddy(control);
     layout->addWidget(label);
     control->setMinimumHeight(UI_PX_CONTROL_MIN_HEIGHT);
     control->setFont(qfont_ui(Font_Size_PT_CONTROL_TEXT));
@@ -229,6 +231,7 @@ QWidget *build_left_column(MediaRenamerApp &app, const std::function<QSpinBox *(
     app.format_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     app.format_combo->setMinimumWidth(UI_PX_COMBO_MIN_WIDTH);
     app.filter_row->addWidget(app.format_combo, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    app.filter_label->setBuddy(app.format_combo);
     filter_layout->addLayout(app.filter_row);
     filter_layout->addSpacing(UI_PX_ROW_SPACING_MIN);
 
@@ -264,6 +267,7 @@ QWidget *build_left_column(MediaRenamerApp &app, const std::function<QSpinBox *(
     app.file_list_page_spin->setMinimumWidth(UI_PX_PAGE_SPIN_MIN_WIDTH);
     app.file_list_page_spin->setMaximumWidth(UI_PX_PAGE_SPIN_MIN_WIDTH);
     app.file_list_page_spin->setEnabled(false);
+    app.file_list_page_spin->setAccessibleName(QStringLiteral("Page"));
 
     filter_layout->addWidget(build_title_row(section_title(QStringLiteral("Files")),
         {app.file_list_loading_icon, app.file_list_loading_bar}, {app.file_list_page_spin},
@@ -329,6 +333,8 @@ QWidget *build_preview_block(MediaRenamerApp &app, int button_height)
     const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
     app.download_btn = create_button(QStringLiteral("🡻"), neutral, true);
     make_icon_button(app.download_btn, neutral, button_height);
+    app.download_btn->setAccessibleName(QStringLiteral("Save preview list"));
+    app.download_btn->setToolTip(QStringLiteral("Save preview list"));
     layout->addLayout(build_action_row(
         {{app.preview_btn, 1}, {app.download_btn, 0, Qt::AlignRight | Qt::AlignVCenter}}));
 

@@ -1,12 +1,14 @@
 #include "window/app_startup.h"
 
 #include "presentation/ui_typography.h"
+#include "window/media_renamer_app.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyle>
+#include <QUrl>
 
 void prepare_application_attributes()
 {
@@ -29,4 +31,14 @@ void apply_application_theme(QApplication &app)
     QApplication::setPalette(palette);
 
     app.setFont(qfont_ui(Font_Size_PT_BASE_APP));
+}
+
+void apply_command_line_paths(MediaRenamerApp &window, const QStringList &arguments)
+{
+    QStringList paths;
+    for (const QString &argument : arguments) {
+        const QUrl url(argument);
+        paths.append(argument.startsWith(QStringLiteral("file:")) && url.isLocalFile() ? url.toLocalFile() : argument);
+    }
+    window.select_paths(paths);
 }

@@ -9,6 +9,7 @@
 #include "presentation/ui_metrics.h"
 #include "controllers/ui_orchestrator.h"
 #include "controllers/undo_ui_controller.h"
+#include "selection/file_list_scanner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,13 +57,31 @@ MediaRenamerApp::MediaRenamerApp(QWidget *parent)
     _sync_preview_splitter_timer = make_sync_timer(&MediaRenamerApp::sync_preview_splitter_limits);
     _sync_preview_header_timer = make_sync_timer(&MediaRenamerApp::sync_preview_tables_header_height);
 
-    // The stored settings are read here once the settings file support is connected; until then
-    // the initial values above stand.
+    // The stored settings, read once; each unusable value keeps the initial value above.
+    _app_config = load_app_config();
+    StartupSettings stored{daily_index_digits, naming_template_id, tz_offset_minutes, file_list_page_size,
+        file_list_render_chunk_size};
+    stored = read_startup_settings(_app_config, stored);
+    daily_index_digits = stored.daily_index_digits;
+    naming_template_id = stored.naming_template_id;
+    tz_offset_minutes = stored.tz_offset_minutes;
+    file_list_page_size = stored.file_list_page_size;
+    file_list_render_chunk_size = stored.file_list_render_chunk_size;
 
     initUI();
+    // A folder or files dropped on the window are selected as the dialogs would select them.
+    setAcceptDrops(true);
 }
 
-MediaRenamerApp::~MediaRenamerApp() = default;
+MediaRenamerApp::~MediaRenamerApp()
+{
+    // A scan thread must not outlive its object: stop every scan still running and wait for it
+    // (the scan checks for the stop at every file, so this is short).
+    for (FileListWorker *scan : findChildren<FileListWorker *>(Qt::FindDirectChildrenOnly)) {
+        scan->requestInterruption();
+        scan->wait();
+    }
+}
 
 void MediaRenamerApp::initUI()
 {
@@ -89,6 +108,10 @@ void MediaRenamerApp::_apply_window_icon()
             setWindowIcon(icon);
         return;
     }
+    // An installed program finds its icon in the desktop's icon theme instead.
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("vellamorine"));
+    if (!themed.isNull())
+        setWindowIcon(themed);
 }
 
 bool MediaRenamerApp::is_worker_running() const
@@ -148,7 +171,7 @@ void MediaRenamerApp::closeEvent(QCloseEvent *event)
 
 void MediaRenamerApp::_write_app_config()
 {
-    // Writing the settings file arrives with the settings support; a failed write is ignored then too.
+    save_app_config(_build_app_config_data());
 }
 
 void MediaRenamerApp::resizeEvent(QResizeEvent *event)
@@ -193,7 +216,12 @@ void MediaRenamerApp::start_log_session(const QString &title) { log_progress_ui-
 void MediaRenamerApp::append_log_session_end() { log_progress_ui->append_log_session_end(); }
 bool MediaRenamerApp::is_summary_log(const QString &message) const { return log_progress_ui->is_summary_log(message); }
 void MediaRenamerApp::copy_log_to_clipboard() { log_progress_ui->copy_log_to_clipboard(); }
-void MediaRenamerApp::on_log_detail_toggled() { log_progress_ui->on_log_detail_toggled(); }
+void MediaRenamerApp::on_log_detail_toggled()
+{
+    log_progress_ui->on_log_detail_toggled();
+    // The verbose switch is a stored setting like the filter.
+    _note_setting_changed();
+}
 void MediaRenamerApp::update_status(int processed, int total) { log_progress_ui->update_status(processed, total); }
 void MediaRenamerApp::update_undo_status(int processed, int total) { log_progress_ui->update_undo_status(processed, total); }
 void MediaRenamerApp::save_log() { log_progress_ui->save_log(); }
@@ -203,7 +231,7 @@ void MediaRenamerApp::set_progress_bar_theme(const QString &color) { log_progres
 // Preview tables.
 void MediaRenamerApp::display_preview(const PreviewRows &rows) { preview_table_ui->display_preview(rows); }
 void MediaRenamerApp::clear_preview_rows() { preview_table_ui->clear_preview_rows(); }
-void MediaRenamerApp::download_preview_list() { }
+void MediaRenamerApp::download_preview_list() { preview_table_ui->download_preview_list(); }
 void MediaRenamerApp::apply_preview_fixed_line_height() { preview_table_ui->apply_preview_fixed_line_height(); }
 void MediaRenamerApp::sync_preview_tables_header_height() { preview_table_ui->sync_preview_tables_header_height(); }
 void MediaRenamerApp::on_preview_left_scroll_changed(int value) { preview_table_ui->on_preview_left_scroll_changed(value); }

@@ -22,6 +22,8 @@ class UndoUIController;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QDoubleSpinBox;
 class QGridLayout;
 class QHBoxLayout;
@@ -255,16 +257,38 @@ public:
     void _reset_after_selection();
     QString get_active_format_filter() const;
     QStringList get_worker_input_paths() const;
+    void refresh_file_list_from_selection();
+    void start_file_list_worker(
+        const QString &folder, const QString &format_filter, const QString &header, const QString &empty_hint);
+    void on_file_list_worker_result(
+        const QString &header, const QStringList &entries, const QString &empty_hint, int request_id);
     void on_format_filter_changed(int index);
+    void set_file_list_content(const QString &header, const QStringList &entries);
+    int get_file_list_total_pages() const;
     void set_file_list_page(int page);
+    void render_file_list_page();
+    void _render_file_list_text_chunked(const QStringList &header_lines, const QStringList &page_entries);
+    void _append_file_list_chunk(int render_token, int chunk_size);
+    void set_file_list_loading(bool loading);
     void _tick_file_list_loading_icon();
+    // Selects dropped or command-line paths (one folder, or files) as the dialogs would; otherwise
+    // selects nothing and says why in the status bar. Gives whether a selection was made.
+    bool select_paths(const QStringList &paths);
+    // Drops are taken only while the selection buttons are usable.
+    bool accepts_dropped_selection() const;
 
     // --- settings ---
     void apply_app_config_to_ui();
+    QString _refresh_naming_template_options();
     void on_daily_index_digits_changed(int value);
     void on_naming_template_changed(const QString &text);
     void on_tz_offset_changed(double hours);
+    ConfigMap _build_app_config_data() const;
     AppConfig _build_worker_config();
+    // A stored setting changed: mark it and write the file, unless stored values are being applied.
+    void _note_setting_changed();
+    // The preview no longer matches the selection or the settings: drop it and its rows.
+    void _invalidate_preview();
 
     // --- information dialogs ---
     void show_about();
@@ -309,11 +333,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void initUI();
     void _build_menus();
     void _apply_window_icon();
-    // Writes the settings file; a no-op until the settings file support is connected.
+    // Writes the settings map built from the current state; a failed write is ignored.
     void _write_app_config();
 };

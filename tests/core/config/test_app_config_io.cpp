@@ -83,6 +83,23 @@ private slots:
         QCOMPARE(get_app_config_path(inputs), expected);
     }
 
+    // An installed program (the default build) must not take its unwritable program folder for a
+    // portable one: its settings go to the home folder.
+    void installed_program_keeps_settings_at_home()
+    {
+        ConfigLocationInputs inputs = current_config_location_inputs();
+#ifdef VELLAMORINE_PACKAGED
+        QVERIFY(inputs.packaged);
+#else
+        QVERIFY(!inputs.packaged);
+        QTemporaryDir root;
+        inputs.env = env_from(EnvMap{});
+        inputs.program_dir = root.filePath(QStringLiteral("usr/bin"));
+        inputs.home_dir = root.filePath(QStringLiteral("home"));
+        QCOMPARE(get_app_config_path(inputs), root.filePath(QStringLiteral("home/.rename_media_config.json")));
+#endif
+    }
+
     void load_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -88,13 +88,35 @@ void TestRules::new_filename_data()
     QTest::newRow("no camera pattern, first run") << "/photos/Paris/holiday.jpg" << "2016-08-16_08.22.31" << 1
                                                   << false << false << "" << 3 << "A1"
                                                   << "2016-08-16___001___Paris___08.22.31__holiday.jpg";
+    // A second run over the program's own names plans the same names again.
     QTest::newRow("no camera pattern, second run")
         << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday.jpg" << "2016-08-16_08.22.31" << 1 << false
-        << false << "" << 3 << "A1"
-        << "2016-08-16___001___Paris___08.22.31__2016-08-16___001___Paris___082231__holiday.jpg";
-    QTest::newRow("leftmost match inside a label")
+        << false << "" << 3 << "A1" << "2016-08-16___001___Paris___08.22.31__holiday.jpg";
+    QTest::newRow("token-like label, second run")
         << "/photos/R2D2/2016-08-16___001___R2D2___08.22.31__IMG_1001.HEIC" << "2016-08-16_08.22.31" << 1 << false
-        << false << "" << 3 << "A1" << "2016-08-16___001___R2D2___08.22.31__R2.HEIC";
+        << false << "" << 3 << "A1" << "2016-08-16___001___R2D2___08.22.31__IMG_1001.HEIC";
+    QTest::newRow("A2 live video, second run")
+        << pe + "2016-08-16___002___Paris___08.30.05___000003___LIVE___Eiffel_Tower__IMG_1002.MOV"
+        << "2016-08-16_08.30.05" << 2 << false << true << "000003" << 3 << "A2"
+        << "2016-08-16___002___Paris___08.30.05___000003___LIVE___Eiffel_Tower__IMG_1002.MOV";
+    QTest::newRow("folder date, second run")
+        << "/photos/20160816___Paris/2016-08-16___Paris___100__scan-0001.jpg" << "2016-08-16" << 100 << false
+        << false << "" << 3 << "A3" << "2016-08-16___Paris___100__scan-0001.jpg";
+    QTest::newRow("renumbered: new index, same token")
+        << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday.jpg" << "2016-08-16_08.22.31" << 2 << false
+        << false << "" << 3 << "A1" << "2016-08-16___002___Paris___08.22.31__holiday.jpg";
+    QTest::newRow("folder renamed since: new label, same token")
+        << "/photos/Lyon/2016-08-16___001___Paris___08.22.31__holiday.jpg" << "2016-08-16_08.22.31" << 1 << false
+        << false << "" << 3 << "A1" << "2016-08-16___001___Lyon___08.22.31__holiday.jpg";
+    QTest::newRow("other template over an own name")
+        << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday.jpg" << "2016-08-16_08.22.31" << 1 << false
+        << false << "" << 1 << "A3" << "2016-08-16___Paris___1___08.22.31__holiday.jpg";
+    QTest::newRow("conflict copy of its planned name is kept")
+        << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg" << "2016-08-16_08.22.31" << 1
+        << false << false << "" << 3 << "A1" << "2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg";
+    QTest::newRow("conflict copy planned elsewhere drops its counter")
+        << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg" << "2016-08-16_08.22.31" << 3
+        << false << false << "" << 3 << "A1" << "2016-08-16___003___Paris___08.22.31__holiday.jpg";
     QTest::newRow("unknown template acts as A1") << pe + "IMG_1001.HEIC" << "2016-08-16_08.22.31" << 1 << false
                                                  << false << "" << 3 << " zz "
                                                  << "2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC";
@@ -206,6 +228,27 @@ void TestRules::original_token_data()
                                                          << "IMG_1001";
     QTest::newRow("old style name without token separator") << "20160816___Paris___holiday.jpg"
                                                             << "20160816___Paris___holiday";
+    // Names this program wrote give back their own original part, never a nested name or a label.
+    QTest::newRow("own name without camera pattern") << "1996-11-04___001___jpg___14.55.52__FujiFilm-DS-7-2.jpg"
+                                                     << "FujiFilm-DS-7-2";
+    QTest::newRow("own conflict copy without camera pattern")
+        << "2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg" << "holiday";
+    QTest::newRow("own name in a token-like folder") << "2020-01-01___001___R2_Trip___08.22.31__IMG_1001.HEIC"
+                                                     << "IMG_1001";
+    QTest::newRow("own name, old style, token-like label") << "20200101___R2_Trip___082231__holiday.jpg"
+                                                           << "holiday";
+    QTest::newRow("own name, moment last (A2)") << "2016-08-16___002___Paris___08.30.05___LIVE___R2D2__IMG_1002.HEIC"
+                                                << "IMG_1002";
+    QTest::newRow("own name, folder-dated") << "2016-08-16___100___R2__scan-0001.jpg" << "scan-0001";
+    QTest::newRow("cleaning joins a camera-like piece") << "Trip P(1).jpg" << "Trip-P1";
+    QTest::newRow("own name, cleaned stem holding a camera-like piece")
+        << "2016-08-16___001___Paris___08.22.31__Trip-P1.jpg" << "Trip-P1";
+    QTest::newRow("own name, Unicode digits") << "2016-08-16___001___Paris___08.22.31__IMG_١٢٣٤.jpg" << "IMG_١٢٣٤";
+    QTest::newRow("own name, hand-edited part") << "2016-08-16___001___Paris___08.22.31__IMG_1001 copy.HEIC"
+                                                << "IMG_1001";
+    QTest::newRow("stem cleaning to nothing") << "사진.jpg" << "";
+    QTest::newRow("own name whose token cleaned to nothing") << "2016-08-16___001___Paris___08.22.31__.jpg" << "";
+    QTest::newRow("dashed date without separator: whole name searched") << "2016-08-16 R2 holiday.jpg" << "R2";
     QTest::newRow("empty stem") << ".jpg" << "jpg";
 }
 

@@ -1,0 +1,106 @@
+// A preview of 100,000 rows shown in the two tables: the window fills them 300 rows per pass.
+#include "window_bench.h"
+
+#include "controllers/preview_table_controller.h"
+#include "window/media_renamer_app.h"
+
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr int ROWS = 100000;
+
+// Rows and records shaped like a camera folder's preview: every tenth file keeps its name.
+void make_preview(PreviewRows &rows, FileInfoList &records)
+{
+    rows.reserve(ROWS);
+    records.reserve(ROWS);
+    for (int i = 0; i < ROWS; ++i) {
+        const int day = 1 + i / 4000;
+        const QString original = QStringLiteral("IMG_%1.JPG").arg(i, 6, 10, QLatin1Char('0'));
+        const QString renamed = QStringLiteral("2023-05-%1_%2_2023-05-%1_12.%3.%4___LIVE.JPG")
+                                    .arg(day, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 4000 + 1, 4, 10, QLatin1Char('0'))
+                                    .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 60, 2, 10, QLatin1Char('0'));
+        rows.append({original, i % 10 == 0 ? original : renamed});
+        auto record = std::make_shared<FileInfo>();
+        record->File = QStringLiteral("/photos/2023-05 Trip/") + original;
+        record->DateTime = QStringLiteral("2023-05-%1_12.00.00").arg(day, 2, 10, QLatin1Char('0'));
+        record->DateOnly = QStringLiteral("202305%1").arg(day, 2, 10, QLatin1Char('0'));
+        record->Make = QStringLiteral("Apple");
+        records.append(record);
+    }
+}
+
+} // namespace
+
+static const WindowBenchRegistration preview_tables_case(
+    { QStringLiteral("preview_tables"), QStringLiteral("a preview of 100,000 rows filling both tables"),
+        [](MediaRenamerApp &window, QTemporaryDir &, const QStringList &) {
+            // The rows are made off the window thread, as the preview worker makes them.
+            PreviewRows rows;
+            FileInfoList records;
+            std::atomic<bool> made{false};
+            std::thread maker([&] {
+                make_preview(rows, records);
+                made = true;
+            });
+            const bool ready = wait_until([&made] { return made.load(); }, 120000);
+            maker.join();
+            if (!ready)
+                return false;
+            window.preview_records = records;
+            bool filled = false;
+            int chunks = 0;
+            QObject::connect(window.preview_table_ui, &PreviewTableController::preview_chunk_filled,
+                [&chunks](int, int) { ++chunks; });
+            QObject::connect(window.preview_table_ui, &PreviewTableController::preview_fill_finished,
+                [&filled] { filled = true; });
+            // The longest gap between passes of the event loop from the hand-over to the last row.
+            QElapsedTimer clock;
+            qint64 last_tick = 0;
+            qint64 longest_fill_gap = 0;
+            QTimer ticker;
+            ticker.setInterval(5);
+            ticker.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                longest_fill_gap = std::max(longest_fill_gap, now - last_tick);
+                last_tick = now;
+            });
+            clock.start();
+            ticker.start();
+            window.display_preview(rows);
+            report(QStringLiteral("display_preview returned after"),
+                QStringLiteral("%1 ms").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1));
+            if (!wait_until([&filled] { return filled; }, 120000))
+                return false;
+            ticker.stop();
+            report(QStringLiteral("longest stall while the tables fill"),
+                QStringLiteral("%1 ms").arg(double(longest_fill_gap) / 1e6, 0, 'f', 1));
+            // The last row is shown once the header sync has sized the columns and the tables repainted.
+            wait_until([&window] { return !window._sync_preview_header_timer->isActive(); }, 5000);
+            window.preview_left_table->scrollToBottom();
+            window.preview_left_table->repaint();
+            window.preview_right_table->repaint();
+            report(QStringLiteral("last row shown after"),
+                QStringLiteral("%1 s").arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 3));
+            const QTableWidgetItem *last = window.preview_right_table->item(ROWS - 1, 0);
+            const bool filled_ok = last && last->text() == rows.last().new_name
+                && window.preview_left_table->rowCount() == ROWS;
+            report(QStringLiteral("chunks"), QString::number(chunks));
+            // A new preview or selection empties the full tables first.
+            QElapsedTimer clear_clock;
+            clear_clock.start();
+            window.clear_preview_rows();
+            report(QStringLiteral("clearing the full tables took"),
+                QStringLiteral("%1 ms").arg(double(clear_clock.nsecsElapsed()) / 1e6, 0, 'f', 1));
+            return filled_ok && window.preview_left_table->rowCount() == 0;
+        } });

@@ -1,0 +1,198 @@
+// The preview rows one at a time: the context menu, the row dialogs, the keys of the tables, and
+// the export of the whole list.
+#include "controllers/preview_export.h"
+#include "controllers/preview_table_controller.h"
+
+#include "dialogs/preview_row_dialogs.h"
+#include "naming/rules.h"
+#include "window/media_renamer_app.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QTableWidget>
+
+PreviewTableController::RowNames PreviewTableController::row_names(int row) const
+{
+    if (row < 0 || row >= app.preview_data.size())
+        return {};
+    const PreviewRow &data = app.preview_data.at(row);
+    return { data.original, data.new_name };
+}
+
+std::optional<FileInfo> PreviewTableController::preview_record_for_row(int row) const
+{
+    if (row < 0 || row >= app.preview_data.size())
+        return std::nullopt;
+    const QString name = app.preview_data.at(row).original;
+    // The worker keeps its records row for row; a name search covers records kept in another order,
+    // as long as the name is not shared by files of two folders.
+    if (row < app.preview_records.size()) {
+        const FileInfoPtr &record = app.preview_records.at(row);
+        if (record && ren_media_base_name(record->File) == name)
+            return *record;
+    }
+    const FileInfo *found = nullptr;
+    for (const FileInfoPtr &record : app.preview_records) {
+        if (!record || ren_media_base_name(record->File) != name)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = record.get();
+    }
+    return found ? std::optional<FileInfo>(*found) : std::nullopt;
+}
+
+void PreviewTableController::open_preview_row_details(int row)
+{
+    const RowNames names = row_names(row);
+    PreviewRowDetailsDialog dialog(&app, names.original, names.new_name, preview_record_for_row(row));
+    dialog.exec();
+}
+
+void PreviewTableController::open_preview_row_diff(int row)
+{
+    const RowNames names = row_names(row);
+    PreviewRowDiffDialog dialog(&app, names.original, names.new_name);
+    dialog.exec();
+}
+
+void PreviewTableController::show_preview_context_menu(const QString &side, const QPoint &position)
+{
+    QTableWidget *table = side == QStringLiteral("left") ? app.preview_left_table : app.preview_right_table;
+    if (!table)
+        return;
+    const int row = table->rowAt(position.y());
+    if (row < 0)
+        return;
+    table->setCurrentCell(row, 0);
+    table->selectRow(row);
+
+    QMenu menu(table);
+    QAction *details = menu.addAction(QStringLiteral("View details…"));
+    QAction *diff = menu.addAction(QStringLiteral("View diff…"));
+    menu.addSeparator();
+    QAction *copy_original = menu.addAction(QStringLiteral("Copy original name"));
+    QAction *copy_new = menu.addAction(QStringLiteral("Copy new name"));
+    QAction *copy_both = menu.addAction(QStringLiteral("Copy both (original\\tnew)"));
+    QAction *chosen = menu.exec(table->viewport()->mapToGlobal(position));
+    if (!chosen)
+        return;
+    const RowNames names = row_names(row);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (chosen == details)
+        open_preview_row_details(row);
+    else if (chosen == diff)
+        open_preview_row_diff(row);
+    else if (chosen == copy_original && clipboard)
+        clipboard->setText(names.original);
+    else if (chosen == copy_new && clipboard)
+        clipboard->setText(names.new_name);
+    else if (chosen == copy_both && clipboard)
+        clipboard->setText(names.original + QLatin1Char('\t') + names.new_name);
+}
+
+int PreviewTableController::_selected_row(QTableWidget *table) const
+{
+    // Keys act on the highlighted row; a current row with nothing selected is no choice of the user.
+    if (QItemSelectionModel *selection = table->selectionModel()) {
+        const QModelIndexList rows = selection->selectedRows();
+        if (rows.size() == 1)
+            return rows.first().row();
+    }
+    return -1;
+}
+
+void PreviewTableController::_watch_table_keys()
+{
+    // Installing twice keeps one filter.
+    for (QTableWidget *table : { app.preview_left_table, app.preview_right_table }) {
+        if (table)
+            table->installEventFilter(this);
+    }
+}
+
+bool PreviewTableController::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *table = qobject_cast<QTableWidget *>(watched);
+    const bool ours = table && (table == app.preview_left_table || table == app.preview_right_table);
+    if (!ours || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool copy = key->matches(QKeySequence::Copy);
+    if (!enter && !copy)
+        return QObject::eventFilter(watched, event);
+    const int row = _selected_row(table);
+    if (row >= 0 && row < app.preview_data.size()) {
+        if (enter) {
+            open_preview_row_details(row);
+        } else if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(app.preview_data.at(row).new_name);
+        }
+    }
+    return true;
+}
+
+void PreviewTableController::download_preview_list()
+{
+    if (app.preview_data.isEmpty() && app.skipped_missing_capture_time_paths.isEmpty()) {
+        QMessageBox::information(
+            &app, QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
+        return;
+    }
+    QString folder = QDir::currentPath();
+    if (!app.selected_paths.isEmpty()) {
+        const QFileInfo first(app.selected_paths.first());
+        folder = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString proposed = QDir(folder).filePath(QStringLiteral("rename_list_%1.csv").arg(stamp));
+    const MediaRenamerApp::SaveAnswer answer = app.ask_save_file(
+        QStringLiteral("Save list"), proposed, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
+    if (answer.path.isEmpty())
+        return;
+
+    const PreviewExportTarget target = preview_export_target(answer.path, answer.selected_filter);
+    // The dialog confirmed replacing the name the user typed, not the one with an extension added.
+    if (target.path != answer.path && QFileInfo::exists(target.path)) {
+        const auto reply = QMessageBox::question(&app, QStringLiteral("Notice"),
+            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(target.path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (reply != QMessageBox::Yes)
+            return;
+    }
+    const QByteArray bytes
+        = preview_export_bytes(app.preview_data, app.skipped_missing_capture_time_paths, target.format);
+    // All or nothing: the list appears under its name only once it is written whole.
+    QSaveFile file(target.path);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly))
+        error = file.errorString();
+    else if (file.write(bytes) != bytes.size())
+        error = file.errorString();
+    if (!error.isEmpty())
+        file.cancelWriting();
+    if (error.isEmpty() && !file.commit())
+        error = file.errorString();
+
+    QStatusBar *status = app.statusBar();
+    if (!error.isEmpty()) {
+        QMessageBox::warning(
+            &app, QStringLiteral("Warning"), QStringLiteral("Failed to save: %1").arg(error));
+        if (status)
+            status->showMessage(QStringLiteral("Save failed"), 8000);
+        return;
+    }
+    if (status)
+        status->showMessage(QStringLiteral("Saved: %1").arg(QFileInfo(target.path).fileName()), 5000);
+    _write_log_line(QStringLiteral("Saved: %1").arg(target.path));
+}

@@ -1,0 +1,269 @@
+#include "dialogs/preview_row_dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRunnable>
+#include <QTextBrowser>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PICTURE_BOX_PX = 160;
+
+// "2016-08-16_08.22.31" as "2016-08-16 08:22:31"; any other form stays as it is.
+QString readable_date_time(const QString &value)
+{
+    static const QRegularExpression shape(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})_(\\d{2})\\.(\\d{2})\\.(\\d{2})$"));
+    const QRegularExpressionMatch match = shape.match(value);
+    if (!match.hasMatch())
+        return value;
+    return QStringLiteral("%1 %2:%3:%4").arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4));
+}
+
+// "000123" as "00:01:23".
+QString readable_duration(const QString &value)
+{
+    if (value.size() != 6)
+        return value;
+    return QStringLiteral("%1:%2:%3").arg(value.mid(0, 2), value.mid(2, 2), value.mid(4, 2));
+}
+
+QPushButton *add_button(QHBoxLayout *row, const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
+
+void copy_text(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+QPlainTextEdit *name_box(const QString &text)
+{
+    auto *box = new QPlainTextEdit;
+    box->setReadOnly(true);
+    box->setPlainText(text);
+    return box;
+}
+
+QString escape_part(const QString &text)
+{
+    QString escaped = text.toHtmlEscaped();
+    // Quotes stay as they are: only markup characters and line breaks change.
+    escaped.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    escaped.replace(QStringLiteral("\r\n"), QStringLiteral("<br/>"));
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+    escaped.replace(QLatin1Char('\r'), QStringLiteral("<br/>"));
+    return escaped;
+}
+
+QString marked_name(const QString &name, qsizetype prefix, qsizetype suffix)
+{
+    const QString middle = name.mid(prefix, name.size() - prefix - suffix);
+    QString html = escape_part(name.left(prefix));
+    if (!middle.isEmpty())
+        html += QStringLiteral("<span style=\"background-color:#FFF3CD; color:#111;\">%1</span>").arg(escape_part(middle));
+    html += escape_part(name.right(suffix));
+    return html;
+}
+
+// Reads the picture scaled to the box on a pool thread and hands it to the dialog if it still exists.
+class PictureReadTask final : public QRunnable
+{
+public:
+    PictureReadTask(const QString &path, const std::function<void(const QImage &)> &deliver)
+        : m_path(path)
+        , m_deliver(deliver)
+    {
+    }
+
+    void run() override
+    {
+        QImageReader reader(m_path);
+        reader.setAutoTransform(true);
+        QSize size = reader.size();
+        if (size.isValid() && (size.width() > PICTURE_BOX_PX || size.height() > PICTURE_BOX_PX))
+            reader.setScaledSize(size.scaled(PICTURE_BOX_PX, PICTURE_BOX_PX, Qt::KeepAspectRatio));
+        const QImage image = reader.read();
+        m_deliver(image);
+    }
+
+private:
+    QString m_path;
+    std::function<void(const QImage &)> m_deliver;
+};
+
+} // namespace
+
+QStringList preview_row_reasons(const FileInfo &record)
+{
+    QStringList lines;
+    if (record.IsFolderDateFallback) {
+        const QString folder = QFileInfo(QFileInfo(record.File).absolutePath()).fileName();
+        lines << QStringLiteral("Capture date: %1, taken from the dated folder name “%2” (the file's tags hold no "
+                                "capture time, so the name carries no time)")
+                     .arg(readable_date_time(record.DateTime), folder);
+    } else {
+        lines << QStringLiteral("Capture time: %1, read from the file's tags").arg(readable_date_time(record.DateTime));
+    }
+    if (!record.CityName.isEmpty())
+        lines << QStringLiteral("Event/Location: %1, from the folder name").arg(record.CityName);
+    if (record.IsLivePhoto)
+        lines << QStringLiteral("Live Photo: the still and the video of the pair share one index");
+    if (record.IsPanorama)
+        lines << QStringLiteral("Panorama: yes");
+    if (!record.VideoDuration.isEmpty())
+        lines << QStringLiteral("Video length: %1").arg(readable_duration(record.VideoDuration));
+    if (!record.Make.isEmpty())
+        lines << QStringLiteral("Camera make: %1").arg(record.Make);
+    lines << QStringLiteral("Folder: %1").arg(QFileInfo(record.File).absolutePath());
+    return lines;
+}
+
+bool preview_row_has_picture_format(const QString &path)
+{
+    static const QStringList suffixes = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("gif"), QStringLiteral("bmp")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+PreviewRowDetailsDialog::PreviewRowDetailsDialog(
+    QWidget *parent, const QString &original, const QString &new_name, const std::optional<FileInfo> &record)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Preview details"));
+    setMinimumSize(720, 240);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Original")));
+    m_original = name_box(original);
+    layout->addWidget(m_original, 1);
+    layout->addWidget(new QLabel(QStringLiteral("New")));
+    m_new = name_box(new_name);
+    layout->addWidget(m_new, 1);
+
+    if (record) {
+        auto *why_row = new QHBoxLayout;
+        m_reasons = new QLabel(preview_row_reasons(*record).join(QLatin1Char('\n')));
+        m_reasons->setTextFormat(Qt::PlainText);
+        m_reasons->setWordWrap(true);
+        m_reasons->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        why_row->addWidget(m_reasons, 1);
+        m_picture_label = new QLabel;
+        m_picture_label->setAlignment(Qt::AlignCenter);
+        m_picture_label->setVisible(false);
+        why_row->addWidget(m_picture_label, 0, Qt::AlignTop);
+        layout->addLayout(why_row);
+        if (preview_row_has_picture_format(record->File))
+            start_picture_load(record->File);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    QPushButton *copy_original = add_button(buttons, QStringLiteral("Copy original"));
+    QPushButton *copy_new = add_button(buttons, QStringLiteral("Copy new"));
+    QPushButton *copy_both = add_button(buttons, QStringLiteral("Copy both"));
+    buttons->addStretch(1);
+    QPushButton *close = add_button(buttons, QStringLiteral("Close"));
+    layout->addLayout(buttons);
+
+    connect(copy_original, &QPushButton::clicked, this, [this] { copy_text(m_original->toPlainText()); });
+    connect(copy_new, &QPushButton::clicked, this, [this] { copy_text(m_new->toPlainText()); });
+    connect(copy_both, &QPushButton::clicked, this,
+        [this] { copy_text(m_original->toPlainText() + QLatin1Char('\t') + m_new->toPlainText()); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString PreviewRowDetailsDialog::reasons_text() const
+{
+    return m_reasons ? m_reasons->text() : QString();
+}
+
+void PreviewRowDetailsDialog::start_picture_load(const QString &path)
+{
+    // A large photo takes long to decode: read it off the window thread, and drop the result
+    // when the dialog has been closed in the meantime.
+    QPointer<PreviewRowDetailsDialog> guard(this);
+    auto deliver = [guard](const QImage &image) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, image] {
+                if (guard)
+                    guard->set_picture(image);
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start(new PictureReadTask(path, deliver));
+}
+
+void PreviewRowDetailsDialog::set_picture(const QImage &image)
+{
+    m_picture = image;
+    if (!image.isNull() && m_picture_label) {
+        m_picture_label->setPixmap(QPixmap::fromImage(image));
+        m_picture_label->setVisible(true);
+    }
+    emit picture_loaded();
+}
+
+PreviewRowDiffDialog::PreviewRowDiffDialog(QWidget *parent, const QString &original, const QString &new_name)
+    : QDialog(parent)
+    , m_html(_build_html(original, new_name))
+{
+    setWindowTitle(QStringLiteral("Preview diff"));
+    setMinimumSize(820, 280);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Changed parts are highlighted.")));
+    auto *view = new QTextBrowser;
+    view->setReadOnly(true);
+    view->setOpenLinks(false);
+    view->setHtml(m_html);
+    layout->addWidget(view, 1);
+
+    auto *buttons = new QHBoxLayout;
+    QPushButton *copy_original = add_button(buttons, QStringLiteral("Copy original"));
+    QPushButton *copy_new = add_button(buttons, QStringLiteral("Copy new"));
+    buttons->addStretch(1);
+    QPushButton *close = add_button(buttons, QStringLiteral("Close"));
+    layout->addLayout(buttons);
+
+    connect(copy_original, &QPushButton::clicked, this, [original] { copy_text(original); });
+    connect(copy_new, &QPushButton::clicked, this, [new_name] { copy_text(new_name); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString PreviewRowDiffDialog::_build_html(const QString &original, const QString &new_name)
+{
+    const qsizetype shorter = std::min(original.size(), new_name.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && original.at(prefix) == new_name.at(prefix))
+        ++prefix;
+    // Never cut a character made of two UTF-16 units in half.
+    if (prefix > 0 && original.at(prefix - 1).isHighSurrogate() && prefix < shorter)
+        --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+        && original.at(original.size() - 1 - suffix) == new_name.at(new_name.size() - 1 - suffix))
+        ++suffix;
+    if (suffix > 0 && original.at(original.size() - suffix).isLowSurrogate())
+        --suffix;
+
+    const QString box = QStringLiteral("<div style=\"padding:8px; border:1px solid #CCC; border-radius:6px;\">%1</div>");
+    const QString heading = QStringLiteral("<div style=\"margin-bottom:8px;\"><b>%1</b></div>");
+    return QStringLiteral("<div style=\"font-family:Consolas, monospace; font-size:12pt;\">")
+        + heading.arg(QStringLiteral("Original")) + box.arg(marked_name(original, prefix, suffix))
+        + QStringLiteral("<div style=\"line-height:1em;\"><br/></div>") + heading.arg(QStringLiteral("New"))
+        + box.arg(marked_name(new_name, prefix, suffix)) + QStringLiteral("</div>");
+}

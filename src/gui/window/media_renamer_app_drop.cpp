@@ -1,0 +1,88 @@
+// Selections that arrive without the dialogs: folders and files dropped on the window, and the
+// paths given on the command line.
+#include "window/media_renamer_app.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// The local paths of a drop, or nothing when any dropped item is not a local file or folder.
+QStringList dropped_local_paths(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+} // namespace
+
+bool MediaRenamerApp::select_paths(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return false;
+    QStringList absolute;
+    int folders = 0;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.exists()) {
+            statusBar()->showMessage(QStringLiteral("Not found: %1").arg(path), 8000);
+            return false;
+        }
+        if (info.isDir())
+            ++folders;
+        absolute.append(QDir::cleanPath(info.absoluteFilePath()));
+    }
+    if (folders == 0) {
+        _apply_selection(absolute, QStringLiteral("Selected %1 files").arg(absolute.size()));
+        return true;
+    }
+    if (folders == 1 && absolute.size() == 1) {
+        _apply_selection(
+            absolute, QStringLiteral("Selected folder: %1").arg(QFileInfo(absolute.first()).fileName()));
+        return true;
+    }
+    statusBar()->showMessage(QStringLiteral("Select one folder, or one or more files"), 8000);
+    return false;
+}
+
+bool MediaRenamerApp::accepts_dropped_selection() const
+{
+    return folder_btn && folder_btn->isEnabled() && file_btn && file_btn->isEnabled();
+}
+
+void MediaRenamerApp::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (accepts_dropped_selection() && !dropped_local_paths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MediaRenamerApp::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = dropped_local_paths(event->mimeData());
+    if (!accepts_dropped_selection() || paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The selection runs after the drop has returned, so the application it came from is not held up.
+    QTimer::singleShot(0, this, [this, paths] {
+        if (accepts_dropped_selection())
+            select_paths(paths);
+    });
+}

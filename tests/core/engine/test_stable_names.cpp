@@ -1,0 +1,173 @@
+// Running the program again over a folder it renamed before must plan no rename at all: the names it
+// wrote carry their original part, which a later run reads back instead of nesting the whole name.
+#include "engine/rename_worker.h"
+#include "media_fixtures.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool run_worker(RenameWorker &worker, PreviewRows *rows = nullptr)
+{
+    bool finished = false;
+    bool ok = false;
+    QObject::connect(&worker, &RenameWorker::finished, &worker, [&](bool success, const QString &) {
+        finished = true;
+        ok = success;
+    });
+    if (rows)
+        QObject::connect(&worker, &RenameWorker::preview_ready, &worker, [rows](const PreviewRows &r) { *rows = r; });
+    worker.start();
+    if (!worker.wait(180000))
+        return false;
+    QCoreApplication::processEvents(); // deliver the queued reports
+    return finished && ok;
+}
+
+AppConfig config_for(const QString &template_id, int digits, int tz_offset_minutes)
+{
+    AppConfig config;
+    config.naming_template_id = template_id;
+    config.daily_index_digits = digits;
+    config.tz_offset_minutes = tz_offset_minutes;
+    config.undo_log_prefix = QStringLiteral("stable_");
+    return config;
+}
+
+// A small library: camera names and free names, a Live Photo pair, a panorama, a video with a
+// duration, a file dated only by its folder, and a folder label that looks like a camera token.
+bool make_library(const QString &root)
+{
+    const QString paris = root + QStringLiteral("/Paris___Eiffel_Tower");
+    const QString trip = root + QStringLiteral("/20200101___R2_Trip");
+    const QString lyon = root + QStringLiteral("/Lyon");
+    const QString camera = make_image(paris + QStringLiteral("/IMG_1001.jpg"));
+    const QString free_name = make_image(paris + QStringLiteral("/FujiFilm DS-7 (2).jpg"));
+    const QString panorama = make_image(paris + QStringLiteral("/Beach.jpg"), QSize(600, 200));
+    const QString still = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
+                                           paris + QStringLiteral("/IMG_0002.HEIC"));
+    const QString video = copy_corpus_file(QStringLiteral("exiftool/QuickTime.mov"), paris + QStringLiteral("/IMG_0002.MOV"));
+    const QString clip = copy_corpus_file(QStringLiteral("exiftool/QuickTime.mov"), paris + QStringLiteral("/clip.mov"));
+    const QString trip_camera = make_image(trip + QStringLiteral("/IMG_3001.jpg"));
+    const QString trip_free = make_image(trip + QStringLiteral("/holiday.jpg"));
+    make_image(trip + QStringLiteral("/scan 0001.jpg")); // no capture time: dated by its folder
+    const QString note = make_image(lyon + QStringLiteral("/note.jpg"));
+    if (still.isEmpty() || video.isEmpty() || clip.isEmpty())
+        return false;
+    return stamp_tags({{camera, {"-DateTimeOriginal=2016:08:16 08:22:31"}},
+                       {free_name, {"-DateTimeOriginal=2016:08:16 08:25:00"}},
+                       {still, {"-DateTimeOriginal=2016:08:16 08:30:05"}},
+                       {video, {"-QuickTime:CreateDate=2016:08:16 08:30:05"}},
+                       {panorama, {"-DateTimeOriginal=2016:08:16 09:05:10"}},
+                       {clip, {"-QuickTime:CreateDate=2016:08:16 10:15:00"}},
+                       {trip_camera, {"-DateTimeOriginal=2020:01:01 10:00:00"}},
+                       {trip_free, {"-DateTimeOriginal=2020:01:01 10:05:00"}},
+                       {note, {"-DateTimeOriginal=2016:08:17 09:00:00"}}});
+}
+
+// The one name in a folder that ends with the given text; empty when there is none or several.
+QString name_ending(const QString &folder, const QString &end)
+{
+    QStringList found;
+    for (const QString &name : list_names(folder)) {
+        if (name.endsWith(end))
+            found.append(name);
+    }
+    return found.size() == 1 ? found.first() : QString();
+}
+
+} // namespace
+
+class TestStableNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        QVERIFY2(!corpus_dir().isEmpty(), "the shared camera files are needed for HEIC and MOV");
+    }
+
+    void second_run_plans_no_rename_data();
+    void second_run_plans_no_rename();
+};
+
+void TestStableNames::second_run_plans_no_rename_data()
+{
+    QTest::addColumn<QString>("template_id");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<int>("tz_offset");
+
+    QTest::newRow("A1, width 3") << "A1" << 3 << 0;
+    QTest::newRow("A1, width 1, +2 h") << "A1" << 1 << 120;
+    QTest::newRow("A2, width 3, -5:30 h") << "A2" << 3 << -330;
+    QTest::newRow("A2, width 1") << "A2" << 1 << 0;
+    QTest::newRow("A3, width 3, +9 h") << "A3" << 3 << 540;
+    QTest::newRow("A3, width 1, -1 h") << "A3" << 1 << -60;
+}
+
+void TestStableNames::second_run_plans_no_rename()
+{
+    QFETCH(QString, template_id);
+    QFETCH(int, digits);
+    QFETCH(int, tz_offset);
+    const AppConfig config = config_for(template_id, digits, tz_offset);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.filePath(QStringLiteral("Library"));
+    QVERIFY(make_library(root));
+    const QString paris = root + QStringLiteral("/Paris___Eiffel_Tower");
+    const QString trip = root + QStringLiteral("/20200101___R2_Trip");
+    const QString lyon = root + QStringLiteral("/Lyon");
+
+    // A file outside the plan (it has no capture time) holds the name note.jpg would take, so the
+    // rename gives note.jpg a conflict name.
+    PreviewRows planned;
+    RenameWorker first_look({root}, true, std::nullopt, QStringLiteral("all"), config);
+    QVERIFY(run_worker(first_look, &planned));
+    QString note_target;
+    for (const PreviewRow &row : std::as_const(planned)) {
+        if (row.original == QLatin1String("note.jpg"))
+            note_target = row.new_name;
+    }
+    QVERIFY(note_target.endsWith(QLatin1String("__note.jpg")));
+    const QString holder = make_image(lyon + QLatin1Char('/') + note_target);
+
+    RenameWorker rename({root}, false, std::nullopt, QStringLiteral("all"), config);
+    QVERIFY(run_worker(rename));
+    QCOMPARE(rename.rename_actions.size(), 10);
+
+    // The first run produced every kind of name the second one must read back.
+    const QString conflict_copy = note_target.chopped(4) + QStringLiteral("__DUP1.jpg");
+    QCOMPARE(list_names(lyon), QStringList({note_target, conflict_copy}));
+    QVERIFY(name_ending(paris, QStringLiteral("__IMG_0002.HEIC")).contains(QStringLiteral("___LIVE")));
+    QVERIFY(name_ending(paris, QStringLiteral("__IMG_0002.MOV")).contains(QStringLiteral("___000005___LIVE")));
+    QVERIFY(name_ending(paris, QStringLiteral("__clip.mov")).contains(QStringLiteral("___000005")));
+    QVERIFY(name_ending(paris, QStringLiteral("__Beach.jpg")).contains(QStringLiteral("___PANO")));
+    QVERIFY(!name_ending(paris, QStringLiteral("__FujiFilm-DS-7-2.jpg")).isEmpty());
+    QVERIFY(name_ending(trip, QStringLiteral("__IMG_3001.jpg")).contains(QStringLiteral("___R2_Trip___")));
+    QVERIFY(!name_ending(trip, QStringLiteral("__holiday.jpg")).isEmpty());
+    const QString folder_dated = name_ending(trip, QStringLiteral("__scan-0001.jpg"));
+    QCOMPARE(folder_dated.count(u'.'), 1); // dated by its folder: no time part
+
+    PreviewRows again;
+    RenameWorker second_look({root}, true, std::nullopt, QStringLiteral("all"), config);
+    QVERIFY(run_worker(second_look, &again));
+    QCOMPARE(again.size(), 10);
+    QStringList changed;
+    for (const PreviewRow &row : std::as_const(again)) {
+        if (row.new_name != row.original)
+            changed.append(row.original + QStringLiteral(" -> ") + row.new_name);
+    }
+    QCOMPARE(changed, QStringList());
+    QVERIFY(second_look.preview_plan_cache.has_value());
+    QVERIFY(second_look.preview_plan_cache->ops.isEmpty());
+    QCOMPARE(second_look.skipped_missing_capture_time_paths, QStringList{holder});
+}
+
+QTEST_GUILESS_MAIN(TestStableNames)
+#include "test_stable_names.moc"

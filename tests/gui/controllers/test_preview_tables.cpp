@@ -1,0 +1,669 @@
+#include "controllers/preview_table_controller.h"
+#include "dialogs/preview_row_dialogs.h"
+#include "window/media_renamer_app.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+
+namespace {
+
+PreviewRows numbered_rows(int count, const QString &prefix)
+{
+    PreviewRows rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QStringLiteral("%1_%2.jpg").arg(prefix).arg(i, 4, 10, QLatin1Char('0')),
+            QStringLiteral("2023-05-01_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))});
+    return rows;
+}
+
+QStringList column_texts(QTableWidget *table)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << (table->item(row, 0) ? table->item(row, 0)->text() : QStringLiteral("<none>"));
+    return texts;
+}
+
+// Runs `answer` on the next modal dialog or popup menu that opens, once it is there.
+void answer_next(const std::function<bool()> &answer)
+{
+    // Parented to the application so that a test's cleanup can drop answers that were never needed.
+    auto *timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("pending_answer"));
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        if (answer()) {
+            timer->stop();
+            timer->setObjectName(QString());
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// Picks the entry of the open popup menu whose text is `text` (none: dismisses the menu).
+void pick_menu_entry(const QString &text, QStringList *entries = nullptr)
+{
+    answer_next([text, entries] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (QAction *action : menu->actions()) {
+            if (entries)
+                entries->append(action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (!text.isEmpty() && action->text() == text)
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, text.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+        return true;
+    });
+}
+
+// Closes the next modal dialog of type T after handing it to `inspect`.
+template <typename T>
+void close_next_dialog(const std::function<void(T *)> &inspect)
+{
+    answer_next([inspect] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        inspect(dialog);
+        dialog->accept();
+        return true;
+    });
+}
+
+// Clicks the button of the next message box and keeps its title and text.
+void answer_message_box(QString *title, QString *text)
+{
+    answer_next([title, text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return false;
+        *title = box->windowTitle();
+        *text = box->text();
+        box->button(box->standardButtons().testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Close)->click();
+        return true;
+    });
+}
+
+} // namespace
+
+class TestPreviewTables : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MediaRenamerApp> app;
+    QTableWidget *left = nullptr;
+    QTableWidget *right = nullptr;
+
+    PreviewTableController *controller() { return app->preview_table_ui; }
+
+    void show_and_fill(const PreviewRows &rows)
+    {
+        QSignalSpy finished(controller(), &PreviewTableController::preview_fill_finished);
+        app->display_preview(rows);
+        if (!rows.isEmpty())
+            QVERIFY(finished.wait(10000));
+    }
+
+    QPoint row_center(QTableWidget *table, int row)
+    {
+        return table->visualRect(table->model()->index(row, 0)).center();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        app = std::make_unique<MediaRenamerApp>();
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+        left = app->preview_left_table;
+        right = app->preview_right_table;
+        QVERIFY(left && right);
+    }
+
+    void init()
+    {
+        app->clear_preview_rows();
+        app->preview_data.clear();
+        app->preview_records.clear();
+        app->skipped_missing_capture_time_paths.clear();
+        app->selected_paths.clear();
+        app->save_file_dialog = nullptr;
+        QTRY_VERIFY(!controller()->is_filling());
+        QTRY_VERIFY(!app->_sync_preview_header_timer->isActive());
+    }
+
+    void cleanup()
+    {
+        const QList<QTimer *> pending = qApp->findChildren<QTimer *>(QStringLiteral("pending_answer"));
+        qDeleteAll(pending);
+        QVERIFY2(pending.isEmpty(), "an expected dialog or menu never opened");
+    }
+
+    void cleanupTestCase() { app.reset(); }
+
+    void fills_in_chunks_then_syncs_the_header_once()
+    {
+        PreviewRows rows = numbered_rows(1000, QStringLiteral("IMG"));
+        // The longest name sits far below the visible rows; the column must still fit it.
+        rows[999].original = QStringLiteral("IMG_%1.jpg").arg(QString(150, QLatin1Char('x')));
+        QSignalSpy chunks(controller(), &PreviewTableController::preview_chunk_filled);
+        QSignalSpy header_syncs(app->_sync_preview_header_timer, &QTimer::timeout);
+        QList<int> syncs_seen_by_chunk;
+        QList<int> filled_rows_by_chunk;
+        auto probe = connect(controller(), &PreviewTableController::preview_chunk_filled, this, [&](int first, int count) {
+            syncs_seen_by_chunk << int(header_syncs.count());
+            filled_rows_by_chunk << (left->item(first + count - 1, 0) != nullptr) + (left->item(first + count, 0) != nullptr);
+        });
+
+        app->display_preview(rows);
+        QCOMPARE(left->rowCount(), 1000);
+        QCOMPARE(right->rowCount(), 1000);
+        QVERIFY(left->item(0, 0) == nullptr); // nothing filled before the event loop runs
+        QCOMPARE(left->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+        QTRY_COMPARE(header_syncs.count(), 1);
+        disconnect(probe);
+        QList<int> sizes;
+        for (const QList<QVariant> &chunk : chunks)
+            sizes << chunk.at(1).toInt();
+        QCOMPARE(sizes, (QList<int>{300, 300, 300, 100}));
+        QCOMPARE(syncs_seen_by_chunk, (QList<int>{0, 0, 0, 0}));
+        QCOMPARE(filled_rows_by_chunk, (QList<int>{1, 1, 1, 1})); // each chunk stops at its own end
+        QCOMPARE(left->item(999, 0)->text(), rows[999].original);
+        QCOMPARE(right->item(0, 0)->text(), rows[0].new_name);
+        QCOMPARE(left->verticalHeader()->sectionSize(0), right->verticalHeader()->sectionSize(0));
+        QCOMPARE(left->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+
+        const int widest = left->sizeHintForIndex(left->model()->index(999, 0)).width();
+        QVERIFY(widest > left->viewport()->width());
+        QCOMPARE(left->columnWidth(0), widest + 8);
+        QCOMPARE(right->columnWidth(0), std::max(right->viewport()->width(),
+                                             right->sizeHintForIndex(right->model()->index(0, 0)).width() + 8));
+        QCOMPARE(app->log_text->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("Preview ready: 1000 files"));
+
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(header_syncs.count(), 1);
+    }
+
+    void a_new_preview_or_a_clear_stops_the_old_fill_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("new preview") << false;
+        QTest::newRow("clear") << true;
+    }
+
+    void a_new_preview_or_a_clear_stops_the_old_fill()
+    {
+        QFETCH(bool, clear);
+        QSignalSpy chunks(controller(), &PreviewTableController::preview_chunk_filled);
+        app->display_preview(numbered_rows(1000, QStringLiteral("OLD")));
+        QVERIFY(chunks.wait(5000));
+        QCOMPARE(chunks.count(), 1);
+
+        const PreviewRows fresh = numbered_rows(5, QStringLiteral("NEW"));
+        if (clear) {
+            app->preview_data.clear();
+            app->clear_preview_rows();
+        } else {
+            app->display_preview(fresh);
+        }
+        QTRY_VERIFY(!controller()->is_filling());
+        QTRY_VERIFY(!app->_sync_preview_header_timer->isActive());
+        if (clear) {
+            QCOMPARE(chunks.count(), 1);
+            QCOMPARE(left->rowCount(), 0);
+            QCOMPARE(right->rowCount(), 0);
+            QCOMPARE(left->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(right->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        } else {
+            QStringList expected;
+            for (const PreviewRow &row : fresh)
+                expected << row.original;
+            QCOMPARE(column_texts(left), expected);
+            QCOMPARE(chunks.count(), 2);
+            QCOMPARE(chunks.last().at(1).toInt(), 5);
+        }
+    }
+
+    void rows_with_rows_gone_from_the_data_do_not_crash()
+    {
+        // A caller that empties the data but not the tables leaves the fill nothing to read.
+        QSignalSpy chunks(controller(), &PreviewTableController::preview_chunk_filled);
+        app->display_preview(numbered_rows(700, QStringLiteral("IMG")));
+        QVERIFY(chunks.wait(5000));
+        app->preview_data.clear();
+        QTRY_VERIFY(!controller()->is_filling());
+        QCOMPARE(chunks.count(), 1);
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QString>("new_name");
+        QTest::addColumn<QString>("shown_new");
+        QTest::addColumn<bool>("left_tip");
+        QTest::addColumn<bool>("right_tip");
+
+        const QString name80 = QString(76, QLatin1Char('a')) + QStringLiteral(".jpg");
+        const QString name90 = QString(86, QLatin1Char('b')) + QStringLiteral(".jpg");
+        QTest::newRow("renamed") << "IMG_1.jpg" << "2023-05-01_001.jpg" << "2023-05-01_001.jpg" << false << false;
+        QTest::newRow("unchanged") << "2023-05-01_001.jpg" << "2023-05-01_001.jpg" << "Unchanged (already compliant)"
+                                   << false << false;
+        QTest::newRow("only letter case differs") << "a.JPG" << "a.jpg" << "a.jpg" << false << false;
+        QTest::newRow("80 characters, no tooltip") << name80 << "x.jpg" << "x.jpg" << false << false;
+        QTest::newRow("90 characters, tooltip") << "x.jpg" << name90 << name90 << false << true;
+        QTest::newRow("unchanged 90 characters: tooltips hold the name")
+            << name90 << name90 << "Unchanged (already compliant)" << true << true;
+    }
+
+    void cells()
+    {
+        QFETCH(QString, original);
+        QFETCH(QString, new_name);
+        QFETCH(QString, shown_new);
+        QFETCH(bool, left_tip);
+        QFETCH(bool, right_tip);
+        show_and_fill({{QStringLiteral("first.jpg"), QStringLiteral("x.jpg")}, {original, new_name}});
+        QCOMPARE(left->item(1, 0)->text(), original);
+        QCOMPARE(right->item(1, 0)->text(), shown_new);
+        QCOMPARE(left->item(1, 0)->toolTip(), left_tip ? original : QString());
+        QCOMPARE(right->item(1, 0)->toolTip(), right_tip ? new_name : QString());
+        QCOMPARE(right->item(1, 0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    }
+
+    void selection_and_scrolling_stay_in_step()
+    {
+        show_and_fill(numbered_rows(400, QStringLiteral("IMG")));
+        left->selectRow(7);
+        QCOMPARE(right->currentRow(), 7);
+        QCOMPARE(right->selectionModel()->selectedRows().value(0).row(), 7);
+
+        // A key move selects before it moves the current row; the other table follows the selection.
+        right->setFocus();
+        QTest::keyClick(right, Qt::Key_Down);
+        QCOMPARE(right->selectionModel()->selectedRows().value(0).row(), 8);
+        QCOMPARE(left->selectionModel()->selectedRows().value(0).row(), 8);
+
+        left->verticalScrollBar()->setValue(1234);
+        QCOMPARE(right->verticalScrollBar()->value(), 1234);
+        right->verticalScrollBar()->setValue(321);
+        QCOMPARE(left->verticalScrollBar()->value(), 321);
+        QVERIFY(!app->_preview_scroll_syncing);
+        QVERIFY(!app->_preview_selection_syncing);
+        // Horizontal scrolling stays each table's own.
+        left->horizontalScrollBar()->setValue(left->horizontalScrollBar()->maximum());
+        QCOMPARE(right->horizontalScrollBar()->value(), 0);
+    }
+
+    void context_menu_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("clipboard");
+
+        QTest::newRow("copy original") << "left" << "Copy original name" << "same.jpg";
+        QTest::newRow("copy new of an unchanged row: the name itself") << "right" << "Copy new name" << "same.jpg";
+        QTest::newRow("copy both") << "right" << "Copy both (original\\tnew)" << "same.jpg\tsame.jpg";
+        QTest::newRow("dismissed") << "left" << "" << "untouched";
+    }
+
+    void context_menu()
+    {
+        QFETCH(QString, side);
+        QFETCH(QString, entry);
+        QFETCH(QString, clipboard);
+        PreviewRows rows = numbered_rows(10, QStringLiteral("IMG"));
+        rows[3] = {QStringLiteral("same.jpg"), QStringLiteral("same.jpg")};
+        show_and_fill(rows);
+        QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+        QTableWidget *table = side == QStringLiteral("left") ? left : right;
+        QStringList entries;
+        pick_menu_entry(entry, &entries);
+        if (side == QStringLiteral("left"))
+            app->on_preview_left_context_menu(row_center(table, 3));
+        else
+            app->on_preview_right_context_menu(row_center(table, 3));
+        QCOMPARE(entries, (QStringList{"View details…", "View diff…", "-", "Copy original name", "Copy new name",
+                              "Copy both (original\\tnew)"}));
+        QCOMPARE(left->currentRow(), 3);
+        QCOMPARE(right->currentRow(), 3);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    }
+
+    void context_menu_below_the_last_row_shows_nothing()
+    {
+        show_and_fill(numbered_rows(3, QStringLiteral("IMG")));
+        bool menu_seen = false;
+        auto *guard = new QTimer(this);
+        connect(guard, &QTimer::timeout, this, [&menu_seen] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                menu_seen = true;
+                popup->close();
+            }
+        });
+        guard->start(10);
+        const QRect last = left->visualRect(left->model()->index(2, 0));
+        // A menu would block this call until the guard closed it.
+        app->on_preview_left_context_menu(QPoint(last.center().x(), last.bottom() + 20));
+        guard->deleteLater();
+        QVERIFY(!menu_seen);
+        QCOMPARE(left->currentRow(), -1);
+    }
+
+    void menu_opens_the_row_dialogs()
+    {
+        PreviewRows rows = numbered_rows(5, QStringLiteral("IMG"));
+        show_and_fill(rows);
+        QString details_names;
+        pick_menu_entry(QStringLiteral("View details…"));
+        close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) {
+            details_names = dialog->windowTitle();
+        });
+        app->on_preview_left_context_menu(row_center(left, 2));
+        QCOMPARE(details_names, QStringLiteral("Preview details"));
+
+        QString diff_html;
+        pick_menu_entry(QStringLiteral("View diff…"));
+        close_next_dialog<PreviewRowDiffDialog>([&](PreviewRowDiffDialog *dialog) { diff_html = dialog->html(); });
+        app->on_preview_right_context_menu(row_center(right, 4));
+        QCOMPARE(diff_html, PreviewRowDiffDialog::_build_html(rows[4].original, rows[4].new_name));
+    }
+
+    void keys_on_a_selected_row()
+    {
+        PreviewRows rows = numbered_rows(5, QStringLiteral("IMG"));
+        show_and_fill(rows);
+        left->selectRow(2);
+        left->setFocus();
+        QTest::keyClick(left, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), rows[2].new_name);
+
+        QStringList shown;
+        close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) {
+            for (QObject *child : dialog->children()) {
+                if (auto *box = qobject_cast<QPlainTextEdit *>(child))
+                    shown << box->toPlainText();
+            }
+        });
+        right->setFocus();
+        QTest::keyClick(right, Qt::Key_Return);
+        QCOMPARE(shown, (QStringList{rows[2].original, rows[2].new_name}));
+    }
+
+    void double_click_opens_the_details()
+    {
+        PreviewRows rows = numbered_rows(5, QStringLiteral("IMG"));
+        show_and_fill(rows);
+        QString reasons = QStringLiteral("not opened");
+        close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) { reasons = dialog->reasons_text(); });
+        emit right->cellDoubleClicked(1, 0); // the table's own signal, as the window is wired to it
+        QCOMPARE(reasons, QString()); // no records held: the names alone
+    }
+
+    void details_say_where_the_time_came_from_data()
+    {
+        QTest::addColumn<bool>("records_reversed");
+        QTest::newRow("records row for row") << false;
+        QTest::newRow("records in another order") << true;
+    }
+
+    void details_say_where_the_time_came_from()
+    {
+        QFETCH(bool, records_reversed);
+        MediaMetadata tagged;
+        tagged.file_path = QStringLiteral("/photos/Trip/IMG_0001.jpg");
+        tagged.date_time = QStringLiteral("2016-08-16_08.22.31");
+        tagged.date_only = QStringLiteral("20160816");
+        tagged.make = QStringLiteral("Apple");
+        auto dated = std::make_shared<FileInfo>();
+        dated->File = QStringLiteral("/photos/20230815___Tokyo/scan.png");
+        dated->DateTime = QStringLiteral("2023-08-15");
+        dated->DateOnly = QStringLiteral("20230815");
+        dated->CityName = QStringLiteral("Tokyo");
+        dated->IsFolderDateFallback = true;
+        app->preview_records = {file_info_from_metadata(tagged), dated};
+        if (records_reversed)
+            std::reverse(app->preview_records.begin(), app->preview_records.end());
+        show_and_fill({{QStringLiteral("IMG_0001.jpg"), QStringLiteral("20160816_001_2016-08-16_08.22.31.jpg")},
+            {QStringLiteral("scan.png"), QStringLiteral("20230815_001.png")}});
+
+        QStringList reasons;
+        for (int row : {0, 1}) {
+            close_next_dialog<PreviewRowDetailsDialog>(
+                [&](PreviewRowDetailsDialog *dialog) { reasons << dialog->reasons_text(); });
+            controller()->open_preview_row_details(row);
+        }
+        QCOMPARE(reasons.size(), 2);
+        QVERIFY2(reasons[0].contains(QStringLiteral("Capture time: 2016-08-16 08:22:31, read from the file's tags")),
+            qPrintable(reasons[0]));
+        QVERIFY2(reasons[0].contains(QStringLiteral("Camera make: Apple")), qPrintable(reasons[0]));
+        QVERIFY2(reasons[1].contains(QStringLiteral("Capture date: 2023-08-15, taken from the dated folder name "
+                                                    "“20230815___Tokyo”")),
+            qPrintable(reasons[1]));
+    }
+
+    void details_of_a_name_shared_by_two_folders_show_no_record()
+    {
+        auto record = [](const char *path) {
+            auto info = std::make_shared<FileInfo>();
+            info->File = QString::fromLatin1(path);
+            return info;
+        };
+        // Records out of step with the rows: a unique name is still found, a shared one is not guessed.
+        app->preview_records = {record("/a/IMG_1.jpg"), record("/c/other.jpg"), record("/b/IMG_1.jpg")};
+        app->preview_data = {{QStringLiteral("other.jpg"), QStringLiteral("x.jpg")},
+            {QStringLiteral("IMG_1.jpg"), QStringLiteral("y.jpg")}};
+        QCOMPARE(controller()->preview_record_for_row(0)->File, QStringLiteral("/c/other.jpg"));
+        QVERIFY(!controller()->preview_record_for_row(1));
+        QVERIFY(!controller()->preview_record_for_row(7));
+        QVERIFY(!controller()->preview_record_for_row(-1));
+    }
+
+    void export_target_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("csv");
+
+        const QString csv = QStringLiteral("CSV Files (*.csv)");
+        const QString txt = QStringLiteral("Text Files (*.txt)");
+        QTest::newRow("no extension, CSV filter") << "list" << csv << "list.csv" << true;
+        QTest::newRow("no extension, text filter") << "list" << txt << "list.txt" << false;
+        QTest::newRow("no extension, no filter") << "list" << "" << "list.csv" << true;
+        QTest::newRow("capital .CSV kept, written as CSV") << "LIST.CSV" << txt << "LIST.CSV" << true;
+        QTest::newRow(".txt under the CSV filter stays text") << "list.txt" << csv << "list.txt" << false;
+        QTest::newRow("other extension gets one more") << "list.dat" << txt << "list.dat.txt" << false;
+        QTest::newRow("dotted name") << "rename.list.v2" << csv << "rename.list.v2.csv" << true;
+    }
+
+    void export_target()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        QFETCH(bool, csv);
+        QTemporaryDir dir;
+        app->preview_data = {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}};
+        QString title;
+        QString proposed;
+        app->save_file_dialog = [&](const QString &t, const QString &p, const QString &) {
+            title = t;
+            proposed = p;
+            return MediaRenamerApp::SaveAnswer{dir.filePath(chosen), filter};
+        };
+        app->download_preview_list();
+        QCOMPARE(title, QStringLiteral("Save list"));
+        QCOMPARE(list_names(dir.path()), QStringList{written});
+        const QByteArray bytes = read_all(dir.filePath(written));
+        QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), csv);
+        QCOMPARE(bytes.contains("a.jpg,b.jpg\r\n"), csv);
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Saved: %1").arg(written));
+        QVERIFY(app->log_text->toPlainText().endsWith(QStringLiteral("Saved: %1").arg(dir.filePath(written))));
+    }
+
+    void export_contents_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("csv") << "list.csv"
+                             << QByteArray("\xEF\xBB\xBF"
+                                           "Original name,New name\r\n"
+                                           "\"Paris, day 1.jpg\",2023-05-01_001.jpg\r\n"
+                                           "\"say \"\"hi\"\".jpg\",2023-05-01_002.jpg\r\n"
+                                           "kept.jpg,Unchanged (already compliant)\r\n"
+                                           "/photos/no date.jpg,Skipped: missing capture time metadata\r\n"
+                                           "\"/photos/a,b.png\",Skipped: missing capture time metadata\r\n");
+        QTest::newRow("text") << "list.txt"
+                              << QByteArray("Original name\tNew name\n"
+                                            "Paris, day 1.jpg\t2023-05-01_001.jpg\n"
+                                            "say \"hi\".jpg\t2023-05-01_002.jpg\n"
+                                            "kept.jpg\tUnchanged (already compliant)\n"
+                                            "/photos/no date.jpg\tSkipped: missing capture time metadata\n"
+                                            "/photos/a,b.png\tSkipped: missing capture time metadata\n");
+    }
+
+    void export_contents()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        // An earlier file of the same name is replaced whole.
+        write_file(dir.filePath(chosen), QByteArray(5000, 'z'));
+        app->preview_data = {{QStringLiteral("Paris, day 1.jpg"), QStringLiteral("2023-05-01_001.jpg")},
+            {QStringLiteral("say \"hi\".jpg"), QStringLiteral("2023-05-01_002.jpg")},
+            {QStringLiteral("kept.jpg"), QStringLiteral("kept.jpg")}};
+        app->skipped_missing_capture_time_paths = {QStringLiteral("/photos/no date.jpg"), QStringLiteral("/photos/a,b.png")};
+        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return MediaRenamerApp::SaveAnswer{dir.filePath(chosen), QStringLiteral("CSV Files (*.csv)")};
+        };
+        app->download_preview_list();
+        QCOMPARE(read_all(dir.filePath(chosen)), expected);
+    }
+
+    void export_proposes_a_stamped_name_in_the_selected_folder()
+    {
+        QTemporaryDir dir;
+        const QString photo = write_file(dir.filePath(QStringLiteral("album/a.jpg")));
+        app->skipped_missing_capture_time_paths = {photo}; // skipped files alone are worth a list
+        QString proposed;
+        QString filters;
+        app->save_file_dialog = [&](const QString &, const QString &p, const QString &f) {
+            proposed = p;
+            filters = f;
+            return MediaRenamerApp::SaveAnswer{};
+        };
+        for (const QString &selected : {dir.filePath(QStringLiteral("album")), photo}) {
+            app->selected_paths = {selected};
+            app->download_preview_list();
+            QCOMPARE(QFileInfo(proposed).absolutePath(), dir.filePath(QStringLiteral("album")));
+            QVERIFY2(QRegularExpression(QStringLiteral("^rename_list_\\d{8}_\\d{6}\\.csv$"))
+                         .match(QFileInfo(proposed).fileName())
+                         .hasMatch(),
+                qPrintable(proposed));
+        }
+        QCOMPARE(filters, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
+        // The dialog was cancelled both times: nothing written.
+        QCOMPARE(list_names(dir.filePath(QStringLiteral("album"))), QStringList{QStringLiteral("a.jpg")});
+    }
+
+    void export_without_a_preview_asks_for_one()
+    {
+        bool asked = false;
+        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            asked = true;
+            return MediaRenamerApp::SaveAnswer{};
+        };
+        QString title;
+        QString text;
+        answer_message_box(&title, &text);
+        app->download_preview_list();
+        QCOMPARE(title, QStringLiteral("Notice"));
+        QCOMPARE(text, QStringLiteral("Please click “Preview Renames” first."));
+        QVERIFY(!asked);
+    }
+
+    // "list" becomes "list.csv": a file of that name was never confirmed in the dialog, so it is
+    // replaced only after a Yes.
+    void export_asks_before_replacing_a_file_under_the_completed_name_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("No keeps the file") << false;
+        QTest::newRow("Yes replaces it") << true;
+    }
+
+    void export_asks_before_replacing_a_file_under_the_completed_name()
+    {
+        QFETCH(bool, replace);
+        QTemporaryDir dir;
+        const QString existing = write_file(dir.filePath(QStringLiteral("list.csv")), QByteArray("keep me"));
+        app->preview_data = {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}};
+        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return MediaRenamerApp::SaveAnswer{dir.filePath(QStringLiteral("list")), QStringLiteral("CSV Files (*.csv)")};
+        };
+        QString question;
+        answer_next([&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return false;
+            question = box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            return true;
+        });
+        app->download_preview_list();
+        QCOMPARE(question, QStringLiteral("list.csv already exists. Replace it?"));
+        QCOMPARE(read_all(existing).startsWith("keep me"), !replace);
+        QCOMPARE(list_names(dir.path()), QStringList{QStringLiteral("list.csv")});
+    }
+
+    void export_failure_is_reported_and_leaves_nothing()
+    {
+        QTemporaryDir dir;
+        const QString blocker = write_file(dir.filePath(QStringLiteral("not_a_folder")));
+        app->preview_data = {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}};
+        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return MediaRenamerApp::SaveAnswer{blocker + QStringLiteral("/list.csv"), QString()};
+        };
+        const QString log_before = app->log_text->toPlainText();
+        QString title;
+        QString text;
+        answer_message_box(&title, &text);
+        app->download_preview_list();
+        QCOMPARE(title, QStringLiteral("Warning"));
+        QVERIFY2(text.startsWith(QStringLiteral("Failed to save: ")) && text.size() > 16, qPrintable(text));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Save failed"));
+        QCOMPARE(app->log_text->toPlainText(), log_before);
+        QCOMPARE(list_names(dir.path()), QStringList{QStringLiteral("not_a_folder")});
+    }
+};
+
+QTEST_MAIN(TestPreviewTables)
+#include "test_preview_tables.moc"

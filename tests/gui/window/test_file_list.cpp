@@ -1,0 +1,545 @@
+// The file list of the real window: choosing a folder or files (dialogs, drops, command line),
+// paging with the page control and the keys, chunked rendering, stale scans and the busy indicator.
+#include "window/app_startup.h"
+#include "window/media_renamer_app.h"
+#include "presentation/reverse_spin_box.h"
+#include "test_support.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+QStringList numbered_entries(int count)
+{
+    QStringList entries;
+    for (int i = 1; i <= count; ++i)
+        entries << QStringLiteral("entry %1").arg(i);
+    return entries;
+}
+
+// The view's text once the page is completely rendered.
+QString page_text(const QString &header, int page, int pages, const QStringList &all, int page_size)
+{
+    const QStringList entries = all.mid((page - 1) * page_size, page_size);
+    return header
+        + QStringLiteral("\nPage %1/%2 | Total %3 | PgUp/PgDn\n").arg(page).arg(pages).arg(all.size())
+        + entries.join(QLatin1Char('\n'));
+}
+
+bool render_done(const MediaRenamerApp &w)
+{
+    return w._file_list_render_pos >= w._file_list_render_lines.size();
+}
+
+// Runs the window's event loop until `done` or five seconds pass.
+bool spin_until(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void drop_on(MediaRenamerApp &w, const QStringList &paths, bool *accepted_enter = nullptr)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
+    const QPoint at = w.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    if (accepted_enter)
+        *accepted_enter = enter.isAccepted();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &drop);
+}
+
+struct DialogCall {
+    QString title;
+    QString start_dir;
+    QString filters;
+};
+
+} // namespace
+
+class TestFileList : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir media;
+    QString folder; // a.jpg, B.mov, Trip/c.png, Trip/Day1/d.mp4, notes.txt
+    QString settings_path;
+
+private slots:
+    void initTestCase()
+    {
+        settings_path = isolate_home() + QStringLiteral("/rename_media_config.json");
+        QVERIFY(media.isValid());
+        folder = media.filePath(QStringLiteral("Holiday"));
+        for (const char *name : { "a.jpg", "B.mov", "notes.txt", "Trip/c.png", "Trip/Day1/d.mp4" })
+            write_file(QDir(folder).filePath(QString::fromLatin1(name)));
+    }
+
+    // Every window starts from the default settings, whatever the previous test chose.
+    void init() { QFile::remove(settings_path); }
+
+    void paging_data()
+    {
+        QTest::addColumn<QString>("steps"); // "page:N", "key:NAME" or "spin:up|down", run in order
+        QTest::addColumn<int>("page");
+        QTest::newRow("page 2") << "page:2" << 2;
+        QTest::newRow("page 3 holds entries 101 to 120") << "page:3" << 3;
+        QTest::newRow("page 0 shows the first") << "page:3 page:0" << 1;
+        QTest::newRow("page 99 shows the last") << "page:99" << 3;
+        QTest::newRow("the current page again") << "page:2 page:2" << 2;
+        QTest::newRow("Page Down") << "key:PageDown" << 2;
+        QTest::newRow("Page Up on the first page") << "key:PageUp" << 1;
+        QTest::newRow("End") << "key:End" << 3;
+        QTest::newRow("Page Down on the last page") << "key:End key:PageDown" << 3;
+        QTest::newRow("Home") << "key:End key:Home" << 1;
+        QTest::newRow("Ctrl+End") << "key:CtrlEnd" << 3;
+        QTest::newRow("up arrow on page 2") << "page:2 spin:up" << 1;
+        QTest::newRow("down arrow on page 2") << "page:2 spin:down" << 3;
+        QTest::newRow("up arrow on page 1") << "spin:up" << 1;
+    }
+
+    // 120 entries at 50 a page: three pages; the paging keys never reach the view.
+    void paging()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, page);
+        MediaRenamerApp w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Short enough that even the last page scrolls, so a key that reached the view would show.
+        w.file_list_text->setFixedHeight(120);
+        w.file_list_page_size = 50;
+        const QStringList entries = numbered_entries(120);
+        w.set_file_list_content(QStringLiteral("Header\n"), entries);
+        QVERIFY(spin_until([&w] { return render_done(w); }));
+
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            const QString kind = step.section(QLatin1Char(':'), 0, 0);
+            const QString arg = step.section(QLatin1Char(':'), 1);
+            if (kind == QStringLiteral("page")) {
+                w.set_file_list_page(arg.toInt());
+            } else if (kind == QStringLiteral("key")) {
+                const Qt::Key key = arg == QStringLiteral("PageDown") ? Qt::Key_PageDown
+                    : arg == QStringLiteral("PageUp")                 ? Qt::Key_PageUp
+                    : arg == QStringLiteral("Home")                   ? Qt::Key_Home
+                                                                      : Qt::Key_End;
+                QTest::keyClick(w.file_list_text, key,
+                    arg == QStringLiteral("CtrlEnd") ? Qt::ControlModifier : Qt::NoModifier);
+            } else {
+                w.file_list_page_spin->setFocus();
+                QTest::keyClick(
+                    w.file_list_page_spin, arg == QStringLiteral("up") ? Qt::Key_Up : Qt::Key_Down);
+            }
+            QVERIFY(spin_until([&w] { return render_done(w); }));
+        }
+
+        QCOMPARE(w.file_list_page, page);
+        QCOMPARE(w.file_list_text->toPlainText(), page_text(QStringLiteral("Header"), page, 3, entries, 50));
+        QCOMPARE(w.file_list_page_spin->value(), page);
+        QCOMPARE(w.file_list_page_spin->maximum(), 3);
+        QVERIFY(w.file_list_page_spin->isEnabled());
+        // A key that reached the read-only view would have scrolled it.
+        QVERIFY(w.file_list_text->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(w.file_list_text->verticalScrollBar()->value(), 0);
+        auto *spin = qobject_cast<ReverseSpinBox *>(w.file_list_page_spin);
+        QVERIFY(spin);
+        QCOMPARE(bool(spin->stepEnabled() & QAbstractSpinBox::StepUpEnabled), page > 1);
+        QCOMPARE(bool(spin->stepEnabled() & QAbstractSpinBox::StepDownEnabled), page < 3);
+    }
+
+    // Without entries the view shows the trimmed header alone and the page control is off.
+    void empty_list_has_no_page_line()
+    {
+        MediaRenamerApp w;
+        w.set_file_list_content(
+            QStringLiteral("Selected folder:\n/x\n\n(No supported media files found)\n"), {});
+        QCOMPARE(w.file_list_text->toPlainText(),
+            QStringLiteral("Selected folder:\n/x\n\n(No supported media files found)"));
+        QCOMPARE(w.file_list_page_spin->maximum(), 1);
+        QVERIFY(!w.file_list_page_spin->isEnabled());
+        QCOMPARE(w.get_file_list_total_pages(), 1);
+    }
+
+    // A 2,000-entry page arrives in eight steps of 250; a page switch stops the old page's steps.
+    void large_page_arrives_in_chunks()
+    {
+        MediaRenamerApp w;
+        w.file_list_page_size = 2000;
+        w.file_list_render_chunk_size = 250;
+        const QStringList entries = numbered_entries(4000);
+        QSignalSpy steps(w.file_list_text->document(), &QTextDocument::contentsChange);
+        w.set_file_list_content(QStringLiteral("Big"), entries);
+        steps.clear(); // the header
+        QCOMPARE(w._file_list_render_pos, 0);
+        QVERIFY(spin_until([&w] { return render_done(w); }));
+        QCOMPARE(steps.size(), 8);
+        QCOMPARE(w.file_list_text->toPlainText(), page_text(QStringLiteral("Big"), 1, 2, entries, 2000));
+
+        w.set_file_list_page(2);
+        QVERIFY(spin_until([&w] { return w._file_list_render_pos >= 500; }));
+        QVERIFY(!render_done(w));
+        w.set_file_list_page(1);
+        steps.clear();
+        QVERIFY(spin_until([&w] { return render_done(w); }));
+        QTest::qWait(20); // room for any step of the old page that would still run
+        QCOMPARE(steps.size(), 8);
+        QCOMPARE(w.file_list_text->toPlainText(), page_text(QStringLiteral("Big"), 1, 2, entries, 2000));
+    }
+
+    // The folder dialog's answer selects the folder; the list is its tree under the header.
+    void select_folder_through_the_dialog()
+    {
+        MediaRenamerApp w;
+        QList<DialogCall> calls;
+        w.folder_dialog = [&](const QString &title, const QString &start_dir) {
+            calls.append({ title, start_dir, {} });
+            return folder;
+        };
+        w.preview_valid = true;
+        w.rename_confirmed = true;
+        w.last_undo_log_path = QStringLiteral("/old/log.jsonl");
+        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().title, QStringLiteral("Select a folder to process"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Selected folder: Holiday"));
+        QCOMPARE(w.selected_paths, QStringList { folder });
+        QVERIFY(!w.preview_valid);
+        QVERIFY(!w.rename_confirmed);
+        QVERIFY(w.last_undo_log_path.isEmpty());
+        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QTRY_VERIFY(render_done(w));
+        QCOMPARE(w.file_list_text->toPlainText(),
+            QStringLiteral("Selected folder:\n%1\nPage 1/1 | Total 6 | PgUp/PgDn\n"
+                           "📄 a.jpg\n📄 B.mov\n📁 Trip\n  📄 c.png\n  📁 Day1\n    📄 d.mp4")
+                .arg(folder));
+        // The worker scans the folder itself, with the filter it is given.
+        QCOMPARE(w.get_worker_input_paths(), QStringList { folder });
+
+        w.format_combo->setCurrentIndex(2);
+        QCOMPARE(w.get_active_format_filter(), QStringLiteral("video"));
+        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QTRY_COMPARE(w.file_list_text->toPlainText(),
+            QStringLiteral("Selected folder (Videos only) :\n%1\nPage 1/1 | Total 4 | PgUp/PgDn\n"
+                           "📄 B.mov\n📁 Trip\n  📁 Day1\n    📄 d.mp4")
+                .arg(folder));
+
+        // A cancelled dialog changes nothing.
+        w.folder_dialog = [](const QString &, const QString &) { return QString(); };
+        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
+        QCOMPARE(w.selected_paths, QStringList { folder });
+    }
+
+    void folder_without_media_shows_the_hint()
+    {
+        QTemporaryDir empty;
+        write_file(empty.filePath(QStringLiteral("readme.txt")));
+        MediaRenamerApp w;
+        w.format_combo->setCurrentIndex(1);
+        w.folder_dialog = [&empty](const QString &, const QString &) { return empty.path(); };
+        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
+        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QTRY_COMPARE(w.file_list_text->toPlainText(),
+            QStringLiteral("Selected folder (Photos only) :\n%1\n\n(No files match the current filter)")
+                .arg(empty.path()));
+        QVERIFY(!w.file_list_page_spin->isEnabled());
+    }
+
+    void select_files_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("filter_index");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("worker_inputs"); // names
+        const QStringList with_clip { "clip.MOV", "a.txt", "notes.txt.jpg", "b.txt", "IMG_1.heic" };
+        QTest::newRow("all")
+            << with_clip << 0
+            << "Selected 5 files:\nPage 1/1 | Total 3 | PgUp/PgDn\nclip.MOV\nnotes.txt.jpg\nIMG_1.heic"
+            << QStringList { "clip.MOV", "notes.txt.jpg", "IMG_1.heic" };
+        QTest::newRow("photo")
+            << with_clip << 1
+            << "Selected 5 files (2 after filter):\nPage 1/1 | Total 2 | PgUp/PgDn\nnotes.txt.jpg\nIMG_1.heic"
+            << QStringList { "notes.txt.jpg", "IMG_1.heic" };
+        QTest::newRow("video, none among them")
+            << QStringList { "x.jpg", "a.txt", "notes.txt.jpg", "b.txt", "IMG_1.heic" } << 2
+            << "Selected 5 files (0 after filter):\n\n(No files match the current filter)" << QStringList {};
+    }
+
+    // Five chosen files, two of them text files, listed by name in the dialog's order.
+    void select_files()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, filter_index);
+        QFETCH(QString, text);
+        QFETCH(QStringList, worker_inputs);
+        QTemporaryDir dir;
+        QStringList chosen;
+        for (const QString &name : names)
+            chosen << write_file(dir.filePath(name));
+
+        MediaRenamerApp w;
+        w.format_combo->setCurrentIndex(filter_index);
+        QList<DialogCall> calls;
+        w.open_files_dialog = [&](const QString &title, const QString &start_dir, const QString &filters) {
+            calls.append({ title, start_dir, filters });
+            return chosen;
+        };
+        QTest::mouseClick(w.file_btn, Qt::LeftButton);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().title, QStringLiteral("Select media files"));
+        QVERIFY(calls.first().start_dir.isEmpty());
+        QCOMPARE(calls.first().filters,
+            QStringLiteral(
+                "Media Files (*.avi *.bmp *.gif *.heic *.heif *.jpeg *.jpg *.mkv *.mov *.mp4 *.mpeg "
+                "*.mpg *.png *.tif *.tiff *.webm);;All Files (*)"));
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Selected 5 files"));
+        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QTRY_VERIFY(render_done(w));
+        QCOMPARE(w.file_list_text->toPlainText(), text);
+
+        QStringList inputs;
+        for (const QString &path : w.get_worker_input_paths())
+            inputs << QFileInfo(path).fileName();
+        QCOMPARE(inputs, worker_inputs);
+    }
+
+    // While the chosen files are being listed the view says so.
+    void files_listed_after_a_placeholder()
+    {
+        MediaRenamerApp w;
+        const QStringList chosen { write_file(media.filePath(QStringLiteral("x.jpg"))),
+            write_file(media.filePath(QStringLiteral("y.jpg"))) };
+        w.selected_paths = chosen;
+        w.refresh_file_list_from_selection();
+        QCOMPARE(w.file_list_text->toPlainText(), QStringLiteral("Selected 2 files:\n\n(Loading...)"));
+        QVERIFY(!w.file_list_loading_bar->isHidden());
+        QTRY_COMPARE(w.file_list_entries, QStringList({ QStringLiteral("x.jpg"), QStringLiteral("y.jpg") }));
+        QVERIFY(w.file_list_loading_bar->isHidden());
+    }
+
+    // Two filter changes in a row on a large folder: only the second scan's list is ever shown.
+    void only_the_latest_scan_is_shown()
+    {
+        QTemporaryDir big;
+        int videos = 0;
+        for (int d = 0; d < 20; ++d) {
+            for (int i = 0; i < 500; ++i) {
+                const bool video = i % 5 == 0;
+                videos += video ? 1 : 0;
+                write_file(
+                    big.filePath(QStringLiteral("day%1/f%2.%3").arg(d).arg(i).arg(video ? "mp4" : "jpg")),
+                    {});
+            }
+        }
+        MediaRenamerApp w;
+        w.folder_dialog = [&big](const QString &, const QString &) { return big.path(); };
+        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
+        QStringList shown_headers;
+        connect(w.file_list_text->document(), &QTextDocument::contentsChanged, &w, [&w, &shown_headers] {
+            shown_headers << w.file_list_text->toPlainText().section(QLatin1Char('\n'), 0, 2);
+        });
+        // The first scan is running when the filter changes twice.
+        QVERIFY(spin_until([&w] { return w._file_list_worker && w._file_list_worker->isRunning(); }));
+        w.format_combo->setCurrentIndex(1);
+        w.format_combo->setCurrentIndex(2);
+        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QTRY_VERIFY(render_done(w));
+        QCOMPARE(w.file_list_header, QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
+        QCOMPARE(w.file_list_entries.size(), 20 + videos);
+        for (const QString &header : shown_headers) {
+            QVERIFY2(
+                !header.contains(QStringLiteral("Total")) || header.contains(QStringLiteral("Videos only")),
+                qPrintable(header));
+        }
+
+        // A result that arrives after a newer refresh is dropped.
+        const QString before = w.file_list_text->toPlainText();
+        w.on_file_list_worker_result(
+            QStringLiteral("stale"), { QStringLiteral("old.jpg") }, QString(), w._file_list_request_id - 1);
+        QCOMPARE(w.file_list_text->toPlainText(), before);
+        QCOMPARE(w.file_list_header, QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
+    }
+
+    void busy_indicator_animates_while_shown()
+    {
+        MediaRenamerApp w;
+        w.set_file_list_loading(true);
+        QVERIFY(!w.file_list_loading_bar->isHidden());
+        QVERIFY(!w.file_list_loading_icon->isHidden());
+        QCOMPARE(w.file_list_loading_icon->text(), w._file_list_loading_frames.first());
+        QVERIFY(w._file_list_loading_timer->isActive());
+        QTRY_VERIFY(w._file_list_loading_frame_index >= 2);
+        QCOMPARE(w.file_list_loading_icon->text(),
+            w._file_list_loading_frames.at(w._file_list_loading_frame_index));
+        w.set_file_list_loading(false);
+        QVERIFY(w.file_list_loading_bar->isHidden());
+        QVERIFY(w.file_list_loading_icon->isHidden());
+        QVERIFY(!w._file_list_loading_timer->isActive());
+    }
+
+    void drop_selects_like_the_dialogs_data()
+    {
+        QTest::addColumn<QStringList>("relative"); // under the media folder
+        QTest::addColumn<QStringList>("selected"); // "" = nothing
+        QTest::addColumn<QString>("status");
+        QTest::newRow("one folder") << QStringList { "Holiday" } << QStringList { "Holiday" }
+                                    << "Selected folder: Holiday";
+        QTest::newRow("files") << QStringList { "Holiday/a.jpg", "Holiday/Trip/c.png" }
+                               << QStringList { "Holiday/a.jpg", "Holiday/Trip/c.png" } << "Selected 2 files";
+        QTest::newRow("a folder and a file") << QStringList { "Holiday/Trip", "Holiday/a.jpg" }
+                                             << QStringList {} << "Select one folder, or one or more files";
+        QTest::newRow("missing") << QStringList { "Holiday/gone.jpg" } << QStringList {}
+                                 << QString("Not found: %1/Holiday/gone.jpg");
+    }
+
+    void drop_selects_like_the_dialogs()
+    {
+        QFETCH(QStringList, relative);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, status);
+        QStringList paths;
+        for (const QString &name : relative)
+            paths << media.filePath(name);
+        QStringList expected;
+        for (const QString &name : selected)
+            expected << media.filePath(name);
+
+        MediaRenamerApp w;
+        bool accepted = false;
+        drop_on(w, paths, &accepted);
+        QVERIFY(accepted);
+        QTRY_COMPARE(w.statusBar()->currentMessage(),
+            status.contains(QStringLiteral("%1")) ? status.arg(media.path()) : status);
+        QCOMPARE(w.selected_paths, expected);
+        if (!expected.isEmpty())
+            QTRY_VERIFY(!w.file_list_entries.isEmpty());
+    }
+
+    void drop_refused_while_busy_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("operation running") << "running";
+        QTest::newRow("rename awaits confirmation") << "pending";
+    }
+
+    // A drop is refused whenever the selection buttons are.
+    void drop_refused_while_busy()
+    {
+        QFETCH(QString, state);
+        MediaRenamerApp w;
+        if (state == QStringLiteral("pending")) {
+            w.rename_pending_confirm = true;
+            w.last_rename_actions = { { QStringLiteral("/p/a"), QStringLiteral("/p/b") } };
+            w.set_buttons_enabled(true);
+        } else {
+            w.set_buttons_enabled(false);
+        }
+        QVERIFY(!w.folder_btn->isEnabled());
+        bool accepted = true;
+        drop_on(w, { folder }, &accepted);
+        QVERIFY(!accepted);
+        QTest::qWait(0);
+        QVERIFY(w.selected_paths.isEmpty());
+        QVERIFY(w.file_list_text->document()->isEmpty());
+    }
+
+    void command_line_paths_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("folder") << QStringList { "@/Holiday" } << QStringList { "@/Holiday" }
+                                << "Selected folder: Holiday";
+        QTest::newRow("folder as a file URL") << QStringList { "file://@/Holiday/Trip" }
+                                              << QStringList { "@/Holiday/Trip" } << "Selected folder: Trip";
+        QTest::newRow("files") << QStringList { "@/Holiday/a.jpg", "@/Holiday/B.mov" }
+                               << QStringList { "@/Holiday/a.jpg", "@/Holiday/B.mov" } << "Selected 2 files";
+        QTest::newRow("missing path")
+            << QStringList { "@/Holiday/a.jpg", "@/nowhere" } << QStringList {} << "Not found: @/nowhere";
+        QTest::newRow("nothing") << QStringList {} << QStringList {}
+                                 << "Ready | Welcome to Vellamorine - rename media files into storyline";
+    }
+
+    // vellamorine [PATH...] starts with that selection; a missing path selects nothing and says so.
+    void command_line_paths()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, status);
+        const QString root = media.path();
+        arguments.replaceInStrings(QStringLiteral("@"), root);
+        selected.replaceInStrings(QStringLiteral("@"), root);
+        status.replace(QLatin1Char('@'), root);
+
+        MediaRenamerApp w;
+        apply_command_line_paths(w, arguments);
+        QCOMPARE(w.statusBar()->currentMessage(), status);
+        QCOMPARE(w.selected_paths, selected);
+        if (selected.isEmpty()) {
+            QVERIFY(w.file_list_text->document()->isEmpty());
+        } else {
+            QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+            QVERIFY(!w.file_list_entries.isEmpty());
+        }
+    }
+
+    // Screen readers find every input by its label, the page control and the arrow-only button by name.
+    void inputs_have_accessible_names()
+    {
+        MediaRenamerApp w;
+        const struct {
+            QWidget *widget;
+            const char *label;
+        } labelled[] = {
+            { w.rename_template_combo, "Template:" },
+            { w.daily_index_digits_spin, "Index:" },
+            { w.tz_offset_spin, "Timezone offset:" },
+            { w.format_combo, "Filter:" },
+        };
+        for (const auto &input : labelled) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(input.widget);
+            QVERIFY2(face, input.label);
+            const auto labels = face->relations(QAccessible::Label);
+            QVERIFY2(!labels.isEmpty(), input.label);
+            QCOMPARE(labels.first().first->text(QAccessible::Name), QString::fromUtf8(input.label));
+        }
+        for (QWidget *named :
+            { static_cast<QWidget *>(w.file_list_page_spin), static_cast<QWidget *>(w.download_btn) }) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(named);
+            QVERIFY(face);
+            QCOMPARE(face->text(QAccessible::Name), named->accessibleName());
+        }
+        QCOMPARE(w.file_list_page_spin->accessibleName(), QStringLiteral("Page"));
+        QCOMPARE(w.download_btn->accessibleName(), QStringLiteral("Save preview list"));
+        QCOMPARE(w.download_btn->toolTip(), QStringLiteral("Save preview list"));
+    }
+};
+
+QTEST_MAIN(TestFileList)
+#include "test_file_list.moc"
