@@ -79,6 +79,9 @@ private slots:
 
     void help_boxes_data()
     {
+        // The one version of the build: the project's version, also in the packages and the CLI.
+        const QString version = QStringLiteral(VELLAMORINE_VERSION);
+        QVERIFY(!version.isEmpty());
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("lines"); // the box's first lines, in order
@@ -87,7 +90,7 @@ private slots:
         QTest::newRow("about")
             << "About"
             << "About"
-            << QStringList { "Vellamorine", "Version: 1.0", "",
+            << QStringList { "Vellamorine", QStringLiteral("Version: %1").arg(version), "",
                    "Batch rename photos/videos by capture time. Supports preview, undo, and "
                    "best\u2011effort auto rollback.",
                    "", "Third\u2011Party Components:", "- ExifTool (Phil Harvey)", "- Qt 6 (The Qt Company)",
@@ -96,7 +99,7 @@ private slots:
                "Help menu.";
         QTest::newRow("release notes, version filled in")
             << "Release Notes"
-            << "Release Notes" << QStringList { "Release Notes (v1.0)", "", "Key Features" }
+            << "Release Notes" << QStringList { QStringLiteral("Release Notes (v%1)").arg(version), "", "Key Features" }
             << "- v17.0: improved reliability and recoverability; undo log management; portable "
                "configuration";
         QTest::newRow("compliance")
