@@ -1,18 +1,179 @@
 #include "controllers/undo_ui_controller.h"
 
+#include "engine/recovery_logs.h"
+#include "engine/undo_log.h"
+#include "records/app_config.h"
 #include "window/media_renamer_app.h"
 
-UndoUIController::UndoUIController(MediaRenamerApp &app, const QString &undo_log_dirname,
-    const QString &undo_log_prefix)
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+
+namespace {
+
+const QString LOG_FILTERS = QStringLiteral("Log Files (*.jsonl);;All Files (*)");
+
+// Copies content, permissions and file times. The destination is replaced only once the whole
+// content is written, so a failed export leaves an existing file as it was.
+bool copy_log_file(const QString &source, const QString &destination, QString *error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            *error = in.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            *error = out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    // The content is in place; permissions and times follow it as closely as the file system allows.
+    const QFileInfo source_info(source);
+    QFile::setPermissions(destination, source_info.permissions());
+    QFile copied(destination);
+    if (copied.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        copied.setFileTime(source_info.fileTime(QFileDevice::FileAccessTime), QFileDevice::FileAccessTime);
+        copied.setFileTime(source_info.lastModified(), QFileDevice::FileModificationTime);
+    }
+    return true;
+}
+
+} // namespace
+
+UndoUIController::UndoUIController(
+    MediaRenamerApp &app, const QString &undo_log_dirname, const QString &undo_log_prefix)
     : QObject(&app)
     , app(app)
-    , dirname(undo_log_dirname)
-    , prefix(undo_log_prefix)
+    , _undo_dirname(undo_log_dirname.isEmpty() ? QString::fromLatin1(UNDO_LOG_DIRNAME) : undo_log_dirname)
+    , _legacy_undo_dirname(QString::fromLatin1(LEGACY_UNDO_LOG_DIRNAME))
+    , _undo_prefix(undo_log_prefix.isEmpty() ? QString::fromLatin1(UNDO_LOG_PREFIX) : undo_log_prefix)
 {
 }
 
-// The recovery actions arrive with the undo-log work; until then the menu entries do nothing.
-QString UndoUIController::find_latest_undo_log_path() const { return QString(); }
-void UndoUIController::open_undo_log_dir() { }
-void UndoUIController::export_latest_undo_log() { }
-void UndoUIController::undo_from_log_file() { }
+QString UndoUIController::_get_base_dir(const QString &name) const
+{
+    return undo_base_dir(name);
+}
+
+bool UndoUIController::_has_any_logs(const QString &folder) const
+{
+    return has_any_undo_logs(folder, _undo_prefix);
+}
+
+QString UndoUIController::find_latest_undo_log_path() const
+{
+    return ::find_latest_undo_log_path(_undo_dirname, _undo_prefix);
+}
+
+void UndoUIController::open_undo_log_dir()
+{
+    const QString recovery = _get_base_dir(_undo_dirname);
+    const QString legacy = _get_base_dir(_legacy_undo_dirname);
+    // Logs of an earlier version are shown where they are rather than in a new, empty folder.
+    const bool use_legacy = _has_any_logs(legacy) && !_has_any_logs(recovery);
+    const QString target = use_legacy ? legacy : recovery;
+    if (!use_legacy)
+        QDir().mkpath(recovery);
+    if (!app.open_folder_in_file_manager(target))
+        QMessageBox::information(&app, QStringLiteral("Notice"),
+            QStringLiteral("Recovery folder:\n%1").arg(QDir::toNativeSeparators(target)));
+}
+
+QString UndoUIController::with_jsonl_extension(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // Leading dots belong to the name (".log" has no extension).
+    qsizetype stem_start = 0;
+    while (stem_start < name.size() && name.at(stem_start) == QLatin1Char('.'))
+        ++stem_start;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > stem_start ? name.mid(dot) : QString();
+    if (extension.toLower() == QLatin1String(".jsonl"))
+        return path;
+    const QString stem = extension.isEmpty() ? name : name.left(dot);
+    return path.left(path.size() - name.size()) + stem + QStringLiteral(".jsonl");
+}
+
+void UndoUIController::export_latest_undo_log()
+{
+    const QString source
+        = app.last_undo_log_path.isEmpty() ? find_latest_undo_log_path() : app.last_undo_log_path;
+    if (source.isEmpty() || !QFileInfo::exists(source)) {
+        QMessageBox::information(
+            &app, QStringLiteral("Notice"), QStringLiteral("No recovery log found to export."));
+        return;
+    }
+    const MediaRenamerApp::SaveAnswer answer
+        = app.ask_save_file(QStringLiteral("Export Recovery Log"), QFileInfo(source).fileName(), LOG_FILTERS);
+    if (answer.path.isEmpty())
+        return;
+    const QString destination = with_jsonl_extension(answer.path);
+    // The dialog confirmed replacing the name the user typed, not the one with ".jsonl" put in.
+    if (destination != answer.path && QFileInfo::exists(destination)) {
+        const auto reply = QMessageBox::question(&app, QStringLiteral("Notice"),
+            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(destination).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (reply != QMessageBox::Yes)
+            return;
+    }
+    QString error;
+    if (copy_log_file(source, destination, &error))
+        QMessageBox::information(&app, QStringLiteral("Success"),
+            QStringLiteral("Recovery log exported to:\n%1").arg(QDir::toNativeSeparators(destination)));
+    else
+        QMessageBox::warning(&app, QStringLiteral("Error"), QStringLiteral("Export failed:\n%1").arg(error));
+}
+
+void UndoUIController::undo_from_log_file()
+{
+    const QString path
+        = app.ask_open_file(QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo::exists(path)) {
+        QMessageBox::information(&app, QStringLiteral("Notice"), QStringLiteral("File not found."));
+        return;
+    }
+    // The same reading the command-line tool uses: garbled lines and records without a new name are
+    // skipped, and a log whose run was already rolled back is told apart from an empty one.
+    const UndoLogContents contents = UndoLogManager::read_log(path);
+    if (contents.rolled_back) {
+        QMessageBox::information(&app, QStringLiteral("Notice"),
+            QStringLiteral("This log indicates the rename was rolled back automatically."));
+        return;
+    }
+    if (contents.actions.isEmpty()) {
+        QMessageBox::information(
+            &app, QStringLiteral("Notice"), QStringLiteral("No recovery actions found in this log."));
+        return;
+    }
+    const auto answer = QMessageBox::question(&app, QStringLiteral("Confirm Recovery"),
+        QStringLiteral("Recover %1 renames using the log file:\n\n%2\n\nContinue?")
+            .arg(contents.actions.size())
+            .arg(QDir::toNativeSeparators(path)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    app.start_log_session(QStringLiteral("Starting recovery (from selected log)..."));
+    app.start_undo_worker(contents.actions);
+}

@@ -6,7 +6,8 @@
 class MediaRenamerApp;
 
 // The "Recovery" menu's work on undo logs: finding the latest, opening the folder, exporting and
-// replaying a log.
+// replaying a log. The logs live in the recovery folder under the home folder; the folder name of
+// earlier versions is still searched.
 class UndoUIController final : public QObject
 {
     Q_OBJECT
@@ -20,11 +21,18 @@ public:
     void export_latest_undo_log();
     void undo_from_log_file();
 
-    const QString &undo_log_dirname() const { return dirname; }
-    const QString &undo_log_prefix() const { return prefix; }
+    const QString &undo_log_dirname() const { return _undo_dirname; }
+    const QString &undo_log_prefix() const { return _undo_prefix; }
+
+    // A chosen export name with ".jsonl" as its extension (kept when it already is, in any case).
+    static QString with_jsonl_extension(const QString &path);
 
 private:
+    QString _get_base_dir(const QString &name) const;
+    bool _has_any_logs(const QString &folder) const;
+
     MediaRenamerApp &app;
-    QString dirname;
-    QString prefix;
+    QString _undo_dirname;
+    QString _legacy_undo_dirname;
+    QString _undo_prefix;
 };

@@ -4,6 +4,7 @@
 #include "engine/rename_worker.h"
 #include "records/app_config.h"
 #include "records/app_types.h"
+#include "records/platform.h"
 #include "presentation/ui_palette.h"
 
 #include <QFont>
@@ -304,6 +305,17 @@ public:
     void show_compliance();
     void show_supported_media_formats();
     void show_exiftool_setup();
+    // The setup box as it looks on that platform with that program folder.
+    void _show_exiftool_setup(OsPlatform platform, const QString &program_folder);
+
+    // --- requests to the desktop ---
+    // Opening a folder in the file manager and starting a program detached (the Recovery menu and
+    // the setup box). Tests set the seams so that no real file manager or program starts; unset
+    // seams ask the desktop. Each answers whether the request was accepted.
+    std::function<bool(const QString &folder)> open_folder_request;
+    std::function<bool(const QString &program, const QStringList &arguments)> start_detached_request;
+    bool open_folder_in_file_manager(const QString &folder);
+    bool start_detached_program(const QString &program, const QStringList &arguments);
 
     // --- file and folder dialogs ---
     // Every file and folder dialog of the window opens through these members. Tests set the

@@ -1,8 +1,68 @@
-// The window's information dialogs (Help menu).
+// The window's information dialogs (Help menu) and its requests to the desktop.
 #include "window/media_renamer_app.h"
 
-void MediaRenamerApp::show_about() { }
-void MediaRenamerApp::show_release_notes() { }
-void MediaRenamerApp::show_compliance() { }
-void MediaRenamerApp::show_supported_media_formats() { }
-void MediaRenamerApp::show_exiftool_setup() { }
+#include "dialogs/information_dialogs.h"
+#include "records/app_meta.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+void MediaRenamerApp::show_about()
+{
+    QMessageBox::about(this, QStringLiteral("About"), about_text());
+}
+
+void MediaRenamerApp::show_release_notes()
+{
+    QMessageBox::information(this, QStringLiteral("Release Notes"), release_notes_text());
+}
+
+void MediaRenamerApp::show_compliance()
+{
+    QMessageBox::information(this, QStringLiteral("Licenses Compliance"), QString::fromUtf8(COMPLIANCE_TEXT));
+}
+
+void MediaRenamerApp::show_supported_media_formats()
+{
+    QMessageBox::information(this, QStringLiteral("Supported Media Formats"), supported_media_formats_text());
+}
+
+void MediaRenamerApp::show_exiftool_setup()
+{
+    _show_exiftool_setup(current_platform(), exiftool_program_folder());
+}
+
+void MediaRenamerApp::_show_exiftool_setup(OsPlatform platform, const QString &program_folder)
+{
+    const ExifToolSetup setup = exiftool_setup_state(platform, program_folder);
+    const DesktopLaunch launch = exiftool_setup_launch(platform, setup, exec_exiftool_setup_box(this, setup));
+    // The box has said what it found; a launcher that fails leaves nothing to report.
+    if (launch.kind == DesktopLaunch::Kind::OpenFolder)
+        open_folder_in_file_manager(launch.folder);
+    else if (launch.kind == DesktopLaunch::Kind::StartDetached)
+        start_detached_program(launch.program, launch.arguments);
+}
+
+bool MediaRenamerApp::open_folder_in_file_manager(const QString &folder)
+{
+    if (open_folder_request)
+        return open_folder_request(folder);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+bool MediaRenamerApp::start_detached_program(const QString &program, const QStringList &arguments)
+{
+    if (start_detached_request)
+        return start_detached_request(program, arguments);
+    QProcess process;
+    process.setProgram(program);
+#ifdef Q_OS_WIN
+    // cmd reads its command line by its own quoting rules, so the arguments go to it as written.
+    process.setNativeArguments(arguments.join(QLatin1Char(' ')));
+#else
+    process.setArguments(arguments);
+#endif
+    return process.startDetached();
+}

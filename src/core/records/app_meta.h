@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The program's name, version and the long texts of its Help boxes. Plain text, so the
+// command-line tool can show them too.
+inline constexpr const char *APP_NAME = "Vellamorine";
+// One version for the window, the command-line tool and the packages: the build's project version.
+inline constexpr const char *APP_VERSION = VELLAMORINE_VERSION;
+
+// Release notes with the placeholder {version}; no leading or trailing line feeds.
+extern const char *const RELEASE_NOTES;
+// The third-party and privacy notice; no leading or trailing line feeds.
+extern const char *const COMPLIANCE_TEXT;
+
+// RELEASE_NOTES with {version} filled in with APP_VERSION.
+QString release_notes_text();

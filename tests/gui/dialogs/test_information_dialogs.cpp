@@ -1,0 +1,280 @@
+#include "dialogs/information_dialogs.h"
+#include "records/app_meta.h"
+#include "window/media_renamer_app.h"
+#include "message_box_answerer.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QAction *menu_action(QMainWindow &window, const QString &menu_title, const QString &text)
+{
+    for (QAction *menu_entry : window.menuBar()->actions()) {
+        if (menu_entry->text() != menu_title || !menu_entry->menu())
+            continue;
+        for (QAction *action : menu_entry->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestInformationDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MediaRenamerApp> app;
+    QStringList opened_folders;
+    QStringList started;
+    QByteArray saved_path;
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        saved_path = qgetenv("PATH");
+        app = std::make_unique<MediaRenamerApp>();
+        app->open_folder_request = [this](const QString &folder) {
+            opened_folders.append(folder);
+            return true;
+        };
+        app->start_detached_request = [this](const QString &program, const QStringList &arguments) {
+            started.append((QStringList { program } + arguments).join(QLatin1Char('|')));
+            return true;
+        };
+    }
+
+    void init()
+    {
+        opened_folders.clear();
+        started.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        app.reset();
+        qputenv("PATH", saved_path);
+    }
+
+    void help_boxes_data()
+    {
+        // The one version of the build: the project's version, also in the packages and the CLI.
+        const QString version = QStringLiteral(VELLAMORINE_VERSION);
+        QVERIFY(!version.isEmpty());
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("lines"); // the box's first lines, in order
+        QTest::addColumn<QString>("last_line");
+
+        QTest::newRow("about")
+            << "About"
+            << "About"
+            << QStringList { "Vellamorine", QStringLiteral("Version: %1").arg(version), "",
+                   "Batch rename photos/videos by capture time. Supports preview, undo, and "
+                   "best\u2011effort auto rollback.",
+                   "", "Third\u2011Party Components:", "- ExifTool (Phil Harvey)", "- Qt 6 (The Qt Company)",
+                   "", "This software does not collect personal information.", "" }
+            << "For more information, see 'Release Notes' and 'Licenses Compliance' under the "
+               "Help menu.";
+        QTest::newRow("release notes, version filled in")
+            << "Release Notes"
+            << "Release Notes" << QStringList { QStringLiteral("Release Notes (v%1)").arg(version), "", "Key Features" }
+            << "- v17.0: improved reliability and recoverability; undo log management; portable "
+               "configuration";
+        QTest::newRow("compliance")
+            << "Licenses Compliance"
+            << "Licenses Compliance"
+            << QStringList { "Licenses Compliance", "", "Third\u2011Party Components",
+                   "- ExifTool (Phil Harvey): used to read media metadata (capture time, duration, etc.)" }
+            << "- For packaged releases, see THIRD_PARTY_NOTICES.txt in the application folder for a summary "
+               "of "
+               "third\u2011party components.";
+        QTest::newRow("formats")
+            << "Supported Media Formats"
+            << "Supported Media Formats"
+            << QStringList { "Supported media formats are detected by file extension.", "",
+                   "Photos: .bmp, .gif, .heic, .heif, .jpeg, .jpg, .png, .tif, .tiff",
+                   "Videos: .avi, .mkv, .mov, .mp4, .mpeg, .mpg, .webm", "",
+                   "All supported: .avi, .bmp, .gif, .heic, .heif, .jpeg, .jpg, .mkv, .mov, .mp4, .mpeg, "
+                   ".mpg, "
+                   ".png, .tif, .tiff, .webm",
+                   "", "Common sources:" }
+            << "- Folder-date fallback works only when the folder name starts with YYYYMMDD___.";
+    }
+
+    void help_boxes()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, last_line);
+        QAction *action = menu_action(*app, QStringLiteral("Help"), entry);
+        QVERIFY(action);
+
+        MessageBoxAnswerer boxes;
+        action->trigger();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, title);
+        const QStringList shown = boxes.seen[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(shown.mid(0, lines.size()), lines);
+        QCOMPARE(shown.last(), last_line);
+    }
+
+    void compliance_names_both_licences()
+    {
+        const QString text = QString::fromUtf8(COMPLIANCE_TEXT);
+        QVERIFY(!text.startsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\n')));
+        QVERIFY(!release_notes_text().startsWith(QLatin1Char('\n'))
+            && !release_notes_text().endsWith(QLatin1Char('\n')));
+        for (const char *line : { "  (Artistic License or GNU General Public License, at your option).",
+                 "  https://exiftool.org/#license", "- Qt 6 (The Qt Company): GUI toolkit",
+                 "  https://doc.qt.io/qt-6/licensing.html", "Data & Privacy",
+                 "  Please preview first and consider testing on copies." })
+            QVERIFY2(text.split(QLatin1Char('\n')).contains(QString::fromUtf8(line)), line);
+    }
+
+    void exiftool_setup_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("program"); // program folder inside the fixture
+        QTest::addColumn<QStringList>("files"); // fixture files; "bin/exiftool" lands on the search path
+        QTest::addColumn<QString>("text"); // "{program}" stands for the program folder
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<QString>("launch"); // "folder:<path>" or "program|arguments...", "" for none
+
+        const auto win = int(OsPlatform::Windows);
+        const auto mac = int(OsPlatform::MacOS);
+        const auto other = int(OsPlatform::Other);
+        const QString windows_text
+            = QStringLiteral("Vellamorine needs ExifTool to read capture time.\n\n"
+                             "Recommended (Windows ZIP release):\n"
+                             "- Put exiftool\\exiftool.exe next to Vellamorine.exe (current: %1)\n"
+                             "- Also keep exiftool\\exiftool_files\\ next to it (current: %2)\n\n"
+                             "Optional one-click setup (sets EXIFTOOL_PATH + PATH for your Windows user):\n"
+                             "- Setup_ExifTool_PATH.bat (current: %3)");
+        const QString mac_text = QStringLiteral(
+            "Vellamorine needs ExifTool to read capture time.\n\n"
+            "Recommended (macOS):\n"
+            "- Install ExifTool system-wide (Homebrew: brew install exiftool) (current: %1).\n"
+            "- Bundled app build: Vellamorine.app/Contents/Resources/exiftool/exiftool (current: %2).\n"
+            "- Or set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.");
+        const QString other_text = QStringLiteral(
+            "Vellamorine needs ExifTool to read capture time.\n\n"
+            "Recommended:\n"
+            "- Install ExifTool system-wide (current: %1).\n"
+            "- Or set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.");
+        const QString installer = QStringLiteral("\n\nBundled installer detected:\n- %1");
+        const QStringList close_only { "Open Folder", "Close" };
+
+        QTest::newRow("windows, no exiftool folder and no script")
+            << win << "app" << QStringList {} << windows_text.arg("missing", "missing", "missing")
+            << close_only << "Open Folder"
+            << "folder:{program}";
+        QTest::newRow("windows, everything in place")
+            << win << "app"
+            << QStringList { "app/exiftool/exiftool.exe", "app/exiftool/exiftool_files/perl.dll",
+                   "app/Setup_ExifTool_PATH.bat" }
+            << windows_text.arg("OK", "OK", "found")
+            << QStringList { "Run Setup Script", "Open Folder", "Close" } << "Run Setup Script"
+            << "cmd|/d|/s|/c|\"\"{program}/Setup_ExifTool_PATH.bat\"\"";
+        QTest::newRow("windows, folder without its files")
+            << win << "app" << QStringList { "app/exiftool/readme.txt" }
+            << windows_text.arg("missing", "missing", "missing") << close_only << "Close"
+            << "";
+        QTest::newRow("macos, two installers: the newer")
+            << mac << "app"
+            << QStringList { "app/exiftool/ExifTool-12.1.pkg", "app/exiftool/ExifTool-12.9.pkg" }
+            << mac_text.arg("missing", "missing") + installer.arg("ExifTool-12.9.pkg")
+            << QStringList { "Open Installer (.pkg)", "Open Folder", "Close" } << "Open Installer (.pkg)"
+            << "open|{program}/exiftool/ExifTool-12.9.pkg";
+        QTest::newRow("macos bundle: own copy in Resources, installer beside the bundle")
+            << mac << "Vellamorine.app/Contents/MacOS"
+            << QStringList { "Vellamorine.app/Contents/Resources/exiftool/exiftool", "ExifTool-13.0.pkg",
+                   "bin/exiftool" }
+            << mac_text.arg("OK", "OK") + installer.arg("ExifTool-13.0.pkg")
+            << QStringList { "Open Installer (.pkg)", "Open Folder", "Close" } << "Open Folder"
+            << "open|{program}";
+        QTest::newRow("macos, installers in the program folder come first")
+            << mac << "Vellamorine.app/Contents/MacOS"
+            << QStringList { "Vellamorine.app/Contents/MacOS/exiftool/ExifTool-12.1.pkg",
+                   "Vellamorine.app/Contents/Resources/exiftool/ExifTool-12.9.pkg" }
+            << mac_text.arg("missing", "missing") + installer.arg("ExifTool-12.1.pkg")
+            << QStringList { "Open Installer (.pkg)", "Open Folder", "Close" } << "Close"
+            << "";
+        QTest::newRow("linux, installer shown without a button")
+            << other << "app" << QStringList { "app/exiftool/ExifTool-12.9.pkg" }
+            << other_text.arg("missing") + installer.arg("ExifTool-12.9.pkg") << close_only << "Open Folder"
+            << "xdg-open|{program}";
+        QTest::newRow("linux, exiftool on the search path")
+            << other << "app" << QStringList { "bin/exiftool" } << other_text.arg("OK") << close_only
+            << "Close"
+            << "";
+    }
+
+    void exiftool_setup()
+    {
+        QFETCH(int, platform);
+        QFETCH(QString, program);
+        QFETCH(QStringList, files);
+        QFETCH(QString, text);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, click);
+        QFETCH(QString, launch);
+        QTemporaryDir root;
+        const QString program_folder = root.filePath(program);
+        QDir().mkpath(program_folder);
+        QDir().mkpath(root.filePath(QStringLiteral("bin")));
+        for (const QString &file : files) {
+            const QString path = write_file(root.filePath(file));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", root.filePath(QStringLiteral("bin")).toUtf8());
+
+        MessageBoxAnswerer boxes({ click });
+        app->_show_exiftool_setup(OsPlatform(platform), program_folder);
+
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("ExifTool Setup"));
+        QCOMPARE(boxes.seen[0].text, text);
+        QCOMPARE(sorted(boxes.seen[0].buttons), sorted(buttons));
+        launch.replace(QStringLiteral("{program}"), program_folder);
+        if (launch.startsWith(QLatin1String("folder:"))) {
+            QCOMPARE(opened_folders, QStringList { launch.mid(7) });
+            QVERIFY(started.isEmpty());
+        } else {
+            QCOMPARE(started, launch.isEmpty() ? QStringList() : QStringList { launch });
+            QVERIFY(opened_folders.isEmpty());
+        }
+    }
+
+    void program_folder_is_the_executables()
+    {
+        QCOMPARE(
+            exiftool_program_folder(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+    }
+};
+
+QTEST_MAIN(TestInformationDialogs)
+#include "test_information_dialogs.moc"
