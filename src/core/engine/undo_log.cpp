@@ -218,6 +218,7 @@ bool UndoLogManager::resume(const QString &path, QString *error)
     m_write_failed = false;
     m_write_error.clear();
     m_forced_syncs = 0;
+    const QDateTime modified = QFileInfo(path).lastModified();
     auto file = std::make_unique<QFile>(path);
     if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         if (error)
@@ -232,6 +233,7 @@ bool UndoLogManager::resume(const QString &path, QString *error)
         return false;
     }
     m_path = QDir::toNativeSeparators(path);
+    m_resumed_modified = modified;
     m_file = std::move(file);
     m_records_since_flush = 0;
     m_last_flush.start();
@@ -290,6 +292,9 @@ void UndoLogManager::fail_writing(const QString &error)
         m_log_cb(QStringLiteral("⚠️ 撤销日志写入失败: %1").arg(error));
     m_write_failed = true;
     m_write_error = error;
+    if (m_resumed_modified.isValid())
+        m_file->setFileTime(m_resumed_modified, QFileDevice::FileModificationTime);
+    m_resumed_modified = QDateTime();
     m_file->close();
     m_file.reset();
 }
@@ -334,6 +339,9 @@ void UndoLogManager::close()
         return;
     if (m_records_since_flush > 0 && sync_file(*m_file))
         ++m_forced_syncs;
+    if (m_resumed_modified.isValid())
+        m_file->setFileTime(m_resumed_modified, QFileDevice::FileModificationTime);
+    m_resumed_modified = QDateTime();
     m_file->close();
     m_file.reset();
 }

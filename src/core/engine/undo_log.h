@@ -2,6 +2,7 @@
 
 #include "records/app_types.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
@@ -60,7 +61,8 @@ public:
 
     bool prepare();
     // Opens an existing log to append the progress of an undo of it; the ready callback is not
-    // called. False, with the reason, when it cannot be written.
+    // called, and close() gives the file back its modification time, so the newest log stays the
+    // newest run's. False, with the reason, when it cannot be written.
     bool resume(const QString &path, QString *error = nullptr);
     QString path() const { return m_path; }
     // False, with the reason in *error, when the record did not reach the file: a step that
@@ -95,6 +97,7 @@ private:
     QString m_path;
     bool m_write_failed = false;
     QString m_write_error;
+    QDateTime m_resumed_modified; // valid while a resumed log is open
     int m_records_since_flush = 0;
     QElapsedTimer m_last_flush;
     int m_flush_every = 10;

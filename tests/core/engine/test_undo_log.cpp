@@ -154,18 +154,25 @@ private slots:
         QVERIFY2(lines.first().startsWith(QStringLiteral("⚠️ 撤销日志写入失败: ")), qPrintable(lines.first()));
     }
 
-    // An undo appends its progress to the log it replays; a line cut by a crash stays apart.
+    // An undo appends its progress to the log it replays; a line cut by a crash stays apart, and
+    // the log keeps its modification time (the newest log is the newest run's).
     void resume_appends_after_a_cut_line()
     {
         QTemporaryDir dir;
         const QByteArray r1 = "{\"type\": \"rename\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}\n";
         const QString path = write_file(dir.filePath(QStringLiteral("cut.jsonl")), r1 + "{\"type\": \"ren");
+        const QDateTime modified = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
         QStringList ready;
         UndoLogManager manager({}, [&](const QString &p) { ready << p; });
         QVERIFY(manager.resume(path));
         QVERIFY(manager.append_record(undo_log_undo_record(QStringLiteral("/p/a.jpg"), QStringLiteral("/p/A1.jpg"))));
         manager.close();
         QVERIFY(ready.isEmpty());
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), modified.toSecsSinceEpoch());
         QCOMPARE(read_all(path), r1 + "{\"type\": \"ren\n{\"type\": \"undo\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}\n");
         QString error;
         QVERIFY(!manager.resume(dir.filePath(QStringLiteral("missing.jsonl")), &error));
