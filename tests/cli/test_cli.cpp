@@ -325,6 +325,34 @@ private slots:
         QCOMPARE(list_names(folder), before);
     }
 
+    // An undo log that cannot grow: the run stops at the first step it cannot record, rolls back
+    // what it did and exits as failed; no file keeps a new name without its record.
+    void rename_fails_when_the_undo_log_cannot_grow()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Sixty"));
+        make_stamped_jpegs(folder, 60, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const QStringList before = list_names(folder);
+
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        // With SIGXFSZ ignored, a write past the file-size limit fails instead of ending the process.
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; exec prlimit --fsize=3000 \"$0\" rename --yes --json \"$1\""),
+                       QStringLiteral(VELLAMORINE_CLI_PATH), folder});
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(180000));
+        const QByteArray err = process.readAllStandardError();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(err.contains("Warning: failed to write undo log: File too large"), err.constData());
+        const QJsonObject object = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        QCOMPARE(object.value("success").toBool(), false);
+        QCOMPARE(object.value("rolled_back").toBool(), true);
+        QCOMPARE(list_names(folder), before);
+        QVERIFY(object.value("actions").toArray().size() < 60);
+    }
+
     void interrupted_rename_leaves_a_complete_log()
     {
         QTemporaryDir dir;

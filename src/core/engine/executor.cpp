@@ -56,6 +56,8 @@ private:
     void add_pending(const QString &key, int op);
     void remove_pending(const QString &key);
 
+    // false when the step could not be written to the undo log; the run then stops
+    bool log_step(const QString &old_path, const QString &new_path);
     // false when a stop was requested
     bool drain_ready_queue();
     void run_operation(const QString &key);
@@ -79,6 +81,7 @@ private:
     std::deque<QString> m_ready;
     QSet<QString> m_counted_ids;
 
+    bool m_halted = false; // a step could not be recorded: nothing more is renamed
     int m_done = 0;
     int m_errors = 0;
     int m_renamed = 0;
@@ -185,7 +188,7 @@ ExecutionResult Execution::run(int no_action_count)
             m_ready.push_back(key);
     }
 
-    while (!m_op_of.isEmpty()) {
+    while (!m_op_of.isEmpty() && !m_halted) {
         if (cancel_requested() || !drain_ready_queue()) {
             if (m_cb.emit_cancel_cb)
                 m_cb.emit_cancel_cb();
@@ -193,7 +196,7 @@ ExecutionResult Execution::run(int no_action_count)
             stopped.success = false;
             return stopped;
         }
-        if (m_op_of.isEmpty())
+        if (m_op_of.isEmpty() || m_halted)
             break;
         if (!m_ready.empty())
             continue;
@@ -221,7 +224,7 @@ ExecutionResult Execution::run(int no_action_count)
 
 bool Execution::drain_ready_queue()
 {
-    while (!m_ready.empty()) {
+    while (!m_ready.empty() && !m_halted) {
         const QString key = m_ready.front();
         m_ready.pop_front();
         if (!is_pending_source(key))
@@ -259,6 +262,8 @@ void Execution::run_operation(const QString &key)
         m_dst_norm[index] = norm(op.dst);
         reserve(m_dst_norm[index]);
     }
+    if (!log_step(op.src, op.dst))
+        return finish(key);
     QString failure;
     if (safe_rename(op.src, op.dst, &failure)) {
         if (m_cb.emit_rename_step_cb)
@@ -273,6 +278,16 @@ void Execution::run_operation(const QString &key)
                   .arg(engine::log_timestamp(), name_of(op.src), failure));
     }
     finish(key);
+}
+
+bool Execution::log_step(const QString &old_path, const QString &new_path)
+{
+    QString failure;
+    if (!m_cb.log_step_cb || m_cb.log_step_cb(old_path, new_path, &failure))
+        return true;
+    error(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
+    m_halted = true;
+    return false;
 }
 
 void Execution::finish(const QString &key)
@@ -308,6 +323,8 @@ void Execution::break_cycle()
 
     const QString temp = m_cb.make_temp_path_cb ? m_cb.make_temp_path_cb(op.src, m_reserved)
                                                 : engine::_make_temp_path(op.src, m_reserved);
+    if (!log_step(op.src, temp))
+        return finish(key);
     QString failure;
     if (!safe_rename(op.src, temp, &failure)) {
         error(QStringLiteral("[%1] Error: failed to temp-rename file %2: %3")

@@ -20,7 +20,11 @@ struct RenameExecutorCallbacks {
     std::function<std::optional<QString>(const QString &, const QSet<QString> &)> resolve_conflict_cb;
     // (source path, reserved normalised paths) -> temporary path in the source's folder
     std::function<QString(const QString &, const QSet<QString> &)> make_temp_path_cb;
-    // records one step that happened on disk (memory, undo log, signal)
+    // Writes one step to the undo log before it is made, so a crash between the two never leaves a
+    // renamed file without its record. False, with the reason, when the log cannot take it: the
+    // step is not made and the run stops as failed.
+    std::function<bool(const QString &, const QString &, QString *)> log_step_cb;
+    // records one step that happened on disk (memory, signal)
     std::function<void(const QString &, const QString &)> emit_rename_step_cb;
     std::function<void(const QString &)> record_error_cb;
     std::function<RollbackStats(const ActionList &)> rollback_cb;

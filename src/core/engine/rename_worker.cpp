@@ -142,9 +142,14 @@ QString RenameWorker::_make_temp_path(const QString &src_path, const QSet<QStrin
 
 void RenameWorker::_emit_rename_step(const QString &old_path, const QString &new_path)
 {
+    // The undo log already holds this step: the executor writes it before the rename.
     rename_actions.append({old_path, new_path});
-    m_undo_log->append_record(undo_log_rename_record(old_path, new_path));
     emit rename_action(old_path, new_path);
+}
+
+bool RenameWorker::_append_undo_log_record(const UndoLogRecord &record, QString *error)
+{
+    return m_undo_log->append_record(record, error);
 }
 
 bool RenameWorker::_execute_rename_ops(QList<RenameOp> &ops, int total_files, int no_action_count)
@@ -168,17 +173,28 @@ RollbackStats RenameWorker::_rollback_rename_actions(const ActionList &actions)
     callbacks.cancel_cb = [this] { return stop_requested(); };
     callbacks.mark_cancelled_cb = [this] { cancelled = true; };
     callbacks.norm_path_cb = [this](const QString &path) { return _norm_path(path); };
+    // The run's log learns how far the rollback got, so an undo after a crash goes on from there.
+    callbacks.step_reached_cb = [this](const QString &old_path, const QString &new_path) {
+        m_undo_log->append_record(undo_log_undo_record(old_path, new_path));
+    };
     return engine::_rollback_rename_actions(actions, callbacks);
 }
 
 bool RenameWorker::undo_renames()
 {
     QVariantList actions;
+    bool progress_logged = false;
     if (undo_actions) {
-        if (const auto *path = std::get_if<QString>(&*undo_actions))
+        if (const auto *path = std::get_if<QString>(&*undo_actions)) {
             actions = engine::actions_to_variants(UndoLogManager::load_actions(*path));
-        else
+            // The log keeps this walk's progress, so an undo cut short can be run again safely.
+            QString failure;
+            progress_logged = actions.isEmpty() || m_undo_log->resume(*path, &failure);
+            if (!progress_logged)
+                emit log_message(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
+        } else {
             actions = std::get<QVariantList>(*undo_actions);
+        }
     }
     engine::UndoCallbacks callbacks;
     callbacks.log_cb = [this](const QString &line) { emit log_message(line); };
@@ -187,6 +203,11 @@ bool RenameWorker::undo_renames()
     callbacks.cancel_cb = [this] { return stop_requested(); };
     callbacks.mark_cancelled_cb = [this] { cancelled = true; };
     callbacks.norm_path_cb = [this](const QString &path) { return _norm_path(path); };
+    if (progress_logged) {
+        callbacks.step_reached_cb = [this](const QString &old_path, const QString &new_path) {
+            m_undo_log->append_record(undo_log_undo_record(old_path, new_path));
+        };
+    }
     return engine::undo_renames(actions, callbacks);
 }
 
@@ -366,7 +387,9 @@ void RenameWorker::_finalize_undo_log()
 {
     if (m_undo_log->path().isEmpty())
         return;
-    m_undo_log->finalize(undo_log_meta_members(error_count, rolled_back, rename_actions.size()));
+    QString failure;
+    if (!m_undo_log->finalize(undo_log_meta_members(error_count, rolled_back, rename_actions.size()), &failure))
+        emit log_message(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
 }
 
 void RenameWorker::emit_progress(int value)
@@ -408,6 +431,9 @@ RenameExecutor &RenameWorker::executor()
         };
         cb.make_temp_path_cb = [this](const QString &src, const QSet<QString> &reserved) {
             return _make_temp_path(src, reserved);
+        };
+        cb.log_step_cb = [this](const QString &old_path, const QString &new_path, QString *error) {
+            return _append_undo_log_record(undo_log_rename_record(old_path, new_path), error);
         };
         cb.emit_rename_step_cb = [this](const QString &old_path, const QString &new_path) {
             _emit_rename_step(old_path, new_path);

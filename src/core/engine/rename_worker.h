@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/undo_log.h"
 #include "records/app_config.h"
 #include "records/app_types.h"
 
@@ -19,7 +20,6 @@
 class ExifToolClient;
 class RenamePlanner;
 class RenameExecutor;
-class UndoLogManager;
 
 // One row of a preview. `new_name` is the plan's name, equal to `original` when the file keeps it.
 struct PreviewRow {
@@ -110,6 +110,7 @@ public:
     std::optional<QString> _resolve_conflict_dst(const QString &dst, const QSet<QString> &reserved_norms) const;
     QString _make_temp_path(const QString &src_path, const QSet<QString> &reserved_norms) const;
     void _emit_rename_step(const QString &old_path, const QString &new_path);
+    bool _append_undo_log_record(const UndoLogRecord &record, QString *error);
     bool _execute_rename_ops(QList<RenameOp> &ops, int total_files, int no_action_count);
     RollbackStats _rollback_rename_actions(const ActionList &actions);
     bool undo_renames();

@@ -59,6 +59,23 @@ bool old_name_taken(const QString &old_path, const QString &new_path,
     return (info.exists() || info.isSymLink()) && norm(norm_path_cb, old_path) != norm(norm_path_cb, new_path);
 }
 
+// The folder a path lies in, as the file system sees it: links and ".." resolved where the folder
+// exists, so a crafted path cannot pass for a neighbour.
+QString folder_of(const QString &path, const std::function<QString(const QString &)> &norm_path_cb)
+{
+    const QString parent = ren_media_parent_path(path);
+    const QString canonical = parent.isEmpty() ? QString() : QFileInfo(parent).canonicalFilePath();
+    return norm(norm_path_cb, canonical.isEmpty() ? ren_media_parent_path(norm(norm_path_cb, path)) : canonical);
+}
+
+// The program only ever renames a file within its folder; a step between folders comes from a
+// damaged or crafted log.
+bool same_folder(const QString &old_path, const QString &new_path,
+                 const std::function<QString(const QString &)> &norm_path_cb)
+{
+    return folder_of(old_path, norm_path_cb) == folder_of(new_path, norm_path_cb);
+}
+
 // The action as it was handed over, for the invalid-record line.
 QString action_text(const QVariant &action)
 {
@@ -126,6 +143,8 @@ RollbackStats _rollback_rename_actions(const QVariantList &actions, const Rollba
             return stats;
         }
         const auto [old_path, new_path] = _normalize_action(actions.at(i));
+        if (old_path && new_path && cb.step_reached_cb)
+            cb.step_reached_cb(*old_path, *new_path);
         if (!old_path || !new_path || !QFileInfo::exists(*new_path)
             || old_name_taken(*old_path, *new_path, cb.norm_path_cb)) {
             ++stats.skipped;
@@ -176,9 +195,14 @@ bool undo_renames(const QVariantList &undo_actions, const UndoCallbacks &cb)
         }
         const QVariant &action = undo_actions.at(i);
         const auto [old_path, new_path] = _normalize_action(action);
+        if (old_path && new_path && cb.step_reached_cb)
+            cb.step_reached_cb(*old_path, *new_path);
         if (!old_path || !new_path) {
             ++skipped;
             log(QStringLiteral("Skipped: invalid recovery record: %1").arg(action_text(action)));
+        } else if (!same_folder(*old_path, *new_path, cb.norm_path_cb)) {
+            ++errors;
+            log(QStringLiteral("Error: refused to move a file between folders: %1 -> %2").arg(*new_path, *old_path));
         } else if (!QFileInfo::exists(*new_path)) {
             ++skipped;
             log(QStringLiteral("Skipped: file not found: %1").arg(ren_media_base_name(*new_path)));

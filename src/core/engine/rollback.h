@@ -20,6 +20,8 @@ struct RollbackCallbacks {
     std::function<bool()> cancel_cb;        // true when a stop was requested
     std::function<void()> mark_cancelled_cb; // marks the owner's run as stopped
     std::function<QString(const QString &)> norm_path_cb;
+    // Notes in the undo log that the walk reached this step, before it is reversed or skipped.
+    std::function<void(const QString &, const QString &)> step_reached_cb;
 };
 
 struct UndoCallbacks {
@@ -29,6 +31,7 @@ struct UndoCallbacks {
     std::function<bool()> cancel_cb;
     std::function<void()> mark_cancelled_cb;
     std::function<QString(const QString &)> norm_path_cb;
+    std::function<void(const QString &, const QString &)> step_reached_cb; // as for the rollback
 };
 
 using NormalizedAction = std::pair<std::optional<QString>, std::optional<QString>>;
@@ -44,7 +47,8 @@ QVariantList actions_to_variants(const ActionList &actions);
 RollbackStats _rollback_rename_actions(const QVariantList &actions, const RollbackCallbacks &cb);
 RollbackStats _rollback_rename_actions(const ActionList &actions, const RollbackCallbacks &cb);
 
-// The undo run; true when no reverse rename failed (skipped steps do not count).
+// The undo run; true when no reverse rename failed (skipped steps do not count). A step whose old
+// and new paths lie in different folders is refused and counts as failed.
 bool undo_renames(const QVariantList &undo_actions, const UndoCallbacks &cb);
 
 } // namespace engine

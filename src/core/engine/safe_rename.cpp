@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+
 #if defined(Q_OS_LINUX)
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +13,14 @@
 #endif
 
 namespace {
+
+std::atomic<engine::SafeRenameObserver> g_observer{nullptr};
+
+void notify(const QString &src, const QString &dst, bool made)
+{
+    if (const engine::SafeRenameObserver observer = g_observer.load())
+        observer(src, dst, made);
+}
 
 #if defined(Q_OS_LINUX)
 // Hard-link the file under its new name (link() refuses a taken name), then drop the old name.
@@ -29,9 +39,7 @@ bool link_then_unlink(const QByteArray &src, const QByteArray &dst, int *error_n
 }
 #endif
 
-} // namespace
-
-bool safe_rename(const QString &src, const QString &dst, QString *error)
+bool rename_no_replace(const QString &src, const QString &dst, QString *error)
 {
     const auto fail = [error](const QString &message) {
         if (error)
@@ -61,3 +69,23 @@ bool safe_rename(const QString &src, const QString &dst, QString *error)
         return true;
     return fail(file.errorString());
 }
+
+} // namespace
+
+bool safe_rename(const QString &src, const QString &dst, QString *error)
+{
+    notify(src, dst, false);
+    const bool made = rename_no_replace(src, dst, error);
+    if (made)
+        notify(src, dst, true);
+    return made;
+}
+
+namespace engine {
+
+void set_safe_rename_observer(SafeRenameObserver observer)
+{
+    g_observer.store(observer);
+}
+
+} // namespace engine

@@ -93,6 +93,13 @@ UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new
             {QStringLiteral("new"), new_path}};
 }
 
+UndoLogRecord undo_log_undo_record(const QString &old_path, const QString &new_path)
+{
+    return {{QStringLiteral("type"), QStringLiteral("undo")},
+            {QStringLiteral("old"), old_path},
+            {QStringLiteral("new"), new_path}};
+}
+
 UndoLogRecord undo_log_meta_members(qint64 error_count, bool rolled_back, qint64 ops_count)
 {
     return {{QStringLiteral("error_count"), error_count},
@@ -173,6 +180,7 @@ bool UndoLogManager::prepare()
     close();
     m_path.clear();
     m_write_failed = false;
+    m_write_error.clear();
     m_forced_syncs = 0;
 
     const QString folder = log_folder();
@@ -203,13 +211,49 @@ bool UndoLogManager::prepare()
     return true;
 }
 
+bool UndoLogManager::resume(const QString &path, QString *error)
+{
+    close();
+    m_path.clear();
+    m_write_failed = false;
+    m_write_error.clear();
+    m_forced_syncs = 0;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    auto file = std::make_unique<QFile>(path);
+    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        if (error)
+            *error = QFileInfo(path).isFile() ? file->errorString() : QStringLiteral("not a file");
+        return false;
+    }
+    // A crash may have cut the last line; a new record must not be glued to it.
+    const qint64 size = file->size();
+    if (size > 0 && file->seek(size - 1) && file->read(1) != "\n" && file->write(kLineBreak) <= 0) {
+        if (error)
+            *error = file->errorString();
+        return false;
+    }
+    m_path = QDir::toNativeSeparators(path);
+    m_resumed_modified = modified;
+    m_file = std::move(file);
+    m_records_since_flush = 0;
+    m_last_flush.start();
+    return true;
+}
+
 bool UndoLogManager::write_line(const UndoLogRecord &record)
 {
     QByteArray line = undo_log_json_line(record);
     line.append(kLineBreak);
-    if (m_file->write(line) != line.size()) {
-        fail_writing(m_file->errorString());
-        return false;
+    // After a short write (a full disk, a file-size limit) the write of the rest fails and
+    // gives the system's reason.
+    qsizetype written = 0;
+    while (written < line.size()) {
+        const qint64 count = m_file->write(line.constData() + written, line.size() - written);
+        if (count <= 0) {
+            fail_writing(m_file->errorString());
+            return false;
+        }
+        written += count;
     }
     return true;
 }
@@ -247,32 +291,46 @@ void UndoLogManager::fail_writing(const QString &error)
     if (!m_write_failed && m_log_cb)
         m_log_cb(QStringLiteral("⚠️ 撤销日志写入失败: %1").arg(error));
     m_write_failed = true;
+    m_write_error = error;
+    if (m_resumed_modified.isValid())
+        m_file->setFileTime(m_resumed_modified, QFileDevice::FileModificationTime);
+    m_resumed_modified = QDateTime();
     m_file->close();
     m_file.reset();
 }
 
-void UndoLogManager::append_record(const UndoLogRecord &record)
+bool UndoLogManager::append_record(const UndoLogRecord &record, QString *error)
 {
-    if (!m_file)
-        return;
-    if (!write_line(record))
-        return;
-    ++m_records_since_flush;
-    const bool count_due = m_flush_every <= 1 || m_records_since_flush >= m_flush_every;
-    const bool time_due = m_flush_interval > 0.0
-        && static_cast<double>(m_last_flush.elapsed()) >= m_flush_interval * 1000.0;
-    if (count_due || time_due)
-        force_to_disk();
+    if (!m_file) {
+        if (error)
+            *error = m_write_failed ? m_write_error : QStringLiteral("no undo log is open");
+        return false;
+    }
+    bool written = write_line(record);
+    if (written) {
+        ++m_records_since_flush;
+        const bool count_due = m_flush_every <= 1 || m_records_since_flush >= m_flush_every;
+        const bool time_due = m_flush_interval > 0.0
+            && static_cast<double>(m_last_flush.elapsed()) >= m_flush_interval * 1000.0;
+        if (count_due || time_due)
+            written = force_to_disk();
+    }
+    if (!written && error)
+        *error = m_write_error;
+    return written;
 }
 
-void UndoLogManager::finalize(const UndoLogRecord &meta)
+bool UndoLogManager::finalize(const UndoLogRecord &meta, QString *error)
 {
     if (!m_file)
-        return;
+        return true;
     UndoLogRecord record = meta;
     record.append({QStringLiteral("type"), QStringLiteral("meta")});
-    if (write_line(record))
-        force_to_disk();
+    if (write_line(record) && force_to_disk())
+        return true;
+    if (error)
+        *error = m_write_error;
+    return false;
 }
 
 void UndoLogManager::close()
@@ -281,6 +339,9 @@ void UndoLogManager::close()
         return;
     if (m_records_since_flush > 0 && sync_file(*m_file))
         ++m_forced_syncs;
+    if (m_resumed_modified.isValid())
+        m_file->setFileTime(m_resumed_modified, QFileDevice::FileModificationTime);
+    m_resumed_modified = QDateTime();
     m_file->close();
     m_file.reset();
 }
@@ -316,6 +377,7 @@ UndoLogContents UndoLogManager::read_log(const QString &path)
 
     static const QRegularExpression line_breaks(QStringLiteral("\r\n|\r|\n"));
     ActionList actions;
+    QList<ActionPair> undo_progress;
     bool rolled_back = false;
     for (const QString &raw : text.split(line_breaks)) {
         const QString line = raw.trimmed();
@@ -329,13 +391,26 @@ UndoLogContents UndoLogManager::read_log(const QString &path)
         const QString type = record.value(QStringLiteral("type")).toString();
         if (type == QLatin1String("meta")) {
             rolled_back = json_truthy(record.value(QStringLiteral("rolled_back")));
-        } else if (type == QLatin1String("rename")) {
-            const QJsonValue old_path = record.value(QStringLiteral("old"));
-            const QJsonValue new_path = record.value(QStringLiteral("new"));
-            if (old_path.isString() && new_path.isString() && !old_path.toString().isEmpty()
-                && !new_path.toString().isEmpty())
-                actions.append({old_path.toString(), new_path.toString()});
+            continue;
         }
+        if (type != QLatin1String("rename") && type != QLatin1String("undo"))
+            continue;
+        const QJsonValue old_path = record.value(QStringLiteral("old"));
+        const QJsonValue new_path = record.value(QStringLiteral("new"));
+        if (!old_path.isString() || !new_path.isString() || old_path.toString().isEmpty()
+            || new_path.toString().isEmpty())
+            continue;
+        (type == QLatin1String("rename") ? actions : undo_progress).append({old_path.toString(), new_path.toString()});
     }
+    // An undo walks the steps from the last to the first; the earliest step it reached is where
+    // the next one goes on. That step is kept: its reversal may not have been made yet.
+    qsizetype resume_at = actions.size();
+    for (const ActionPair &reached : std::as_const(undo_progress)) {
+        const qsizetype index = actions.lastIndexOf(reached);
+        if (index >= 0)
+            resume_at = std::min(resume_at, index);
+    }
+    if (resume_at < actions.size())
+        actions.resize(resume_at + 1);
     return {actions, rolled_back};
 }

@@ -50,8 +50,8 @@ int next_log_folder()
     return ++counter;
 }
 
-// Plays the worker's part: records steps in memory and in an undo log, collects what is reported,
-// and checks at every step that the log already holds every earlier step.
+// Plays the worker's part: writes each step to an undo log before it is made, records made steps
+// in memory, collects what is reported, and notes any step written late or reported unlogged.
 struct Harness {
     QString folder;
     ActionList steps;
@@ -61,8 +61,10 @@ struct Harness {
     QList<std::pair<int, int>> processed;
     QList<int> progress;
     int cancel_reports = 0;
-    bool log_was_behind = false;
+    bool log_was_late = false;
     std::function<bool()> cancel;
+    int fail_log_at = 0; // the n-th step cannot be written to the log (0: never)
+    int logged = 0;
     UndoLogManager undo_log;
 
     // Each harness logs into a folder of its own: two logs opened in the same second would
@@ -92,11 +94,21 @@ struct Harness {
             return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
         };
         cb.make_temp_path_cb = engine::_make_temp_path;
+        cb.log_step_cb = [this](const QString &old_path, const QString &new_path, QString *error) {
+            // Written before the rename: the file is still under its old name.
+            if (!QFileInfo::exists(old_path) || QFileInfo::exists(new_path))
+                log_was_late = true;
+            if (++logged == fail_log_at) {
+                *error = QStringLiteral("No space left on device");
+                return false;
+            }
+            return undo_log.append_record(undo_log_rename_record(old_path, new_path), error);
+        };
         cb.emit_rename_step_cb = [this](const QString &old_path, const QString &new_path) {
-            if (UndoLogManager::load_actions(undo_log.path()) != steps)
-                log_was_behind = true;
             steps.append({old_path, new_path});
-            undo_log.append_record(undo_log_rename_record(old_path, new_path));
+            const ActionList on_disk = UndoLogManager::load_actions(undo_log.path());
+            if (on_disk.isEmpty() || on_disk.last() != ActionPair{old_path, new_path})
+                log_was_late = true;
         };
         cb.record_error_cb = [this](const QString &message) { recorded_errors << message; };
         cb.rollback_cb = [this](const ActionList &actions) {
@@ -127,8 +139,8 @@ struct Harness {
     }
 };
 
-// Child mode of the kill test: renames 20 files, and kills itself right after the tenth step
-// reached the undo log, with the log never forced to disk.
+// Child mode of the kill test: renames 20 files, and kills itself right after the tenth rename,
+// with the log never forced to disk.
 int run_child_and_die()
 {
     const QString folder = qEnvironmentVariable("VELLAMORINE_EXECUTOR_CHILD");
@@ -144,8 +156,10 @@ int run_child_and_die()
     }
     int steps = 0;
     RenameExecutorCallbacks cb;
-    cb.emit_rename_step_cb = [&](const QString &old_path, const QString &new_path) {
-        undo_log.append_record(undo_log_rename_record(old_path, new_path));
+    cb.log_step_cb = [&](const QString &old_path, const QString &new_path, QString *error) {
+        return undo_log.append_record(undo_log_rename_record(old_path, new_path), error);
+    };
+    cb.emit_rename_step_cb = [&](const QString &, const QString &) {
         if (++steps == 10)
             ::kill(::getpid(), SIGKILL);
     };
@@ -226,8 +240,8 @@ private slots:
         QCOMPARE(folder_state(dir.path()), final_state);
         QCOMPARE(harness.processed.last(), std::make_pair(int(ops.size()), int(ops.size())));
         QCOMPARE(harness.progress.last(), 100);
-        // Every step reached the undo log before the next rename started.
-        QVERIFY(!harness.log_was_behind);
+        // Every step reached the undo log before its rename was made.
+        QVERIFY(!harness.log_was_late);
         QCOMPARE(UndoLogManager::load_actions(harness.undo_log.path()), harness.steps);
     }
 
@@ -334,6 +348,72 @@ private slots:
             QCOMPARE(list_names(dir.path()).size(), 10);
             QVERIFY(list_names(dir.path()).contains(QStringLiteral("f4.jpg")));
             QVERIFY(list_names(dir.path()).contains(QStringLiteral("g9.jpg")));
+        }
+    }
+
+    // A step the undo log cannot take is never made: the run stops there, counts the error and
+    // rolls back what it did, so no file is ever renamed without its record.
+    void log_write_fails_data()
+    {
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<int>("fail_at");
+        QTest::addColumn<bool>("auto_rollback");
+        QTest::addColumn<QStringList>("made"); // the steps made before the failure
+
+        const QStringList plain{QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg"),
+                                QStringLiteral("D.jpg>d1.jpg"), QStringLiteral("E.jpg>e1.jpg")};
+        QTest::newRow("first step: nothing renamed") << plain << 1 << true << QStringList();
+        QTest::newRow("fourth step: three rolled back") << plain << 4 << true
+            << QStringList{QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg")};
+        QTest::newRow("temporary park of a cycle")
+            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg"), QStringLiteral("C.jpg>c1.jpg")} << 2
+            << true << QStringList{QStringLiteral("C.jpg>c1.jpg")};
+        QTest::newRow("rollback off: made steps stay, all recorded") << plain << 4 << false
+            << QStringList{QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg")};
+    }
+
+    void log_write_fails()
+    {
+        QFETCH(QStringList, plan);
+        QFETCH(int, fail_at);
+        QFETCH(bool, auto_rollback);
+        QFETCH(QStringList, made);
+        QTemporaryDir dir;
+        const QStringList files{QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg"),
+                                QStringLiteral("D.jpg"), QStringLiteral("E.jpg")};
+        create_files(dir.path(), files);
+        const QStringList before = folder_state(dir.path());
+        QList<RenameOp> ops = make_ops(dir.path(), plan);
+        Harness harness(dir.path());
+        harness.fail_log_at = fail_at;
+        RenameExecutor executor(harness.callbacks(auto_rollback));
+        const ExecutionResult result = executor.execute_ops(ops, 5, 5 - int(ops.size()));
+
+        const QString error_line = QStringLiteral("Warning: failed to write undo log: No space left on device");
+        QVERIFY(!result.success);
+        QCOMPARE(result.error_count, 1);
+        QCOMPARE(result.error_messages, QStringList{error_line});
+        QCOMPARE(harness.recorded_errors, QStringList{error_line});
+        QCOMPARE(harness.step_names(), made);
+        QCOMPARE(harness.logged, fail_at); // no step was offered after the failure
+        QCOMPARE(UndoLogManager::load_actions(harness.undo_log.path()), harness.steps);
+        QVERIFY(!harness.log_was_late);
+        if (auto_rollback && !made.isEmpty()) {
+            const QString summary = QStringLiteral("Auto-rollback completed: ok %1, skipped 0, failed 0").arg(made.size());
+            QVERIFY(result.rolled_back);
+            QCOMPARE(harness.rollbacks, (QList<std::pair<bool, QString>>{{true, summary}}));
+        } else {
+            QVERIFY(!result.rolled_back);
+            QVERIFY(harness.rollbacks.isEmpty());
+        }
+        if (auto_rollback) {
+            QCOMPARE(folder_state(dir.path()), before);
+        } else {
+            QStringList expected = files;
+            for (const QString &step : made)
+                expected.replace(expected.indexOf(step.section(u'>', 0, 0)), step.section(u'>', 1));
+            expected.sort();
+            QCOMPARE(list_names(dir.path()), expected);
         }
     }
 

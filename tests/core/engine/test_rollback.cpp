@@ -132,9 +132,9 @@ private slots:
             << QStringList{QStringLiteral("A.jpg=a")};
         QTest::newRow("rename back fails, walk goes on")
             << QStringList{QStringLiteral("A1.jpg=a"), QStringLiteral("B1.jpg=b")}
-            << QStringList{QStringLiteral("A.jpg>A1.jpg"), QStringLiteral("gone/B.jpg>B1.jpg")} << false
+            << QStringList{QStringLiteral("A.jpg>A1.jpg"), QString(300, u'B') + QStringLiteral(".jpg>B1.jpg")} << false
             << QStringList{QStringLiteral("Recovery started (2 actions)"),
-                           QStringLiteral("Error: failed to recover B1.jpg: No such file or directory"),
+                           QStringLiteral("Error: failed to recover B1.jpg: File name too long"),
                            QStringLiteral("Recovered: A1.jpg -> A.jpg"),
                            QStringLiteral("Recovery completed: success 1, skipped 0, failed 1")}
             << QStringList{QStringLiteral("A.jpg=a"), QStringLiteral("B1.jpg=b")};
@@ -165,6 +165,55 @@ private slots:
         QCOMPARE(processed.size(), steps.size());
         if (!steps.isEmpty())
             QCOMPARE(processed.last(), std::make_pair(int(steps.size()), int(steps.size())));
+    }
+
+    // An undo log may come from anywhere; a step between two folders is refused (counted as
+    // failed, named in the log) and the other steps are undone.
+    void undo_refuses_steps_between_folders_data()
+    {
+        QTest::addColumn<QString>("old_name"); // relative to the photo folder
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("other folder") << QStringLiteral("../elsewhere/A.jpg") << true;
+        QTest::newRow("parent folder") << QStringLiteral("../A.jpg") << true;
+        QTest::newRow("subfolder") << QStringLiteral("sub/A.jpg") << true;
+        // Lexically the photo folder, but the link leads out of it.
+        QTest::newRow("out through a link") << QStringLiteral("link/../A.jpg") << true;
+        QTest::newRow("same folder, written differently") << QStringLiteral("./sub/../A.jpg") << false;
+    }
+
+    void undo_refuses_steps_between_folders()
+    {
+        QFETCH(QString, old_name);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("photos"));
+        create_state(folder, {QStringLiteral("A1.jpg=a"), QStringLiteral("B1.jpg=b")});
+        QDir().mkpath(dir.filePath(QStringLiteral("elsewhere/deeper")));
+        QDir().mkpath(QDir(folder).filePath(QStringLiteral("sub")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere/deeper")), QDir(folder).filePath(QStringLiteral("link"))));
+        const QString old_path = folder + u'/' + old_name;
+        const QString new_path = QDir(folder).filePath(QStringLiteral("A1.jpg"));
+        const QVariantList actions{QVariant::fromValue(ActionPair{old_path, new_path}),
+                                   QVariant::fromValue(ActionPair{QDir(folder).filePath(QStringLiteral("B.jpg")),
+                                                                  QDir(folder).filePath(QStringLiteral("B1.jpg"))})};
+        QStringList lines;
+        engine::UndoCallbacks cb;
+        cb.log_cb = [&](const QString &l) { lines << l; };
+        QCOMPARE(engine::undo_renames(actions, cb), !refused);
+
+        const QString first_step = refused
+            ? QStringLiteral("Error: refused to move a file between folders: %1 -> %2").arg(new_path, old_path)
+            : QStringLiteral("Recovered: A1.jpg -> A.jpg");
+        QCOMPARE(unstamped(lines), (QStringList{QStringLiteral("Recovery started (2 actions)"),
+                                                QStringLiteral("Recovered: B1.jpg -> B.jpg"), first_step,
+                                                refused ? QStringLiteral("Recovery completed: success 1, skipped 0, failed 1")
+                                                        : QStringLiteral("Recovery completed: success 2, skipped 0, failed 0")}));
+        QCOMPARE(folder_state(folder), refused ? (QStringList{QStringLiteral("A1.jpg=a"), QStringLiteral("B.jpg=b")})
+                                               : (QStringList{QStringLiteral("A.jpg=a"), QStringLiteral("B.jpg=b")}));
+        QVERIFY(list_names(dir.path()).isEmpty());
+        QVERIFY(list_names(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
+        QVERIFY(list_names(dir.filePath(QStringLiteral("elsewhere/deeper"))).isEmpty());
+        QVERIFY(list_names(QDir(folder).filePath(QStringLiteral("sub"))).isEmpty());
     }
 
     void undo_stopped()
@@ -264,10 +313,10 @@ private slots:
             log_path = undo_log.path();
             ActionList steps;
             RenameExecutorCallbacks cb;
-            cb.emit_rename_step_cb = [&](const QString &o, const QString &n) {
-                steps.append({o, n});
-                undo_log.append_record(undo_log_rename_record(o, n));
+            cb.log_step_cb = [&](const QString &o, const QString &n, QString *error) {
+                return undo_log.append_record(undo_log_rename_record(o, n), error);
             };
+            cb.emit_rename_step_cb = [&](const QString &o, const QString &n) { steps.append({o, n}); };
             cb.rename_actions_ref = &steps;
             RenameExecutor executor(cb);
             QList<RenameOp> ops;

@@ -142,12 +142,41 @@ private slots:
         QStringList lines;
         UndoLogManager manager([&](const QString &l) { lines << l; }, {}, QStringLiteral("full_disk"));
         QVERIFY(manager.prepare());
-        for (int i = 0; i < 3; ++i)
-            manager.append_record(undo_log_rename_record(QStringLiteral("/a"), QStringLiteral("/b")));
+        for (int i = 0; i < 3; ++i) {
+            // Every step is refused with the reason, so the caller never makes it.
+            QString error;
+            QVERIFY(!manager.append_record(undo_log_rename_record(QStringLiteral("/a"), QStringLiteral("/b")), &error));
+            QCOMPARE(error, QStringLiteral("No space left on device"));
+        }
         manager.finalize(undo_log_meta_members(0, false, 3));
         manager.close();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QStringLiteral("⚠️ 撤销日志写入失败: ")), qPrintable(lines.first()));
+    }
+
+    // An undo appends its progress to the log it replays; a line cut by a crash stays apart, and
+    // the log keeps its modification time (the newest log is the newest run's).
+    void resume_appends_after_a_cut_line()
+    {
+        QTemporaryDir dir;
+        const QByteArray r1 = "{\"type\": \"rename\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}\n";
+        const QString path = write_file(dir.filePath(QStringLiteral("cut.jsonl")), r1 + "{\"type\": \"ren");
+        const QDateTime modified = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        QStringList ready;
+        UndoLogManager manager({}, [&](const QString &p) { ready << p; });
+        QVERIFY(manager.resume(path));
+        QVERIFY(manager.append_record(undo_log_undo_record(QStringLiteral("/p/a.jpg"), QStringLiteral("/p/A1.jpg"))));
+        manager.close();
+        QVERIFY(ready.isEmpty());
+        QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), modified.toSecsSinceEpoch());
+        QCOMPARE(read_all(path), r1 + "{\"type\": \"ren\n{\"type\": \"undo\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}\n");
+        QString error;
+        QVERIFY(!manager.resume(dir.filePath(QStringLiteral("missing.jsonl")), &error));
+        QVERIFY(!error.isEmpty());
     }
 
     void flush_settings_data()
@@ -250,6 +279,16 @@ private slots:
         QTest::newRow("cut inside a character on the last line")
             << r1 + "\n" + QString::fromUtf8("{\"type\": \"rename\", \"old\": \"/照片").toUtf8().chopped(1) << first;
         QTest::newRow("empty file") << QByteArray() << ActionList();
+        // An undo's progress: it reached r2 (maybe without reversing it), so r2 and r1 remain;
+        // after it reached r1 only r1 remains, to be checked once more.
+        const QByteArray u1 = "{\"type\": \"undo\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}";
+        const QByteArray u2 = "{\"type\": \"undo\", \"old\": \"/p/b.jpg\", \"new\": \"/p/B1.jpg\"}";
+        QTest::newRow("undo reached the last step") << r1 + "\n" + r2 + "\n" + meta_false + "\n" + u2 + "\n" << both;
+        QTest::newRow("undo reached the first step") << r1 + "\n" + r2 + "\n" + u2 + "\n" + u1 + "\n" << first;
+        QTest::newRow("second undo after a cut") << r1 + "\n" + r2 + "\n" + u2 + "\n" + u2 + "\n" + u1 + "\n" + u1 + "\n"
+                                                 << first;
+        QTest::newRow("undo record of no step") << r1 + "\n" + r2 + "\n"
+                + "{\"type\": \"undo\", \"old\": \"/p/c.jpg\", \"new\": \"/p/C1.jpg\"}\n" << both;
         const ActionList chinese = {{QStringLiteral("/照片/巴黎_旅行/IMG.HEIC"), QStringLiteral("/照片/巴黎_旅行/新.HEIC")}};
         QTest::newRow("chinese paths")
             << QString::fromUtf8("{\"type\": \"rename\", \"old\": \"/照片/巴黎_旅行/IMG.HEIC\", \"new\": \"/照片/巴黎_旅行/新.HEIC\"}").toUtf8()
