@@ -1,5 +1,6 @@
 #include "cli_session.h"
 
+#include "records/app_meta.h"
 #include "records/app_config.h"
 #include "config/app_config_io.h"
 #include "selection/file_list_scanner.h"
@@ -111,7 +112,7 @@ int CliSession::run()
         print_out(cli_usage());
         return 0;
     case CliCommand::Version:
-        print_out(QStringLiteral("vellamorine-cli %1\n").arg(QStringLiteral(VELLAMORINE_VERSION)));
+        print_out(QStringLiteral("vellamorine-cli %1\n").arg(QLatin1String(APP_VERSION)));
         return 0;
     case CliCommand::Formats:
         return run_formats();
