@@ -57,6 +57,20 @@ QList<std::pair<QString, QStringList>> skipped_by_folder(const QStringList &skip
     return groups;
 }
 
+// The lines of one folder of a skipped-files report: the folder, its first files, and a count of
+// the rest.
+QStringList skipped_folder_lines(const QString &folder, const QStringList &paths, const QString &label)
+{
+    QStringList lines;
+    if (!folder.isEmpty())
+        lines << QStringLiteral("  Folder: %1").arg(folder);
+    for (qsizetype i = 0; i < paths.size() && i < kSkippedFilesShownPerFolder; ++i)
+        lines << QStringLiteral("    %1: %2").arg(label, paths.at(i));
+    if (paths.size() > kSkippedFilesShownPerFolder)
+        lines << QStringLiteral("    ... and %1 more skipped files").arg(paths.size() - kSkippedFilesShownPerFolder);
+    return lines;
+}
+
 } // namespace
 
 QStringList RenameWorker::collect_files()
@@ -235,14 +249,8 @@ void RenameWorker::emit_skipped_report(const QStringList &skipped)
     emit log_message(QStringLiteral("Skipped %1 files due to missing capture time metadata:").arg(skipped.size()));
 
     for (const auto &[folder, paths] : skipped_by_folder(skipped)) {
-        if (!folder.isEmpty())
-            emit log_message(QStringLiteral("  Folder: %1").arg(folder));
-        for (qsizetype i = 0; i < paths.size() && i < kSkippedFilesShownPerFolder; ++i)
-            emit log_message(QStringLiteral("    file skipped: %1").arg(paths.at(i)));
-        if (paths.size() > kSkippedFilesShownPerFolder) {
-            emit log_message(QStringLiteral("    ... and %1 more skipped files")
-                                 .arg(paths.size() - kSkippedFilesShownPerFolder));
-        }
+        for (const QString &line : skipped_folder_lines(folder, paths, QStringLiteral("file skipped")))
+            emit log_message(line);
 
         const QString name = ren_media_base_name(folder);
         const bool dated = name.size() >= 10 && name.at(8) == u'_'
@@ -261,13 +269,8 @@ void RenameWorker::emit_invalid_name_report(const QStringList &skipped)
     // A summary line: such a file is never touched, and the short log must still say so.
     emit log_message(QStringLiteral("⚠️ Skipped %1 files: name is not valid UTF-8 (left untouched)").arg(skipped.size()));
     for (const auto &[folder, paths] : skipped_by_folder(skipped)) {
-        if (!folder.isEmpty())
-            emit log_message(QStringLiteral("  Folder: %1").arg(folder));
-        for (qsizetype i = 0; i < paths.size() && i < kSkippedFilesShownPerFolder; ++i)
-            emit log_message(QStringLiteral("    file skipped (name is not valid UTF-8): %1").arg(paths.at(i)));
-        if (paths.size() > kSkippedFilesShownPerFolder) {
-            emit log_message(QStringLiteral("    ... and %1 more skipped files")
-                                 .arg(paths.size() - kSkippedFilesShownPerFolder));
-        }
+        for (const QString &line :
+            skipped_folder_lines(folder, paths, QStringLiteral("file skipped (name is not valid UTF-8)")))
+            emit log_message(line);
     }
 }
