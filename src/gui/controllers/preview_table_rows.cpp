@@ -121,9 +121,13 @@ void PreviewTableController::_watch_table_keys()
 
 bool PreviewTableController::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only key presses reach the window: the tables also see events while the window is being
+    // destroyed, when it must no longer be touched.
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
     auto *table = qobject_cast<QTableWidget *>(watched);
     const bool ours = table && (table == app.preview_left_table || table == app.preview_right_table);
-    if (!ours || event->type() != QEvent::KeyPress)
+    if (!ours)
         return QObject::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
