@@ -377,7 +377,9 @@ UndoLogContents UndoLogManager::read_log(const QString &path)
 
     static const QRegularExpression line_breaks(QStringLiteral("\r\n|\r|\n"));
     ActionList actions;
-    QList<ActionPair> undo_progress;
+    // Each progress record with the number of steps written before it: the walk it belongs to
+    // covered only those (a later run within the same second continues the same file).
+    QList<std::pair<ActionPair, qsizetype>> undo_progress;
     bool rolled_back = false;
     for (const QString &raw : text.split(line_breaks)) {
         const QString line = raw.trimmed();
@@ -400,17 +402,25 @@ UndoLogContents UndoLogManager::read_log(const QString &path)
         if (!old_path.isString() || !new_path.isString() || old_path.toString().isEmpty()
             || new_path.toString().isEmpty())
             continue;
-        (type == QLatin1String("rename") ? actions : undo_progress).append({old_path.toString(), new_path.toString()});
+        const ActionPair step{old_path.toString(), new_path.toString()};
+        if (type == QLatin1String("rename"))
+            actions.append(step);
+        else
+            undo_progress.append({step, actions.size()});
     }
-    // An undo walks the steps from the last to the first; the earliest step it reached is where
-    // the next one goes on. That step is kept: its reversal may not have been made yet.
-    qsizetype resume_at = actions.size();
-    for (const ActionPair &reached : std::as_const(undo_progress)) {
-        const qsizetype index = actions.lastIndexOf(reached);
-        if (index >= 0)
-            resume_at = std::min(resume_at, index);
+    // An undo walks its steps from the last to the first; the steps after the earliest one it
+    // reached are reversed and must not be walked again. The reached step itself is kept: its
+    // reversal may not have been made yet. Steps written after the walk began are not its own.
+    QList<bool> reversed(actions.size(), false);
+    for (const auto &[reached, scope] : std::as_const(undo_progress)) {
+        const qsizetype index = actions.mid(0, scope).lastIndexOf(reached);
+        for (qsizetype i = index + 1; index >= 0 && i < scope; ++i)
+            reversed[i] = true;
     }
-    if (resume_at < actions.size())
-        actions.resize(resume_at + 1);
-    return {actions, rolled_back};
+    ActionList remaining;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (!reversed.at(i))
+            remaining.append(actions.at(i));
+    }
+    return {remaining, rolled_back};
 }

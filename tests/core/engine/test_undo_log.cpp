@@ -287,6 +287,10 @@ private slots:
         QTest::newRow("undo reached the first step") << r1 + "\n" + r2 + "\n" + u2 + "\n" + u1 + "\n" << first;
         QTest::newRow("second undo after a cut") << r1 + "\n" + r2 + "\n" + u2 + "\n" + u2 + "\n" + u1 + "\n" + u1 + "\n"
                                                  << first;
+        // A run rolled back, then a second run within the same second continued its file: the
+        // rollback's progress covers only the first run's steps.
+        QTest::newRow("rollback, then a run in the same file")
+            << r1 + "\n" + u1 + "\n" + meta_true + "\n" + r2 + "\n" + meta_false + "\n" << both;
         QTest::newRow("undo record of no step") << r1 + "\n" + r2 + "\n"
                 + "{\"type\": \"undo\", \"old\": \"/p/c.jpg\", \"new\": \"/p/C1.jpg\"}\n" << both;
         const ActionList chinese = {{QStringLiteral("/照片/巴黎_旅行/IMG.HEIC"), QStringLiteral("/照片/巴黎_旅行/新.HEIC")}};

@@ -75,8 +75,13 @@ UndoLogFile latest_undo_log()
     log.path = files.first().absoluteFilePath();
     for (const QByteArray &line : read_all(log.path).split('\n')) {
         const QJsonObject record = QJsonDocument::fromJson(line).object();
-        if (record.value(QStringLiteral("type")).toString() == QLatin1String("rename"))
+        // A run within the same second as an earlier one continues that run's file: count only
+        // the steps of the last run.
+        if (record.value(QStringLiteral("type")).toString() == QLatin1String("rename")) {
+            if (log.closing.value(QStringLiteral("type")).toString() == QLatin1String("meta"))
+                log.renames = 0;
             ++log.renames;
+        }
         if (!record.isEmpty())
             log.closing = record;
     }
@@ -343,15 +348,13 @@ private slots:
         QVERIFY(!app->worker->isRunning());
         QCOMPARE(answers.seen.size(), 2); // closing asks nothing
 
-        // The window may close before the last queued step reports reach it; the log is the record.
+        const qsizetype kept = app->last_rename_actions.size();
+        QVERIFY(kept >= 1 && kept < 200);
         const UndoLogFile undo_log = latest_undo_log();
         QCOMPARE(undo_log.path, app->last_undo_log_path);
-        const qsizetype kept = qsizetype(undo_log.renames);
-        QVERIFY(kept >= 1 && kept < 200);
-        QVERIFY(app->last_rename_actions.size() <= kept);
+        QCOMPARE(qsizetype(undo_log.renames), kept);
         QCOMPARE(undo_log.closing.value(QStringLiteral("type")).toString(), QStringLiteral("meta"));
-        // Steps are recorded before they are made, so the log may hold more than the renames done.
-        QVERIFY(undo_log.closing.value(QStringLiteral("ops_count")).toInteger() <= qint64(kept));
+        QCOMPARE(undo_log.closing.value(QStringLiteral("ops_count")).toInteger(), qint64(kept));
         app.reset();
 
         const CliResult undo = run_cli({QStringLiteral("undo"), QStringLiteral("--latest"), QStringLiteral("--yes")});
