@@ -173,13 +173,13 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(QString, expected);
         FreshHome home;
-        const auto folder_of = [&home](const QString &spec) {
-            return spec.startsWith(QLatin1String("legacy/")) ? home.legacy() : home.recovery();
+        const auto folder_of = [&home](const QString &entry) {
+            return entry.startsWith(QLatin1String("legacy/")) ? home.legacy() : home.recovery();
         };
-        for (const QString &spec : files) {
-            const QString name = spec.section(QLatin1Char('/'), 1).section(QLatin1Char('@'), 0, 0);
+        for (const QString &entry : files) {
+            const QString name = entry.section(QLatin1Char('/'), 1).section(QLatin1Char('@'), 0, 0);
             write_log(
-                QDir(folder_of(spec)).filePath(name), "{}\n", at(spec.section(QLatin1Char('@'), 1).toInt()));
+                QDir(folder_of(entry)).filePath(name), "{}\n", at(entry.section(QLatin1Char('@'), 1).toInt()));
         }
         const QString expected_path = expected.isEmpty()
             ? QString()
