@@ -148,11 +148,16 @@ PreviewRowDetailsDialog::PreviewRowDetailsDialog(
     setWindowTitle(QStringLiteral("Preview details"));
     setMinimumSize(720, 240);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Original")));
+    // Each name box is read out under its label.
+    auto *original_label = new QLabel(QStringLiteral("Original"));
+    layout->addWidget(original_label);
     m_original = name_box(original);
+    original_label->setBuddy(m_original);
     layout->addWidget(m_original, 1);
-    layout->addWidget(new QLabel(QStringLiteral("New")));
+    auto *new_label = new QLabel(QStringLiteral("New"));
+    layout->addWidget(new_label);
     m_new = name_box(new_name);
+    new_label->setBuddy(m_new);
     layout->addWidget(m_new, 1);
 
     if (record) {
@@ -227,6 +232,7 @@ PreviewRowDiffDialog::PreviewRowDiffDialog(QWidget *parent, const QString &origi
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Changed parts are highlighted.")));
     auto *view = new QTextBrowser;
+    view->setAccessibleName(QStringLiteral("Changed parts"));
     view->setReadOnly(true);
     view->setOpenLinks(false);
     view->setHtml(m_html);

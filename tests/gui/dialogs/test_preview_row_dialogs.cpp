@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -98,6 +99,13 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Preview details"));
         QCOMPARE(dialog.minimumSize(), QSize(720, 240));
         QCOMPARE(dialog.reasons_text(), QString());
+        // A screen reader names each name box by its label.
+        QStringList named;
+        for (QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (auto *box = qobject_cast<QPlainTextEdit *>(label->buddy()))
+                named << label->text() + QLatin1Char('=') + box->toPlainText();
+        }
+        QCOMPARE(named, QStringList({QStringLiteral("Original=old.jpg"), QStringLiteral("New=new.jpg")}));
         button(&dialog, QStringLiteral("Copy original"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("old.jpg"));
         button(&dialog, QStringLiteral("Copy new"))->click();
