@@ -37,11 +37,16 @@ inline const QStringList EXIFTOOL_METADATA_TAGS = { QStringLiteral("-DateTimeOri
     QStringLiteral("-ImageDescription"), QStringLiteral("-UserComment"), QStringLiteral("-ImageWidth"),
     QStringLiteral("-ImageHeight"), QStringLiteral("-Duration"), QStringLiteral("-Make") };
 
-// Capture-time columns of the main pass, first choice first.
+// A phone video's creation date: the local clock time where it was taken (its CreateDate is UTC).
+// ExifTool's CSV heads it "CreationDate", without the group.
+inline const QString EXIFTOOL_LOCAL_CREATION_COLUMN = QStringLiteral("QuickTime:CreationDate");
+
+// Capture-time columns of the main pass, first choice first. The local creation date leads, and
+// counts only when it parses; any other column that is present is the answer.
 inline const QStringList EXIFTOOL_CAPTURE_TIME_COLUMNS
-    = { QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"), QStringLiteral("DateTimeDigitized"),
-          QStringLiteral("XMP:CreateDate"), QStringLiteral("XMP:DateCreated"),
-          QStringLiteral("QuickTime:CreateDate"), QStringLiteral("QuickTime:CreationDate"),
+    = { EXIFTOOL_LOCAL_CREATION_COLUMN, QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"),
+          QStringLiteral("DateTimeDigitized"), QStringLiteral("XMP:CreateDate"),
+          QStringLiteral("XMP:DateCreated"), QStringLiteral("QuickTime:CreateDate"),
           QStringLiteral("QuickTime:MediaCreateDate"), QStringLiteral("QuickTime:TrackCreateDate") };
 
 // The narrower tag set of the fallback pass.

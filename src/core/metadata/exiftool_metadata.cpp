@@ -125,6 +125,17 @@ const QStringList &duration_suffixes()
     return suffixes;
 }
 
+// A capture-time column's value, absent when it is missing, empty or "-".
+std::optional<QString> capture_column_value(const CsvRow &row, const QString &column)
+{
+    std::optional<QString> value = row.value(column);
+    if (!value && column == EXIFTOOL_LOCAL_CREATION_COLUMN)
+        value = row.value(QStringLiteral("CreationDate"));
+    if (!value || value->isEmpty() || *value == QLatin1String("-"))
+        return std::nullopt;
+    return value;
+}
+
 struct MetadataBatch {
     ExifToolRunOutcome run;
     std::optional<QString> failure; // argument file or start failure
@@ -263,18 +274,18 @@ QString ExifToolClient::parse_video_duration(const CsvRow &row, const ExifToolEv
 std::optional<MediaMetadata> ExifToolClient::process_metadata_row(const QString &file_path, const CsvRow &row,
     int tz_offset_minutes, const ExifToolEventCallback &on_event) const
 {
-    std::optional<QString> capture_text;
+    std::optional<ParsedCaptureTime> parsed;
     for (const QString &column : EXIFTOOL_CAPTURE_TIME_COLUMNS) {
-        const std::optional<QString> value = row.value(column);
-        if (value && !value->isEmpty() && *value != QLatin1String("-")) {
-            capture_text = value;
+        const std::optional<QString> value = capture_column_value(row, column);
+        if (!value)
+            continue;
+        // A local creation date that does not parse gives way quietly to the columns after it.
+        const bool local_creation = column == EXIFTOOL_LOCAL_CREATION_COLUMN;
+        parsed = parse_date_time_with_tz(*value, tz_offset_minutes,
+            local_creation ? std::nullopt : std::optional<QString>(file_path), on_event);
+        if (parsed || !local_creation)
             break;
-        }
     }
-    if (!capture_text)
-        return std::nullopt;
-    const std::optional<ParsedCaptureTime> parsed
-        = parse_date_time_with_tz(*capture_text, tz_offset_minutes, file_path, on_event);
     if (!parsed)
         return std::nullopt;
 

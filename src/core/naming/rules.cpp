@@ -236,21 +236,77 @@ const QRegularExpression &conflict_suffix()
     return suffix;
 }
 
+// The bodies the three templates build, each followed by "__" and the original part (captured), with
+// a time part and without. A label is cleaned folder text without "." or "___" and without "_" at its
+// end, so that an original part beginning with "_" (_DSC0166) is not read as the end of a label.
+struct OwnBodyShapes {
+    QRegularExpression time_part;
+    QList<QRegularExpression> timed;
+    QList<QRegularExpression> untimed;
+};
+
+const OwnBodyShapes &own_body_shapes()
+{
+    static const OwnBodyShapes shapes = [] {
+        const QString date = QStringLiteral("(?:\\d{4}-\\d{2}-\\d{2}|\\d{8})");
+        const QString index = QStringLiteral("___[0-9]+");
+        const QString label = QStringLiteral("(?:____*[^_.]+(?:__?[^_.]+)*?)?");
+        const QString time
+            = QStringLiteral("___\\d{2}\\.\\d{2}\\.\\d{2}(?:___PANO)?(?:___[0-9]+)?(?:___LIVE)?");
+        const auto shape = [](const QString &body) {
+            return QRegularExpression(QStringLiteral("^") + body + QStringLiteral("__(.*)$"),
+                QRegularExpression::UseUnicodePropertiesOption
+                    | QRegularExpression::DotMatchesEverythingOption);
+        };
+        OwnBodyShapes result;
+        result.time_part = unicode_regex(time);
+        result.timed = {
+            shape(date + index + label + label + time), // A1
+            shape(date + index + label + time + label), // A2
+            shape(date + label + index + label + time), // A3
+        };
+        result.untimed = {
+            shape(date + index + label + label), // A1, A2
+            shape(date + label + index + label), // A3
+        };
+        return result;
+    }();
+    return shapes;
+}
+
 // The original part of a stem this program wrote ("2016-08-16___…___08.22.31__IMG_1001__DUP1" gives
 // "IMG_1001"), so that a later run neither nests names nor reads a token out of a folder label.
 // Absent for a stem in any other shape, or one without the separator before the original part.
 std::optional<QString> own_original_part(const QString &stem)
 {
-    static const QRegularExpression own_shape = unicode_regex(QStringLiteral("^(?:\\d{4}-\\d{2}-\\d{2}|\\d{8})___"));
+    static const QRegularExpression own_shape
+        = unicode_regex(QStringLiteral("^(?:\\d{4}-\\d{2}-\\d{2}|\\d{8})___"));
     if (!own_shape.match(stem).hasMatch())
         return std::nullopt;
+    QString name = stem;
+    name.remove(conflict_suffix());
+    // The part follows the longest body one of the templates could have built; a name with a time
+    // part is read only by the bodies that have one.
+    const OwnBodyShapes &shapes = own_body_shapes();
+    std::optional<QString> part;
+    for (const QRegularExpression &shape :
+        shapes.time_part.match(name).hasMatch() ? shapes.timed : shapes.untimed) {
+        const QRegularExpressionMatch match = shape.match(name);
+        if (match.hasMatch() && (!part || match.capturedLength(1) < part->size()))
+            part = match.captured(1);
+    }
+    if (part)
+        return part;
+
+    // A body in no template's shape (an older layout, or edited by hand): the text after the first
+    // "__" of its last piece.
     const QString last_piece = stem.mid(stem.lastIndexOf(kPieceSeparator) + kPieceSeparator.size());
     const int separator = last_piece.indexOf(kTokenSeparator);
     if (separator < 0)
         return std::nullopt;
-    QString part = last_piece.mid(separator + kTokenSeparator.size());
-    part.remove(conflict_suffix());
-    return part;
+    QString rest = last_piece.mid(separator + kTokenSeparator.size());
+    rest.remove(conflict_suffix());
+    return rest;
 }
 
 } // namespace

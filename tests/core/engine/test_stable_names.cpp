@@ -4,6 +4,7 @@
 #include "media_fixtures.h"
 #include "test_support.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +94,8 @@ private slots:
 
     void second_run_plans_no_rename_data();
     void second_run_plans_no_rename();
+    void camera_number_survives_a_second_run_data();
+    void camera_number_survives_a_second_run();
 };
 
 void TestStableNames::second_run_plans_no_rename_data()
@@ -167,6 +170,78 @@ void TestStableNames::second_run_plans_no_rename()
     QVERIFY(second_look.preview_plan_cache.has_value());
     QVERIFY(second_look.preview_plan_cache->ops.isEmpty());
     QCOMPARE(second_look.skipped_missing_capture_time_paths, QStringList{holder});
+}
+
+void TestStableNames::camera_number_survives_a_second_run_data()
+{
+    QTest::addColumn<QString>("template_id");
+    QTest::addColumn<bool>("timed"); // false: no capture time, dated by the folder
+    QTest::addColumn<QString>("camera_name");
+    QTest::addColumn<bool>("conflict"); // a file outside the selection holds the planned name
+    QTest::addColumn<QString>("renamed");
+
+    // The folder's labels look like camera tokens (R2, C3): a token read out of the body finds them.
+    const struct {
+        const char *id;
+        const char *timed_body;
+        const char *dated_body;
+    } templates[] = {
+        { "A1", "2016-08-18___001___R2D2___C3PO___00.51.20", "2016-08-18___001___R2D2___C3PO" },
+        { "A2", "2016-08-18___001___R2D2___00.51.20___C3PO", "2016-08-18___001___R2D2___C3PO" },
+        { "A3", "2016-08-18___R2D2___001___C3PO___00.51.20", "2016-08-18___R2D2___001___C3PO" },
+    };
+    for (const auto &t : templates) {
+        for (const bool timed : { true, false }) {
+            const QString body = QString::fromLatin1(timed ? t.timed_body : t.dated_body);
+            const QString row = QStringLiteral("%1, %2, ").arg(t.id, timed ? "time" : "no time");
+            QTest::newRow(qPrintable(row + "_DSC0166"))
+                << t.id << timed << "_DSC0166.JPG" << false << body + "___DSC0166.JPG";
+            QTest::newRow(qPrintable(row + "DSC_0042"))
+                << t.id << timed << "DSC_0042.JPG" << false << body + "__DSC_0042.JPG";
+            QTest::newRow(qPrintable(row + "__DUP1"))
+                << t.id << timed << "_DSC0166.JPG" << true << body + "___DSC0166__DUP1.JPG";
+        }
+    }
+}
+
+void TestStableNames::camera_number_survives_a_second_run()
+{
+    QFETCH(QString, template_id);
+    QFETCH(bool, timed);
+    QFETCH(QString, camera_name);
+    QFETCH(bool, conflict);
+    QFETCH(QString, renamed);
+    const AppConfig config = config_for(template_id, 3, 0);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("20160818___R2D2___C3PO"));
+    const QString file = make_image(folder + QLatin1Char('/') + camera_name);
+    if (timed)
+        QVERIFY(stamp_tags({ { file, { "-DateTimeOriginal=2016:08:18 00:51:20" } } }));
+    if (conflict) {
+        // The holder is not selected, so the rename finds its name taken on disk.
+        make_image(folder + QLatin1Char('/') + renamed.section(QStringLiteral("__DUP1"), 0, 0) + ".JPG");
+    }
+
+    const QString target = folder + QLatin1Char('/') + renamed;
+    RenameWorker first({ file }, false, std::nullopt, QStringLiteral("all"), config);
+    QVERIFY(run_worker(first));
+    QCOMPARE(first.rename_actions, ActionList({ { file, target } }));
+    QVERIFY(QFileInfo::exists(target));
+
+    PreviewRows rows;
+    RenameWorker second_look({ target }, true, std::nullopt, QStringLiteral("all"), config);
+    QVERIFY(run_worker(second_look, &rows));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().original, renamed);
+    QCOMPARE(rows.first().new_name, renamed);
+
+    const QStringList before = list_names(folder);
+    RenameWorker second({ target }, false, std::nullopt, QStringLiteral("all"), config);
+    QVERIFY(run_worker(second));
+    QCOMPARE(second.rename_actions, ActionList());
+    QCOMPARE(list_names(folder), before);
 }
 
 QTEST_GUILESS_MAIN(TestStableNames)

@@ -71,6 +71,8 @@ private slots:
     void reads_real_files();
     void rows_from_output_data();
     void rows_from_output();
+    void capture_time_column_choice_data();
+    void capture_time_column_choice();
     void empty_list_runs_nothing();
     void start_failure_is_reported_per_batch();
 
@@ -315,7 +317,7 @@ void TestExifToolMetadata::reads_real_files()
             tiff + "|2023-08-15_10.00.02|20230815|2023-08-15 10:00:02" + d + "||",
             odd + "|2023-03-26_02.30.00|20230326|2023-03-26 02:30:00" + d + "||TestCam",
             heic + "|2023-10-22_09.39.48|20231022|2023-10-22 09:39:48" + d + "||Apple",
-            mov + "|2021-04-10_10.44.00|20210410|2021-04-10 10:44:00" + d + "|000001|Apple",
+            mov + "|2021-04-10_11.43.59|20210410|2021-04-10 11:43:59" + d + "|000001|Apple",
             mp4 + "|2005-10-28_17.46.46|20051028|2005-10-28 17:46:46" + d + "|000005|",
             mpg + "|2005-10-28_17.46.46|20051028|2005-10-28 17:46:46" + d + "||" }));
     QSet<QString> expected_paths;
@@ -417,6 +419,69 @@ void TestExifToolMetadata::rows_from_output()
         event.replace(QStringLiteral("{dir}"), dir);
     QCOMPARE(capture.event_texts(), events);
     QCOMPARE(capture.progress, QList<int> { 90 });
+}
+
+void TestExifToolMetadata::capture_time_column_choice_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("date_time"); // empty: no record
+    QTest::addColumn<QStringList>("events");
+
+    // A phone video: CreateDate in UTC, CreationDate with the local clock time (ExifTool's heading).
+    QTest::newRow("phone video: local creation date before CreateDate")
+        << "CreateDate,CreationDate,MediaCreateDate" << "2021-04-10_10.44.00,2021-04-10_11.43.59,x" << 0
+        << "2021-04-10_11.43.59" << QStringList {};
+    QTest::newRow("before DateTimeOriginal too")
+        << "DateTimeOriginal,CreateDate,CreationDate" << "2019-02-12_15.27.00,2024-02-02_08.09.57,2019-02-12_15.27.12"
+        << 0 << "2019-02-12_15.27.12" << QStringList {};
+    QTest::newRow("the group-named column") << "CreateDate,QuickTime:CreationDate"
+                                            << "2021-04-10_10.44.00,2021-04-10_11.43.59" << 0
+                                            << "2021-04-10_11.43.59" << QStringList {};
+    QTest::newRow("the offset applies to it") << "CreateDate,CreationDate" << "2021-04-10_10.44.00,2021-04-10_23.30.00"
+                                              << 60 << "2021-04-11_00.30.00" << QStringList {};
+    QTest::newRow("a dash gives way") << "CreateDate,CreationDate" << "2021-04-10_10.44.00,-" << 0
+                                      << "2021-04-10_10.44.00" << QStringList {};
+    QTest::newRow("empty gives way") << "DateTimeOriginal,CreationDate" << "2021-04-10_10.44.00," << 0
+                                     << "2021-04-10_10.44.00" << QStringList {};
+    QTest::newRow("a zero date gives way quietly") << "CreateDate,CreationDate"
+                                                   << "2021-04-10_10.44.00,0000:00:00 00:00:00" << 0
+                                                   << "2021-04-10_10.44.00" << QStringList {};
+    QTest::newRow("a date without a time gives way quietly")
+        << "CreateDate,CreationDate" << "2021-04-10_10.44.00,2019:02:12" << 0 << "2021-04-10_10.44.00"
+        << QStringList {};
+    QTest::newRow("unusable and alone: no record, quietly") << "CreationDate" << "garbage" << 0 << ""
+                                                            << QStringList {};
+    // The other columns keep their order, and the first present one is the answer.
+    QTest::newRow("still: DateTimeOriginal before CreateDate")
+        << "DateTimeOriginal,CreateDate" << "2021-04-10_11.44.00,2021-04-10_11.44.05" << 0 << "2021-04-10_11.44.00"
+        << QStringList {};
+    QTest::newRow("an unconverted DateTimeOriginal still ends the search")
+        << "DateTimeOriginal,CreateDate" << "2021:04:10 11:44:00,2021-04-10_11.44.05" << 0 << ""
+        << QStringList { "warning|-|日期格式解析失败 v.mov, 原始日期: '2021:04:10 11:44:00', 错误: time data "
+                         "'2021:04:10 11:44:00' does not match format '%Y%m%d_%H%M%S'" };
+    QTest::newRow("track date last") << "QuickTime:TrackCreateDate,QuickTime:MediaCreateDate"
+                                     << "2021-04-10_10.44.01,2021-04-10_10.44.02" << 0 << "2021-04-10_10.44.02"
+                                     << QStringList {};
+}
+
+void TestExifToolMetadata::capture_time_column_choice()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, values);
+    QFETCH(int, offset);
+    QFETCH(QString, date_time);
+    QFETCH(QStringList, events);
+
+    CsvRow row;
+    row.names = header.split(u',');
+    row.values = values.split(u',');
+    Capture capture;
+    const std::optional<MediaMetadata> record
+        = ExifToolClient().process_metadata_row(QStringLiteral("/videos/v.mov"), row, offset, capture.on_event());
+    QCOMPARE(record ? record->date_time : QString(), date_time);
+    QCOMPARE(capture.event_texts(), events);
 }
 
 void TestExifToolMetadata::empty_list_runs_nothing()

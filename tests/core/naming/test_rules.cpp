@@ -103,6 +103,9 @@ void TestRules::new_filename_data()
     QTest::newRow("folder date, second run")
         << "/photos/20160816___Paris/2016-08-16___Paris___100__scan-0001.jpg" << "2016-08-16" << 100 << false
         << false << "" << 3 << "A3" << "2016-08-16___Paris___100__scan-0001.jpg";
+    QTest::newRow("camera number with a leading underscore, second run")
+        << "/photos/20160818___R2D2/2016-08-18___002___R2D2___00.51.20___DSC0166.JPG" << "2016-08-18_00.51.20" << 2
+        << false << false << "" << 3 << "A1" << "2016-08-18___002___R2D2___00.51.20___DSC0166.JPG";
     QTest::newRow("renumbered: new index, same token")
         << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday.jpg" << "2016-08-16_08.22.31" << 2 << false
         << false << "" << 3 << "A1" << "2016-08-16___002___Paris___08.22.31__holiday.jpg";
@@ -241,6 +244,31 @@ void TestRules::original_token_data()
     QTest::newRow("own name, moment last (A2)") << "2016-08-16___002___Paris___08.30.05___LIVE___R2D2__IMG_1002.HEIC"
                                                 << "IMG_1002";
     QTest::newRow("own name, folder-dated") << "2016-08-16___100___R2__scan-0001.jpg" << "scan-0001";
+    // A camera number that begins with "_" keeps it: the part is what follows the body and its "__".
+    QTest::newRow("own name, leading underscore, A1") << "2016-08-18___002___R2D2___00.51.20___DSC0166.JPG"
+                                                      << "_DSC0166";
+    QTest::newRow("own name, leading underscore, A2 with moment")
+        << "2016-08-18___002___R2D2___00.51.20___C3PO___DSC0166.JPG" << "_DSC0166";
+    QTest::newRow("own name, leading underscore, A3") << "2016-08-18___R2D2___002___C3PO___00.51.20___DSC0166.JPG"
+                                                      << "_DSC0166";
+    QTest::newRow("own name, leading underscore, no labels") << "2016-08-18___002___00.51.20___DSC0166.JPG"
+                                                             << "_DSC0166";
+    QTest::newRow("own name, leading underscore, live video markers")
+        << "2016-08-18___002___R2D2___00.51.20___000003___LIVE___DSC0166.MOV" << "_DSC0166";
+    QTest::newRow("own name, leading underscore, panorama conflict copy")
+        << "2016-08-18___002___R2D2___00.51.20___PANO___DSC0166__DUP2.JPG" << "_DSC0166";
+    QTest::newRow("own name, leading underscore, folder-dated A1")
+        << "2016-08-18___100___R2D2___C3PO___DSC0166.JPG" << "_DSC0166";
+    QTest::newRow("own name, leading underscore, folder-dated A3")
+        << "2016-08-18___R2D2___100___DSC0166__DUP1.JPG" << "_DSC0166";
+    QTest::newRow("own name, leading underscore, folder-dated, no labels") << "2016-08-18___100___DSC0166.JPG"
+                                                                          << "_DSC0166";
+    QTest::newRow("own name, digits after the time are no duration")
+        << "2016-08-18___002___R2D2___00.51.20___0042.JPG" << "_0042";
+    QTest::newRow("own name, A2 moment before a cleaned stem with a double underscore")
+        << "2016-08-16___001___Paris___08.22.31___Eiffel_Tower__a__b.jpg" << "a__b";
+    QTest::newRow("own name, label that begins with an underscore")
+        << "2016-08-16___001___Paris____Night___08.22.31__IMG_1001.jpg" << "IMG_1001";
     QTest::newRow("cleaning joins a camera-like piece") << "Trip P(1).jpg" << "Trip-P1";
     QTest::newRow("own name, cleaned stem holding a camera-like piece")
         << "2016-08-16___001___Paris___08.22.31__Trip-P1.jpg" << "Trip-P1";

@@ -361,6 +361,46 @@ private slots:
         QVERIFY2(undo.exit_code == 0, undo.err.constData());
         QCOMPARE(list_names(folder), original_names);
     }
+
+    // Camera numbers that begin with "_" in a folder whose label looks like a camera token: after
+    // one rename, a second preview from the window changes no name.
+    void second_preview_after_rename_changes_nothing()
+    {
+        const QString folder = work.filePath(QStringLiteral("20160818___R2D2"));
+        const QString first = make_image(folder + QStringLiteral("/_DSC0166.JPG"));
+        const QString second = make_image(folder + QStringLiteral("/_DSC0167.JPG"));
+        make_image(folder + QStringLiteral("/_DSC0168.JPG")); // no capture time: dated by its folder
+        QVERIFY(stamp_tags({{first, {QStringLiteral("-DateTimeOriginal=2016:08:18 00:51:20")}},
+                            {second, {QStringLiteral("-DateTimeOriginal=2016:08:18 00:52:00")}}}));
+
+        auto app = open_window();
+        ModalAnswers answers;
+        select_folder(*app, folder);
+        preview_through_button(*app);
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        wait_run_end(*app);
+        QTRY_VERIFY(answers.all_answered());
+        const QStringList renamed = {QStringLiteral("2016-08-18___001___R2D2___00.51.20___DSC0166.JPG"),
+                                     QStringLiteral("2016-08-18___002___R2D2___00.52.00___DSC0167.JPG"),
+                                     QStringLiteral("2016-08-18___100___R2D2___DSC0168.JPG")};
+        QCOMPARE(list_names(folder), renamed);
+        QTest::mouseClick(app->confirm_btn, Qt::LeftButton);
+
+        select_folder(*app, folder); // a confirmed run ends with the selection: choose the folder again
+        QTRY_VERIFY(app->preview_btn->isEnabled());
+        QTest::mouseClick(app->preview_btn, Qt::LeftButton);
+        wait_run_end(*app);
+        QVERIFY(app->preview_valid);
+        QStringList rows;
+        for (const PreviewRow &row : std::as_const(app->preview_data))
+            rows << row.original + QStringLiteral(" -> ") + row.new_name;
+        QStringList unchanged;
+        for (const QString &name : renamed)
+            unchanged << name + QStringLiteral(" -> ") + name;
+        QCOMPARE(sorted(rows), unchanged);
+        QCOMPARE(list_names(folder), renamed);
+    }
 };
 
 QTEST_MAIN(TestWindowOperations)
