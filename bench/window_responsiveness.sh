@@ -24,6 +24,8 @@ spread() {
 for name in "${cases[@]}"; do
     stalls=()
     ratios=()
+    stops=()
+    late=()
     for ((round = 1; round <= rounds; round++)); do
         out="$(HOME="$work" TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$program" "$name")"
         [ "$round" -eq 1 ] && echo "$out"
@@ -31,11 +33,21 @@ for name in "${cases[@]}"; do
         # A case that times itself against a reference reports "... ratio: R" (lower is better).
         ratio="$(echo "$out" | sed -n 's/.* ratio: \([0-9.]*\)$/\1/p')"
         [ -n "$ratio" ] && ratios+=("$ratio")
+        # The stop case: time from the click on Stop to the last rename, and renames after the click.
+        stop="$(echo "$out" | sed -n 's/.*click to last rename: \([0-9.]*\) ms/\1/p')"
+        [ -n "$stop" ] && stops+=("$stop")
+        after="$(echo "$out" | sed -n 's/.*renames after the click: \([0-9]*\)$/\1/p')"
+        [ -n "$after" ] && late+=("$after")
     done
     echo "  $name longest stall over $rounds rounds (ms): $(printf '%s\n' "${stalls[@]}" | spread)" \
         "(target at most 50 ms)"
     if [ ${#ratios[@]} -gt 0 ]; then
         echo "  $name time ratio against its reference over ${#ratios[@]} rounds:" \
             "$(printf '%s\n' "${ratios[@]}" | spread) (target at most 1.1)"
+    fi
+    if [ ${#stops[@]} -gt 0 ]; then
+        echo "  $name click on Stop to last rename over ${#stops[@]} rounds (ms):" \
+            "$(printf '%s\n' "${stops[@]}" | spread) (target at most 100 ms)"
+        echo "  $name renames after the click over ${#late[@]} rounds: $(printf '%s\n' "${late[@]}" | spread)"
     fi
 done

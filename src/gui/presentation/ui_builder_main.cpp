@@ -144,6 +144,8 @@ QTableWidget *build_preview_table()
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setTextElideMode(Qt::ElideNone);
+    // Tab moves on to the next control; the arrow keys move between rows.
+    table->setTabKeyNavigation(false);
     apply_thin_scrollbars(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     return table;
@@ -575,6 +577,9 @@ void bind_main_ui_events(MediaRenamerApp &app)
     clicked(app.stop_btn, &App::stop_processing);
     if (app.log_check)
         QObject::connect(app.log_check, &QCheckBox::toggled, w, [w](bool) { w->on_log_detail_toggled(); });
+    // Return and Enter press the focused button, as Space does (the window's event filter).
+    for (QPushButton *button : app.findChildren<QPushButton *>())
+        button->installEventFilter(w);
     clicked(app.copy_log_btn, &App::copy_log_to_clipboard);
     clicked(app.save_log_btn, &App::save_log);
     clicked(app.clear_log_btn, &App::clear_log);

@@ -9,6 +9,8 @@ inline constexpr int UI_PX_WINDOW_INIT_WIDTH = 1400;
 inline constexpr int UI_PX_WINDOW_INIT_HEIGHT = 900;
 inline constexpr int UI_PX_WINDOW_MIN_WIDTH = 1200;
 inline constexpr int UI_PX_WINDOW_MIN_HEIGHT = 700;
+// Room kept above the window's inner area for the title bar when the window is fitted to a screen.
+inline constexpr int UI_PX_WINDOW_TITLE_ALLOWANCE = 32;
 
 // Splitters
 inline constexpr int UI_MAIN_SPLITTER_STRETCH_LEFT = 5;

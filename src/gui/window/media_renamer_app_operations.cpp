@@ -9,9 +9,11 @@
 
 namespace {
 
+// These questions start a rename or an undo: Return or Space alone must never answer Yes.
 bool ask_yes(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 void warn_select_first(QWidget *parent)
@@ -117,6 +119,7 @@ void MediaRenamerApp::show_preview()
     preview_data.clear();
     preview_records.clear();
     skipped_missing_capture_time_paths.clear();
+    preview_skipped_files.clear();
     clear_preview_rows();
     preview_valid = false;
     _preview_plan_cache.reset();
@@ -137,6 +140,7 @@ void MediaRenamerApp::on_preview_finished(bool success, const QString &message)
             if (w->preview_plan_cache)
                 _preview_plan_cache = w->preview_plan_cache;
             skipped_missing_capture_time_paths = w->skipped_missing_capture_time_paths;
+            preview_skipped_files = w->skipped_files();
             preview_records = w->preview_records;
         }
     }

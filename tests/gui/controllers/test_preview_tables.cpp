@@ -153,6 +153,7 @@ private slots:
         app->preview_data.clear();
         app->preview_records.clear();
         app->skipped_missing_capture_time_paths.clear();
+        app->preview_skipped_files.clear();
         app->selected_paths.clear();
         app->save_file_dialog = nullptr;
         QTRY_VERIFY(!controller()->is_filling());
@@ -541,14 +542,16 @@ private slots:
                                            "\"say \"\"hi\"\".jpg\",2023-05-01_002.jpg\r\n"
                                            "kept.jpg,Unchanged (already compliant)\r\n"
                                            "/photos/no date.jpg,Skipped: missing capture time metadata\r\n"
-                                           "\"/photos/a,b.png\",Skipped: missing capture time metadata\r\n");
+                                           "\"/photos/a,b.png\",Skipped: missing capture time metadata\r\n"
+                                           "/photos/caf\\xE9.jpg,Skipped: name is not valid UTF-8\r\n");
         QTest::newRow("text") << "list.txt"
                               << QByteArray("Original name\tNew name\n"
                                             "Paris, day 1.jpg\t2023-05-01_001.jpg\n"
                                             "say \"hi\".jpg\t2023-05-01_002.jpg\n"
                                             "kept.jpg\tUnchanged (already compliant)\n"
                                             "/photos/no date.jpg\tSkipped: missing capture time metadata\n"
-                                            "/photos/a,b.png\tSkipped: missing capture time metadata\n");
+                                            "/photos/a,b.png\tSkipped: missing capture time metadata\n"
+                                            "/photos/caf\\xE9.jpg\tSkipped: name is not valid UTF-8\n");
     }
 
     void export_contents()
@@ -561,7 +564,11 @@ private slots:
         app->preview_data = {{QStringLiteral("Paris, day 1.jpg"), QStringLiteral("2023-05-01_001.jpg")},
             {QStringLiteral("say \"hi\".jpg"), QStringLiteral("2023-05-01_002.jpg")},
             {QStringLiteral("kept.jpg"), QStringLiteral("kept.jpg")}};
-        app->skipped_missing_capture_time_paths = {QStringLiteral("/photos/no date.jpg"), QStringLiteral("/photos/a,b.png")};
+        // Every reason a file was left alone has its line, after the rows.
+        const QString no_time = QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME);
+        app->preview_skipped_files = {{QStringLiteral("/photos/no date.jpg"), no_time},
+            {QStringLiteral("/photos/a,b.png"), no_time},
+            {QStringLiteral("/photos/caf\\xE9.jpg"), QString::fromLatin1(SKIP_REASON_INVALID_NAME)}};
         app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
             return MediaRenamerApp::SaveAnswer{dir.filePath(chosen), QStringLiteral("CSV Files (*.csv)")};
         };
@@ -573,7 +580,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString photo = write_file(dir.filePath(QStringLiteral("album/a.jpg")));
-        app->skipped_missing_capture_time_paths = {photo}; // skipped files alone are worth a list
+        // Skipped files alone are worth a list.
+        app->preview_skipped_files = {{photo, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)}};
         QString proposed;
         QString filters;
         app->save_file_dialog = [&](const QString &, const QString &p, const QString &f) {
