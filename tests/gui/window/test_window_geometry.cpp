@@ -1,6 +1,6 @@
 // The window on screens of every common size: it opens inside the screen's available area (the
 // screen less its panels) with every button, the time-zone control and the status bar on the screen.
-#include "presentation/ui_metrics.h"
+#include "presentation/dotted_splitter.h"
 #include "window/media_renamer_app.h"
 #include "window/window_geometry.h"
 #include "test_support.h"
@@ -59,10 +59,11 @@ private slots:
             QCOMPARE(w.geometry(), QRect(100, 100, 1400, 900));
             QCOMPARE(w.minimumSize(), QSize(1200, 700));
         } else {
-            // Room for the title bar above the window's inner area.
-            QVERIFY2(available.contains(w.geometry().adjusted(0, -UI_PX_WINDOW_TITLE_ALLOWANCE, 0, 0)),
+            // The frame too, as the platform draws it.
+            const QRect frame = w.frameGeometry();
+            QVERIFY2(available.contains(frame),
                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                               .arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())));
+                               .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
             QVERIFY(w.minimumWidth() <= available.width());
             QVERIFY(w.minimumHeight() <= available.height());
         }
@@ -96,13 +97,13 @@ private slots:
         QTest::addColumn<QSize>("minimum");
         // No screen known: the usual geometry.
         QTest::newRow("no screen") << QRect() << QRect(100, 100, 1400, 900) << QSize(1200, 700);
-        QTest::newRow("just large enough") << QRect(0, 0, 1500, 1000) << QRect(100, 100, 1400, 900)
+        QTest::newRow("just large enough") << QRect(0, 0, 1504, 1004) << QRect(100, 100, 1400, 900)
                                            << QSize(1200, 700);
-        // Too short by one pixel: centred, as large as the area allows.
-        QTest::newRow("one pixel short") << QRect(0, 0, 1500, 999) << QRect(50, 66, 1400, 900)
+        // The usual window with its frame just fits; one pixel less, and it is centred.
+        QTest::newRow("one pixel short") << QRect(0, 0, 1504, 1003) << QRect(52, 66, 1400, 900)
                                          << QSize(1200, 700);
-        QTest::newRow("smaller than the minimum") << QRect(0, 0, 1024, 600) << QRect(0, 32, 1024, 568)
-                                                  << QSize(1024, 568);
+        QTest::newRow("smaller than the minimum") << QRect(0, 0, 1024, 600) << QRect(4, 32, 1016, 564)
+                                                  << QSize(1016, 564);
     }
 
     void placement_table()
