@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -124,6 +125,46 @@ QTextEdit *build_output_area(QTextEdit *view, int min_height_px, const QFont &fo
     return view;
 }
 
+// Shows only whole rows at the bottom edge of a preview table: a row cut by that edge, just above
+// the horizontal scroll bar, would hide its underscores and read as if they were blanks.
+class WholeRowsAtBottom final : public QObject
+{
+public:
+    explicit WholeRowsAtBottom(QTableView *table)
+        : QObject(table)
+        , m_table(table)
+    {
+        table->viewport()->installEventFilter(this);
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update_mask(); });
+        connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { update_mask(); });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_table->viewport())
+            update_mask();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void update_mask()
+    {
+        QWidget *viewport = m_table->viewport();
+        const int height = viewport->height();
+        const int row = m_table->model() ? m_table->rowAt(height - 1) : -1;
+        const QRect cut = row < 0 ? QRect() : m_table->visualRect(m_table->model()->index(row, 0));
+        // Nothing cut, or a row taller than the whole view: everything shows.
+        if (cut.isNull() || cut.bottom() < height || cut.top() <= 0) {
+            if (!viewport->mask().isEmpty())
+                viewport->clearMask();
+            return;
+        }
+        viewport->setMask(QRegion(0, 0, viewport->width(), cut.top()));
+    }
+
+    QTableView *m_table;
+};
+
 QTableWidget *build_preview_table()
 {
     auto *table = new QTableWidget(0, 1);
@@ -146,6 +187,7 @@ QTableWidget *build_preview_table()
     table->setTextElideMode(Qt::ElideNone);
     // Tab moves on to the next control; the arrow keys move between rows.
     table->setTabKeyNavigation(false);
+    new WholeRowsAtBottom(table);
     apply_thin_scrollbars(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     return table;

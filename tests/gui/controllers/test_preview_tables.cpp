@@ -324,6 +324,37 @@ private slots:
         QCOMPARE(right->horizontalScrollBar()->value(), 0);
     }
 
+    // Scrolled to the end, the last row shows whole: the horizontal scroll bar lies below it.
+    void last_row_stays_whole_above_the_scroll_bar()
+    {
+        show_and_fill(numbered_rows(40, QStringLiteral("2016-08-16___010___02_Lyon")));
+        QApplication::processEvents();
+        for (QTableWidget *table : {left, right}) {
+            QScrollBar *vertical = table->verticalScrollBar();
+            QTRY_VERIFY(vertical->maximum() > 0);
+            vertical->setValue(vertical->maximum());
+            const QRect last = table->visualRect(table->model()->index(table->rowCount() - 1, 0));
+            const QRect viewport = table->viewport()->geometry();
+            QVERIFY2(last.bottom() < viewport.height(),
+                qPrintable(QStringLiteral("row bottom %1, viewport height %2").arg(last.bottom()).arg(viewport.height())));
+            // Anywhere else, a row the bottom edge would cut is not shown at all.
+            for (const int value : {0, 7, vertical->maximum() / 2, vertical->maximum() - 5}) {
+                vertical->setValue(value);
+                QWidget *view = table->viewport();
+                const QRect shown = view->mask().isEmpty() ? view->rect() : view->mask().boundingRect();
+                const int bottom_row = table->rowAt(shown.bottom());
+                QVERIFY(bottom_row >= 0);
+                QVERIFY2(table->visualRect(table->model()->index(bottom_row, 0)).bottom() <= shown.bottom(),
+                    qPrintable(QStringLiteral("row %1 cut at scroll %2").arg(bottom_row).arg(value)));
+            }
+            QScrollBar *bar = table->horizontalScrollBar();
+            QVERIFY(bar->isVisible());
+            const int bar_top = bar->mapTo(table, QPoint(0, 0)).y();
+            QVERIFY2(bar_top > viewport.bottom(),
+                qPrintable(QStringLiteral("scroll bar top %1, viewport bottom %2").arg(bar_top).arg(viewport.bottom())));
+        }
+    }
+
     void context_menu_data()
     {
         QTest::addColumn<QString>("side");

@@ -140,7 +140,7 @@ private slots:
             QVERIFY(app->worker->isFinished());
             QCOMPARE(list_names(folder), original_names);
             QVERIFY(app->start_btn->isEnabled());
-            QCOMPARE(focused(), app->start_btn);
+            QTRY_COMPARE(focused(), app->start_btn);
         }
         QCOMPARE(answers.titles,
             (QStringList{QStringLiteral("Confirm"), QStringLiteral("Confirm"), QStringLiteral("Confirm Again")}));
