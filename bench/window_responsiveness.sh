@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window's responsiveness: for each case, the longest stall of the window's event loop (the
 # largest gap between ticks of a 5 ms timer on the window thread; target at most 50 ms), the case's
-# wall time and the process's peak memory. Usage: bench/window_responsiveness.sh [rounds] [CASE...]
+# wall time and the process's peak memory; the stop case also the time from the click on Stop to the
+# last rename (target at most 100 ms) and the renames made after the click, each as the median of the
+# rounds. Usage: bench/window_responsiveness.sh [rounds] [CASE...]
 # BUILD_DIR chooses the build folder (default: build). Everything is written under a fresh
 # temporary folder, HOME included.
 set -euo pipefail

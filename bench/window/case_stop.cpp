@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -54,29 +55,20 @@ private:
     QPointer<QMessageBox> m_last;
 };
 
+bool make_folder_and_plan(const QString &folder, PreviewPlanCache &cache, PreviewRows &rows);
+
 // A folder of empty files and the plan a preview of it would leave: each file gets a dated name.
+// Made on a plain thread, so that making it is no stall of the window.
 bool hand_over_a_preview(MediaRenamerApp &window, const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        return false;
     PreviewPlanCache cache;
     PreviewRows rows;
-    for (int i = 1; i <= STOP_FILES; ++i) {
-        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
-        const QString path = folder + u'/' + name;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        const QString index = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
-        const QString new_name = QStringLiteral("2023-06-01___%1___Stop___08.00.00__%2").arg(index, name);
-        auto record = std::make_shared<FileInfo>();
-        record->File = path;
-        cache.unique_files_with_metadata.append(record);
-        cache.ops.append({ren_media_norm_path(path), index, path, folder + u'/' + new_name});
-        rows.append({name, new_name});
-    }
-    cache.total_files = STOP_FILES;
-    cache.no_action_count = 0;
+    std::atomic<int> made{0}; // 1 made, -1 failed
+    std::thread maker([&] { made = make_folder_and_plan(folder, cache, rows) ? 1 : -1; });
+    const bool done = wait_until([&] { return made.load() != 0; }, WAIT_MS);
+    maker.join();
+    if (!done || made.load() != 1)
+        return false;
     // The signature a rename worker of this window computes for the folder.
     const RenameWorker probe({folder}, false, std::nullopt, window.get_active_format_filter(),
         window._build_worker_config());
@@ -93,6 +85,29 @@ bool hand_over_a_preview(MediaRenamerApp &window, const QString &folder)
     window.preview_valid = true;
     window.set_buttons_enabled(true);
     return window.start_btn->isEnabled();
+}
+
+bool make_folder_and_plan(const QString &folder, PreviewPlanCache &cache, PreviewRows &rows)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 1; i <= STOP_FILES; ++i) {
+        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        const QString path = folder + u'/' + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        const QString index = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString new_name = QStringLiteral("2023-06-01___%1___Stop___08.00.00__%2").arg(index, name);
+        auto record = std::make_shared<FileInfo>();
+        record->File = path;
+        cache.unique_files_with_metadata.append(record);
+        cache.ops.append({ren_media_norm_path(path), index, path, folder + u'/' + new_name});
+        rows.append({name, new_name});
+    }
+    cache.total_files = STOP_FILES;
+    cache.no_action_count = 0;
+    return true;
 }
 
 // A click as the windowing system delivers it: press and release wait in the window's event queue.
