@@ -57,6 +57,14 @@ private:
 
 QWidget *focused() { return QApplication::focusWidget(); }
 
+// The desktop gives the window back its focus once a message box closes (the offscreen platform
+// leaves that to the program): the window's last focused control has it again.
+bool back_in_window(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 // Presses Tab (or Shift+Tab) until `target` has the focus; gives whether it got there within
 // `limit` presses.
 bool tab_to(QWidget *target, int limit, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -140,7 +148,8 @@ private slots:
             QVERIFY(app->worker->isFinished());
             QCOMPARE(list_names(folder), original_names);
             QVERIFY(app->start_btn->isEnabled());
-            QTRY_COMPARE(focused(), app->start_btn);
+            QVERIFY(back_in_window(app.get()));
+            QCOMPARE(focused(), app->start_btn);
         }
         QCOMPARE(answers.titles,
             (QStringList{QStringLiteral("Confirm"), QStringLiteral("Confirm"), QStringLiteral("Confirm Again")}));
@@ -153,6 +162,7 @@ private slots:
         const QStringList renamed_names = list_names(folder);
         QCOMPARE(renamed_names.size(), original_names.size());
         QVERIFY(renamed_names != original_names);
+        QVERIFY(back_in_window(app.get()));
 
         // Undo: Return on its question keeps the new names; Y restores the old ones.
         QVERIFY(tab_to(app->cancel_btn, TABS, Qt::ShiftModifier));
@@ -160,6 +170,8 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Return);
         QTRY_VERIFY(answers.all_answered());
         QCOMPARE(list_names(folder), renamed_names);
+        QVERIFY(back_in_window(app.get()));
+        QCOMPARE(focused(), app->cancel_btn);
         answers.plan({Qt::Key_Y, Qt::Key_Return});
         QTest::keyClick(focused(), Qt::Key_Space);
         wait_run_end(*app);
