@@ -113,6 +113,8 @@ int main(int argc, char **argv)
         return 2;
     }
     apply_application_theme(app);
+    // The window at its usual size, whatever the offscreen screen's size.
+    MediaRenamerApp::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
     MediaRenamerApp window;
     window.show();
     QTemporaryDir work;

@@ -3,6 +3,7 @@
 #include "engine/undo_log.h"
 #include "records/app_config.h"
 #include "records/app_types.h"
+#include "records/skipped_file.h"
 
 #include <QList>
 #include <QMetaType>
@@ -97,6 +98,9 @@ public:
     QStringList skipped_missing_capture_time_paths;
     // Media files left untouched because their names are not valid UTF-8, bytes shown escaped.
     QStringList skipped_invalid_name_paths;
+    // Every file the last collection left alone, with its reason: those without capture time first,
+    // then those the folder walk passed over.
+    SkippedFiles skipped_files() const;
     std::optional<PreviewPlanCache> preview_plan_cache;
     // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
     // rows still need their folders).

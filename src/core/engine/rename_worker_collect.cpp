@@ -73,6 +73,16 @@ QStringList skipped_folder_lines(const QString &folder, const QStringList &paths
 
 } // namespace
 
+SkippedFiles RenameWorker::skipped_files() const
+{
+    SkippedFiles skipped;
+    for (const QString &path : skipped_missing_capture_time_paths)
+        skipped.append({path, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)});
+    for (const QString &path : skipped_invalid_name_paths)
+        skipped.append({path, QString::fromLatin1(SKIP_REASON_INVALID_NAME)});
+    return skipped;
+}
+
 QStringList RenameWorker::collect_files()
 {
     const QSet<QString> &extensions = get_extensions_for_filter(format_filter);

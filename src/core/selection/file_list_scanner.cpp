@@ -301,61 +301,76 @@ QStringList filter_files_by_format(const QStringList &paths, const QString &form
     return kept;
 }
 
+SkippedFiles skipped_entries(const MediaFileScan &scan)
+{
+    SkippedFiles skipped;
+    skipped.reserve(scan.invalid_name_paths.size());
+    for (const QString &path : scan.invalid_name_paths)
+        skipped.append({path, QString::fromLatin1(SKIP_REASON_INVALID_NAME)});
+    return skipped;
+}
+
+FolderListing list_folder_entries(const QString &folder, const QString &format_filter,
+                                  const std::function<bool()> &cancel)
+{
+    FolderListing listing;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return listing;
+    const MediaFileScan scan = scan_media_files(folder, get_extensions_for_filter(format_filter), cancel);
+    if (scan.cancelled)
+        return listing;
+    listing.skipped = skipped_entries(scan);
+    if (scan.files.isEmpty())
+        return listing;
+
+    // The tree of the folders that hold files, built from the files' paths below `folder`.
+    std::vector<std::unique_ptr<ScanNode>> storage;
+    storage.push_back(std::make_unique<ScanNode>());
+    QHash<QString, ScanNode *> node_of = {{QString(), storage.back().get()}};
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QDir root(folder);
+    for (const QString &path : scan.files) {
+        const QString relative = path.startsWith(prefix) ? path.mid(prefix.size()) : root.relativeFilePath(path);
+        const qsizetype slash = relative.lastIndexOf(u'/');
+        const QString parent = slash < 0 ? QString() : relative.left(slash);
+        ScanNode *node = node_of.value(parent);
+        if (!node) {
+            // Make the missing folders from the top down.
+            ScanNode *above = node_of.value(QString());
+            qsizetype from = 0;
+            while (from <= parent.size()) {
+                qsizetype next = parent.indexOf(u'/', from);
+                if (next < 0)
+                    next = parent.size();
+                const QString key = parent.left(next);
+                ScanNode *child = node_of.value(key);
+                if (!child) {
+                    storage.push_back(std::make_unique<ScanNode>());
+                    child = storage.back().get();
+                    child->name = parent.mid(from, next - from);
+                    above->children.append(child);
+                    node_of.insert(key, child);
+                }
+                above = child;
+                from = next + 1;
+            }
+            node = above;
+        }
+        node->files.append(relative.mid(slash + 1));
+    }
+
+    mark_shown(storage.front().get());
+    for (const auto &node : storage)
+        sort_case_folded(node->files);
+    if (!emit_node(storage.front().get(), 0, true, listing.lines, cancel))
+        listing.lines.clear();
+    return listing;
+}
+
 QStringList build_folder_entries(const QString &folder, const QString &format_filter,
                                  const std::function<bool()> &cancel)
 {
-    const QFileInfo root_info(folder);
-    if (folder.isEmpty() || !root_info.isDir())
-        return {};
-    const QSet<QString> &extensions = get_extensions_for_filter(format_filter);
-
-    std::vector<std::unique_ptr<ScanNode>> storage;
-    storage.push_back(std::make_unique<ScanNode>());
-    ScanNode *root = storage.back().get();
-
-    // Walk a folder before its subfolders; symbolic links to folders are listed but never entered.
-    std::vector<std::pair<QString, ScanNode *>> pending = {{folder, root}};
-    bool any_files = false;
-    while (!pending.empty()) {
-        const auto [path, node] = pending.back();
-        pending.pop_back();
-        if (cancel && cancel())
-            return {};
-        QDir dir(path);
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-        std::vector<std::pair<QString, ScanNode *>> subfolders;
-        for (const QFileInfo &entry : entries) {
-            const QString name = entry.fileName();
-            if (entry.isDir()) {
-                if (is_hidden_name(name))
-                    continue;
-                storage.push_back(std::make_unique<ScanNode>());
-                ScanNode *child = storage.back().get();
-                child->name = name;
-                node->children.append(child);
-                if (!entry.isSymLink())
-                    subfolders.emplace_back(entry.filePath(), child);
-                continue;
-            }
-            if (cancel && cancel())
-                return {};
-            if (is_hidden_name(name) || !extensions.contains(media_extension_of(name)))
-                continue;
-            node->files.append(name);
-            any_files = true;
-        }
-        pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
-    }
-    if (!any_files)
-        return {};
-
-    mark_shown(root);
-    for (const auto &node : storage)
-        sort_case_folded(node->files);
-    QStringList lines;
-    emit_node(root, 0, true, lines, cancel);
-    return lines;
+    return list_folder_entries(folder, format_filter, cancel).lines;
 }
 
 FileListWorker::FileListWorker(const QString &folder, const QString &format_filter, const QString &header,
@@ -371,13 +386,17 @@ FileListWorker::FileListWorker(const QString &folder, const QString &format_filt
 
 void FileListWorker::run()
 {
-    QStringList entries;
+    FolderListing listing;
     try {
-        entries = build_folder_entries(m_folder, m_format_filter, [this] { return isInterruptionRequested(); });
+        listing = list_folder_entries(m_folder, m_format_filter, [this] { return isInterruptionRequested(); });
     } catch (const std::exception &) {
-        entries.clear();
+        listing = FolderListing();
     }
     if (isInterruptionRequested())
         return;
-    emit result_ready(m_header, entries, m_empty_hint, m_request_id);
+    // The files a rename would leave alone are counted under the folder, one line per reason.
+    QString header = m_header;
+    for (const QString &line : skipped_count_lines(listing.skipped))
+        header += u'\n' + line;
+    emit result_ready(header, listing.lines, m_empty_hint, m_request_id);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/skipped_file.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ struct MediaFileScan {
     bool cancelled = false;
 };
 
+// Every entry a scan left out, with its reason.
+SkippedFiles skipped_entries(const MediaFileScan &scan);
+
 // Walks `folder` top-down: hidden files and folders are skipped, links to folders are not entered,
 // a file is taken when its lower-case extension is in `extensions`. Names are read as raw bytes, so
 // a name that is not valid UTF-8 is reported instead of silently vanishing. A cancel ends the walk at
@@ -41,7 +46,16 @@ struct MediaFileScan {
 MediaFileScan scan_media_files(const QString &folder, const QSet<QString> &extensions,
                                const std::function<bool()> &cancel = {});
 
-// Indented "📁 name" / "📄 name" lines of every folder holding matching files under `folder`.
+// Indented "📁 name" / "📄 name" lines of every folder holding matching files under `folder`, and
+// the files a rename of that folder would leave alone. The walk is the one a rename makes
+// (scan_media_files), so the list shows exactly the files a rename would take.
+struct FolderListing {
+    QStringList lines;
+    SkippedFiles skipped;
+};
+FolderListing list_folder_entries(const QString &folder, const QString &format_filter = QStringLiteral("all"),
+                                  const std::function<bool()> &cancel = {});
+// The lines alone.
 QStringList build_folder_entries(const QString &folder, const QString &format_filter = QStringLiteral("all"),
                                  const std::function<bool()> &cancel = {});
 

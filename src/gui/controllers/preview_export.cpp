@@ -38,16 +38,23 @@ PreviewExportTarget preview_export_target(const QString &chosen_path, const QStr
     return target;
 }
 
+QString preview_skipped_text(const SkippedFile &file)
+{
+    if (file.reason == QLatin1String(SKIP_REASON_MISSING_CAPTURE_TIME))
+        return QString::fromUtf8(PREVIEW_SKIPPED_TEXT);
+    return QStringLiteral("Skipped: ") + file.reason;
+}
+
 QByteArray preview_export_bytes(
-    const PreviewRows &rows, const QStringList &skipped_paths, PreviewExportFormat format, OsPlatform platform)
+    const PreviewRows &rows, const SkippedFiles &skipped, PreviewExportFormat format, OsPlatform platform)
 {
     QList<std::pair<QString, QString>> lines;
-    lines.reserve(rows.size() + skipped_paths.size() + 1);
+    lines.reserve(rows.size() + skipped.size() + 1);
     lines.append({QStringLiteral("Original name"), QStringLiteral("New name")});
     for (const PreviewRow &row : rows)
         lines.append({row.original, preview_shown_new_name(row)});
-    for (const QString &path : skipped_paths)
-        lines.append({path, QString::fromUtf8(PREVIEW_SKIPPED_TEXT)});
+    for (const SkippedFile &file : skipped)
+        lines.append({file.path, preview_skipped_text(file)});
 
     QString text;
     if (format == PreviewExportFormat::Csv) {

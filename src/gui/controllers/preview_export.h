@@ -2,6 +2,7 @@
 
 #include "engine/rename_worker.h"
 #include "records/platform.h"
+#include "records/skipped_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,10 @@ QString preview_shown_new_name(const PreviewRow &row);
 // any letter case) gets the extension of the chosen filter, and the extension decides the format.
 PreviewExportTarget preview_export_target(const QString &chosen_path, const QString &selected_filter);
 
+// The second column of a skipped file: "Skipped: " and its reason (files without a capture time keep
+// their longer text).
+QString preview_skipped_text(const SkippedFile &file);
+
 // The whole file: a header line, one line per preview row, then one per skipped file.
-QByteArray preview_export_bytes(const PreviewRows &rows, const QStringList &skipped_paths,
+QByteArray preview_export_bytes(const PreviewRows &rows, const SkippedFiles &skipped,
     PreviewExportFormat format, OsPlatform platform = current_platform());

@@ -148,7 +148,7 @@ bool PreviewTableController::eventFilter(QObject *watched, QEvent *event)
 
 void PreviewTableController::download_preview_list()
 {
-    if (app.preview_data.isEmpty() && app.skipped_missing_capture_time_paths.isEmpty()) {
+    if (app.preview_data.isEmpty() && app.preview_skipped_files.isEmpty()) {
         QMessageBox::information(
             &app, QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
         return;
@@ -175,7 +175,7 @@ void PreviewTableController::download_preview_list()
             return;
     }
     const QByteArray bytes
-        = preview_export_bytes(app.preview_data, app.skipped_missing_capture_time_paths, target.format);
+        = preview_export_bytes(app.preview_data, app.preview_skipped_files, target.format);
     // All or nothing: the list appears under its name only once it is written whole.
     QSaveFile file(target.path);
     QString error;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -124,6 +126,46 @@ QTextEdit *build_output_area(QTextEdit *view, int min_height_px, const QFont &fo
     return view;
 }
 
+// Shows only whole rows at the bottom edge of a preview table: a row cut by that edge, just above
+// the horizontal scroll bar, would hide its underscores and read as if they were blanks.
+class WholeRowsAtBottom final : public QObject
+{
+public:
+    explicit WholeRowsAtBottom(QTableView *table)
+        : QObject(table)
+        , m_table(table)
+    {
+        table->viewport()->installEventFilter(this);
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update_mask(); });
+        connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { update_mask(); });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_table->viewport())
+            update_mask();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void update_mask()
+    {
+        QWidget *viewport = m_table->viewport();
+        const int height = viewport->height();
+        const int row = m_table->model() ? m_table->rowAt(height - 1) : -1;
+        const QRect cut = row < 0 ? QRect() : m_table->visualRect(m_table->model()->index(row, 0));
+        // Nothing cut, or a row taller than the whole view: everything shows.
+        if (cut.isNull() || cut.bottom() < height || cut.top() <= 0) {
+            if (!viewport->mask().isEmpty())
+                viewport->clearMask();
+            return;
+        }
+        viewport->setMask(QRegion(0, 0, viewport->width(), cut.top()));
+    }
+
+    QTableView *m_table;
+};
+
 QTableWidget *build_preview_table()
 {
     auto *table = new QTableWidget(0, 1);
@@ -144,6 +186,9 @@ QTableWidget *build_preview_table()
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setTextElideMode(Qt::ElideNone);
+    // Tab moves on to the next control; the arrow keys move between rows.
+    table->setTabKeyNavigation(false);
+    new WholeRowsAtBottom(table);
     apply_thin_scrollbars(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     return table;
@@ -575,6 +620,9 @@ void bind_main_ui_events(MediaRenamerApp &app)
     clicked(app.stop_btn, &App::stop_processing);
     if (app.log_check)
         QObject::connect(app.log_check, &QCheckBox::toggled, w, [w](bool) { w->on_log_detail_toggled(); });
+    // Return and Enter press the focused button, as Space does (the window's event filter).
+    for (QPushButton *button : app.findChildren<QPushButton *>())
+        button->installEventFilter(w);
     clicked(app.copy_log_btn, &App::copy_log_to_clipboard);
     clicked(app.save_log_btn, &App::save_log);
     clicked(app.clear_log_btn, &App::clear_log);

@@ -9,6 +9,10 @@ inline constexpr int UI_PX_WINDOW_INIT_WIDTH = 1400;
 inline constexpr int UI_PX_WINDOW_INIT_HEIGHT = 900;
 inline constexpr int UI_PX_WINDOW_MIN_WIDTH = 1200;
 inline constexpr int UI_PX_WINDOW_MIN_HEIGHT = 700;
+// Room kept around the window's inner area for its frame (title bar above, borders elsewhere) when
+// the window is fitted to a screen.
+inline constexpr int UI_PX_WINDOW_TITLE_ALLOWANCE = 32;
+inline constexpr int UI_PX_WINDOW_BORDER_ALLOWANCE = 4;
 
 // Splitters
 inline constexpr int UI_MAIN_SPLITTER_STRETCH_LEFT = 5;
@@ -80,6 +84,8 @@ inline constexpr int UI_PX_NUMBER_SPIN_MIN_HEIGHT = 30;
 inline constexpr int UI_PX_COMBO_MIN_WIDTH = 136;
 inline constexpr int UI_PX_PAGE_SPIN_MIN_WIDTH = 80;
 inline constexpr int UI_PX_NUMBER_SPIN_MIN_WIDTH = 80;
+// The same controls on a screen narrower than the window's usual minimum width.
+inline constexpr int UI_PX_NUMBER_SPIN_COMPACT_WIDTH = 64;
 inline constexpr int UI_PX_SPINBOX_PADDING_Y = 3;
 inline constexpr int UI_PX_SPINBOX_PADDING_X = 4;
 inline constexpr int UI_PX_COMBO_PADDING = 0;

@@ -93,10 +93,10 @@ void MediaRenamerApp::initUI()
 {
     setWindowTitle(QStringLiteral("Vellamorine"));
     _apply_window_icon();
-    setGeometry(UI_PX_WINDOW_INIT_X, UI_PX_WINDOW_INIT_Y, UI_PX_WINDOW_INIT_WIDTH, UI_PX_WINDOW_INIT_HEIGHT);
-    setMinimumSize(UI_PX_WINDOW_MIN_WIDTH, UI_PX_WINDOW_MIN_HEIGHT);
     _build_menus();
     build_main_ui(*this, BUTTON_HEIGHT, [](QWidget *parent) -> QSpinBox * { return new ReverseSpinBox(parent); });
+    // After the columns exist: on a small screen their minimum widths shrink with the window's.
+    fit_into_available_area(screen_available_area());
     bind_main_ui_events(*this);
     init_main_ui_state(*this);
     _schedule_apply_titlebar_caption_color();

@@ -65,6 +65,8 @@ public:
     // The records behind the preview rows (the worker's preview records), for the row details.
     FileInfoList preview_records;
     QStringList skipped_missing_capture_time_paths;
+    // Every file the last preview left alone, with its reason (missing capture time among them).
+    SkippedFiles preview_skipped_files;
     bool preview_valid = false;
     std::optional<PreviewPlanCache> _preview_plan_cache;
     ActionList last_rename_actions;
@@ -175,6 +177,15 @@ public:
     QAction *open_undo_dir_action = nullptr;
     QAction *export_undo_action = nullptr;
     QAction *undo_from_file_action = nullptr;
+
+    // --- geometry on the screen ---
+    // Opens the window at its usual geometry where the screen's available area holds it; otherwise
+    // fits it into that area, centred, with minimum sizes the area allows.
+    void fit_into_available_area(const QRect &available);
+    // The available area of the screen the window opens on. Tests set the seam (before the window
+    // is built) to stand for a screen of their choice; unset, the real screen answers.
+    static std::function<QRect()> available_area_seam;
+    static QRect screen_available_area();
 
     // --- enabling ---
     void set_buttons_enabled(bool enabled);

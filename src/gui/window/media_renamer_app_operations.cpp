@@ -3,20 +3,64 @@
 
 #include "controllers/ui_orchestrator.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
+// These questions start a rename or an undo: Return or Space alone must never answer Yes.
 bool ask_yes(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
+
+// How many steps the reports of a rename or undo may run ahead of the window. The worker checks for
+// a stop before every step, but a click on Stop (or a close) waits in the window's queue behind every
+// report already sent: a window that falls behind (a screen reader following every change, a busy
+// machine) would see it thousands of steps late. The run waits for the window instead.
+constexpr int MAX_STEPS_AHEAD_OF_WINDOW = 200;
+// A window whose event loop does not turn for this long holds the run back no more.
+constexpr int MAX_WAIT_FOR_WINDOW_MS = 2000;
+
+struct StepReports {
+    std::atomic<int> sent{0};
+    std::atomic<int> handled{0};
+    std::atomic<bool> released{false};
+};
 
 void warn_select_first(QWidget *parent)
 {
     QMessageBox::warning(parent, QStringLiteral("Warning"), QStringLiteral("Please select files or a folder first."));
+}
+
+} // namespace
+
+namespace {
+
+// Each step of a run ends with one file_processed report. This connection counts them on the worker's
+// thread as they are sent and lets the worker go on only while the window has handled all but a few.
+std::shared_ptr<StepReports> hold_back_when_window_lags(RenameWorker *w)
+{
+    auto reports = std::make_shared<StepReports>();
+    QObject::connect(w, &RenameWorker::file_processed, w, [w, reports](int, int) {
+        const int sent = ++reports->sent;
+        QElapsedTimer waited;
+        waited.start();
+        while (sent - reports->handled.load() > MAX_STEPS_AHEAD_OF_WINDOW && !w->stop_requested()
+            && !reports->released.load()) {
+            if (waited.elapsed() > MAX_WAIT_FOR_WINDOW_MS)
+                reports->released = true;
+            QThread::usleep(200);
+        }
+    }, Qt::DirectConnection);
+    return reports;
 }
 
 } // namespace
@@ -62,7 +106,9 @@ void MediaRenamerApp::_start_worker(RenameWorker *new_worker)
             on_preview_finished(success, message);
         }, queued);
     } else if (w->undo_actions) {
-        connect(w, &RenameWorker::file_processed, this, [this, current](int done, int total) {
+        auto reports = hold_back_when_window_lags(w);
+        connect(w, &RenameWorker::file_processed, this, [this, current, reports](int done, int total) {
+            ++reports->handled;
             if (current())
                 update_undo_status(done, total);
         }, queued);
@@ -73,7 +119,9 @@ void MediaRenamerApp::_start_worker(RenameWorker *new_worker)
             on_undo_finished(success, message);
         }, queued);
     } else {
-        connect(w, &RenameWorker::file_processed, this, [this, current](int done, int total) {
+        auto reports = hold_back_when_window_lags(w);
+        connect(w, &RenameWorker::file_processed, this, [this, current, reports](int done, int total) {
+            ++reports->handled;
             if (current())
                 update_status(done, total);
         }, queued);
@@ -117,6 +165,7 @@ void MediaRenamerApp::show_preview()
     preview_data.clear();
     preview_records.clear();
     skipped_missing_capture_time_paths.clear();
+    preview_skipped_files.clear();
     clear_preview_rows();
     preview_valid = false;
     _preview_plan_cache.reset();
@@ -137,6 +186,7 @@ void MediaRenamerApp::on_preview_finished(bool success, const QString &message)
             if (w->preview_plan_cache)
                 _preview_plan_cache = w->preview_plan_cache;
             skipped_missing_capture_time_paths = w->skipped_missing_capture_time_paths;
+            preview_skipped_files = w->skipped_files();
             preview_records = w->preview_records;
         }
     }

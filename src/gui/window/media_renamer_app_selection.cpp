@@ -370,6 +370,15 @@ void MediaRenamerApp::_tick_file_list_loading_icon()
 
 bool MediaRenamerApp::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *button = qobject_cast<QPushButton *>(watched); button && event && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button->isEnabled()
+            && button->window() == this) {
+            button->click();
+            return true;
+        }
+    }
     if (watched && watched == file_list_text && event && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_PageDown:

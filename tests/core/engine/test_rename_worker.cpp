@@ -523,6 +523,11 @@ void TestRenameWorker::names_that_are_not_utf8_are_reported_and_never_touched()
     skipped.sort();
     QCOMPARE(skipped, shown);
     QVERIFY(preview.skipped_missing_capture_time_paths.isEmpty());
+    // The window's file list and preview export take them from here, with their reason.
+    SkippedFiles expected_skipped;
+    for (const QString &path : preview.skipped_invalid_name_paths)
+        expected_skipped.append({path, QStringLiteral("name is not valid UTF-8")});
+    QCOMPARE(preview.skipped_files(), expected_skipped);
     const qsizetype report
         = previewed.log.indexOf(QStringLiteral("⚠️ Skipped 2 files: name is not valid UTF-8 (left untouched)"));
     QVERIFY(report >= 0);

@@ -153,6 +153,7 @@ private slots:
         app->preview_data.clear();
         app->preview_records.clear();
         app->skipped_missing_capture_time_paths.clear();
+        app->preview_skipped_files.clear();
         app->selected_paths.clear();
         app->save_file_dialog = nullptr;
         QTRY_VERIFY(!controller()->is_filling());
@@ -321,6 +322,37 @@ private slots:
         // Horizontal scrolling stays each table's own.
         left->horizontalScrollBar()->setValue(left->horizontalScrollBar()->maximum());
         QCOMPARE(right->horizontalScrollBar()->value(), 0);
+    }
+
+    // Scrolled to the end, the last row shows whole: the horizontal scroll bar lies below it.
+    void last_row_stays_whole_above_the_scroll_bar()
+    {
+        show_and_fill(numbered_rows(40, QStringLiteral("2016-08-16___010___02_Lyon")));
+        QApplication::processEvents();
+        for (QTableWidget *table : {left, right}) {
+            QScrollBar *vertical = table->verticalScrollBar();
+            QTRY_VERIFY(vertical->maximum() > 0);
+            vertical->setValue(vertical->maximum());
+            const QRect last = table->visualRect(table->model()->index(table->rowCount() - 1, 0));
+            const QRect viewport = table->viewport()->geometry();
+            QVERIFY2(last.bottom() < viewport.height(),
+                qPrintable(QStringLiteral("row bottom %1, viewport height %2").arg(last.bottom()).arg(viewport.height())));
+            // Anywhere else, a row the bottom edge would cut is not shown at all.
+            for (const int value : {0, 7, vertical->maximum() / 2, vertical->maximum() - 5}) {
+                vertical->setValue(value);
+                QWidget *view = table->viewport();
+                const QRect shown = view->mask().isEmpty() ? view->rect() : view->mask().boundingRect();
+                const int bottom_row = table->rowAt(shown.bottom());
+                QVERIFY(bottom_row >= 0);
+                QVERIFY2(table->visualRect(table->model()->index(bottom_row, 0)).bottom() <= shown.bottom(),
+                    qPrintable(QStringLiteral("row %1 cut at scroll %2").arg(bottom_row).arg(value)));
+            }
+            QScrollBar *bar = table->horizontalScrollBar();
+            QVERIFY(bar->isVisible());
+            const int bar_top = bar->mapTo(table, QPoint(0, 0)).y();
+            QVERIFY2(bar_top > viewport.bottom(),
+                qPrintable(QStringLiteral("scroll bar top %1, viewport bottom %2").arg(bar_top).arg(viewport.bottom())));
+        }
     }
 
     void context_menu_data()
@@ -541,14 +573,16 @@ private slots:
                                            "\"say \"\"hi\"\".jpg\",2023-05-01_002.jpg\r\n"
                                            "kept.jpg,Unchanged (already compliant)\r\n"
                                            "/photos/no date.jpg,Skipped: missing capture time metadata\r\n"
-                                           "\"/photos/a,b.png\",Skipped: missing capture time metadata\r\n");
+                                           "\"/photos/a,b.png\",Skipped: missing capture time metadata\r\n"
+                                           "/photos/caf\\xE9.jpg,Skipped: name is not valid UTF-8\r\n");
         QTest::newRow("text") << "list.txt"
                               << QByteArray("Original name\tNew name\n"
                                             "Paris, day 1.jpg\t2023-05-01_001.jpg\n"
                                             "say \"hi\".jpg\t2023-05-01_002.jpg\n"
                                             "kept.jpg\tUnchanged (already compliant)\n"
                                             "/photos/no date.jpg\tSkipped: missing capture time metadata\n"
-                                            "/photos/a,b.png\tSkipped: missing capture time metadata\n");
+                                            "/photos/a,b.png\tSkipped: missing capture time metadata\n"
+                                            "/photos/caf\\xE9.jpg\tSkipped: name is not valid UTF-8\n");
     }
 
     void export_contents()
@@ -561,7 +595,11 @@ private slots:
         app->preview_data = {{QStringLiteral("Paris, day 1.jpg"), QStringLiteral("2023-05-01_001.jpg")},
             {QStringLiteral("say \"hi\".jpg"), QStringLiteral("2023-05-01_002.jpg")},
             {QStringLiteral("kept.jpg"), QStringLiteral("kept.jpg")}};
-        app->skipped_missing_capture_time_paths = {QStringLiteral("/photos/no date.jpg"), QStringLiteral("/photos/a,b.png")};
+        // Every reason a file was left alone has its line, after the rows.
+        const QString no_time = QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME);
+        app->preview_skipped_files = {{QStringLiteral("/photos/no date.jpg"), no_time},
+            {QStringLiteral("/photos/a,b.png"), no_time},
+            {QStringLiteral("/photos/caf\\xE9.jpg"), QString::fromLatin1(SKIP_REASON_INVALID_NAME)}};
         app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
             return MediaRenamerApp::SaveAnswer{dir.filePath(chosen), QStringLiteral("CSV Files (*.csv)")};
         };
@@ -573,7 +611,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString photo = write_file(dir.filePath(QStringLiteral("album/a.jpg")));
-        app->skipped_missing_capture_time_paths = {photo}; // skipped files alone are worth a list
+        // Skipped files alone are worth a list.
+        app->preview_skipped_files = {{photo, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)}};
         QString proposed;
         QString filters;
         app->save_file_dialog = [&](const QString &, const QString &p, const QString &f) {

@@ -62,7 +62,13 @@ class TestSplitters : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolate_home(); }
+    void initTestCase()
+    {
+        isolate_home();
+        // The window's own layout at its usual size, whatever the size of the offscreen screen.
+        MediaRenamerApp::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
+    }
+    void cleanupTestCase() { MediaRenamerApp::available_area_seam = nullptr; }
 
     void start_sizes_and_limits_data()
     {

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -269,6 +270,35 @@ private slots:
             QStringLiteral("Selected folder (Photos only) :\n%1\n\n(No files match the current filter)")
                 .arg(empty.path()));
         QVERIFY(!w.file_list_page_spin->isEnabled());
+    }
+
+    void files_a_rename_leaves_alone_are_counted_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("files");
+        QTest::addColumn<QString>("below_header");
+        // Names that are not valid UTF-8, in the folder and in a folder whose own name is not.
+        QTest::newRow("beside a good photo")
+            << QList<QByteArray>{"a.jpg", "caf\xe9.jpg", "D\xfcsseldorf/IMG_7.jpg", "notes\xe9.txt"}
+            << QStringLiteral("Skipped 2: name is not valid UTF-8\nPage 1/1 | Total 1 | PgUp/PgDn\n📄 a.jpg");
+        QTest::newRow("alone") << QList<QByteArray>{"\xe9t\xe9.jpg"}
+                               << QStringLiteral("Skipped 1: name is not valid UTF-8\n\n(No supported media files found)");
+    }
+
+    void files_a_rename_leaves_alone_are_counted()
+    {
+        QFETCH(QList<QByteArray>, files);
+        QFETCH(QString, below_header);
+        QTemporaryDir dir;
+        const auto cleanup = qScopeGuard([&] { remove_names_not_utf8(dir.path()); });
+        for (const QByteArray &file : files)
+            QVERIFY(write_raw_file(QFile::encodeName(dir.path()) + '/' + file));
+        MediaRenamerApp w;
+        w.folder_dialog = [&dir](const QString &, const QString &) { return dir.path(); };
+        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
+        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QTRY_VERIFY(render_done(w));
+        QCOMPARE(w.file_list_text->toPlainText(),
+            QStringLiteral("Selected folder:\n%1\n").arg(dir.path()) + below_header);
     }
 
     void select_files_data()

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -162,6 +163,9 @@ private slots:
 
     void controls_at_start()
     {
+        // On a screen that holds it, the window opens at its usual place and size.
+        MediaRenamerApp::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
+        const auto usual_screen = qScopeGuard([] { MediaRenamerApp::available_area_seam = nullptr; });
         MediaRenamerApp w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Vellamorine"));
         QCOMPARE(w.geometry(), QRect(100, 100, 1400, 900));

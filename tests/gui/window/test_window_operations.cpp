@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -289,6 +291,42 @@ private slots:
         wait_run_end(*app);
         QTRY_COMPARE(answers.seen.value(3), QStringLiteral("Done|Recovery completed."));
         QCOMPARE(list_names(folder), original_names);
+    }
+
+    // A window that falls behind its run (here each report costs it a millisecond, as a screen reader
+    // following every change would) still stops the run within a few steps of the click, which waits
+    // in the window's queue as a person's click does.
+    void stop_reaches_a_run_the_window_lags_behind()
+    {
+        const QString folder = copy_folder(stamped_template, QStringLiteral("lagging"), 2000);
+        auto app = open_window();
+        ModalAnswers answers;
+        select_folder(*app, folder);
+        preview_through_button(*app);
+
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes});
+        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        auto *rename = qobject_cast<RenameWorker *>(app->worker);
+        QVERIFY(rename && !rename->preview_mode);
+        std::atomic<int> renames{0};
+        connect(rename, &RenameWorker::rename_action, rename, [&renames] { ++renames; }, Qt::DirectConnection);
+        connect(rename, &RenameWorker::log_message, app.get(), [] { QThread::msleep(1); }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(renames.load() >= 300, RUN_TIMEOUT_MS);
+
+        const int at_click = renames.load();
+        const QPointF centre(app->stop_btn->rect().center());
+        const QPointF global(app->stop_btn->mapToGlobal(app->stop_btn->rect().center()));
+        QCoreApplication::postEvent(app->stop_btn, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(app->stop_btn, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        wait_run_end(*app);
+        const int after_click = renames.load() - at_click;
+        QVERIFY2(after_click <= 250, qPrintable(QStringLiteral("%1 renames after the click").arg(after_click)));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopped. Completed renames were kept."));
+        // Every rename made is the window's to undo.
+        QCOMPARE(app->last_rename_actions.size(), rename->rename_actions.size());
+        QCOMPARE(list_names(folder).filter(QStringLiteral("2023-06-01")).size(), renames.load());
     }
 
     // A file that vanished after the preview fails its step; the rest are renamed, then rolled back.

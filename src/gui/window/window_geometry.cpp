@@ -1,0 +1,76 @@
+// The window's first geometry on screens smaller than the usual window.
+#include "window/window_geometry.h"
+
+#include "presentation/dotted_splitter.h"
+#include "presentation/ui_metrics.h"
+#include "window/media_renamer_app.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpinBox>
+
+#include <algorithm>
+
+WindowPlacement window_placement(const QRect &available)
+{
+    const QRect usual(UI_PX_WINDOW_INIT_X, UI_PX_WINDOW_INIT_Y, UI_PX_WINDOW_INIT_WIDTH, UI_PX_WINDOW_INIT_HEIGHT);
+    const QSize usual_minimum(UI_PX_WINDOW_MIN_WIDTH, UI_PX_WINDOW_MIN_HEIGHT);
+    // The frame the desktop draws around the inner area must fit as well.
+    const QMargins frame(UI_PX_WINDOW_BORDER_ALLOWANCE, UI_PX_WINDOW_TITLE_ALLOWANCE, UI_PX_WINDOW_BORDER_ALLOWANCE,
+        UI_PX_WINDOW_BORDER_ALLOWANCE);
+    if (available.isEmpty() || available.contains(usual.marginsAdded(frame)))
+        return {usual, usual_minimum};
+
+    const QRect room_rect = available.marginsRemoved(frame);
+    const QSize room(std::max(1, room_rect.width()), std::max(1, room_rect.height()));
+    QRect geometry(QPoint(0, 0), usual.size().boundedTo(room));
+    QRect outer = geometry.marginsAdded(frame);
+    outer.moveCenter(available.center());
+    geometry = outer.marginsRemoved(frame);
+    return {geometry, usual_minimum.boundedTo(room)};
+}
+
+void MediaRenamerApp::fit_into_available_area(const QRect &available)
+{
+    const WindowPlacement placement = window_placement(available);
+    // Narrower than usual: the number controls of the rename row take less room, and the columns
+    // share what there is. The right column keeps what its rows need at least; the left one,
+    // whose lists scroll, gives way first.
+    const bool narrow = placement.minimum.width() < UI_PX_WINDOW_MIN_WIDTH;
+    const int number_width = narrow ? UI_PX_NUMBER_SPIN_COMPACT_WIDTH : UI_PX_NUMBER_SPIN_MIN_WIDTH;
+    for (QAbstractSpinBox *control : {static_cast<QAbstractSpinBox *>(daily_index_digits_spin),
+             static_cast<QAbstractSpinBox *>(tz_offset_spin)}) {
+        if (control)
+            control->setMinimumWidth(number_width);
+    }
+    if (rename_template_combo) {
+        rename_template_combo->setMinimumWidth(number_width);
+        rename_template_combo->setMaximumWidth(number_width);
+    }
+    QWidget *right_column = splitter && splitter->count() > 1 ? splitter->widget(1) : nullptr;
+    if (left_widget && right_column) {
+        const int room = placement.minimum.width() - 2 * UI_PX_MAIN_MARGIN - splitter->handleWidth();
+        const int usual_columns = UI_PX_LEFT_MIN_WIDTH + UI_PX_RIGHT_MIN_WIDTH;
+        int right = std::min(UI_PX_RIGHT_MIN_WIDTH, room * UI_PX_RIGHT_MIN_WIDTH / usual_columns);
+        right = std::min(std::max(right, right_column->minimumSizeHint().width()), UI_PX_RIGHT_MIN_WIDTH);
+        const int left = std::clamp(room - right, 0, UI_PX_LEFT_MIN_WIDTH);
+        left_widget->setMinimumWidth(left);
+        right_column->setMinimumWidth(right);
+    }
+    setMinimumSize(placement.minimum);
+    setGeometry(placement.geometry);
+}
+
+std::function<QRect()> MediaRenamerApp::available_area_seam;
+
+QRect MediaRenamerApp::screen_available_area()
+{
+    if (available_area_seam)
+        return available_area_seam();
+    QScreen *screen = QGuiApplication::screenAt(QPoint(UI_PX_WINDOW_INIT_X, UI_PX_WINDOW_INIT_Y));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}

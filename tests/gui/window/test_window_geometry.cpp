@@ -1,0 +1,121 @@
+// The window on screens of every common size: it opens inside the screen's available area (the
+// screen less its panels) with every button, the time-zone control and the status bar on the screen.
+#include "presentation/dotted_splitter.h"
+#include "window/media_renamer_app.h"
+#include "window/window_geometry.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+QRect global_rect(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+} // namespace
+
+class TestWindowGeometry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolate_home(); }
+    void cleanup() { MediaRenamerApp::available_area_seam = nullptr; }
+
+    void opens_inside_the_available_area_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("usual");
+        QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << true;
+        QTest::newRow("1920 x 1080, panel of 40 at the bottom") << QRect(0, 0, 1920, 1040) << true;
+        QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 768) << false;
+        QTest::newRow("1366 x 768, panel of 27 at the top") << QRect(0, 27, 1366, 741) << false;
+        QTest::newRow("1280 x 720, panel of 32 at the top") << QRect(0, 32, 1280, 688) << false;
+        QTest::newRow("1024 x 600") << QRect(0, 0, 1024, 600) << false;
+        QTest::newRow("second screen right of the first") << QRect(1920, 0, 1280, 720) << false;
+    }
+
+    void opens_inside_the_available_area()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, usual);
+        MediaRenamerApp::available_area_seam = [available] { return available; };
+        MediaRenamerApp w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::processEvents();
+
+        if (usual) {
+            QCOMPARE(w.geometry(), QRect(100, 100, 1400, 900));
+            QCOMPARE(w.minimumSize(), QSize(1200, 700));
+        } else {
+            // The frame too, as the platform draws it.
+            const QRect frame = w.frameGeometry();
+            QVERIFY2(available.contains(frame),
+                qPrintable(QStringLiteral("%1,%2 %3x%4")
+                               .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+            QVERIFY(w.minimumWidth() <= available.width());
+            QVERIFY(w.minimumHeight() <= available.height());
+        }
+        // The layout fits the window: nothing it holds is pushed past its edges.
+        QVERIFY(w.minimumSizeHint().width() <= w.width());
+        QVERIFY(w.minimumSizeHint().height() <= w.height());
+
+        QList<QWidget *> shown = {w.statusBar(), w.tz_offset_spin, w.preview_left_table, w.preview_right_table,
+            w.log_text, w.file_list_text};
+        for (QPushButton *button : w.findChildren<QPushButton *>()) {
+            if (button->isVisibleTo(&w))
+                shown.append(button);
+        }
+        QVERIFY(shown.size() > 10);
+        for (QWidget *widget : std::as_const(shown)) {
+            const QRect rect = global_rect(widget);
+            const QString name = widget->accessibleName().isEmpty()
+                ? (qobject_cast<QPushButton *>(widget) ? qobject_cast<QPushButton *>(widget)->text()
+                                                       : QString::fromLatin1(widget->metaObject()->className()))
+                : widget->accessibleName();
+            QVERIFY2(available.contains(rect) && !rect.isEmpty(),
+                qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(rect.x()).arg(rect.y())
+                               .arg(rect.width()).arg(rect.height())));
+        }
+    }
+
+    void placement_table_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QSize>("minimum");
+        // No screen known: the usual geometry.
+        QTest::newRow("no screen") << QRect() << QRect(100, 100, 1400, 900) << QSize(1200, 700);
+        QTest::newRow("just large enough") << QRect(0, 0, 1504, 1004) << QRect(100, 100, 1400, 900)
+                                           << QSize(1200, 700);
+        // The usual window with its frame just fits; one pixel less, and it is centred.
+        QTest::newRow("one pixel short") << QRect(0, 0, 1504, 1003) << QRect(52, 66, 1400, 900)
+                                         << QSize(1200, 700);
+        QTest::newRow("smaller than the minimum") << QRect(0, 0, 1024, 600) << QRect(4, 32, 1016, 564)
+                                                  << QSize(1016, 564);
+    }
+
+    void placement_table()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, geometry);
+        QFETCH(QSize, minimum);
+        const WindowPlacement placement = window_placement(available);
+        QCOMPARE(placement.geometry, geometry);
+        QCOMPARE(placement.minimum, minimum);
+    }
+};
+
+QTEST_MAIN(TestWindowGeometry)
+#include "test_window_geometry.moc"

@@ -1,0 +1,187 @@
+// The window with the keyboard alone: Tab through every control, Return, Enter and Space on buttons,
+// and the questions before a rename or an undo answered with keys, where Return alone means No.
+#include "media_fixtures.h"
+#include "test_support.h"
+#include "window/media_renamer_app.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 180000;
+
+// Answers the message boxes with key presses, in order, on the focused control of each box as a
+// person would press them. A box beyond the planned keys is recorded and refused with Escape.
+class KeyAnswers final
+{
+public:
+    KeyAnswers()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+
+    void plan(std::initializer_list<Qt::Key> keys) { planned.append(QList(keys)); }
+    bool all_answered() const { return planned.isEmpty(); }
+    // The title of every box answered so far, "unplanned: " before one with no key planned.
+    QStringList titles;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == last || !box->isVisible())
+            return;
+        last = box;
+        const bool known = !planned.isEmpty();
+        titles.append((known ? QString() : QStringLiteral("unplanned: ")) + box->windowTitle());
+        const Qt::Key key = known ? planned.takeFirst() : Qt::Key_Escape;
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused && box->isAncestorOf(focused) ? focused : box, key);
+    }
+
+    QTimer timer;
+    QList<Qt::Key> planned;
+    QPointer<QMessageBox> last;
+};
+
+QWidget *focused() { return QApplication::focusWidget(); }
+
+// The desktop gives the window back its focus once a message box closes (the offscreen platform
+// leaves that to the program): the window's last focused control has it again.
+bool back_in_window(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+// Presses Tab (or Shift+Tab) until `target` has the focus; gives whether it got there within
+// `limit` presses.
+bool tab_to(QWidget *target, int limit, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (int i = 0; i < limit && focused() != target; ++i) {
+        if (!focused())
+            return false;
+        QTest::keyClick(focused(), Qt::Key_Tab, modifiers);
+    }
+    return focused() == target;
+}
+
+} // namespace
+
+class TestWindowKeyboard : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir work;
+
+    // Every control can be reached with Tab from the first: more presses than controls suffice.
+    static constexpr int TABS = 40;
+
+    static void wait_run_end(MediaRenamerApp &app)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported, RUN_TIMEOUT_MS);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        QVERIFY(work.isValid());
+    }
+
+    // Select, preview, rename after both questions, undo: with keys only, and each question first
+    // answered with Return, which must leave everything as it was.
+    void round_trip_with_keys_only()
+    {
+        const QString folder = work.filePath(QStringLiteral("20230601___Lyon"));
+        const QStringList photos = make_stamped_jpegs(folder, 3, QDateTime(QDate(2023, 6, 1), QTime(8, 0), Qt::UTC), 60);
+        const QStringList original_names = list_names(folder);
+
+        auto app = std::make_unique<MediaRenamerApp>();
+        app->folder_dialog = [folder](const QString &, const QString &) { return folder; };
+        app->show();
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        KeyAnswers answers;
+
+        // Return presses the focused button, as Space does.
+        QVERIFY(tab_to(app->folder_btn, TABS));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QTRY_COMPARE(app->selected_paths, QStringList{folder});
+
+        QVERIFY(tab_to(app->preview_btn, TABS));
+        QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
+        wait_run_end(*app);
+        QVERIFY(app->preview_valid);
+        QCOMPARE(app->preview_data.size(), photos.size());
+
+        // Tab leaves the preview tables (the arrows move between their rows), both ways.
+        app->preview_right_table->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused(), Qt::Key_Down);
+        QCOMPARE(focused(), app->preview_right_table);
+        QCOMPARE(app->preview_right_table->currentRow(), 1);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QVERIFY(focused() != app->preview_right_table);
+        app->preview_left_table->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(focused() != app->preview_left_table);
+        QVERIFY(tab_to(app->start_btn, TABS));
+
+        // Return on either question means No: nothing is renamed, the preview stays.
+        for (const auto &keys : {std::initializer_list<Qt::Key>{Qt::Key_Return},
+                 std::initializer_list<Qt::Key>{Qt::Key_Y, Qt::Key_Enter}}) {
+            answers.plan(keys);
+            QTest::keyClick(focused(), Qt::Key_Space);
+            QTRY_VERIFY(answers.all_answered());
+            QVERIFY(app->worker->isFinished());
+            QCOMPARE(list_names(folder), original_names);
+            QVERIFY(app->start_btn->isEnabled());
+            QVERIFY(back_in_window(app.get()));
+            QCOMPARE(focused(), app->start_btn);
+        }
+        QCOMPARE(answers.titles,
+            (QStringList{QStringLiteral("Confirm"), QStringLiteral("Confirm"), QStringLiteral("Confirm Again")}));
+
+        // Yes to both (their Y key), then the closing notice with Return.
+        answers.plan({Qt::Key_Y, Qt::Key_Y, Qt::Key_Return});
+        QTest::keyClick(focused(), Qt::Key_Return);
+        wait_run_end(*app);
+        QTRY_VERIFY(answers.all_answered());
+        const QStringList renamed_names = list_names(folder);
+        QCOMPARE(renamed_names.size(), original_names.size());
+        QVERIFY(renamed_names != original_names);
+        QVERIFY(back_in_window(app.get()));
+
+        // Undo: Return on its question keeps the new names; Y restores the old ones.
+        QVERIFY(tab_to(app->cancel_btn, TABS, Qt::ShiftModifier));
+        answers.plan({Qt::Key_Return});
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QTRY_VERIFY(answers.all_answered());
+        QCOMPARE(list_names(folder), renamed_names);
+        QVERIFY(back_in_window(app.get()));
+        QCOMPARE(focused(), app->cancel_btn);
+        answers.plan({Qt::Key_Y, Qt::Key_Return});
+        QTest::keyClick(focused(), Qt::Key_Space);
+        wait_run_end(*app);
+        QTRY_VERIFY(answers.all_answered());
+        QCOMPARE(list_names(folder), original_names);
+        QCOMPARE(answers.titles.mid(3),
+            (QStringList{QStringLiteral("Confirm"), QStringLiteral("Confirm Again"), QStringLiteral("Done"),
+                QStringLiteral("Confirm Recovery"), QStringLiteral("Confirm Recovery"), QStringLiteral("Done")}));
+    }
+};
+
+QTEST_MAIN(TestWindowKeyboard)
+#include "test_window_keyboard.moc"
