@@ -65,14 +65,14 @@ int native_code(const QSqlError &error)
 
 } // namespace
 
-std::optional<FileIdentity> file_identity(const QString &path)
+std::optional<FileStamp> file_stamp(const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     const auto ns = [](const struct timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
-    FileIdentity identity;
+    FileStamp identity;
     identity.device = qint64(info.st_dev);
     identity.inode = qint64(info.st_ino);
     identity.size = qint64(info.st_size);
@@ -88,7 +88,7 @@ std::optional<FileIdentity> file_identity(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         return std::nullopt;
-    FileIdentity identity;
+    FileStamp identity;
     identity.size = info.size();
     identity.mtime_ns = info.lastModified().toMSecsSinceEpoch() * 1000000;
     identity.ctime_ns = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
@@ -297,7 +297,7 @@ void MetadataCache::prune()
 }
 
 QHash<QString, CachedMetadata> MetadataCache::find(
-    const QList<std::pair<QString, FileIdentity>> &files, const QString &reader)
+    const QList<std::pair<QString, FileStamp>> &files, const QString &reader)
 {
     QHash<QString, CachedMetadata> found;
     if (files.isEmpty() || !usable())
@@ -327,7 +327,7 @@ QHash<QString, CachedMetadata> MetadataCache::find(
             }
             if (!query.next())
                 continue;
-            const FileIdentity stored { query.value(0).toLongLong(), query.value(1).toLongLong(),
+            const FileStamp stored { query.value(0).toLongLong(), query.value(1).toLongLong(),
                 query.value(2).toLongLong(), query.value(3).toLongLong(), query.value(4).toLongLong() };
             if (stored != identity || query.value(5).toString() != reader)
                 continue;
@@ -378,7 +378,7 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
                                  "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const qint64 day = today();
     for (const MetadataCacheEntry &entry : entries) {
-        const FileIdentity &id = entry.identity;
+        const FileStamp &id = entry.identity;
         query.bindValue(0, entry.path);
         query.bindValue(1, id.device);
         query.bindValue(2, id.inode);
@@ -452,7 +452,7 @@ bool MetadataCache::move_entries(const QList<std::pair<QString, QString>> &renam
         const qint64 size = read.value(2).toLongLong();
         const qint64 mtime_ns = read.value(3).toLongLong();
         read.finish();
-        const std::optional<FileIdentity> now = file_identity(path);
+        const std::optional<FileStamp> now = file_stamp(path);
         const bool same = now && now->device == device && now->inode == inode && now->size == size
             && now->mtime_ns == mtime_ns;
         QSqlQuery &step = same ? settle : drop;

@@ -11,18 +11,18 @@
 
 // One state of a file on disk. Any difference means its contents may have changed; the
 // status-change time also catches a tag edit that kept the size and the modification time.
-struct FileIdentity {
+struct FileStamp {
     qint64 device = 0;
     qint64 inode = 0;
     qint64 size = -1;
     qint64 mtime_ns = 0;
     qint64 ctime_ns = 0;
 
-    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };
 
 // The identity of a regular file now, or nothing when it cannot be read.
-std::optional<FileIdentity> file_identity(const QString &path);
+std::optional<FileStamp> file_stamp(const QString &path);
 
 // One ExifTool row as read: column names and their values, in the row's order.
 struct CachedRow {
@@ -40,7 +40,7 @@ struct CachedMetadata {
 
 struct MetadataCacheEntry {
     QString path;
-    FileIdentity identity; // taken before ExifTool read the file
+    FileStamp identity; // taken before ExifTool read the file
     CachedMetadata metadata;
 };
 
@@ -68,7 +68,7 @@ public:
 
     // The entries whose key matches, by path; every other path is a miss. `reader` names
     // ExifTool's version and the tag list.
-    QHash<QString, CachedMetadata> find(const QList<std::pair<QString, FileIdentity>> &files, const QString &reader);
+    QHash<QString, CachedMetadata> find(const QList<std::pair<QString, FileStamp>> &files, const QString &reader);
     // Stores or replaces entries in one transaction.
     bool store(const QList<MetadataCacheEntry> &entries, const QString &reader);
     // Follows renames made by the program, in their order, in one transaction: an entry moves to its

@@ -74,10 +74,10 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
 
     // Each identity is taken before ExifTool reads the file: a change made meanwhile shows as a
     // different identity next time, never as a stale entry.
-    QList<std::pair<QString, FileIdentity>> keyed;
+    QList<std::pair<QString, FileStamp>> keyed;
     keyed.reserve(files.size());
     for (const QString &file : files) {
-        if (const std::optional<FileIdentity> identity = file_identity(file)) {
+        if (const std::optional<FileStamp> identity = file_stamp(file)) {
             m_identities.insert(file, *identity);
             keyed.append({ file, *identity });
         }

@@ -42,7 +42,7 @@ private:
     MetadataCache *m_cache;
     QString m_reader;
     // Per path (as requested) of this run: the identity taken before reading, and what was read.
-    QHash<QString, FileIdentity> m_identities;
+    QHash<QString, FileStamp> m_identities;
     QHash<QString, CachedMetadata> m_entries;
     qsizetype m_cached_count = 0;
     qsizetype m_read_count = 0;
