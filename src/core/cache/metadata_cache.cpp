@@ -399,8 +399,53 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
     return commit();
 }
 
+void MetadataCache::hold_entries(const QStringList &paths)
+{
+    m_held.clear();
+    if (paths.isEmpty() || !usable())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    read.prepare(QStringLiteral("SELECT device, inode, size, mtime_ns, ctime_ns FROM files WHERE path = ?"));
+    QStringList stale;
+    for (const QString &path : paths) {
+        read.bindValue(0, path);
+        if (!read.exec()) {
+            fail(QStringLiteral("reading"), read.lastError().text(), native_code(read.lastError()));
+            m_held.clear();
+            return;
+        }
+        if (!read.next())
+            continue;
+        const FileStamp stored { read.value(0).toLongLong(), read.value(1).toLongLong(),
+            read.value(2).toLongLong(), read.value(3).toLongLong(), read.value(4).toLongLong() };
+        read.finish();
+        if (file_stamp(path) == std::optional<FileStamp>(stored))
+            m_held.insert(path, stored);
+        else
+            stale.append(path);
+    }
+    if (stale.isEmpty() || !begin_write())
+        return;
+    QSqlQuery drop(db);
+    drop.prepare(QStringLiteral("DELETE FROM files WHERE path = ?"));
+    for (const QString &path : std::as_const(stale)) {
+        drop.bindValue(0, path);
+        if (!drop.exec()) {
+            const QSqlError error = drop.lastError();
+            rollback();
+            fail(QStringLiteral("writing"), error.text(), native_code(error));
+            m_held.clear();
+            return;
+        }
+    }
+    commit();
+}
+
 bool MetadataCache::move_entries(const QList<std::pair<QString, QString>> &renames)
 {
+    QHash<QString, FileStamp> held = std::exchange(m_held, {});
     if (renames.isEmpty())
         return true;
     if (!usable() || !begin_write())
@@ -410,60 +455,53 @@ bool MetadataCache::move_entries(const QList<std::pair<QString, QString>> &renam
     drop.prepare(QStringLiteral("DELETE FROM files WHERE path = ?"));
     QSqlQuery move(db);
     move.prepare(QStringLiteral("UPDATE files SET path = ? WHERE path = ?"));
-    QSqlQuery read(db);
-    read.prepare(QStringLiteral("SELECT device, inode, size, mtime_ns FROM files WHERE path = ?"));
     QSqlQuery settle(db);
     settle.prepare(QStringLiteral("UPDATE files SET ctime_ns = ? WHERE path = ?"));
     const auto failed = [this](QSqlQuery &query) {
         const QSqlError error = query.lastError();
-        query.finish();
         rollback();
         return fail(QStringLiteral("moving entries"), error.text(), native_code(error));
     };
+    const auto drop_at = [&drop](const QString &path) {
+        drop.bindValue(0, path);
+        return drop.exec();
+    };
 
     // Steps in their order, so a file parked under a temporary name and moved on follows along.
-    QStringList landed;
-    QSet<QString> landed_set;
     for (const auto &[from, to] : renames) {
         if (from == to)
             continue;
-        drop.bindValue(0, to);
-        if (!drop.exec())
+        if (!drop_at(to))
             return failed(drop);
+        held.remove(to);
+        const auto entry = held.constFind(from);
+        if (entry == held.constEnd()) {
+            if (!drop_at(from))
+                return failed(drop);
+            continue;
+        }
         move.bindValue(0, to);
         move.bindValue(1, from);
         if (!move.exec())
             return failed(move);
-        if (!landed_set.contains(to)) {
-            landed_set.insert(to);
-            landed.append(to);
-        }
+        const FileStamp identity = *entry;
+        held.remove(from);
+        held.insert(to, identity);
     }
-    // Where a file now is, its entry takes the new status-change time, but only when the file is
-    // still the one the entry describes; otherwise the entry goes.
-    for (const QString &path : std::as_const(landed)) {
-        read.bindValue(0, path);
-        if (!read.exec())
-            return failed(read);
-        if (!read.next())
-            continue;
-        const qint64 device = read.value(0).toLongLong();
-        const qint64 inode = read.value(1).toLongLong();
-        const qint64 size = read.value(2).toLongLong();
-        const qint64 mtime_ns = read.value(3).toLongLong();
-        read.finish();
-        const std::optional<FileStamp> now = file_stamp(path);
-        const bool same = now && now->device == device && now->inode == inode && now->size == size
-            && now->mtime_ns == mtime_ns;
-        QSqlQuery &step = same ? settle : drop;
-        if (same) {
+    // A rename changes only the status-change time; anything else means another file is there now.
+    for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+        const std::optional<FileStamp> now = file_stamp(it.key());
+        FileStamp expected = it.value();
+        if (now)
+            expected.ctime_ns = now->ctime_ns;
+        if (now && *now == expected) {
             settle.bindValue(0, now->ctime_ns);
-            settle.bindValue(1, path);
-        } else {
-            drop.bindValue(0, path);
+            settle.bindValue(1, it.key());
+            if (!settle.exec())
+                return failed(settle);
+        } else if (!drop_at(it.key())) {
+            return failed(drop);
         }
-        if (!step.exec())
-            return failed(step);
     }
     return commit();
 }

@@ -71,8 +71,12 @@ public:
     QHash<QString, CachedMetadata> find(const QList<std::pair<QString, FileStamp>> &files, const QString &reader);
     // Stores or replaces entries in one transaction.
     bool store(const QList<MetadataCacheEntry> &entries, const QString &reader);
-    // Follows renames made by the program, in their order, in one transaction: an entry moves to its
-    // file's new path and takes its new status-change time, when the file there is still the same.
+    // Before a run renames these files: keeps in mind the entries that still describe their files
+    // and drops the others, so that an edit made since the preview is never carried over.
+    void hold_entries(const QStringList &paths);
+    // After the run, in one transaction: each held entry follows its file through the renames, in
+    // their order, and takes the new status-change time where the file is still the same; every
+    // other entry of a path the renames touched is dropped.
     bool move_entries(const QList<std::pair<QString, QString>> &renames);
     // Drops every entry.
     bool clear();
@@ -96,6 +100,7 @@ private:
     QString m_path;
     LogCallback m_log;
     QString m_connection;
+    QHash<QString, FileStamp> m_held; // path -> identity, checked before the renames
     bool m_opened = false;
     bool m_failed = false;
     bool m_set_aside_pending = false;

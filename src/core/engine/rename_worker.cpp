@@ -329,6 +329,7 @@ bool RenameWorker::process_files()
         emit log_message(QString());
     }
 
+    _hold_cache_entries(ops);
     const bool executed = _execute_rename_ops(ops, total_files, no_action_count);
     _move_cache_entries();
     if (!executed) {
@@ -415,6 +416,16 @@ MetadataCache *RenameWorker::metadata_cache()
             [this](const QString &line) { emit log_message(line); });
     }
     return m_cache.get();
+}
+
+void RenameWorker::_hold_cache_entries(const QList<RenameOp> &ops)
+{
+    QStringList sources;
+    sources.reserve(ops.size());
+    for (const RenameOp &op : ops)
+        sources.append(op.src);
+    if (MetadataCache *cache = metadata_cache())
+        cache->hold_entries(sources);
 }
 
 void RenameWorker::_move_cache_entries()

@@ -156,7 +156,9 @@ private:
     bool _emit_cancel_and_return_false();
     void _finalize_undo_log();
     void emit_progress(int value);
-    // The run's renames move their cache entries along, so the next run over these files hits.
+    // The run's renames move their cache entries along, so the next run over these files hits;
+    // entries that no longer describe their files are dropped before the renames.
+    void _hold_cache_entries(const QList<RenameOp> &ops);
     void _move_cache_entries();
 
     // The metadata cache of this run, opened on its thread; null when it is off.

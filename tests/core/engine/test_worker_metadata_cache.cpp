@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,7 @@ private slots:
     void same_rows_cold_warm_and_off_data();
     void same_rows_cold_warm_and_off();
     void rerun_after_rename_reads_nothing();
+    void tag_edit_between_preview_and_rename_is_read_again();
 
 private:
     QTemporaryDir m_dir;
@@ -178,6 +180,30 @@ void TestWorkerMetadataCache::rerun_after_rename_reads_nothing()
         const QStringList names = row.split(QStringLiteral(" -> "));
         QCOMPARE(names.first(), names.last());
     }
+}
+
+// A tag edit that keeps size and modification time, made after the preview filled the cache: the
+// rename must not carry the old entry over to the new name.
+void TestWorkerMetadataCache::tag_edit_between_preview_and_rename_is_read_again()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("edited/Lyon"));
+    const QStringList files = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0), Qt::UTC), 60);
+    for (const QString &file : files)
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), { "-m", "-d", "2022-04-05 12:00:00", file }), 0);
+    const QString cache = m_dir.filePath(QStringLiteral("cache-edited/metadata.sqlite"));
+    std::optional<PreviewPlanCache> plan;
+    QVERIFY(run_worker(folder, cache, true, 0, std::nullopt, &plan).ok);
+
+    QTest::qSleep(20); // past the file system's clock tick, so the status-change time moves
+    QCOMPARE(QProcess::execute(QStringLiteral("exiftool"),
+                 { "-q", "-P", "-overwrite_original_in_place", "-DateTimeOriginal+=0:0:0 5:00:00", files.last() }),
+        0);
+    QVERIFY(run_worker(folder, cache, false, 0, plan).ok);
+
+    const Run cached = run_worker(folder, cache, true);
+    QCOMPARE(cached.read, 1);
+    QCOMPARE(cached.rows, run_worker(folder, QString(), true).rows);
+    QVERIFY2(cached.rows.last().contains(QStringLiteral("16.02.00")), qPrintable(cached.rows.join(u';')));
 }
 
 QTEST_GUILESS_MAIN(TestWorkerMetadataCache)
