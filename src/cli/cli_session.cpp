@@ -149,8 +149,9 @@ int CliSession::run_cache_clear()
         QString last_line;
         MetadataCache cache(path, [&last_line](const QString &line) { last_line = line; });
         if (!cache.clear()) {
-            print_err((last_line.isEmpty() ? QStringLiteral("Metadata cache could not be cleared") : last_line)
-                + u'\n');
+            if (last_line.isEmpty())
+                last_line = QStringLiteral("Metadata cache could not be cleared");
+            print_err(last_line + u'\n');
             return 1;
         }
     }

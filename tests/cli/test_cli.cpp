@@ -121,7 +121,8 @@ private slots:
             const QRegularExpression line(QStringLiteral(
                 "Metadata of (\\d+) files came from the metadata cache, (\\d+) were read with ExifTool."));
             const QRegularExpressionMatch match = line.match(QString::fromUtf8(run.err));
-            return match.hasMatch() ? match.captured(1) + u'/' + match.captured(2) : QStringLiteral("no line");
+            return match.hasMatch() ? match.captured(1) + u'/' + match.captured(2)
+                                    : QStringLiteral("no line");
         };
 
         const CliRun first = run({"preview", "--verbose", folder});
@@ -160,7 +161,8 @@ private slots:
         for (QProcess *process : std::as_const(processes)) {
             QVERIFY(process->waitForFinished(180000));
             QCOMPARE(process->exitCode(), 0);
-            QVERIFY2(!process->readAllStandardError().contains("Metadata cache not used"), "the cache gave up");
+            QVERIFY2(!process->readAllStandardError().contains("Metadata cache not used"),
+                     "the cache gave up");
             delete process;
         }
         for (const QString &folder : std::as_const(folders)) {

@@ -68,10 +68,12 @@ int native_code(const QSqlError &error)
 std::optional<FileStamp> file_stamp(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    const auto ns = [](const struct timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    const auto ns
+        = [](const struct timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
     FileStamp identity;
     identity.device = qint64(info.st_dev);
     identity.inode = qint64(info.st_ino);
@@ -99,13 +101,15 @@ std::optional<FileStamp> file_stamp(const QString &path)
 QString MetadataCache::default_path()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return QDir(base.isEmpty() ? QDir::tempPath() : base).filePath(QStringLiteral("vellamorine/metadata.sqlite"));
+    return QDir(base.isEmpty() ? QDir::tempPath() : base)
+        .filePath(QStringLiteral("vellamorine/metadata.sqlite"));
 }
 
 MetadataCache::MetadataCache(const QString &path, LogCallback log)
     : m_path(path)
     , m_log(std::move(log))
-    , m_connection(QStringLiteral("vellamorine_metadata_cache_%1").arg(g_connection_number.fetchAndAddRelaxed(1)))
+    , m_connection(
+          QStringLiteral("vellamorine_metadata_cache_%1").arg(g_connection_number.fetchAndAddRelaxed(1)))
 {
 }
 
@@ -146,7 +150,8 @@ bool MetadataCache::open()
         close();
         if (set_aside()) {
             if (m_log)
-                m_log(QStringLiteral("Metadata cache was damaged: set aside and started again (%1)").arg(error));
+                m_log(QStringLiteral("Metadata cache was damaged: set aside and started again (%1)")
+                          .arg(error));
             corrupt = false;
             error.clear();
             open_connection(&error, &corrupt);
@@ -156,7 +161,8 @@ bool MetadataCache::open()
         close();
         m_failed = true;
         if (m_log)
-            m_log(QStringLiteral("Metadata cache not used (%1): reading every file with ExifTool").arg(error));
+            m_log(
+                QStringLiteral("Metadata cache not used (%1): reading every file with ExifTool").arg(error));
         return false;
     }
     m_opened = true;
@@ -185,12 +191,13 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
         return false;
     }
     QSqlQuery query(db);
-    for (const char *statement :
-        { "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-            "CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
-            "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, "
-            "reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) WITHOUT ROWID",
-            "CREATE TABLE IF NOT EXISTS info (key TEXT PRIMARY KEY NOT NULL, value TEXT)" }) {
+    for (const char *statement : { "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+             "CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
+             "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT "
+             "NULL, "
+             "reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) WITHOUT "
+             "ROWID",
+             "CREATE TABLE IF NOT EXISTS info (key TEXT PRIMARY KEY NOT NULL, value TEXT)" }) {
         if (!query.exec(QString::fromLatin1(statement))) {
             const int code = native_code(query.lastError());
             *corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
@@ -233,7 +240,8 @@ bool MetadataCache::fail(const QString &what, const QString &error, int code)
         reason = QStringLiteral("the file is damaged and is set aside");
     }
     if (m_log)
-        m_log(QStringLiteral("Metadata cache not used (%1 failed: %2): reading the rest with ExifTool").arg(what, reason));
+        m_log(QStringLiteral("Metadata cache not used (%1 failed: %2): reading the rest with ExifTool")
+                  .arg(what, reason));
     return false;
 }
 
@@ -374,8 +382,9 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
     if (!usable() || !begin_write())
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO files (path, device, inode, size, mtime_ns, ctime_ns, "
-                                 "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO files (path, device, inode, size, mtime_ns, ctime_ns, "
+                       "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const qint64 day = today();
     for (const MetadataCacheEntry &entry : entries) {
         const FileStamp &id = entry.identity;
@@ -388,7 +397,8 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
         query.bindValue(6, reader);
         query.bindValue(7, encode_row(entry.metadata.main));
         query.bindValue(8,
-            entry.metadata.fallback ? QVariant(encode_row(*entry.metadata.fallback)) : QVariant(QMetaType::fromType<QByteArray>()));
+            entry.metadata.fallback ? QVariant(encode_row(*entry.metadata.fallback))
+                                    : QVariant(QMetaType::fromType<QByteArray>()));
         query.bindValue(9, day);
         if (!query.exec()) {
             const QSqlError error = query.lastError();

@@ -68,7 +68,8 @@ public:
 
     // The entries whose key matches, by path; every other path is a miss. `reader` names
     // ExifTool's version and the tag list.
-    QHash<QString, CachedMetadata> find(const QList<std::pair<QString, FileStamp>> &files, const QString &reader);
+    QHash<QString, CachedMetadata> find(
+        const QList<std::pair<QString, FileStamp>> &files, const QString &reader);
     // Stores or replaces entries in one transaction.
     bool store(const QList<MetadataCacheEntry> &entries, const QString &reader);
     // Before a run renames these files: keeps in mind the entries that still describe their files

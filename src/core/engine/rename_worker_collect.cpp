@@ -145,9 +145,10 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     metadata_cached_count = m_reader->cached_count();
     metadata_read_count = m_reader->read_count();
     if (m_cache)
-        emit log_message(QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with ExifTool.")
-                             .arg(metadata_cached_count)
-                             .arg(metadata_read_count));
+        emit log_message(
+            QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with ExifTool.")
+                .arg(metadata_cached_count)
+                .arg(metadata_read_count));
 
     records.clear();
     records.reserve(metadata.records.size());

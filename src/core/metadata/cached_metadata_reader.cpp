@@ -48,7 +48,8 @@ CachedMetadataReader::CachedMetadataReader(ExifToolClient &client, MetadataCache
 QString CachedMetadataReader::reader_key(const QString &exiftool_version)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QStringList &list : { EXIFTOOL_METADATA_TAGS, EXIFTOOL_FALLBACK_TAGS, QStringList { EXIFTOOL_DATE_FORMAT } })
+    for (const QStringList &list :
+        { EXIFTOOL_METADATA_TAGS, EXIFTOOL_FALLBACK_TAGS, QStringList { EXIFTOOL_DATE_FORMAT } })
         hash.addData(list.join(u'\n').toUtf8() + '\0');
     return QStringLiteral("exiftool %1; tags %2.%3")
         .arg(exiftool_version.trimmed())
@@ -174,7 +175,8 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
     }
 
     QHash<QString, CachedRow> fresh;
-    m_client.on_row = [&fresh](const QString &path, const CsvRow &row) { fresh.insert(path, cached_row(row)); };
+    m_client.on_row
+        = [&fresh](const QString &path, const CsvRow &row) { fresh.insert(path, cached_row(row)); };
     m_client.process_fallback_files(
         unread, records, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
     m_client.on_row = {};

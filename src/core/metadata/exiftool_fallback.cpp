@@ -62,7 +62,8 @@ std::optional<MediaMetadata> ExifToolClient::fallback_record(
     const std::optional<QString> text = fallback_capture_time_text(row);
     if (!text)
         return std::nullopt;
-    const std::optional<ParsedCaptureTime> parsed = parse_date_time_with_tz(*text, tz_offset_minutes, file, on_event);
+    const std::optional<ParsedCaptureTime> parsed
+        = parse_date_time_with_tz(*text, tz_offset_minutes, file, on_event);
     if (!parsed)
         return std::nullopt;
     MediaMetadata record;

@@ -584,7 +584,8 @@ void bind_main_ui_events(MediaRenamerApp &app)
     if (app.log_check)
         QObject::connect(app.log_check, &QCheckBox::toggled, w, [w](bool) { w->on_log_detail_toggled(); });
     if (app.metadata_cache_check)
-        QObject::connect(app.metadata_cache_check, &QCheckBox::toggled, w, [w](bool) { w->on_metadata_cache_toggled(); });
+        QObject::connect(
+            app.metadata_cache_check, &QCheckBox::toggled, w, [w](bool) { w->on_metadata_cache_toggled(); });
     clicked(app.copy_log_btn, &App::copy_log_to_clipboard);
     clicked(app.save_log_btn, &App::save_log);
     clicked(app.clear_log_btn, &App::clear_log);

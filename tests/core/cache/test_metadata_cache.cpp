@@ -119,7 +119,8 @@ void TestMetadataCache::change_reads_again()
     QVERIFY(before);
     QString version;
     if (change == QLatin1String("rewrite")) {
-        QVERIFY(run_exiftool({ "-overwrite_original", "-DateTimeOriginal=2021:06:01 12:30:00", "-Artist=Someone", file }));
+        QVERIFY(run_exiftool(
+            { "-overwrite_original", "-DateTimeOriginal=2021:06:01 12:30:00", "-Artist=Someone", file }));
     } else if (change == QLatin1String("touch")) {
         QVERIFY(QProcess::execute(QStringLiteral("touch"), { "-m", "-d", "2020-01-01 00:00:00", file }) == 0);
     } else if (change == QLatin1String("edit-in-place")) {

@@ -24,10 +24,11 @@ struct Run {
 // Runs a preview (or a rename after `plan`'s preview) with the real ExifTool behind a wrapper that
 // notes every start.
 Run run_worker(const QString &folder, const QString &cache_path, bool preview, int tz_offset_minutes = 0,
-    const std::optional<PreviewPlanCache> &plan = std::nullopt, std::optional<PreviewPlanCache> *plan_out = nullptr)
+    const std::optional<PreviewPlanCache> &plan = std::nullopt,
+    std::optional<PreviewPlanCache> *plan_out = nullptr)
 {
-    const QString starts = QDir::temp().filePath(QStringLiteral("vellamorine-cache-starts-%1.log")
-                                                     .arg(QCoreApplication::applicationPid()));
+    const QString starts = QDir::temp().filePath(
+        QStringLiteral("vellamorine-cache-starts-%1.log").arg(QCoreApplication::applicationPid()));
     QFile::remove(starts);
     const QString wrapper = write_script(QFileInfo(starts).absolutePath()
             + QStringLiteral("/vellamorine-cache-exiftool-%1").arg(QCoreApplication::applicationPid()),
@@ -43,12 +44,14 @@ Run run_worker(const QString &folder, const QString &cache_path, bool preview, i
     worker.preview_plan_cache = plan;
     Run run;
     QObject receiver;
-    QObject::connect(&worker, &RenameWorker::log_message, &receiver, [&run](const QString &line) { run.log.append(line); });
+    QObject::connect(&worker, &RenameWorker::log_message, &receiver,
+        [&run](const QString &line) { run.log.append(line); });
     QObject::connect(&worker, &RenameWorker::preview_ready, &receiver, [&run](const PreviewRows &rows) {
         for (const PreviewRow &row : rows)
             run.rows.append(row.original + QStringLiteral(" -> ") + row.new_name);
     });
-    QObject::connect(&worker, &RenameWorker::finished, &receiver, [&run](bool ok, const QString &) { run.ok = ok; });
+    QObject::connect(
+        &worker, &RenameWorker::finished, &receiver, [&run](bool ok, const QString &) { run.ok = ok; });
     worker.start();
     if (!worker.wait(180000))
         qFatal("the worker did not end");
@@ -77,8 +80,8 @@ QString make_mixed_folder(const QString &root)
         folder + QStringLiteral("/IMG_0001.HEIC"));
     const QString live = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
         folder + QStringLiteral("/IMG_0002.HEIC"));
-    const QString video
-        = copy_corpus_file(QStringLiteral("exiftool/QuickTime.mov"), folder + QStringLiteral("/IMG_0002.MOV"));
+    const QString video = copy_corpus_file(
+        QStringLiteral("exiftool/QuickTime.mov"), folder + QStringLiteral("/IMG_0002.MOV"));
     if (still.isEmpty() || live.isEmpty() || video.isEmpty())
         return QString();
     const QString wide = make_image(folder + QStringLiteral("/IMG_0003.jpg"), QSize(300, 100));
@@ -187,7 +190,8 @@ void TestWorkerMetadataCache::rerun_after_rename_reads_nothing()
 void TestWorkerMetadataCache::tag_edit_between_preview_and_rename_is_read_again()
 {
     const QString folder = m_dir.filePath(QStringLiteral("edited/Lyon"));
-    const QStringList files = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0), Qt::UTC), 60);
+    const QStringList files
+        = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0), Qt::UTC), 60);
     for (const QString &file : files)
         QCOMPARE(QProcess::execute(QStringLiteral("touch"), { "-m", "-d", "2022-04-05 12:00:00", file }), 0);
     const QString cache = m_dir.filePath(QStringLiteral("cache-edited/metadata.sqlite"));
@@ -195,8 +199,9 @@ void TestWorkerMetadataCache::tag_edit_between_preview_and_rename_is_read_again(
     QVERIFY(run_worker(folder, cache, true, 0, std::nullopt, &plan).ok);
 
     QTest::qSleep(20); // past the file system's clock tick, so the status-change time moves
-    QCOMPARE(QProcess::execute(QStringLiteral("exiftool"),
-                 { "-q", "-P", "-overwrite_original_in_place", "-DateTimeOriginal+=0:0:0 5:00:00", files.last() }),
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("exiftool"),
+            { "-q", "-P", "-overwrite_original_in_place", "-DateTimeOriginal+=0:0:0 5:00:00", files.last() }),
         0);
     QVERIFY(run_worker(folder, cache, false, 0, plan).ok);
 
