@@ -1,6 +1,7 @@
 # Shared by the bench scripts: `bench_setup TARGET...` builds the targets in BUILD_DIR (default:
 # build) and sets `build` and `work`, a fresh temporary folder removed on exit; the caller runs
-# its programs with HOME and TMPDIR pointed into `work`, never at the real home folder.
+# its programs with HOME and TMPDIR pointed into `work`, never at the real home folder (the cache
+# folder, XDG_CACHE_HOME, is pointed there here).
 bench_setup() {
     root="$(cd "$(dirname "${BASH_SOURCE[1]}")/.." && pwd)"
     build="${BUILD_DIR:-build}"
@@ -14,4 +15,6 @@ bench_setup() {
     done
     work="$(mktemp -d "${TMPDIR:-/tmp}/vellamorine-bench-XXXXXX")"
     trap 'rm -rf "$work"' EXIT
+    # The programs' metadata cache stays inside `work` too.
+    export XDG_CACHE_HOME="$work/home/.cache"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source folder includes a folder it must not know (see each folder's README.md):
-# the naming rules know no metadata, the metadata reader knows no planner, no dialog knows the window.
+# the naming rules know no metadata, the metadata reader knows no planner, no dialog knows the window,
+# and only the metadata stage and the worker know the metadata cache.
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 declare -A allowed=(
@@ -8,8 +9,9 @@ declare -A allowed=(
     [core/naming]="records naming"
     [core/selection]="records naming selection"
     [core/config]="records naming config"
-    [core/metadata]="records naming metadata"
-    [core/engine]="records naming metadata selection config engine"
+    [core/cache]="records cache"
+    [core/metadata]="records naming cache metadata"
+    [core/engine]="records naming cache metadata selection config engine"
     [gui/presentation]="records naming config presentation dialogs window"
     [gui/dialogs]="records naming metadata selection config engine presentation dialogs"
     [gui/controllers]="records naming metadata selection config engine presentation dialogs window controllers"

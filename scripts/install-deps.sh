@@ -11,6 +11,7 @@ packages=(
     qt6-svg-dev
     qt6-qpa-plugins
     libqt6svg6
+    libqt6sql6-sqlite
     libimage-exiftool-perl
     qt6-image-formats-plugins
     nlohmann-json3-dev

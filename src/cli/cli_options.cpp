@@ -27,6 +27,8 @@ const QHash<QString, OptionSpec> &option_specs()
         {QStringLiteral("--verbose"), {false, kOutputCommands}},
         {QStringLiteral("--yes"), {false, {CliCommand::Rename, CliCommand::Undo}}},
         {QStringLiteral("--latest"), {false, {CliCommand::Undo}}},
+        {QStringLiteral("--no-cache"), {false, kRunCommands}},
+        {QStringLiteral("--clear"), {false, {CliCommand::Cache}}},
     };
     return specs;
 }
@@ -68,6 +70,10 @@ std::optional<QString> apply_option(CliOptions &options, const QString &name, co
         options.yes = true;
     } else if (name == QLatin1String("--latest")) {
         options.latest = true;
+    } else if (name == QLatin1String("--no-cache")) {
+        options.no_cache = true;
+    } else if (name == QLatin1String("--clear")) {
+        options.clear = true;
     }
     return std::nullopt;
 }
@@ -82,6 +88,7 @@ QString cli_usage()
         "  vellamorine-cli rename  [OPTIONS] [--yes] PATH...\n"
         "  vellamorine-cli undo    [--yes] (LOGFILE | --latest)\n"
         "  vellamorine-cli formats\n"
+        "  vellamorine-cli cache --clear\n"
         "  vellamorine-cli --help | --version\n"
         "\n"
         "PATH is one folder, or one or more media files.\n"
@@ -95,6 +102,8 @@ QString cli_usage()
         "  --verbose                      print every log line, not only the summary lines\n"
         "  --yes                          do not ask for confirmation\n"
         "  --latest                       undo the newest undo log of the recovery folder\n"
+        "  --no-cache                     read every file with ExifTool, without the metadata cache\n"
+        "  --clear                        drop every entry of the metadata cache\n"
         "\n"
         "Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.\n");
 }
@@ -120,7 +129,8 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
     static const QHash<QString, CliCommand> commands = {{QStringLiteral("preview"), CliCommand::Preview},
                                                         {QStringLiteral("rename"), CliCommand::Rename},
                                                         {QStringLiteral("undo"), CliCommand::Undo},
-                                                        {QStringLiteral("formats"), CliCommand::Formats}};
+                                                        {QStringLiteral("formats"), CliCommand::Formats},
+                                                        {QStringLiteral("cache"), CliCommand::Cache}};
     if (!commands.contains(first))
         return QStringLiteral("unknown command '%1'").arg(first);
     options.command = commands.value(first);
@@ -172,6 +182,10 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
     case CliCommand::Formats:
         if (!options.paths.isEmpty())
             return QStringLiteral("'formats' takes no arguments");
+        break;
+    case CliCommand::Cache:
+        if (!options.clear || !options.paths.isEmpty())
+            return QStringLiteral("'cache' takes --clear");
         break;
     case CliCommand::Help:
     case CliCommand::Version:

@@ -7,7 +7,7 @@
 #include <optional>
 #include <variant>
 
-enum class CliCommand { Preview, Rename, Undo, Formats, Help, Version };
+enum class CliCommand { Preview, Rename, Undo, Formats, Cache, Help, Version };
 
 struct CliOptions {
     CliCommand command = CliCommand::Help;
@@ -20,6 +20,8 @@ struct CliOptions {
     bool verbose = false;
     bool yes = false;
     bool latest = false;
+    bool no_cache = false; // read every file with ExifTool, leaving the metadata cache alone
+    bool clear = false;    // "cache --clear"
 };
 
 QString cli_usage();

@@ -1,5 +1,6 @@
 #include "cli_session.h"
 
+#include "cache/metadata_cache.h"
 #include "records/app_meta.h"
 #include "records/app_config.h"
 #include "config/app_config_io.h"
@@ -70,6 +71,7 @@ AppConfig run_config(const CliOptions &options, const ConfigMap &stored)
     config.daily_index_digits = options.daily_index_digits.value_or(saved.daily_index_digits);
     config.naming_template_id = options.template_id.value_or(saved.naming_template_id);
     config.tz_offset_minutes = options.tz_offset_minutes.value_or(saved.tz_offset_minutes);
+    config.use_metadata_cache = saved.use_metadata_cache && !options.no_cache;
     return config;
 }
 
@@ -116,6 +118,8 @@ int CliSession::run()
         return 0;
     case CliCommand::Formats:
         return run_formats();
+    case CliCommand::Cache:
+        return run_cache_clear();
     case CliCommand::Undo:
         return run_undo();
     case CliCommand::Preview:
@@ -134,6 +138,24 @@ int CliSession::run_formats()
     };
     print_out(QStringLiteral("Photos: %1\nVideos: %2\n").arg(sorted(get_photo_extensions()),
                                                             sorted(get_video_extensions())));
+    return 0;
+}
+
+int CliSession::run_cache_clear()
+{
+    const QString path = MetadataCache::default_path();
+    // A cache that was never made is already clear.
+    if (QFileInfo::exists(path)) {
+        QString last_line;
+        MetadataCache cache(path, [&last_line](const QString &line) { last_line = line; });
+        if (!cache.clear()) {
+            if (last_line.isEmpty())
+                last_line = QStringLiteral("Metadata cache could not be cleared");
+            print_err(last_line + u'\n');
+            return 1;
+        }
+    }
+    print_err(QStringLiteral("Metadata cache cleared: %1\n").arg(path));
     return 0;
 }
 

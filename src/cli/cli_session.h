@@ -28,6 +28,7 @@ private:
     int run_preview_or_rename();
     int run_undo();
     int run_formats();
+    int run_cache_clear();
 
     // Runs a worker to its end while printing its reports; true when it succeeded.
     bool run_worker(RenameWorker &worker);

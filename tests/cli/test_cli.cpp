@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
@@ -81,6 +82,8 @@ private slots:
         QTest::newRow("template on undo") << QStringList{"undo", "--template", "A1", "--latest"};
         QTest::newRow("formats with argument") << QStringList{"formats", "x"};
         QTest::newRow("two folders") << QStringList{"preview", QDir::tempPath(), QDir::homePath()};
+        QTest::newRow("cache without --clear") << QStringList{"cache"};
+        QTest::newRow("no-cache on undo") << QStringList{"undo", "--no-cache", "--latest"};
     }
 
     void bad_arguments()
@@ -105,6 +108,68 @@ private slots:
         const CliRun formats = run({"formats"});
         QCOMPARE(formats.out, QByteArray("Photos: .bmp .gif .heic .heif .jpeg .jpg .png .tif .tiff\n"
                                          "Videos: .avi .mkv .mov .mp4 .mpeg .mpg .webm\n"));
+    }
+
+    // The second run of the same folder reads nothing from ExifTool; --no-cache leaves the cache alone
+    // and `cache --clear` empties it.
+    void metadata_cache_between_runs()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Lyon"));
+        make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const auto counts = [](const CliRun &run) {
+            const QRegularExpression line(QStringLiteral(
+                "Metadata of (\\d+) files came from the metadata cache, (\\d+) were read with ExifTool."));
+            const QRegularExpressionMatch match = line.match(QString::fromUtf8(run.err));
+            return match.hasMatch() ? match.captured(1) + u'/' + match.captured(2)
+                                    : QStringLiteral("no line");
+        };
+
+        const CliRun first = run({"preview", "--verbose", folder});
+        QCOMPARE(first.exit_code, 0);
+        QCOMPARE(counts(first), QStringLiteral("0/3"));
+        const CliRun second = run({"preview", "--verbose", folder});
+        QCOMPARE(counts(second), QStringLiteral("3/0"));
+        QCOMPARE(second.out, first.out);
+        const CliRun uncached = run({"preview", "--verbose", "--no-cache", folder});
+        QCOMPARE(counts(uncached), QStringLiteral("no line"));
+        QCOMPARE(uncached.out, first.out);
+
+        const CliRun cleared = run({"cache", "--clear"});
+        QCOMPARE(cleared.exit_code, 0);
+        QVERIFY2(cleared.err.startsWith("Metadata cache cleared: ")
+                && cleared.err.contains("/vellamorine/metadata.sqlite"), cleared.err.constData());
+        QCOMPARE(counts(run({"preview", "--verbose", folder})), QStringLiteral("0/3"));
+    }
+
+    // Two programs filling the cache at the same time both succeed, and both folders are kept.
+    void two_processes_fill_the_cache_at_once()
+    {
+        QTemporaryDir dir;
+        QStringList folders;
+        for (const QString &name : {QStringLiteral("Nice"), QStringLiteral("Nantes")}) {
+            folders << dir.filePath(name);
+            make_stamped_jpegs(folders.last(), 60, QDateTime(QDate(2022, 5, 6), QTime(9, 0)));
+        }
+        QList<QProcess *> processes;
+        for (const QString &folder : std::as_const(folders)) {
+            auto *process = new QProcess(this);
+            process->setProcessEnvironment(environment());
+            process->start(QStringLiteral(VELLAMORINE_CLI_PATH), {"preview", "--verbose", folder});
+            processes << process;
+        }
+        for (QProcess *process : std::as_const(processes)) {
+            QVERIFY(process->waitForFinished(180000));
+            QCOMPARE(process->exitCode(), 0);
+            QVERIFY2(!process->readAllStandardError().contains("Metadata cache not used"),
+                     "the cache gave up");
+            delete process;
+        }
+        for (const QString &folder : std::as_const(folders)) {
+            const CliRun again = run({"preview", "--verbose", folder});
+            QVERIFY2(again.err.contains("Metadata of 60 files came from the metadata cache, 0 were read"),
+                     again.err.constData());
+        }
     }
 
     void preview_json()

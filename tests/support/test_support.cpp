@@ -17,6 +17,8 @@ QString isolate_home()
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vellamorine-home-XXXXXX"));
     const QString path = home.path();
     qputenv("HOME", path.toUtf8());
+    // The metadata cache lives in the user's cache folder: a fresh one for every test process.
+    qputenv("XDG_CACHE_HOME", (path + QStringLiteral("/.cache")).toUtf8());
     qputenv("RENAME_MEDIA_CONFIG_PATH", (path + QStringLiteral("/rename_media_config.json")).toUtf8());
     qunsetenv("RENAME_MEDIA_GUI_CONFIG");
     qunsetenv("RENAME_MEDIA_PORTABLE");

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-// Points HOME and the configuration variables at a fresh temporary folder for the rest of the
-// test process, so nothing is ever written into the real home folder. Returns that folder.
+// Points HOME, the cache folder and the configuration variables at a fresh temporary folder for the
+// rest of the test process, so nothing is ever written into the real home folder. Returns that folder.
 QString isolate_home();
 
 // Writes a file (creating its folders) and returns its absolute path; fails the test on error.

@@ -30,6 +30,20 @@ bool is_truthy(const QString &text)
         || value == QLatin1String("on");
 }
 
+// null, false, 0 and empty values turn a switch off; every other value turns it on.
+bool config_switch_is_on(const ConfigMap &value)
+{
+    if (value.is_null())
+        return false;
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    if (value.is_string())
+        return !value.get<std::string>().empty();
+    return !value.empty();
+}
+
 int clamp_to_int(long long value, int lower, int upper)
 {
     return int(std::clamp<long long>(value, lower, upper));
@@ -206,6 +220,8 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
     current.file_list_render_chunk_size =
         get_int_setting(config, "file_list_render_chunk_size", "APP_FILE_LIST_RENDER_CHUNK_SIZE",
                          current.file_list_render_chunk_size, 10, 5000, env);
+    if (const ConfigMap *cache = find("use_metadata_cache"))
+        current.use_metadata_cache = config_switch_is_on(*cache);
     current.naming_template_id = ren_media_normalize_template_id(current.naming_template_id);
     return current;
 }

@@ -53,8 +53,10 @@ struct StartupSettings {
     int tz_offset_minutes = 0;
     int file_list_page_size = 50;
     int file_list_render_chunk_size = 250;
+    bool use_metadata_cache = true;
 };
 
-// The five settings the window takes at start-up; each one that is unusable keeps its value in `current`.
+// The settings the window takes at start-up; each one that is unusable keeps its value in `current`.
+// A switch ("use_metadata_cache") is off for null, false, 0 and empty values and on for any other.
 StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings current = {},
                                       const std::function<std::optional<QString>(const char *)> &env = {});

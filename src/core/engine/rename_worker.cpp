@@ -1,6 +1,8 @@
 #include "engine/rename_worker.h"
 
+#include "cache/metadata_cache.h"
 #include "engine/executor.h"
+#include "metadata/cached_metadata_reader.h"
 #include "metadata/exiftool_client.h"
 #include "engine/planner.h"
 #include "engine/rollback.h"
@@ -38,6 +40,7 @@ RenameWorker::RenameWorker(const QStringList &input_paths_, bool preview_mode_, 
     auto_rollback_on_error = settings.auto_rollback_on_error;
     conflict_policy = settings.conflict_policy.isEmpty() ? QString::fromLatin1(CONFLICT_POLICY)
                                                          : settings.conflict_policy;
+    use_metadata_cache = settings.use_metadata_cache;
     m_undo_dirname = settings.undo_log_dirname;
     m_undo_prefix = settings.undo_log_prefix;
     m_undo_log = std::make_unique<UndoLogManager>([this](const QString &line) { emit log_message(line); },
@@ -102,6 +105,9 @@ void RenameWorker::run()
         emit finished(false, QStringLiteral("Failed: %1").arg(text));
     }
     m_undo_log->close();
+    // The cache's connection belongs to this thread: it ends with the run.
+    m_reader.reset();
+    m_cache.reset();
 }
 
 bool RenameWorker::check_exiftool()
@@ -323,7 +329,10 @@ bool RenameWorker::process_files()
         emit log_message(QString());
     }
 
-    if (!_execute_rename_ops(ops, total_files, no_action_count)) {
+    _hold_cache_entries(ops);
+    const bool executed = _execute_rename_ops(ops, total_files, no_action_count);
+    _move_cache_entries();
+    if (!executed) {
         _finalize_undo_log();
         return false;
     }
@@ -395,6 +404,36 @@ void RenameWorker::_finalize_undo_log()
 void RenameWorker::emit_progress(int value)
 {
     emit progress_updated(std::clamp(value, 0, 100));
+}
+
+MetadataCache *RenameWorker::metadata_cache()
+{
+    if (!use_metadata_cache)
+        return nullptr;
+    if (!m_cache) {
+        m_cache = std::make_unique<MetadataCache>(
+            metadata_cache_path.isEmpty() ? MetadataCache::default_path() : metadata_cache_path,
+            [this](const QString &line) { emit log_message(line); });
+    }
+    return m_cache.get();
+}
+
+void RenameWorker::_hold_cache_entries(const QList<RenameOp> &ops)
+{
+    QStringList sources;
+    sources.reserve(ops.size());
+    for (const RenameOp &op : ops)
+        sources.append(op.src);
+    if (MetadataCache *cache = metadata_cache())
+        cache->hold_entries(sources);
+}
+
+void RenameWorker::_move_cache_entries()
+{
+    if (rename_actions.isEmpty())
+        return;
+    if (MetadataCache *cache = metadata_cache())
+        cache->move_entries(rename_actions);
 }
 
 ExifToolClient &RenameWorker::exiftool_client()

@@ -18,7 +18,9 @@
 #include <optional>
 #include <variant>
 
+class CachedMetadataReader;
 class ExifToolClient;
+class MetadataCache;
 class RenamePlanner;
 class RenameExecutor;
 
@@ -84,6 +86,9 @@ public:
     QString conflict_policy;
     // 0: ExifTool batches side by side where the machine allows; 1: one after another.
     int exiftool_parallel_batches = 0;
+    // The metadata cache: whether it is used, and its file (empty: the user's cache folder).
+    bool use_metadata_cache = true;
+    QString metadata_cache_path;
 
     // Run state; the window reads these after `finished`.
     bool cancelled = false;
@@ -93,6 +98,9 @@ public:
     QStringList error_messages;
     bool rolled_back = false;
     int processed_count = 0;
+    // Files of the last metadata pass answered from the metadata cache, and files read by ExifTool.
+    qsizetype metadata_cached_count = 0;
+    qsizetype metadata_read_count = 0;
     QString exiftool_path;
     QString exiftool_version;
     QStringList skipped_missing_capture_time_paths;
@@ -152,6 +160,13 @@ private:
     bool _emit_cancel_and_return_false();
     void _finalize_undo_log();
     void emit_progress(int value);
+    // The run's renames move their cache entries along, so the next run over these files hits;
+    // entries that no longer describe their files are dropped before the renames.
+    void _hold_cache_entries(const QList<RenameOp> &ops);
+    void _move_cache_entries();
+
+    // The metadata cache of this run, opened on its thread; null when it is off.
+    MetadataCache *metadata_cache();
 
     ExifToolClient &exiftool_client();
     RenamePlanner &planner();
@@ -162,6 +177,8 @@ private:
     std::unique_ptr<RenamePlanner> m_planner;
     std::unique_ptr<RenameExecutor> m_executor;
     std::unique_ptr<UndoLogManager> m_undo_log;
+    std::unique_ptr<MetadataCache> m_cache;
+    std::unique_ptr<CachedMetadataReader> m_reader;
     QString m_undo_dirname;
     QString m_undo_prefix;
 };

@@ -2,6 +2,7 @@
 // report, sorting and deduplication.
 #include "engine/rename_worker.h"
 
+#include "metadata/cached_metadata_reader.h"
 #include "metadata/exiftool_client.h"
 #include "selection/file_list_scanner.h"
 #include "metadata/folder_date_fallback.h"
@@ -146,10 +147,18 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     const auto on_event = [this](const LogEvent &event) { _handle_log_event(event); };
     const auto on_progress = [this](int value) { emit_progress(value); };
     const auto cancel = [this] { return stop_requested(); };
+    m_reader = std::make_unique<CachedMetadataReader>(exiftool_client(), metadata_cache());
     MediaMetadataResult metadata =
-        exiftool_client().get_media_metadata(files, tz_offset_minutes, 0, metadata_to, on_event, on_progress, cancel);
+        m_reader->get_media_metadata(files, tz_offset_minutes, 0, metadata_to, on_event, on_progress, cancel);
     if (stop_requested())
         return Stage::Cancelled;
+    metadata_cached_count = m_reader->cached_count();
+    metadata_read_count = m_reader->read_count();
+    if (m_cache)
+        emit log_message(
+            QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with ExifTool.")
+                .arg(metadata_cached_count)
+                .arg(metadata_read_count));
 
     records.clear();
     records.reserve(metadata.records.size());
@@ -239,7 +248,7 @@ void RenameWorker::process_fallback_files(const QStringList &files, FileInfoList
                                           int progress_to)
 {
     QList<MediaMetadata> found;
-    exiftool_client().process_fallback_files(
+    m_reader->process_fallback_files(
         files, found, tz_offset_minutes, progress_from, progress_to,
         [this](const LogEvent &event) { _handle_log_event(event); }, [this](int value) { emit_progress(value); },
         [this] { return stop_requested(); });

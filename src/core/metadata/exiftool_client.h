@@ -23,6 +23,8 @@ class ExifToolSession;
 using ExifToolCancelCallback = std::function<bool()>;
 using ExifToolEventCallback = std::function<void(const LogEvent &)>;
 using ExifToolProgressCallback = std::function<void(int)>;
+// Sees every row ExifTool gave for a requested file, with the path the row names.
+using ExifToolRowCallback = std::function<void(const QString &path, const CsvRow &row)>;
 
 // Executable names tried in every folder, in this order.
 inline const QStringList EXIFTOOL_EXECUTABLE_NAMES = { QStringLiteral("exiftool.exe"),
@@ -146,6 +148,8 @@ public:
     int parallel_batches = 0;
     // When above 0, replaces the per-batch time-out worked out from the number of files.
     int batch_timeout_seconds = 0;
+    // When set, both passes hand it each row read for a requested file (the metadata cache keeps them).
+    ExifToolRowCallback on_row;
 
     // While a session is open, batches go to ExifTool processes kept running between them
     // ("-stay_open"), one per side-by-side batch, so a run pays ExifTool's start-up once per
@@ -192,6 +196,9 @@ public:
 
     // The capture-time text a fallback row offers, if any.
     static std::optional<QString> fallback_capture_time_text(const CsvRow &row);
+    // The record a fallback row gives for a file, if it offers a capture time that parses.
+    static std::optional<MediaMetadata> fallback_record(
+        const QString &file, const CsvRow &row, int tz_offset_minutes, const ExifToolEventCallback &on_event);
 
 private:
     int batch_parallelism(int batch_count) const;

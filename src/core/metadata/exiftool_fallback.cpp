@@ -56,6 +56,25 @@ std::optional<QString> ExifToolClient::fallback_capture_time_text(const CsvRow &
     return std::nullopt;
 }
 
+std::optional<MediaMetadata> ExifToolClient::fallback_record(
+    const QString &file, const CsvRow &row, int tz_offset_minutes, const ExifToolEventCallback &on_event)
+{
+    const std::optional<QString> text = fallback_capture_time_text(row);
+    if (!text)
+        return std::nullopt;
+    const std::optional<ParsedCaptureTime> parsed
+        = parse_date_time_with_tz(*text, tz_offset_minutes, file, on_event);
+    if (!parsed)
+        return std::nullopt;
+    MediaMetadata record;
+    record.file_path = file;
+    record.date_time = parsed->date_time;
+    record.sortable_date_time = parsed->value;
+    record.date_only = parsed->date_only;
+    record.city_name = ren_media_parse_city_name(ren_media_parent_name(file));
+    return record;
+}
+
 void ExifToolClient::process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
     int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
     const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
@@ -151,22 +170,16 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
             if (on_progress)
                 on_progress(std::clamp(progress_from + int(qint64(processed) * width / total), 0, 100));
             const QString key = ren_media_norm_path(file);
+            const auto row = batch->rows_by_path.constFind(key);
+            if (on_row && row != batch->rows_by_path.constEnd())
+                on_row(file, *row);
             if (recorded.contains(key))
                 continue;
-            const std::optional<QString> text = fallback_capture_time_text(batch->rows_by_path.value(key));
-            if (!text)
+            std::optional<MediaMetadata> record = fallback_record(
+                file, batch->rows_by_path.value(key), tz_offset_minutes, on_event);
+            if (!record)
                 continue;
-            const std::optional<ParsedCaptureTime> parsed
-                = parse_date_time_with_tz(*text, tz_offset_minutes, file, on_event);
-            if (!parsed)
-                continue;
-            MediaMetadata record;
-            record.file_path = file;
-            record.date_time = parsed->date_time;
-            record.sortable_date_time = parsed->value;
-            record.date_only = parsed->date_only;
-            record.city_name = ren_media_parse_city_name(ren_media_parent_name(file));
-            records.append(record);
+            records.append(std::move(*record));
             recorded.insert(key);
         }
     }

@@ -387,6 +387,8 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
                 const QString path = exiftool_detail::row_source_file(row);
                 if (path.isEmpty() || !requested.contains(ren_media_norm_path(path)))
                     continue;
+                if (on_row)
+                    on_row(path, row);
                 if (std::optional<MediaMetadata> record
                     = process_metadata_row(path, row, tz_offset_minutes, on_event)) {
                     result.processed_paths.insert(record->file_path);

@@ -18,4 +18,6 @@ struct AppConfig {
     bool auto_rollback_on_error = AUTO_ROLLBACK_ON_ERROR;
     QString undo_log_dirname = QString::fromLatin1(UNDO_LOG_DIRNAME);
     QString undo_log_prefix = QString::fromLatin1(UNDO_LOG_PREFIX);
+    // Capture times of unchanged files come from the metadata cache instead of ExifTool.
+    bool use_metadata_cache = true;
 };

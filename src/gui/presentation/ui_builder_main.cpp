@@ -359,10 +359,18 @@ QWidget *build_rename_header(MediaRenamerApp &app)
     app.tz_offset_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     app.tz_offset_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
 
+    // Capture times of files unchanged since an earlier run come from the metadata cache.
+    app.metadata_cache_check = new QCheckBox(QStringLiteral("Use metadata cache"));
+    app.metadata_cache_check->setChecked(true);
+    app.metadata_cache_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    app.metadata_cache_check->setToolTip(
+        QStringLiteral("Reuse the capture times read before from files that have not changed since"));
+
     return build_title_row(title, {},
         {build_param_row(QStringLiteral("Template:"), app.rename_template_combo),
             build_param_row(QStringLiteral("Index:"), app.daily_index_digits_spin, UI_PX_TZ_LABEL_LEFT_MARGIN),
-            build_param_row(QStringLiteral("Timezone offset:"), app.tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN)},
+            build_param_row(QStringLiteral("Timezone offset:"), app.tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN),
+            app.metadata_cache_check},
         UI_PX_HEADER_ROW_SPACING);
 }
 
@@ -620,6 +628,9 @@ void bind_main_ui_events(MediaRenamerApp &app)
     clicked(app.stop_btn, &App::stop_processing);
     if (app.log_check)
         QObject::connect(app.log_check, &QCheckBox::toggled, w, [w](bool) { w->on_log_detail_toggled(); });
+    if (app.metadata_cache_check)
+        QObject::connect(
+            app.metadata_cache_check, &QCheckBox::toggled, w, [w](bool) { w->on_metadata_cache_toggled(); });
     // Return and Enter press the focused button, as Space does (the window's event filter).
     for (QPushButton *button : app.findChildren<QPushButton *>())
         button->installEventFilter(w);

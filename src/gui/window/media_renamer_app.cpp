@@ -151,6 +151,7 @@ void MediaRenamerApp::set_buttons_enabled(bool enabled)
     set(daily_index_digits_spin, CP);
     set(rename_template_combo, CP);
     set(tz_offset_spin, CP);
+    set(metadata_cache_check, CP);
     set(file_btn, CS);
     set(folder_btn, CS);
     set(format_combo, E);

@@ -151,6 +151,7 @@ public:
     QComboBox *rename_template_combo = nullptr;
     QSpinBox *daily_index_digits_spin = nullptr;
     QDoubleSpinBox *tz_offset_spin = nullptr;
+    QCheckBox *metadata_cache_check = nullptr;
     QPushButton *preview_btn = nullptr;
     QPushButton *download_btn = nullptr;
     DottedSplitter *preview_splitter = nullptr;
@@ -226,6 +227,7 @@ public:
     bool is_summary_log(const QString &message) const;
     void copy_log_to_clipboard();
     void on_log_detail_toggled();
+    void on_metadata_cache_toggled();
     void update_status(int processed, int total);
     void update_undo_status(int processed, int total);
     void save_log();

@@ -80,6 +80,9 @@ void MediaRenamerApp::apply_app_config_to_ui()
         log_check->setChecked(stored ? config_value_is_on(*stored) : true);
     }
 
+    if (metadata_cache_check)
+        metadata_cache_check->setChecked(read_startup_settings(config).use_metadata_cache);
+
     if (daily_index_digits_spin) {
         std::optional<long long> digits = daily_index_digits != 0 ? daily_index_digits : 3;
         if (const ConfigMap *stored = find_key(config, "daily_index_digits"))
@@ -173,6 +176,12 @@ void MediaRenamerApp::on_tz_offset_changed(double hours)
     _note_setting_changed();
 }
 
+void MediaRenamerApp::on_metadata_cache_toggled()
+{
+    // The cache gives the same capture times as ExifTool: a preview stays valid either way.
+    _note_setting_changed();
+}
+
 void MediaRenamerApp::_invalidate_preview()
 {
     preview_valid = false;
@@ -200,6 +209,7 @@ ConfigMap MediaRenamerApp::_build_app_config_data() const
     data["tz_offset_hours"] = double(tz_offset_minutes) / 60.0;
     data["format_filter_index"] = format_combo ? format_combo->currentIndex() : 0;
     data["log_detail"] = log_check ? log_check->isChecked() : true;
+    data["use_metadata_cache"] = metadata_cache_check ? metadata_cache_check->isChecked() : true;
     data["file_list_page_size"] = file_list_page_size != 0 ? file_list_page_size : 50;
     data["file_list_render_chunk_size"]
         = file_list_render_chunk_size != 0 ? file_list_render_chunk_size : 250;
@@ -217,5 +227,6 @@ AppConfig MediaRenamerApp::_build_worker_config()
     config.auto_rollback_on_error = AUTO_ROLLBACK_ON_ERROR;
     config.undo_log_dirname = QString::fromLatin1(UNDO_LOG_DIRNAME);
     config.undo_log_prefix = QString::fromLatin1(UNDO_LOG_PREFIX);
+    config.use_metadata_cache = metadata_cache_check ? metadata_cache_check->isChecked() : true;
     return config;
 }

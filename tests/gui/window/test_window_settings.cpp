@@ -204,6 +204,9 @@ private slots:
         QTest::newRow("verbose logs") << "verbose"
                                       << "log_detail"
                                       << "false";
+        QTest::newRow("metadata cache") << "cache"
+                                        << "use_metadata_cache"
+                                        << "false";
     }
 
     // Each setting is written the moment it changes, over the file read at start-up: a key of another
@@ -226,6 +229,8 @@ private slots:
             w.tz_offset_spin->setValue(-1.5);
         else if (control == QStringLiteral("filter"))
             w.format_combo->setCurrentIndex(2);
+        else if (control == QStringLiteral("cache"))
+            w.metadata_cache_check->setChecked(false);
         else
             w.log_check->setChecked(false);
 
@@ -235,11 +240,35 @@ private slots:
         QCOMPARE(settings.keys(),
             QStringList({ "other_tool", "naming_template_id", "zz_note", "daily_index_digits",
                 "tz_offset_minutes", "tz_offset_hours", "format_filter_index", "log_detail",
-                "file_list_page_size", "file_list_render_chunk_size" }));
+                "use_metadata_cache", "file_list_page_size", "file_list_render_chunk_size" }));
         QCOMPARE(
             QString::fromStdString(stored.at("other_tool").dump()), QStringLiteral("{\"window\":[1,2]}"));
         QCOMPARE(QString::fromStdString(stored.at("zz_note").dump()), QStringLiteral("\"keep\""));
         QCOMPARE(settings.bytes(), QByteArray::fromStdString(config_to_text(w._build_app_config_data())));
+    }
+
+    void metadata_cache_setting_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on by default") << QByteArray() << true;
+        QTest::newRow("off") << QByteArray(R"({"use_metadata_cache": false})") << false;
+        QTest::newRow("off by 0") << QByteArray(R"({"use_metadata_cache": 0})") << false;
+        QTest::newRow("on") << QByteArray(R"({"use_metadata_cache": true})") << true;
+    }
+
+    // The stored switch reaches the checkbox and the worker's configuration.
+    void metadata_cache_setting()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, on);
+        SettingsFile settings;
+        if (!file.isEmpty())
+            settings.write(file);
+        MediaRenamerApp w;
+        QCOMPARE(w.metadata_cache_check->isChecked(), on);
+        QCOMPARE(w._build_worker_config().use_metadata_cache, on);
+        QCOMPARE(w.metadata_cache_check->text(), QStringLiteral("Use metadata cache"));
     }
 
     // "tz_offset_hours" 5.5 alone gives both keys after the next write; the width and template are

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The metadata cache, measured with vellamorine-cli over a folder of stamped JPEGs, several rounds in
+# one run, each round with an empty cache of its own:
+#   second   a second `preview` of the unchanged folder against the first (target: at most 0.05)
+#   rename   `rename --yes` right after a `preview` of the same folder against ExifTool's own rename of
+#            a copy (target: at most 0.15)
+#   cold     a first `preview` with the cache on against one with `--no-cache` (target: at most 1.05)
+# Prints each round and the median, minimum and maximum of each ratio.
+# Usage: bench/metadata_cache.sh [files] [rounds]; BUILD_DIR chooses the build folder (default: build).
+# Everything is written under a fresh temporary folder, HOME and the cache folder included.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+files="${1:-2000}"
+rounds="${2:-7}"
+bench_setup vellamorine-cli
+cli="$build/bin/vellamorine-cli"
+
+corpus="${VELLAMORINE_CORPUS_DIR:-$root/../shared/corpus}"
+[ -d "$corpus" ] || corpus=/work/shared/corpus
+template_source="$corpus/exif-samples/Canon_40D.jpg"
+[ -f "$template_source" ] || { echo "metadata_cache: camera file not found: $template_source" >&2; exit 1; }
+
+export HOME="$work/home" TMPDIR="$work"
+mkdir -p "$HOME" "$work/fixture"
+
+# One small camera JPEG stripped of its tags, copied and stamped with distinct capture times.
+cp "$template_source" "$work/template.jpg"
+chmod u+w "$work/template.jpg"
+exiftool -q -q -overwrite_original -all= "$work/template.jpg"
+args="$work/stamp.args"
+: >"$args"
+for i in $(seq 1 "$files"); do
+    name=$(printf 'IMG_%05d.jpg' "$i")
+    cp "$work/template.jpg" "$work/fixture/$name"
+    s=$((i * 7))
+    printf -- '-overwrite_original\n-DateTimeOriginal=2023:06:%02d %02d:%02d:%02d\n%s\n-execute\n' \
+        $((1 + s / 86400)) $((s / 3600 % 24)) $((s / 60 % 60)) $((s % 60)) "$work/fixture/$name" >>"$args"
+done
+exiftool -q -@ "$args" >/dev/null
+
+now() { date +%s.%N; }
+# Seconds taken by a command; its output goes to $work/last.out and $work/last.err.
+timed() {
+    local t0 t1
+    t0=$(now)
+    "$@" >"$work/last.out" 2>"$work/last.err" || { cat "$work/last.err" >&2; exit 1; }
+    t1=$(now)
+    awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}'
+}
+fresh_cache() {
+    rm -rf "$work/cache"
+    export XDG_CACHE_HOME="$work/cache"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
+summary() { # name target ratios...
+    local name="$1" target="$2"
+    shift 2
+    local sorted median
+    sorted=$(printf '%s\n' "$@" | sort -g)
+    median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}')
+    printf '%-7s median ratio %.3f (min %.3f, max %.3f, target <= %s)\n' "$name" "$median" \
+        "$(echo "$sorted" | head -n1)" "$(echo "$sorted" | tail -n1)" "$target"
+}
+
+printf 'files: %d, rounds: %d, load average at the start: %s\n' "$files" "$rounds" "$(cut -d' ' -f1-3 /proc/loadavg)"
+second=() rename=() cold=()
+for round in $(seq 1 "$rounds"); do
+    # A second preview of the same folder against the first.
+    fresh_cache
+    first_s=$(timed "$cli" preview "$work/fixture")
+    second_s=$(timed "$cli" preview --verbose "$work/fixture")
+    grep -q "Metadata of $files files came from the metadata cache, 0 were read" "$work/last.err" \
+        || { echo "metadata_cache: the second preview read files again" >&2; exit 1; }
+    second+=("$(ratio "$second_s" "$first_s")")
+
+    # A rename right after a preview against ExifTool's own rename of a copy.
+    rm -rf "$work/ours" "$work/theirs"
+    cp -a "$work/fixture" "$work/ours"
+    cp -a "$work/fixture" "$work/theirs"
+    sync
+    fresh_cache
+    timed "$cli" preview "$work/ours" >/dev/null
+    ours_s=$(timed "$cli" rename --yes "$work/ours")
+    t0=$(now)
+    exiftool -q '-FileName<DateTimeOriginal' -d '%Y-%m-%d___%H.%M.%S%%-c.%%e' "$work/theirs" >/dev/null
+    theirs_s=$(awk -v a="$t0" -v b="$(now)" 'BEGIN {print b - a}')
+    renamed=$(find "$work/ours" -name '2023-*' | wc -l)
+    [ "$renamed" -eq "$files" ] || { echo "metadata_cache: only $renamed of $files files renamed" >&2; exit 1; }
+    rename+=("$(ratio "$ours_s" "$theirs_s")")
+
+    # A cold preview with the cache on against one without it, in alternating order.
+    fresh_cache
+    if [ $((round % 2)) -eq 1 ]; then
+        on_s=$(timed "$cli" preview "$work/fixture")
+        off_s=$(timed "$cli" preview --no-cache "$work/fixture")
+    else
+        off_s=$(timed "$cli" preview --no-cache "$work/fixture")
+        on_s=$(timed "$cli" preview "$work/fixture")
+    fi
+    cold+=("$(ratio "$on_s" "$off_s")")
+
+    printf 'round %d: preview %.2f s then %.2f s; rename after preview %.2f s, exiftool rename %.2f s; cold on %.2f s, off %.2f s\n' \
+        "$round" "$first_s" "$second_s" "$ours_s" "$theirs_s" "$on_s" "$off_s"
+done
+summary second 0.05 "${second[@]}"
+summary rename 0.15 "${rename[@]}"
+summary cold 1.05 "${cold[@]}"
+printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

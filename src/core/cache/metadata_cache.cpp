@@ -1,0 +1,534 @@
+#include "cache/metadata_cache.h"
+
+#include <QAtomicInteger>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 3000;
+// SQLite's primary result codes that mean the file is no database, or a damaged one.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr quint8 kRowFormat = 1;
+
+QAtomicInteger<int> g_connection_number;
+
+qint64 today()
+{
+    return QDateTime::currentSecsSinceEpoch() / 86400;
+}
+
+QByteArray encode_row(const CachedRow &row)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream << kRowFormat << row.names << row.values;
+    return bytes;
+}
+
+std::optional<CachedRow> decode_row(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_0);
+    quint8 format = 0;
+    CachedRow row;
+    stream >> format >> row.names >> row.values;
+    if (stream.status() != QDataStream::Ok || format != kRowFormat || !stream.atEnd())
+        return std::nullopt;
+    return row;
+}
+
+int native_code(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : -1;
+}
+
+} // namespace
+
+std::optional<FileStamp> file_stamp(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const auto ns
+        = [](const struct timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    FileStamp identity;
+    identity.device = qint64(info.st_dev);
+    identity.inode = qint64(info.st_ino);
+    identity.size = qint64(info.st_size);
+#ifdef Q_OS_DARWIN
+    identity.mtime_ns = ns(info.st_mtimespec);
+    identity.ctime_ns = ns(info.st_ctimespec);
+#else
+    identity.mtime_ns = ns(info.st_mtim);
+    identity.ctime_ns = ns(info.st_ctim);
+#endif
+    return identity;
+#else
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    FileStamp identity;
+    identity.size = info.size();
+    identity.mtime_ns = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    identity.ctime_ns = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+    return identity;
+#endif
+}
+
+QString MetadataCache::default_path()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir(base.isEmpty() ? QDir::tempPath() : base)
+        .filePath(QStringLiteral("vellamorine/metadata.sqlite"));
+}
+
+MetadataCache::MetadataCache(const QString &path, LogCallback log)
+    : m_path(path)
+    , m_log(std::move(log))
+    , m_connection(
+          QStringLiteral("vellamorine_metadata_cache_%1").arg(g_connection_number.fetchAndAddRelaxed(1)))
+{
+}
+
+MetadataCache::~MetadataCache()
+{
+    close();
+}
+
+bool MetadataCache::usable()
+{
+    if (m_failed)
+        return false;
+    return m_opened || open();
+}
+
+void MetadataCache::close()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    m_opened = false;
+    if (m_set_aside_pending) {
+        m_set_aside_pending = false;
+        set_aside();
+    }
+}
+
+bool MetadataCache::open()
+{
+    QString error;
+    bool corrupt = false;
+    if (!open_connection(&error, &corrupt) && corrupt) {
+        // A damaged file is set aside and the cache starts again empty.
+        close();
+        if (set_aside()) {
+            if (m_log)
+                m_log(QStringLiteral("Metadata cache was damaged: set aside and started again (%1)")
+                          .arg(error));
+            corrupt = false;
+            error.clear();
+            open_connection(&error, &corrupt);
+        }
+    }
+    if (!error.isEmpty()) {
+        close();
+        m_failed = true;
+        if (m_log)
+            m_log(
+                QStringLiteral("Metadata cache not used (%1): reading every file with ExifTool").arg(error));
+        return false;
+    }
+    m_opened = true;
+    prune();
+    return !m_failed;
+}
+
+bool MetadataCache::open_connection(QString *error, bool *corrupt)
+{
+    *corrupt = false;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        *error = QStringLiteral("the SQLite driver of Qt SQL is not installed");
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
+        *error = QStringLiteral("cannot create the folder %1").arg(QFileInfo(m_path).absolutePath());
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_connection)
+        ? QSqlDatabase::database(m_connection, false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(m_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery query(db);
+    for (const char *statement : { "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+             "CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
+             "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT "
+             "NULL, "
+             "reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) WITHOUT "
+             "ROWID",
+             "CREATE TABLE IF NOT EXISTS info (key TEXT PRIMARY KEY NOT NULL, value TEXT)" }) {
+        if (!query.exec(QString::fromLatin1(statement))) {
+            const int code = native_code(query.lastError());
+            *corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
+            *error = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MetadataCache::set_aside()
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    bool moved = true;
+    for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        const QString file = m_path + suffix;
+        if (!QFile::exists(file))
+            continue;
+        // Never over an earlier damaged copy: a taken name gets a number.
+        QString target = QStringLiteral("%1.damaged-%2%3").arg(m_path, stamp, suffix);
+        for (int n = 1; QFile::exists(target) && n < 100; ++n)
+            target = QStringLiteral("%1.damaged-%2-%3%4").arg(m_path, stamp).arg(n).arg(suffix);
+        if (!QFile::rename(file, target))
+            moved = QFile::remove(file) && moved;
+    }
+    return moved;
+}
+
+bool MetadataCache::fail(const QString &what, const QString &error, int code)
+{
+    if (m_failed)
+        return false;
+    m_failed = true;
+    QString reason = error;
+    if (code == kSqliteBusy || code == kSqliteLocked)
+        reason = QStringLiteral("locked by another program for too long");
+    // A damaged file is set aside once the connection is closed, and the next run starts it again.
+    if (code == kSqliteCorrupt || code == kSqliteNotADatabase) {
+        m_set_aside_pending = true;
+        reason = QStringLiteral("the file is damaged and is set aside");
+    }
+    if (m_log)
+        m_log(QStringLiteral("Metadata cache not used (%1 failed: %2): reading the rest with ExifTool")
+                  .arg(what, reason));
+    return false;
+}
+
+bool MetadataCache::begin_write()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    // Taking the write lock at the start avoids a deadlock between two readers that both want to write.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(QStringLiteral("writing"), query.lastError().text(), native_code(query.lastError()));
+    return true;
+}
+
+bool MetadataCache::commit()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = query.lastError();
+        rollback();
+        return fail(QStringLiteral("writing"), error.text(), native_code(error));
+    }
+    return true;
+}
+
+void MetadataCache::rollback()
+{
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void MetadataCache::prune()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    const qint64 day = today();
+    if (!query.exec(QStringLiteral("SELECT value FROM info WHERE key = 'pruned_day'"))) {
+        fail(QStringLiteral("reading"), query.lastError().text(), native_code(query.lastError()));
+        return;
+    }
+    if (query.next() && query.value(0).toLongLong() == day)
+        return;
+    query.finish();
+    if (!begin_write())
+        return;
+    QSqlQuery drop(db);
+    drop.prepare(QStringLiteral("DELETE FROM files WHERE seen_day < ?"));
+    drop.addBindValue(day - kKeepDays);
+    QSqlQuery mark(db);
+    mark.prepare(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES ('pruned_day', ?)"));
+    mark.addBindValue(QString::number(day));
+    for (QSqlQuery *step : { &drop, &mark }) {
+        if (!step->exec()) {
+            const QSqlError error = step->lastError();
+            rollback();
+            fail(QStringLiteral("pruning"), error.text(), native_code(error));
+            return;
+        }
+    }
+    commit();
+}
+
+QHash<QString, CachedMetadata> MetadataCache::find(
+    const QList<std::pair<QString, FileStamp>> &files, const QString &reader)
+{
+    QHash<QString, CachedMetadata> found;
+    if (files.isEmpty() || !usable())
+        return found;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const qint64 day = today();
+    QStringList seen_before_today;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("BEGIN"))
+            || !query.prepare(QStringLiteral("SELECT device, inode, size, mtime_ns, ctime_ns, reader, main, "
+                                             "fallback, seen_day FROM files WHERE path = ?"))) {
+            const QSqlError error = query.lastError();
+            rollback();
+            fail(QStringLiteral("reading"), error.text(), native_code(error));
+            return {};
+        }
+        for (const auto &[path, identity] : files) {
+            query.bindValue(0, path);
+            if (!query.exec()) {
+                const QSqlError error = query.lastError();
+                query.finish();
+                rollback();
+                fail(QStringLiteral("reading"), error.text(), native_code(error));
+                return {};
+            }
+            if (!query.next())
+                continue;
+            const FileStamp stored { query.value(0).toLongLong(), query.value(1).toLongLong(),
+                query.value(2).toLongLong(), query.value(3).toLongLong(), query.value(4).toLongLong() };
+            if (stored != identity || query.value(5).toString() != reader)
+                continue;
+            const std::optional<CachedRow> main = decode_row(query.value(6).toByteArray());
+            // A row that cannot be read back counts as a miss; the store that follows replaces it.
+            if (!main)
+                continue;
+            CachedMetadata metadata { *main, std::nullopt };
+            if (!query.value(7).isNull()) {
+                metadata.fallback = decode_row(query.value(7).toByteArray());
+                if (!metadata.fallback)
+                    continue;
+            }
+            if (query.value(8).toLongLong() != day)
+                seen_before_today.append(path);
+            found.insert(path, std::move(metadata));
+        }
+        query.finish();
+        query.exec(QStringLiteral("COMMIT"));
+    }
+    // Noting the day of use costs a write only on the first run of each day.
+    if (!seen_before_today.isEmpty() && begin_write()) {
+        QSqlQuery mark(db);
+        mark.prepare(QStringLiteral("UPDATE files SET seen_day = ? WHERE path = ?"));
+        for (const QString &path : std::as_const(seen_before_today)) {
+            mark.bindValue(0, day);
+            mark.bindValue(1, path);
+            if (!mark.exec()) {
+                const QSqlError error = mark.lastError();
+                rollback();
+                fail(QStringLiteral("writing"), error.text(), native_code(error));
+                return found;
+            }
+        }
+        commit();
+    }
+    return found;
+}
+
+bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QString &reader)
+{
+    if (entries.isEmpty())
+        return true;
+    if (!usable() || !begin_write())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO files (path, device, inode, size, mtime_ns, ctime_ns, "
+                       "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const qint64 day = today();
+    for (const MetadataCacheEntry &entry : entries) {
+        const FileStamp &id = entry.identity;
+        query.bindValue(0, entry.path);
+        query.bindValue(1, id.device);
+        query.bindValue(2, id.inode);
+        query.bindValue(3, id.size);
+        query.bindValue(4, id.mtime_ns);
+        query.bindValue(5, id.ctime_ns);
+        query.bindValue(6, reader);
+        query.bindValue(7, encode_row(entry.metadata.main));
+        query.bindValue(8,
+            entry.metadata.fallback ? QVariant(encode_row(*entry.metadata.fallback))
+                                    : QVariant(QMetaType::fromType<QByteArray>()));
+        query.bindValue(9, day);
+        if (!query.exec()) {
+            const QSqlError error = query.lastError();
+            rollback();
+            return fail(QStringLiteral("writing"), error.text(), native_code(error));
+        }
+    }
+    return commit();
+}
+
+void MetadataCache::hold_entries(const QStringList &paths)
+{
+    m_held.clear();
+    if (paths.isEmpty() || !usable())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    read.prepare(QStringLiteral("SELECT device, inode, size, mtime_ns, ctime_ns FROM files WHERE path = ?"));
+    QStringList stale;
+    for (const QString &path : paths) {
+        read.bindValue(0, path);
+        if (!read.exec()) {
+            fail(QStringLiteral("reading"), read.lastError().text(), native_code(read.lastError()));
+            m_held.clear();
+            return;
+        }
+        if (!read.next())
+            continue;
+        const FileStamp stored { read.value(0).toLongLong(), read.value(1).toLongLong(),
+            read.value(2).toLongLong(), read.value(3).toLongLong(), read.value(4).toLongLong() };
+        read.finish();
+        if (file_stamp(path) == std::optional<FileStamp>(stored))
+            m_held.insert(path, stored);
+        else
+            stale.append(path);
+    }
+    if (stale.isEmpty() || !begin_write())
+        return;
+    QSqlQuery drop(db);
+    drop.prepare(QStringLiteral("DELETE FROM files WHERE path = ?"));
+    for (const QString &path : std::as_const(stale)) {
+        drop.bindValue(0, path);
+        if (!drop.exec()) {
+            const QSqlError error = drop.lastError();
+            rollback();
+            fail(QStringLiteral("writing"), error.text(), native_code(error));
+            m_held.clear();
+            return;
+        }
+    }
+    commit();
+}
+
+bool MetadataCache::move_entries(const QList<std::pair<QString, QString>> &renames)
+{
+    QHash<QString, FileStamp> held = std::exchange(m_held, {});
+    if (renames.isEmpty())
+        return true;
+    if (!usable() || !begin_write())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery drop(db);
+    drop.prepare(QStringLiteral("DELETE FROM files WHERE path = ?"));
+    QSqlQuery move(db);
+    move.prepare(QStringLiteral("UPDATE files SET path = ? WHERE path = ?"));
+    QSqlQuery settle(db);
+    settle.prepare(QStringLiteral("UPDATE files SET ctime_ns = ? WHERE path = ?"));
+    const auto failed = [this](QSqlQuery &query) {
+        const QSqlError error = query.lastError();
+        rollback();
+        return fail(QStringLiteral("moving entries"), error.text(), native_code(error));
+    };
+    const auto drop_at = [&drop](const QString &path) {
+        drop.bindValue(0, path);
+        return drop.exec();
+    };
+
+    // Steps in their order, so a file parked under a temporary name and moved on follows along.
+    for (const auto &[from, to] : renames) {
+        if (from == to)
+            continue;
+        if (!drop_at(to))
+            return failed(drop);
+        held.remove(to);
+        const auto entry = held.constFind(from);
+        if (entry == held.constEnd()) {
+            if (!drop_at(from))
+                return failed(drop);
+            continue;
+        }
+        move.bindValue(0, to);
+        move.bindValue(1, from);
+        if (!move.exec())
+            return failed(move);
+        const FileStamp identity = *entry;
+        held.remove(from);
+        held.insert(to, identity);
+    }
+    // A rename changes only the status-change time; anything else means another file is there now.
+    for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+        const std::optional<FileStamp> now = file_stamp(it.key());
+        FileStamp expected = it.value();
+        if (now)
+            expected.ctime_ns = now->ctime_ns;
+        if (now && *now == expected) {
+            settle.bindValue(0, now->ctime_ns);
+            settle.bindValue(1, it.key());
+            if (!settle.exec())
+                return failed(settle);
+        } else if (!drop_at(it.key())) {
+            return failed(drop);
+        }
+    }
+    return commit();
+}
+
+bool MetadataCache::clear()
+{
+    if (!usable() || !begin_write())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("DELETE FROM files"))) {
+        const QSqlError error = query.lastError();
+        rollback();
+        return fail(QStringLiteral("clearing"), error.text(), native_code(error));
+    }
+    if (!commit())
+        return false;
+    // Gives the space back; a failure here leaves an empty, valid cache.
+    query.exec(QStringLiteral("VACUUM"));
+    return true;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// One state of a file on disk. Any difference means its contents may have changed; the
+// status-change time also catches a tag edit that kept the size and the modification time.
+struct FileStamp {
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 size = -1;
+    qint64 mtime_ns = 0;
+    qint64 ctime_ns = 0;
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The identity of a regular file now, or nothing when it cannot be read.
+std::optional<FileStamp> file_stamp(const QString &path);
+
+// One ExifTool row as read: column names and their values, in the row's order.
+struct CachedRow {
+    QStringList names;
+    QStringList values;
+
+    friend bool operator==(const CachedRow &, const CachedRow &) = default;
+};
+
+// What the metadata passes read from one file, before any offset is applied.
+struct CachedMetadata {
+    CachedRow main; // the main pass's row
+    std::optional<CachedRow> fallback; // the fallback pass's row, once it has read the file
+};
+
+struct MetadataCacheEntry {
+    QString path;
+    FileStamp identity; // taken before ExifTool read the file
+    CachedMetadata metadata;
+};
+
+// The metadata cache: an SQLite file shared by the window and the command-line tool (WAL journal
+// and a busy time-out, so both can use it at once). An entry answers only for the same path,
+// identity and reader (ExifTool's version and the tag list). Every failure turns the cache off for
+// the rest of this object's life and is reported once; a corrupt file is set aside and rebuilt.
+// Use one object on one thread only (the thread that made it).
+class MetadataCache
+{
+public:
+    using LogCallback = std::function<void(const QString &)>;
+
+    // <user cache folder>/vellamorine/metadata.sqlite, shared by both programs.
+    static QString default_path();
+
+    explicit MetadataCache(const QString &path = default_path(), LogCallback log = {});
+    ~MetadataCache();
+    MetadataCache(const MetadataCache &) = delete;
+    MetadataCache &operator=(const MetadataCache &) = delete;
+
+    const QString &path() const { return m_path; }
+    // Opens on first use; false once the cache cannot be used.
+    bool usable();
+
+    // The entries whose key matches, by path; every other path is a miss. `reader` names
+    // ExifTool's version and the tag list.
+    QHash<QString, CachedMetadata> find(
+        const QList<std::pair<QString, FileStamp>> &files, const QString &reader);
+    // Stores or replaces entries in one transaction.
+    bool store(const QList<MetadataCacheEntry> &entries, const QString &reader);
+    // Before a run renames these files: keeps in mind the entries that still describe their files
+    // and drops the others, so that an edit made since the preview is never carried over.
+    void hold_entries(const QStringList &paths);
+    // After the run, in one transaction: each held entry follows its file through the renames, in
+    // their order, and takes the new status-change time where the file is still the same; every
+    // other entry of a path the renames touched is dropped.
+    bool move_entries(const QList<std::pair<QString, QString>> &renames);
+    // Drops every entry.
+    bool clear();
+
+    // Entries not seen for this many days are dropped, at most once a day.
+    static constexpr int kKeepDays = 90;
+
+private:
+    bool open();
+    void close();
+    bool open_connection(QString *error, bool *corrupt);
+    // Reports a failed statement once and turns the cache off; false. A damaged file is set aside
+    // when the connection closes.
+    bool fail(const QString &what, const QString &error, int code);
+    bool begin_write();
+    bool commit();
+    void rollback();
+    void prune();
+    bool set_aside();
+
+    QString m_path;
+    LogCallback m_log;
+    QString m_connection;
+    QHash<QString, FileStamp> m_held; // path -> identity, checked before the renames
+    bool m_opened = false;
+    bool m_failed = false;
+    bool m_set_aside_pending = false;
+};

@@ -1,0 +1,197 @@
+#include "metadata/cached_metadata_reader.h"
+
+#include "naming/rules.h"
+
+#include <QCryptographicHash>
+#include <QSet>
+
+namespace {
+
+// Raise when the passes ask ExifTool differently (options, character sets) in a way the tag lists
+// below do not show, so that no entry read the old way answers.
+constexpr int kReaderRevision = 1;
+
+bool is_source_file_column(const QString &name)
+{
+    return name == QLatin1String("SourceFile") || name == QStringLiteral("\uFEFFSourceFile")
+        || name == QLatin1String("Source File");
+}
+
+// The row as read, without the path it names (a rename would make that stale).
+CachedRow cached_row(const CsvRow &row)
+{
+    CachedRow kept;
+    const qsizetype count = std::min(row.names.size(), row.values.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (is_source_file_column(row.names.at(i)))
+            continue;
+        kept.names.append(row.names.at(i));
+        kept.values.append(row.values.at(i));
+    }
+    return kept;
+}
+
+CsvRow csv_row(const CachedRow &row)
+{
+    return CsvRow { row.names, row.values };
+}
+
+} // namespace
+
+CachedMetadataReader::CachedMetadataReader(ExifToolClient &client, MetadataCache *cache)
+    : m_client(client)
+    , m_cache(cache)
+    , m_reader(client.exiftool_version.trimmed().isEmpty() ? QString() : reader_key(client.exiftool_version))
+{
+}
+
+QString CachedMetadataReader::reader_key(const QString &exiftool_version)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QStringList &list :
+        { EXIFTOOL_METADATA_TAGS, EXIFTOOL_FALLBACK_TAGS, QStringList { EXIFTOOL_DATE_FORMAT } })
+        hash.addData(list.join(u'\n').toUtf8() + '\0');
+    return QStringLiteral("exiftool %1; tags %2.%3")
+        .arg(exiftool_version.trimmed())
+        .arg(kReaderRevision)
+        .arg(QString::fromLatin1(hash.result().toHex().left(16)));
+}
+
+bool CachedMetadataReader::cache_usable() const
+{
+    // Without ExifTool's version no entry can be told apart from one another version read.
+    return m_cache && !m_reader.isEmpty() && m_cache->usable();
+}
+
+MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &files, int tz_offset_minutes,
+    int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+    const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
+{
+    if (!cache_usable()) {
+        m_read_count += files.size();
+        return m_client.get_media_metadata(
+            files, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
+    }
+
+    // Each identity is taken before ExifTool reads the file: a change made meanwhile shows as a
+    // different identity next time, never as a stale entry.
+    QList<std::pair<QString, FileStamp>> keyed;
+    keyed.reserve(files.size());
+    for (const QString &file : files) {
+        if (const std::optional<FileStamp> identity = file_stamp(file)) {
+            m_identities.insert(file, *identity);
+            keyed.append({ file, *identity });
+        }
+    }
+    const QHash<QString, CachedMetadata> hits = m_cache->find(keyed, m_reader);
+
+    MediaMetadataResult result;
+    QStringList misses;
+    QHash<QString, QString> miss_by_norm;
+    for (const QString &file : files) {
+        const auto hit = hits.constFind(file);
+        if (hit == hits.constEnd()) {
+            misses.append(file);
+            miss_by_norm.insert(ren_media_norm_path(file), file);
+            continue;
+        }
+        m_entries.insert(file, *hit);
+        ++m_cached_count;
+        if (std::optional<MediaMetadata> record
+            = m_client.process_metadata_row(file, csv_row(hit->main), tz_offset_minutes, on_event)) {
+            result.processed_paths.insert(record->file_path);
+            result.records.append(std::move(*record));
+        }
+    }
+    if (misses.isEmpty()) {
+        if (on_progress)
+            on_progress(progress_to);
+        return result;
+    }
+
+    QHash<QString, CachedRow> fresh;
+    m_client.on_row = [&](const QString &path, const CsvRow &row) {
+        const auto file = miss_by_norm.constFind(ren_media_norm_path(path));
+        if (file != miss_by_norm.constEnd())
+            fresh.insert(*file, cached_row(row));
+    };
+    MediaMetadataResult read = m_client.get_media_metadata(
+        misses, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
+    m_client.on_row = {};
+    m_read_count += misses.size();
+    if (cancel && cancel())
+        return {};
+
+    // Only files ExifTool gave a row for are kept: a file it could not read is asked again next time.
+    QList<MetadataCacheEntry> entries;
+    for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
+        const auto identity = m_identities.constFind(it.key());
+        if (identity == m_identities.constEnd())
+            continue;
+        CachedMetadata metadata { it.value(), std::nullopt };
+        m_entries.insert(it.key(), metadata);
+        entries.append({ it.key(), *identity, std::move(metadata) });
+    }
+    m_cache->store(entries, m_reader);
+
+    result.records += read.records;
+    result.processed_paths.unite(read.processed_paths);
+    return result;
+}
+
+void CachedMetadataReader::process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
+    int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+    const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
+{
+    if (!cache_usable()) {
+        m_client.process_fallback_files(
+            files, records, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
+        return;
+    }
+
+    QSet<QString> recorded;
+    for (const MediaMetadata &record : std::as_const(records))
+        recorded.insert(ren_media_norm_path(record.file_path));
+    QStringList unread;
+    for (const QString &file : files) {
+        const auto entry = m_entries.constFind(file);
+        if (entry == m_entries.constEnd() || !entry->fallback) {
+            unread.append(file);
+            continue;
+        }
+        const QString key = ren_media_norm_path(file);
+        if (recorded.contains(key))
+            continue;
+        if (std::optional<MediaMetadata> record
+            = ExifToolClient::fallback_record(file, csv_row(*entry->fallback), tz_offset_minutes, on_event)) {
+            records.append(std::move(*record));
+            recorded.insert(key);
+        }
+    }
+    if (unread.isEmpty()) {
+        if (on_progress)
+            on_progress(progress_to);
+        return;
+    }
+
+    QHash<QString, CachedRow> fresh;
+    m_client.on_row
+        = [&fresh](const QString &path, const CsvRow &row) { fresh.insert(path, cached_row(row)); };
+    m_client.process_fallback_files(
+        unread, records, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
+    m_client.on_row = {};
+    if (cancel && cancel())
+        return;
+
+    // The fallback's row joins the main pass's row of the same entry.
+    QList<MetadataCacheEntry> entries;
+    for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
+        const auto entry = m_entries.find(it.key());
+        const auto identity = m_identities.constFind(it.key());
+        if (entry == m_entries.end() || identity == m_identities.constEnd())
+            continue;
+        entry->fallback = it.value();
+        entries.append({ it.key(), *identity, *entry });
+    }
+    m_cache->store(entries, m_reader);
+}

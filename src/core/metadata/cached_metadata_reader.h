@@ -1,0 +1,49 @@
+#pragma once
+
+#include "cache/metadata_cache.h"
+#include "metadata/exiftool_client.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Both metadata passes with the cache in front: a file whose entry still matches is answered from
+// the cache, the rest go to ExifTool, and what ExifTool read is stored. The offset is applied after
+// the cache, so the records are the ones ExifTool alone would give. Without a cache (or once it
+// fails) every file goes to ExifTool.
+class CachedMetadataReader
+{
+public:
+    CachedMetadataReader(ExifToolClient &client, MetadataCache *cache);
+    CachedMetadataReader(const CachedMetadataReader &) = delete;
+    CachedMetadataReader &operator=(const CachedMetadataReader &) = delete;
+
+    MediaMetadataResult get_media_metadata(const QStringList &files, int tz_offset_minutes, int progress_from,
+        int progress_to, const ExifToolEventCallback &on_event, const ExifToolProgressCallback &on_progress,
+        const ExifToolCancelCallback &cancel);
+
+    void process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
+        int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+        const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel);
+
+    // Files of the main pass answered from the cache, and files sent to ExifTool.
+    qsizetype cached_count() const { return m_cached_count; }
+    qsizetype read_count() const { return m_read_count; }
+
+    // What an entry is valid for besides the file itself: ExifTool's version and the tags and
+    // options both passes ask for, so a change to either reads every file again.
+    static QString reader_key(const QString &exiftool_version);
+
+private:
+    bool cache_usable() const;
+
+    ExifToolClient &m_client;
+    MetadataCache *m_cache;
+    QString m_reader;
+    // Per path (as requested) of this run: the identity taken before reading, and what was read.
+    QHash<QString, FileStamp> m_identities;
+    QHash<QString, CachedMetadata> m_entries;
+    qsizetype m_cached_count = 0;
+    qsizetype m_read_count = 0;
+};

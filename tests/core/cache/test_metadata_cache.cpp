@@ -1,0 +1,230 @@
+// The metadata cache in front of the real ExifTool: an unchanged file is answered from it, every
+// kind of change reads the file again, and a cache that cannot be used never fails a run.
+#include "cache/metadata_cache.h"
+#include "metadata/cached_metadata_reader.h"
+#include "metadata/exiftool_client.h"
+#include "media_fixtures.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QDateTime kFirst(QDate(2021, 6, 1), QTime(10, 0), Qt::UTC);
+
+bool run_exiftool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("exiftool"), arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+struct Read {
+    QStringList times; // "name date_time" per record, sorted
+    qsizetype cached = 0;
+    qsizetype read = 0;
+    QStringList log;
+};
+
+// One main pass (and the fallback for the files without a time), as the worker runs them.
+Read read_folder(const QStringList &files, MetadataCache *cache, const QString &exiftool_version = QString())
+{
+    ExifToolClient client;
+    if (!client.check_available())
+        qFatal("ExifTool is needed");
+    if (!exiftool_version.isEmpty())
+        client.exiftool_version = exiftool_version;
+    CachedMetadataReader reader(client, cache);
+    Read result;
+    const auto on_event = [&result](const LogEvent &event) { result.log.append(event.message); };
+    MediaMetadataResult metadata = reader.get_media_metadata(files, 0, 0, 80, on_event, {}, {});
+    QStringList missing;
+    for (const QString &file : files) {
+        if (!metadata.processed_paths.contains(file))
+            missing.append(file);
+    }
+    reader.process_fallback_files(missing, metadata.records, 0, 80, 100, on_event, {}, {});
+    for (const MediaMetadata &record : std::as_const(metadata.records))
+        result.times.append(QFileInfo(record.file_path).fileName() + u' ' + record.date_time);
+    result.times.sort();
+    result.cached = reader.cached_count();
+    result.read = reader.read_count();
+    return result;
+}
+
+} // namespace
+
+class TestMetadataCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void change_reads_again_data();
+    void change_reads_again();
+    void unusable_cache_reads_everything_data();
+    void unusable_cache_reads_everything();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestMetadataCache::initTestCase()
+{
+    isolate_home();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestMetadataCache::change_reads_again_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("hit");
+
+    QTest::newRow("unchanged") << "none" << true;
+    QTest::newRow("tags rewritten: size and times") << "rewrite" << false;
+    QTest::newRow("modification time") << "touch" << false;
+    // exiftool -P in place keeps size, modification time and inode: only the status-change time tells.
+    QTest::newRow("tag edit keeping size and modification time") << "edit-in-place" << false;
+    QTest::newRow("replaced by a copy (new inode)") << "copy" << false;
+    QTest::newRow("other ExifTool version") << "version" << false;
+    QTest::newRow("moved to another path") << "move" << false;
+}
+
+void TestMetadataCache::change_reads_again()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, hit);
+
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QString file = make_stamped_jpegs(folder, 1, kFirst).first();
+    // A whole-second modification time, as files from a camera card have: exiftool -P keeps it exactly.
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), { "-m", "-d", "2021-06-01 10:00:00", file }), 0);
+    MetadataCache cache(folder + QStringLiteral("/cache/metadata.sqlite"));
+    const Read cold = read_folder({ file }, &cache);
+    QCOMPARE(cold.read, 1);
+    QCOMPARE(cold.times, QStringList { QStringLiteral("IMG_0001.jpg 2021-06-01_10.00.00") });
+
+    const std::optional<FileStamp> before = file_stamp(file);
+    QVERIFY(before);
+    QString version;
+    if (change == QLatin1String("rewrite")) {
+        QVERIFY(run_exiftool(
+            { "-overwrite_original", "-DateTimeOriginal=2021:06:01 12:30:00", "-Artist=Someone", file }));
+    } else if (change == QLatin1String("touch")) {
+        QVERIFY(QProcess::execute(QStringLiteral("touch"), { "-m", "-d", "2020-01-01 00:00:00", file }) == 0);
+    } else if (change == QLatin1String("edit-in-place")) {
+        QTest::qSleep(20); // past the file system's clock tick, so the status-change time moves
+        QVERIFY(run_exiftool({ "-P", "-overwrite_original_in_place", "-AllDates+=1:00", file }));
+        const std::optional<FileStamp> after = file_stamp(file);
+        QVERIFY(after);
+        QCOMPARE(after->size, before->size);
+        QCOMPARE(after->mtime_ns, before->mtime_ns);
+        QCOMPARE(after->inode, before->inode);
+        QVERIFY(after->ctime_ns != before->ctime_ns);
+    } else if (change == QLatin1String("copy")) {
+        // Same bytes and times under the same name, but another file.
+        const QString copy = file + QStringLiteral(".copy");
+        QVERIFY(QProcess::execute(QStringLiteral("cp"), { "--preserve=timestamps", file, copy }) == 0);
+        QVERIFY(QProcess::execute(QStringLiteral("mv"), { "-f", copy, file }) == 0);
+        const std::optional<FileStamp> after = file_stamp(file);
+        QVERIFY(after);
+        QCOMPARE(after->size, before->size);
+        QCOMPARE(after->mtime_ns, before->mtime_ns);
+        QVERIFY(after->inode != before->inode);
+    } else if (change == QLatin1String("version")) {
+        version = QStringLiteral("0.01");
+    } else if (change == QLatin1String("move")) {
+        const QString moved = folder + QStringLiteral("/IMG_0002.jpg");
+        QVERIFY(QFile::rename(file, moved));
+        file = moved;
+    }
+
+    const Read warm = read_folder({ file }, &cache, version);
+    QCOMPARE(warm.cached, hit ? 1 : 0);
+    QCOMPARE(warm.read, hit ? 0 : 1);
+    // What the cache answered, or what was read again, is what ExifTool alone reads now.
+    QCOMPARE(warm.times, read_folder({ file }, nullptr).times);
+    if (!hit) {
+        const Read again = read_folder({ file }, &cache, version);
+        QCOMPARE(again.cached, 1);
+        QCOMPARE(again.times, warm.times);
+    }
+}
+
+void TestMetadataCache::unusable_cache_reads_everything_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("damaged file") << "damaged";
+    QTest::newRow("folder cannot be made") << "blocked";
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("locked by another writer") << "locked";
+}
+
+void TestMetadataCache::unusable_cache_reads_everything()
+{
+    QFETCH(QString, fault);
+
+    const QString folder = m_dir.filePath(QStringLiteral("fault-") + fault);
+    const QStringList files = make_stamped_jpegs(folder + QStringLiteral("/photos"), 3, kFirst, 60);
+    const QString cache_folder = folder + QStringLiteral("/cache");
+    const QString cache_path = cache_folder + QStringLiteral("/metadata.sqlite");
+    const QString locker = QStringLiteral("locker");
+    const auto unlock = qScopeGuard([&] {
+        if (QSqlDatabase::contains(locker)) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(locker);
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(locker);
+        }
+        QFile::setPermissions(cache_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    if (fault == QLatin1String("damaged")) {
+        write_file(cache_path, QByteArray("this is not a database, ").repeated(200));
+    } else if (fault == QLatin1String("blocked")) {
+        write_file(cache_folder, QByteArray("a file where the folder should be"));
+    } else if (fault == QLatin1String("read-only")) {
+        if (::geteuid() == 0)
+            QSKIP("the superuser writes into read-only folders");
+        QVERIFY(QDir().mkpath(cache_folder));
+        QVERIFY(QFile::setPermissions(cache_folder, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (fault == QLatin1String("locked")) {
+        MetadataCache(cache_path).usable(); // made, empty
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), locker);
+        db.setDatabaseName(cache_path);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+
+    QStringList log;
+    MetadataCache cache(cache_path, [&log](const QString &line) { log.append(line); });
+    const Read read = read_folder(files, &cache);
+    QCOMPARE(read.times.size(), 3);
+    QCOMPARE(read.times, read_folder(files, nullptr).times);
+    QCOMPARE(read.read, 3);
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith(QStringLiteral("Metadata cache")), qPrintable(log.first()));
+
+    if (fault == QLatin1String("damaged")) {
+        // The damaged file was set aside and a new cache took its place: the next run hits.
+        QStringList aside = QDir(cache_folder).entryList({ QStringLiteral("metadata.sqlite.damaged-*") });
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(read_folder(files, &cache).cached, 3);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMetadataCache)
+#include "test_metadata_cache.moc"

@@ -1,0 +1,215 @@
+// The worker with the metadata cache: the same preview rows whether the cache is cold, warm or off,
+// and a rerun over files the worker renamed reads nothing from ExifTool.
+#include "engine/rename_worker.h"
+#include "media_fixtures.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    bool ok = false;
+    QStringList rows; // "original -> new"
+    QStringList log;
+    QStringList reads; // ExifTool starts that read files (the version check left out)
+    qsizetype cached = 0;
+    qsizetype read = 0;
+};
+
+// Runs a preview (or a rename after `plan`'s preview) with the real ExifTool behind a wrapper that
+// notes every start.
+Run run_worker(const QString &folder, const QString &cache_path, bool preview, int tz_offset_minutes = 0,
+    const std::optional<PreviewPlanCache> &plan = std::nullopt,
+    std::optional<PreviewPlanCache> *plan_out = nullptr)
+{
+    const QString starts = QDir::temp().filePath(
+        QStringLiteral("vellamorine-cache-starts-%1.log").arg(QCoreApplication::applicationPid()));
+    QFile::remove(starts);
+    const QString wrapper = write_script(QFileInfo(starts).absolutePath()
+            + QStringLiteral("/vellamorine-cache-exiftool-%1").arg(QCoreApplication::applicationPid()),
+        QStringLiteral("echo \"$*\" >> '%1'\nexec /usr/bin/exiftool \"$@\"").arg(starts));
+    qputenv("RENAME_MEDIA_EXIFTOOL_PATH", wrapper.toUtf8());
+
+    AppConfig config;
+    config.tz_offset_minutes = tz_offset_minutes;
+    config.undo_log_prefix = QStringLiteral("cache_");
+    config.use_metadata_cache = !cache_path.isEmpty();
+    RenameWorker worker({ folder }, preview, std::nullopt, QStringLiteral("all"), config);
+    worker.metadata_cache_path = cache_path;
+    worker.preview_plan_cache = plan;
+    Run run;
+    QObject receiver;
+    QObject::connect(&worker, &RenameWorker::log_message, &receiver,
+        [&run](const QString &line) { run.log.append(line); });
+    QObject::connect(&worker, &RenameWorker::preview_ready, &receiver, [&run](const PreviewRows &rows) {
+        for (const PreviewRow &row : rows)
+            run.rows.append(row.original + QStringLiteral(" -> ") + row.new_name);
+    });
+    QObject::connect(
+        &worker, &RenameWorker::finished, &receiver, [&run](bool ok, const QString &) { run.ok = ok; });
+    worker.start();
+    if (!worker.wait(180000))
+        qFatal("the worker did not end");
+    QCoreApplication::processEvents();
+    qunsetenv("RENAME_MEDIA_EXIFTOOL_PATH");
+
+    run.cached = worker.metadata_cached_count;
+    run.read = worker.metadata_read_count;
+    for (const QString &line : QString::fromUtf8(read_all(starts)).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line != QLatin1String("-ver"))
+            run.reads.append(line);
+    }
+    if (plan_out)
+        *plan_out = worker.preview_plan_cache;
+    return run;
+}
+
+// Every kind of file the passes treat apart: stills, a Live Photo (HEIC and MOV), a video with a
+// length, panoramas by shape and by keyword, and undated files that go through the ExifTool
+// fallback and then the dated-folder fallback.
+QString make_mixed_folder(const QString &root)
+{
+    const QString folder = root + QStringLiteral("/20160816___Paris");
+    QDir().mkpath(folder);
+    const QString still = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
+        folder + QStringLiteral("/IMG_0001.HEIC"));
+    const QString live = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
+        folder + QStringLiteral("/IMG_0002.HEIC"));
+    const QString video = copy_corpus_file(
+        QStringLiteral("exiftool/QuickTime.mov"), folder + QStringLiteral("/IMG_0002.MOV"));
+    if (still.isEmpty() || live.isEmpty() || video.isEmpty())
+        return QString();
+    const QString wide = make_image(folder + QStringLiteral("/IMG_0003.jpg"), QSize(300, 100));
+    const QString tagged = make_image(folder + QStringLiteral("/IMG_0004.jpg"));
+    make_image(folder + QStringLiteral("/old1.jpg"));
+    make_image(folder + QStringLiteral("/old2.jpg"));
+    make_image(folder + QStringLiteral("/old3.png"));
+    const bool stamped = stamp_tags({ { still, { "-DateTimeOriginal=2016:08:16 08:00:00" } },
+        { live, { "-DateTimeOriginal=2016:08:16 08:05:00" } },
+        { video, { "-QuickTime:CreateDate=2016:08:16 08:05:00" } },
+        { wide, { "-DateTimeOriginal=2016:08:16 09:00:00" } },
+        { tagged, { "-DateTimeOriginal=2016:08:16 09:30:00", "-Keywords=Panorama" } } });
+    return stamped ? folder : QString();
+}
+
+} // namespace
+
+class TestWorkerMetadataCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void same_rows_cold_warm_and_off_data();
+    void same_rows_cold_warm_and_off();
+    void rerun_after_rename_reads_nothing();
+    void tag_edit_between_preview_and_rename_is_read_again();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+void TestWorkerMetadataCache::initTestCase()
+{
+    isolate_home();
+    QVERIFY(m_dir.isValid());
+    m_folder = make_mixed_folder(m_dir.filePath(QStringLiteral("mixed")));
+    QVERIFY2(!m_folder.isEmpty(), "the shared camera files are needed for HEIC and MOV");
+}
+
+void TestWorkerMetadataCache::same_rows_cold_warm_and_off_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::newRow("no offset") << 0;
+    // The offset is applied after the cache: a warm cache read with another offset gives that offset.
+    QTest::newRow("offset of 90 minutes") << 90;
+}
+
+void TestWorkerMetadataCache::same_rows_cold_warm_and_off()
+{
+    QFETCH(int, offset);
+    const QString cache = m_dir.filePath(QStringLiteral("cache-%1/metadata.sqlite").arg(offset));
+
+    const Run off = run_worker(m_folder, QString(), true, offset);
+    QVERIFY(off.ok);
+    QCOMPARE(off.rows.size(), 8);
+    QVERIFY(!off.reads.isEmpty());
+    QVERIFY(!QFile::exists(cache));
+
+    // Cold with no offset, so the warm run below must apply its offset to what the cache holds.
+    const Run cold = run_worker(m_folder, cache, true, offset == 0 ? 0 : -offset);
+    QVERIFY(cold.ok);
+    QCOMPARE(cold.cached, 0);
+    QCOMPARE(cold.read, 8);
+    if (offset == 0)
+        QCOMPARE(cold.rows, off.rows);
+
+    const Run warm = run_worker(m_folder, cache, true, offset);
+    QVERIFY(warm.ok);
+    QCOMPARE(warm.rows, off.rows);
+    QCOMPARE(warm.cached, 8);
+    QCOMPARE(warm.read, 0);
+    QCOMPARE(warm.reads, QStringList());
+    QVERIFY(warm.log.contains(
+        QStringLiteral("Metadata of 8 files came from the metadata cache, 0 were read with ExifTool.")));
+}
+
+void TestWorkerMetadataCache::rerun_after_rename_reads_nothing()
+{
+    const QString folder = make_mixed_folder(m_dir.filePath(QStringLiteral("renamed")));
+    QVERIFY(!folder.isEmpty());
+    const QString cache = m_dir.filePath(QStringLiteral("cache-renamed/metadata.sqlite"));
+    std::optional<PreviewPlanCache> plan;
+    const Run preview = run_worker(folder, cache, true, 0, std::nullopt, &plan);
+    QVERIFY(preview.ok && plan);
+    const QStringList before = list_names(folder);
+
+    const Run rename = run_worker(folder, cache, false, 0, plan);
+    QVERIFY(rename.ok);
+    QVERIFY(list_names(folder) != before);
+
+    const Run rerun = run_worker(folder, cache, true);
+    QVERIFY(rerun.ok);
+    QCOMPARE(rerun.reads, QStringList());
+    QCOMPARE(rerun.cached, 8);
+    // Every file already carries its planned name.
+    for (const QString &row : rerun.rows) {
+        const QStringList names = row.split(QStringLiteral(" -> "));
+        QCOMPARE(names.first(), names.last());
+    }
+}
+
+// A tag edit that keeps size and modification time, made after the preview filled the cache: the
+// rename must not carry the old entry over to the new name.
+void TestWorkerMetadataCache::tag_edit_between_preview_and_rename_is_read_again()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("edited/Lyon"));
+    const QStringList files
+        = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0), Qt::UTC), 60);
+    for (const QString &file : files)
+        QCOMPARE(QProcess::execute(QStringLiteral("touch"), { "-m", "-d", "2022-04-05 12:00:00", file }), 0);
+    const QString cache = m_dir.filePath(QStringLiteral("cache-edited/metadata.sqlite"));
+    std::optional<PreviewPlanCache> plan;
+    QVERIFY(run_worker(folder, cache, true, 0, std::nullopt, &plan).ok);
+
+    QTest::qSleep(20); // past the file system's clock tick, so the status-change time moves
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("exiftool"),
+            { "-q", "-P", "-overwrite_original_in_place", "-DateTimeOriginal+=0:0:0 5:00:00", files.last() }),
+        0);
+    QVERIFY(run_worker(folder, cache, false, 0, plan).ok);
+
+    const Run cached = run_worker(folder, cache, true);
+    QCOMPARE(cached.read, 1);
+    QCOMPARE(cached.rows, run_worker(folder, QString(), true).rows);
+    QVERIFY2(cached.rows.last().contains(QStringLiteral("16.02.00")), qPrintable(cached.rows.join(u';')));
+}
+
+QTEST_GUILESS_MAIN(TestWorkerMetadataCache)
+#include "test_worker_metadata_cache.moc"
