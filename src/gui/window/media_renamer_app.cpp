@@ -97,6 +97,7 @@ void MediaRenamerApp::initUI()
     setMinimumSize(UI_PX_WINDOW_MIN_WIDTH, UI_PX_WINDOW_MIN_HEIGHT);
     _build_menus();
     build_main_ui(*this, BUTTON_HEIGHT, [](QWidget *parent) -> QSpinBox * { return new ReverseSpinBox(parent); });
+    preview_table_ui->attach_tables();
     bind_main_ui_events(*this);
     init_main_ui_state(*this);
     _schedule_apply_titlebar_caption_color();
