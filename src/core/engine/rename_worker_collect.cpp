@@ -36,7 +36,7 @@ public:
 private:
     ExifToolClient &m_client;
 };
-// Texts that many records repeat (a folder's Event/Location label, a capture day, a camera make)
+// Texts that many records repeat (a folder's Event/Location label, a capture day or second, a camera make)
 // are held once and shared by every record that carries them.
 class SharedTexts
 {
@@ -53,6 +53,7 @@ public:
     }
     void share(FileInfo &record)
     {
+        share(record.DateTime); // a Live Photo's two files, a burst
         share(record.DateOnly);
         share(record.CityName);
         share(record.VideoDuration);

@@ -451,6 +451,9 @@ private slots:
         show_and_fill(rows);
         QString reasons = QStringLiteral("not opened");
         close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) { reasons = dialog->reasons_text(); });
+        // A person's double-click: the first press picks the row, the second opens it.
+        QTest::mousePress(right->viewport(), Qt::LeftButton, Qt::NoModifier, row_center(right, 1));
+        QTest::mouseRelease(right->viewport(), Qt::LeftButton, Qt::NoModifier, row_center(right, 1));
         QTest::mouseDClick(right->viewport(), Qt::LeftButton, Qt::NoModifier, row_center(right, 1));
         QCOMPARE(reasons, QString()); // no records held: the names alone
     }
