@@ -4,7 +4,8 @@
 # sixteen tags over the same files, several rounds in one run. Prints the preview's peak memory
 # (target: at most 120 MB at 100,000 files), its memory per file and the median, minimum and maximum
 # wall-time ratio (target: median at most 0.6).
-# Usage: bench/large_library.sh [files] [rounds] [--no-reference]
+# Usage: bench/large_library.sh [files] [rounds] [--no-reference]   (default: 100000 files, 1 round:
+# one round over 100,000 files takes several minutes; give more rounds on a quiet machine)
 #   --no-reference  time the preview alone (for the one-off run over a million files)
 # BUILD_DIR chooses the build folder (default: build). Everything is written under a fresh temporary
 # folder, HOME included; LARGE_LIBRARY_DIR keeps the files in that folder instead and reuses them on
@@ -12,7 +13,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 files="${1:-100000}"
-rounds="${2:-3}"
+rounds="${2:-1}"
 reference=1
 [ "${3:-}" = "--no-reference" ] && reference=0
 bench_setup vellamorine-cli
