@@ -1,11 +1,13 @@
-// A preview of 100,000 rows shown in the two tables: the window fills them 300 rows per pass.
+// A preview of 100,000 rows shown in the two tables, two views over one model of the rows: the rows
+// show at once, the widest names (for the column widths) are looked for over several passes.
 #include "window_bench.h"
 
 #include "controllers/preview_table_controller.h"
 #include "window/media_renamer_app.h"
 
 #include <QElapsedTimer>
-#include <QTableWidget>
+#include <QFile>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,6 +17,19 @@
 namespace {
 
 constexpr int ROWS = 100000;
+
+// Resident memory of this process in MiB now (VmRSS), or -1 where /proc is missing.
+double resident_memory_mib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
 
 // Rows and records shaped like a camera folder's preview: every tenth file keeps its name.
 void make_preview(PreviewRows &rows, FileInfoList &records)
@@ -58,9 +73,8 @@ static const WindowBenchRegistration preview_tables_case(
                 return false;
             window.preview_records = records;
             bool filled = false;
-            int chunks = 0;
-            QObject::connect(window.preview_table_ui, &PreviewTableController::preview_chunk_filled,
-                [&chunks](int, int) { ++chunks; });
+            // What the tables add to the rows and records the window holds anyway.
+            const double memory_before = resident_memory_mib();
             QObject::connect(window.preview_table_ui, &PreviewTableController::preview_fill_finished,
                 [&filled] { filled = true; });
             // The longest gap between passes of the event loop from the hand-over to the last row.
@@ -83,7 +97,7 @@ static const WindowBenchRegistration preview_tables_case(
             if (!wait_until([&filled] { return filled; }, 120000))
                 return false;
             ticker.stop();
-            report(QStringLiteral("longest stall while the tables fill"),
+            report(QStringLiteral("longest stall while the tables fill and the columns are measured"),
                 QStringLiteral("%1 ms").arg(double(longest_fill_gap) / 1e6, 0, 'f', 1));
             // The last row is shown once the header sync has sized the columns and the tables repainted.
             wait_until([&window] { return !window._sync_preview_header_timer->isActive(); }, 5000);
@@ -92,15 +106,17 @@ static const WindowBenchRegistration preview_tables_case(
             window.preview_right_table->repaint();
             report(QStringLiteral("last row shown after"),
                 QStringLiteral("%1 s").arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 3));
-            const QTableWidgetItem *last = window.preview_right_table->item(ROWS - 1, 0);
-            const bool filled_ok = last && last->text() == rows.last().new_name
-                && window.preview_left_table->rowCount() == ROWS;
-            report(QStringLiteral("chunks"), QString::number(chunks));
+            report(QStringLiteral("memory for the tables"),
+                QStringLiteral("%1 MiB (target at most 80 MB)").arg(resident_memory_mib() - memory_before, 0, 'f', 1));
+            const QAbstractItemModel *model = window.preview_right_table->model();
+            const bool filled_ok = model->rowCount() == ROWS
+                && model->index(ROWS - 1, 1).data().toString() == rows.last().new_name
+                && window.preview_left_table->model() == model;
             // A new preview or selection empties the full tables first.
             QElapsedTimer clear_clock;
             clear_clock.start();
             window.clear_preview_rows();
             report(QStringLiteral("clearing the full tables took"),
                 QStringLiteral("%1 ms").arg(double(clear_clock.nsecsElapsed()) / 1e6, 0, 'f', 1));
-            return filled_ok && window.preview_left_table->rowCount() == 0;
+            return filled_ok && window.preview_left_table->model()->rowCount() == 0;
         } });

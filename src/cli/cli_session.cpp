@@ -1,4 +1,5 @@
 #include "cli_session.h"
+#include "preview_output.h"
 
 #include "cache/metadata_cache.h"
 #include "records/app_meta.h"
@@ -31,9 +32,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kUnchanged = QStringLiteral("Unchanged (already compliant)");
-const QString kMissingCaptureTime = QStringLiteral("missing capture time");
-const QString kInvalidName = QStringLiteral("name is not valid UTF-8");
 int g_signal_pipe[2] = {-1, -1};
 
 extern "C" void forward_stop_signal(int)
@@ -192,6 +190,8 @@ int CliSession::run_preview_or_rename()
     const QStringList inputs = worker_inputs(filter);
 
     RenameWorker preview(inputs, true, std::nullopt, filter, config);
+    // Only a rename reuses the preview's plan; a preview alone lets it go once its rows are made.
+    preview.keep_preview_plan = renaming;
     PreviewRows rows;
     QString preview_message;
     connect(&preview, &RenameWorker::preview_ready, this, [&rows](const PreviewRows &r) { rows = r; });
@@ -199,45 +199,10 @@ int CliSession::run_preview_or_rename()
             [&preview_message](bool, const QString &message) { preview_message = message; });
     const bool previewed = run_worker(preview);
 
-    Json result;
-    result["success"] = previewed;
-    result["message"] = utf8(preview_message);
-    Json json_rows = Json::array();
-    QStringList human;
-    QString current_folder;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString folder = i < preview.preview_records.size()
-            ? ren_media_parent_path(preview.preview_records.at(i)->File)
-            : QString();
-        const PreviewRow &row = rows.at(i);
-        json_rows.push_back(Json{{"folder", utf8(folder)}, {"original", utf8(row.original)},
-                                 {"new", utf8(row.new_name)}});
-        if (folder != current_folder || i == 0) {
-            if (!human.isEmpty())
-                human.append(QString());
-            human.append(folder + QLatin1Char(':'));
-            current_folder = folder;
-        }
-        human.append(QStringLiteral("  %1  ->  %2")
-                         .arg(row.original, row.new_name == row.original ? kUnchanged : row.new_name));
-    }
-    result["rows"] = json_rows;
-    Json skipped = Json::array();
-    const auto list_skipped = [&](const QStringList &paths, const QString &reason) {
-        for (const QString &path : paths)
-            skipped.push_back(Json{{"path", utf8(path)}, {"reason", utf8(reason)}});
-        if (paths.isEmpty())
-            return;
-        if (!human.isEmpty())
-            human.append(QString());
-        human.append(QStringLiteral("Skipped (%1):").arg(reason));
-        for (const QString &path : paths)
-            human.append(QStringLiteral("  ") + path);
-    };
-    list_skipped(preview.skipped_missing_capture_time_paths, kMissingCaptureTime);
-    list_skipped(preview.skipped_invalid_name_paths, kInvalidName);
-    result["skipped"] = skipped;
-
+    // The output is written a row at a time after the run, never built whole first.
+    const PreviewListing listing{rows, preview.preview_records, preview.skipped_missing_capture_time_paths,
+        preview.skipped_invalid_name_paths};
+    const OutputSink to_stdout = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
     const bool stopped = m_stop_requested || preview.cancelled;
     if (!previewed && !stopped)
         report_failure(preview, preview_message);
@@ -245,22 +210,20 @@ int CliSession::run_preview_or_rename()
                                             [](const PreviewRow &row) { return row.new_name != row.original; });
     if (!renaming || !previewed || stopped) {
         if (m_options.json)
-            print_out(QString::fromStdString(result.dump(2, ' ', false, Json::error_handler_t::replace)) + u'\n');
-        else if (!human.isEmpty())
-            print_out(human.join(u'\n') + u'\n');
+            write_preview_json(listing, previewed, preview_message, std::nullopt, to_stdout);
+        else
+            write_preview_text(listing, to_stdout);
         return exit_code_for(previewed, stopped);
     }
 
-    if (!m_options.json && !human.isEmpty())
-        print_out(human.join(u'\n') + u'\n');
+    if (!m_options.json)
+        write_preview_text(listing, to_stdout);
     std::fflush(stdout);
     if (renames == 0) {
         print_err(QStringLiteral("Nothing to rename.\n"));
         if (m_options.json) {
-            result["undo_log"] = "";
-            result["actions"] = Json::array();
-            result["rolled_back"] = false;
-            print_out(QString::fromStdString(result.dump(2, ' ', false, Json::error_handler_t::replace)) + u'\n');
+            const ActionList none;
+            write_preview_json(listing, previewed, preview_message, RenameListing{QString(), none, false}, to_stdout);
         }
         return 0;
     }
@@ -280,15 +243,8 @@ int CliSession::run_preview_or_rename()
         report_failure(rename, m_options.json ? rename_message : QString());
 
     if (m_options.json) {
-        result["success"] = renamed;
-        result["message"] = utf8(rename_message);
-        result["undo_log"] = utf8(rename.undo_log_path);
-        Json actions = Json::array();
-        for (const ActionPair &action : std::as_const(rename.rename_actions))
-            actions.push_back(Json::array({utf8(action.first), utf8(action.second)}));
-        result["actions"] = actions;
-        result["rolled_back"] = rename.rolled_back;
-        print_out(QString::fromStdString(result.dump(2, ' ', false, Json::error_handler_t::replace)) + u'\n');
+        write_preview_json(listing, renamed, rename_message,
+            RenameListing{rename.undo_log_path, rename.rename_actions, rename.rolled_back}, to_stdout);
     } else {
         print_err(QStringLiteral("%1: %2 files renamed.\n").arg(rename_message).arg(rename.processed_count));
         if (!rename.undo_log_path.isEmpty())

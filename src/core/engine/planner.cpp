@@ -19,9 +19,15 @@ QString join_path(const QString &folder, const QString &name)
 {
     if (folder.isEmpty())
         return name;
-    if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
-        return folder + name;
-    return folder + QDir::separator() + name;
+    // Built at its exact size: every step of a plan holds one.
+    const bool separated = folder.endsWith(u'/') || folder.endsWith(QDir::separator());
+    QString path;
+    path.reserve(folder.size() + (separated ? 0 : 1) + name.size());
+    path += folder;
+    if (!separated)
+        path += QDir::separator();
+    path += name;
+    return path;
 }
 
 } // namespace
@@ -45,6 +51,9 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
 {
     RenamePlan plan;
     plan.total_files = static_cast<int>(unique_files_with_metadata.size());
+    // At most one step per record; reserved once instead of grown (and over-grown) step by step.
+    plan.ops.reserve(unique_files_with_metadata.size());
+    m_index_texts.clear();
 
     const QList<FileInfoList> units = ren_media_build_live_photo_units(unique_files_with_metadata);
     QList<FileInfoList> real_units;
@@ -72,6 +81,7 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
         return std::nullopt;
 
     plan.no_action_count = std::max(0, plan.total_files - static_cast<int>(plan.ops.size()));
+    m_index_texts.clear();
     return plan;
 }
 
@@ -81,7 +91,11 @@ bool RenamePlanner::plan_day(QList<FileInfoList> &real_units, QList<FileInfoList
     // Files dated by their folder are numbered in a block after the day's real captures.
     const auto number_units = [&](const QList<FileInfoList> &list, long long index) -> std::optional<long long> {
         for (const FileInfoList &unit : list) {
-            const QString index_text = ren_media_format_daily_index(index, digits);
+            // Every day counts from the same numbers: their texts are made once and shared.
+            auto known = m_index_texts.constFind(index);
+            if (known == m_index_texts.cend())
+                known = m_index_texts.insert(index, ren_media_format_daily_index(index, digits));
+            const QString index_text = *known;
             for (const FileInfoPtr &member : unit) {
                 if (!plan_member(*member, index, index_text, generate_new_filename, ops))
                     return std::nullopt;

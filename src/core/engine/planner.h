@@ -2,6 +2,7 @@
 
 #include "records/app_types.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -35,4 +36,6 @@ private:
     LogCallback m_log_cb;
     StopTest m_stop_test;
     PathNormaliser m_norm_path;
+    // The index texts of the plan being built, by index (the width is the same for the whole plan).
+    QHash<long long, QString> m_index_texts;
 };

@@ -239,13 +239,40 @@ bool RenameWorker::generate_preview()
     if (stage == Stage::Failed)
         return false;
 
-    const std::optional<RenamePlan> plan = _build_rename_ops(records);
+    std::optional<RenamePlan> plan = _build_rename_ops(records);
     if (!plan)
         return _emit_cancel_and_return_false();
 
+    // The plan moves into the cache, or is let go step by step while the new names are taken from
+    // it when nothing will rename from it.
+    const std::optional<PlanSignature> signature = _build_plan_signature();
+    const bool keep_plan = signature && keep_preview_plan;
     QHash<QString, QString> new_name_of;
-    for (const RenameOp &op : plan->ops)
-        new_name_of.insert(op.id, ren_media_base_name(op.dst));
+    new_name_of.reserve(plan->ops.size());
+    if (keep_plan) {
+        for (const RenameOp &op : std::as_const(plan->ops))
+            new_name_of.insert(op.id, ren_media_base_name(op.dst));
+    } else {
+        // From the last step back, so the step that came last keeps its name as it would in order.
+        while (!plan->ops.isEmpty()) {
+            const RenameOp &op = plan->ops.constLast();
+            if (!new_name_of.contains(op.id))
+                new_name_of.insert(op.id, ren_media_base_name(op.dst));
+            plan->ops.removeLast();
+        }
+    }
+
+    std::optional<PreviewPlanCache> cache;
+    if (keep_plan) {
+        cache.emplace();
+        cache->signature = *signature;
+        cache->ops = std::move(plan->ops);
+        cache->total_files = plan->total_files;
+        cache->no_action_count = plan->no_action_count;
+        cache->unique_files_with_metadata = records;
+        cache->skipped_missing_capture_time_paths = skipped_missing_capture_time_paths;
+    }
+    plan.reset();
 
     PreviewRows rows;
     rows.reserve(records.size());
@@ -258,19 +285,9 @@ bool RenameWorker::generate_preview()
         rows.append({original, new_name_of.value(_norm_path(record->File), original)});
         emit_progress(95 + int((i + 1) * 5 / total));
     }
+    new_name_of.clear();
 
-    if (const std::optional<PlanSignature> signature = _build_plan_signature()) {
-        PreviewPlanCache cache;
-        cache.signature = *signature;
-        cache.ops = plan->ops;
-        cache.total_files = plan->total_files;
-        cache.no_action_count = plan->no_action_count;
-        cache.unique_files_with_metadata = records;
-        cache.skipped_missing_capture_time_paths = skipped_missing_capture_time_paths;
-        preview_plan_cache = std::move(cache);
-    } else {
-        preview_plan_cache.reset();
-    }
+    preview_plan_cache = std::move(cache);
     preview_records = records;
     emit preview_ready(rows);
     emit_progress(100);

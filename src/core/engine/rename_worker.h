@@ -110,6 +110,9 @@ public:
     // then those the folder walk passed over.
     SkippedFiles skipped_files() const;
     std::optional<PreviewPlanCache> preview_plan_cache;
+    // Whether a preview keeps its plan for a rename that follows (a preview that only shows its
+    // rows lets the plan go as soon as the rows are made).
+    bool keep_preview_plan = true;
     // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
     // rows still need their folders).
     FileInfoList preview_records;

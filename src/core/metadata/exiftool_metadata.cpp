@@ -354,6 +354,8 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
     if (cancelled)
         return {};
     MediaMetadataResult result;
+    result.records.reserve(total);
+    result.processed_paths.reserve(total);
     ExifToolBatchRunner<MetadataBatch> runner(
         *this, session, plan.batch_count, parallel, std::move(steps), timeout, cancel);
     for (int index = 0; index < plan.batch_count; ++index) {
@@ -385,12 +387,18 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
             // Rows are read after a non-zero exit too: one bad file fails the run but not the others.
             for (const CsvRow &row : csv_read_rows(batch->stdout_text)) {
                 const QString path = exiftool_detail::row_source_file(row);
-                if (path.isEmpty() || !requested.contains(ren_media_norm_path(path)))
+                if (path.isEmpty())
                     continue;
+                const auto asked = requested.constFind(ren_media_norm_path(path));
+                if (asked == requested.cend())
+                    continue;
+                // The path as it was asked for, when ExifTool gave it back unchanged: the record
+                // then shares its text instead of holding a copy read from the CSV.
+                const QString &source = *asked == path ? *asked : path;
                 if (on_row)
-                    on_row(path, row);
+                    on_row(source, row);
                 if (std::optional<MediaMetadata> record
-                    = process_metadata_row(path, row, tz_offset_minutes, on_event)) {
+                    = process_metadata_row(source, row, tz_offset_minutes, on_event)) {
                     result.processed_paths.insert(record->file_path);
                     result.records.append(std::move(*record));
                 }

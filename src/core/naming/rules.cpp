@@ -31,6 +31,20 @@ QString normalize_posix(const QString &path)
     // POSIX leaves the meaning of exactly two leading slashes to the system; keep them.
     if (path.startsWith(QLatin1String("//")) && !path.startsWith(QLatin1String("///")))
         initial_slashes = 2;
+    // A path that is normal already is given back as it is, sharing its text: most paths are, and
+    // every record and plan step holds one.
+    bool normal = true;
+    for (qsizetype start = initial_slashes; normal && start < path.size();) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        const QStringView part = QStringView(path).mid(start, end - start);
+        normal = !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
+            && !(end == path.size() - 1);
+        start = end + 1;
+    }
+    if (normal)
+        return path;
     QStringList parts;
     for (const QString &part : path.split(u'/')) {
         if (part.isEmpty() || part == QLatin1String("."))

@@ -1,15 +1,17 @@
 #include "controllers/preview_table_controller.h"
 
 #include "controllers/preview_export.h"
+#include "controllers/preview_rows_model.h"
 #include "presentation/dotted_splitter.h"
 #include "window/media_renamer_app.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -17,17 +19,7 @@
 
 namespace {
 
-QTableWidgetItem *make_cell(const QString &text, const QString &full_name)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (full_name.size() > PreviewTableController::PREVIEW_TOOLTIP_MIN_LENGTH)
-        item->setToolTip(full_name);
-    return item;
-}
-
-void scroll_to_top_left(QTableWidget *table)
+void scroll_to_top_left(QTableView *table)
 {
     table->scrollToTop();
     table->horizontalScrollBar()->setValue(0);
@@ -39,10 +31,29 @@ PreviewTableController::PreviewTableController(MediaRenamerApp &app)
     : QObject(&app)
     , app(app)
 {
+    _preview_model = new PreviewRowsModel(this);
     _preview_fill_timer = new QTimer(this);
     _preview_fill_timer->setSingleShot(true);
     _preview_fill_timer->setInterval(0);
     connect(_preview_fill_timer, &QTimer::timeout, this, &PreviewTableController::_fill_preview_chunk);
+}
+
+void PreviewTableController::attach_tables()
+{
+    const std::pair<QTableView *, int> hidden[]
+        = {{app.preview_left_table, PreviewRowsModel::NEW_COLUMN}, {app.preview_right_table, PreviewRowsModel::ORIGINAL_COLUMN}};
+    for (const auto &[table, column] : hidden) {
+        if (!table)
+            continue;
+        if (table->model() != _preview_model)
+            table->setModel(_preview_model);
+        table->setColumnHidden(column, true);
+    }
+}
+
+int PreviewTableController::preview_column(const QTableView *table) const
+{
+    return table == app.preview_right_table ? PreviewRowsModel::NEW_COLUMN : PreviewRowsModel::ORIGINAL_COLUMN;
 }
 
 bool PreviewTableController::is_filling() const
@@ -52,31 +63,23 @@ bool PreviewTableController::is_filling() const
 
 void PreviewTableController::display_preview(const PreviewRows &rows)
 {
+    // The window's list and the model share one copy of the rows.
     app.preview_data = rows;
-    QTableWidget *left = app.preview_left_table;
-    QTableWidget *right = app.preview_right_table;
+    QTableView *left = app.preview_left_table;
+    QTableView *right = app.preview_right_table;
     if (left && right) {
-        // A fill in progress has switched sorting off itself; the states it remembered stand.
-        const bool was_filling = _preview_fill_timer->isActive();
         _preview_fill_timer->stop();
         _preview_fill_row = 0;
-        if (!was_filling) {
-            _preview_fill_prev_sort_left = left->isSortingEnabled();
-            _preview_fill_prev_sort_right = right->isSortingEnabled();
-        }
-        const int count = int(rows.size());
-        for (QTableWidget *table : {left, right}) {
+        attach_tables();
+        for (QTableView *table : {left, right}) {
             table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             scroll_to_top_left(table);
-            table->setSortingEnabled(false);
-            // Rows of an earlier preview must not show beside the new rows while those fill in.
-            table->setRowCount(0);
         }
-        // The height is set while the tables are empty: new rows take it as they come, where
-        // setting it afterwards would walk every row once more.
+        // Rows of an earlier preview leave first; the height is set while the tables are empty, so
+        // the new rows take it as they come instead of every row being resized once more.
+        _preview_model->clear();
         apply_preview_fixed_line_height();
-        for (QTableWidget *table : {left, right})
-            table->setRowCount(count);
+        _preview_model->set_rows(rows);
         _widest_advance_left = _widest_advance_right = -1;
         _widest_row_left = _widest_row_right = -1;
         _watch_table_keys();
@@ -88,31 +91,27 @@ void PreviewTableController::display_preview(const PreviewRows &rows)
 
 void PreviewTableController::_fill_preview_chunk()
 {
-    QTableWidget *left = app.preview_left_table;
-    QTableWidget *right = app.preview_right_table;
+    QTableView *left = app.preview_left_table;
+    QTableView *right = app.preview_right_table;
     if (!left || !right)
         return;
-    // The tables and the rows are kept the same length; the shortest bounds the fill all the same.
-    const int total = std::min({left->rowCount(), right->rowCount(), int(app.preview_data.size())});
+    // The rows are all in the tables already; what takes passes is finding the widest name of each
+    // column, a pass at a time so the window stays responsive.
+    const PreviewRows &rows = _preview_model->rows();
+    const int total = int(rows.size());
     if (total == 0 || _preview_fill_row >= total) {
         _end_fill();
         return;
     }
-    const int first = _preview_fill_row;
-    const int end = std::min(first + PREVIEW_FILL_CHUNK_ROWS, total);
     const QFontMetrics left_metrics = left->fontMetrics();
     const QFontMetrics right_metrics = right->fontMetrics();
     const QString unchanged = QString::fromUtf8(PREVIEW_UNCHANGED_TEXT);
-    for (QTableWidget *table : {left, right}) {
-        table->blockSignals(true);
-        table->setUpdatesEnabled(false);
-    }
-    for (int row = first; row < end; ++row) {
-        const PreviewRow &data = app.preview_data.at(row);
-        const bool same = data.new_name == data.original;
-        const QString &shown = same ? unchanged : data.new_name;
-        left->setItem(row, 0, make_cell(data.original, data.original));
-        right->setItem(row, 0, make_cell(shown, data.new_name));
+    QElapsedTimer pass;
+    pass.start();
+    int row = _preview_fill_row;
+    while (row < total) {
+        const PreviewRow &data = rows.at(row);
+        const QString &shown = data.new_name == data.original ? unchanged : data.new_name;
         if (const int advance = left_metrics.horizontalAdvance(data.original); advance > _widest_advance_left) {
             _widest_advance_left = advance;
             _widest_row_left = row;
@@ -121,13 +120,11 @@ void PreviewTableController::_fill_preview_chunk()
             _widest_advance_right = advance;
             _widest_row_right = row;
         }
+        ++row;
+        if (row % 64 == 0 && pass.elapsed() >= PREVIEW_MEASURE_PASS_MS)
+            break;
     }
-    for (QTableWidget *table : {left, right}) {
-        table->setUpdatesEnabled(true);
-        table->blockSignals(false);
-    }
-    _preview_fill_row = end;
-    emit preview_chunk_filled(first, end - first);
+    _preview_fill_row = row;
     if (_preview_fill_row < total) {
         _preview_fill_timer->start();
     } else {
@@ -139,10 +136,6 @@ void PreviewTableController::_fill_preview_chunk()
 void PreviewTableController::_end_fill()
 {
     _preview_fill_timer->stop();
-    if (app.preview_left_table)
-        app.preview_left_table->setSortingEnabled(_preview_fill_prev_sort_left);
-    if (app.preview_right_table)
-        app.preview_right_table->setSortingEnabled(_preview_fill_prev_sort_right);
     app.schedule_sync_preview_header_height();
 }
 
@@ -154,10 +147,10 @@ void PreviewTableController::clear_preview_rows()
     _preview_fill_row = 0;
     _widest_advance_left = _widest_advance_right = -1;
     _widest_row_left = _widest_row_right = -1;
-    for (QTableWidget *table : {app.preview_left_table, app.preview_right_table}) {
+    _preview_model->clear();
+    for (QTableView *table : {app.preview_left_table, app.preview_right_table}) {
         if (!table)
             continue;
-        table->setRowCount(0);
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_to_top_left(table);
     }
@@ -165,7 +158,7 @@ void PreviewTableController::clear_preview_rows()
 
 void PreviewTableController::apply_preview_fixed_line_height()
 {
-    QTableWidget *first = app.preview_left_table ? app.preview_left_table : app.preview_right_table;
+    QTableView *first = app.preview_left_table ? app.preview_left_table : app.preview_right_table;
     if (!first)
         return;
     int point_size = first->font().pointSize();
@@ -178,7 +171,7 @@ void PreviewTableController::apply_preview_fixed_line_height()
         font.setPointSize(point_size);
         height = std::max(height, QFontMetrics(font, first->viewport()).lineSpacing());
     }
-    for (QTableWidget *table : {app.preview_left_table, app.preview_right_table}) {
+    for (QTableView *table : {app.preview_left_table, app.preview_right_table}) {
         if (!table)
             continue;
         QHeaderView *rows = table->verticalHeader();
@@ -190,8 +183,8 @@ void PreviewTableController::apply_preview_fixed_line_height()
 
 void PreviewTableController::sync_preview_tables_header_height()
 {
-    QTableWidget *left = app.preview_left_table;
-    QTableWidget *right = app.preview_right_table;
+    QTableView *left = app.preview_left_table;
+    QTableView *right = app.preview_right_table;
     if (!left || !right)
         return;
     if (app.preview_header_spacer && app.preview_splitter)
@@ -213,21 +206,22 @@ void PreviewTableController::sync_preview_tables_header_height()
             }
         }
     }
-    const std::pair<QTableWidget *, int> widest_rows[] = {{left, _widest_row_left}, {right, _widest_row_right}};
+    const std::pair<QTableView *, int> widest_rows[] = {{left, _widest_row_left}, {right, _widest_row_right}};
     for (const auto &[table, widest_row] : widest_rows) {
         const int viewport_width = table->viewport()->width();
         if (viewport_width <= 0)
             continue;
+        const int column = preview_column(table);
         int widest = -1;
-        if (widest_row >= 0 && widest_row < table->rowCount())
-            widest = table->sizeHintForIndex(table->model()->index(widest_row, 0)).width();
+        if (widest_row >= 0 && widest_row < _preview_model->rowCount())
+            widest = table->sizeHintForIndex(_preview_model->index(widest_row, column)).width();
         const int width = std::max(viewport_width, std::max(widest, 0) + PREVIEW_COLUMN_EXTRA_PX);
-        if (table->columnWidth(0) != width)
-            table->setColumnWidth(0, width);
+        if (table->columnWidth(column) != width)
+            table->setColumnWidth(column, width);
     }
 }
 
-void PreviewTableController::_sync_scroll(QTableWidget *source, QTableWidget *target, int value)
+void PreviewTableController::_sync_scroll(QTableView *source, QTableView *target, int value)
 {
     if (!source || !target || app._preview_scroll_syncing)
         return;
@@ -246,15 +240,15 @@ void PreviewTableController::on_preview_right_scroll_changed(int value)
     _sync_scroll(app.preview_right_table, app.preview_left_table, value);
 }
 
-void PreviewTableController::_sync_selection(QTableWidget *source, QTableWidget *target)
+void PreviewTableController::_sync_selection(QTableView *source, QTableView *target)
 {
     if (!source || !target || app._preview_selection_syncing)
         return;
-    const int row = source->currentRow();
-    if (row < 0 || target->currentRow() == row)
+    const int row = source->currentIndex().row();
+    if (row < 0 || target->currentIndex().row() == row)
         return;
     app._preview_selection_syncing = true;
-    target->setCurrentCell(row, 0);
+    target->setCurrentIndex(_preview_model->index(row, preview_column(target)));
     target->selectRow(row);
     app._preview_selection_syncing = false;
 }

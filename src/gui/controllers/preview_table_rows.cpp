@@ -1,6 +1,7 @@
 // The preview rows one at a time: the context menu, the row dialogs, the keys of the tables, and
 // the export of the whole list.
 #include "controllers/preview_export.h"
+#include "controllers/preview_rows_model.h"
 #include "controllers/preview_table_controller.h"
 
 #include "dialogs/preview_row_dialogs.h"
@@ -17,7 +18,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 
 PreviewTableController::RowNames PreviewTableController::row_names(int row) const
 {
@@ -66,13 +67,13 @@ void PreviewTableController::open_preview_row_diff(int row)
 
 void PreviewTableController::show_preview_context_menu(const QString &side, const QPoint &position)
 {
-    QTableWidget *table = side == QStringLiteral("left") ? app.preview_left_table : app.preview_right_table;
+    QTableView *table = side == QStringLiteral("left") ? app.preview_left_table : app.preview_right_table;
     if (!table)
         return;
     const int row = table->rowAt(position.y());
     if (row < 0)
         return;
-    table->setCurrentCell(row, 0);
+    table->setCurrentIndex(_preview_model->index(row, preview_column(table)));
     table->selectRow(row);
 
     QMenu menu(table);
@@ -99,7 +100,7 @@ void PreviewTableController::show_preview_context_menu(const QString &side, cons
         clipboard->setText(names.original + QLatin1Char('\t') + names.new_name);
 }
 
-int PreviewTableController::_selected_row(QTableWidget *table) const
+int PreviewTableController::_selected_row(QTableView *table) const
 {
     // Keys act on the highlighted row; a current row with nothing selected is no choice of the user.
     if (QItemSelectionModel *selection = table->selectionModel()) {
@@ -113,7 +114,7 @@ int PreviewTableController::_selected_row(QTableWidget *table) const
 void PreviewTableController::_watch_table_keys()
 {
     // Installing twice keeps one filter.
-    for (QTableWidget *table : { app.preview_left_table, app.preview_right_table }) {
+    for (QTableView *table : { app.preview_left_table, app.preview_right_table }) {
         if (table)
             table->installEventFilter(this);
     }
@@ -125,7 +126,7 @@ bool PreviewTableController::eventFilter(QObject *watched, QEvent *event)
     // destroyed, when it must no longer be touched.
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
-    auto *table = qobject_cast<QTableWidget *>(watched);
+    auto *table = qobject_cast<QTableView *>(watched);
     const bool ours = table && (table == app.preview_left_table || table == app.preview_right_table);
     if (!ours)
         return QObject::eventFilter(watched, event);

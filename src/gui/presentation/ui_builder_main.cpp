@@ -28,7 +28,8 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -153,22 +154,25 @@ private:
         QWidget *viewport = m_table->viewport();
         const int height = viewport->height();
         const int row = m_table->model() ? m_table->rowAt(height - 1) : -1;
-        const QRect cut = row < 0 ? QRect() : m_table->visualRect(m_table->model()->index(row, 0));
+        // Measured by the row itself: a table may hide the column a cell rectangle would need.
+        const int top = row < 0 ? 0 : m_table->rowViewportPosition(row);
+        const int bottom = row < 0 ? 0 : top + m_table->rowHeight(row) - 1;
         // Nothing cut, or a row taller than the whole view: everything shows.
-        if (cut.isNull() || cut.bottom() < height || cut.top() <= 0) {
+        if (row < 0 || bottom < height || top <= 0) {
             if (!viewport->mask().isEmpty())
                 viewport->clearMask();
             return;
         }
-        viewport->setMask(QRegion(0, 0, viewport->width(), cut.top()));
+        viewport->setMask(QRegion(0, 0, viewport->width(), top));
     }
 
     QTableView *m_table;
 };
 
-QTableWidget *build_preview_table()
+QTableView *build_preview_table()
 {
-    auto *table = new QTableWidget(0, 1);
+    // The rows come from the one model both tables share (the preview table controller's).
+    auto *table = new QTableView;
     table->setFont(qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -609,18 +613,22 @@ void bind_main_ui_events(MediaRenamerApp &app)
     clicked(app.download_btn, &App::download_preview_list);
     on_moved(app.preview_splitter, {&App::schedule_sync_preview_splitter_limits});
     if (app.preview_left_table) {
-        QTableWidget *table = app.preview_left_table;
+        QTableView *table = app.preview_left_table;
         QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, w, &App::on_preview_left_scroll_changed);
-        QObject::connect(table, &QTableWidget::cellDoubleClicked, w, &App::on_preview_left_cell_double_clicked);
+        QObject::connect(table, &QAbstractItemView::doubleClicked, w,
+            [w](const QModelIndex &index) { w->on_preview_left_cell_double_clicked(index.row(), index.column()); });
         QObject::connect(table, &QWidget::customContextMenuRequested, w, &App::on_preview_left_context_menu);
-        QObject::connect(table, &QTableWidget::itemSelectionChanged, w, &App::on_preview_left_selection_changed);
+        if (QItemSelectionModel *selection = table->selectionModel())
+            QObject::connect(selection, &QItemSelectionModel::selectionChanged, w, &App::on_preview_left_selection_changed);
     }
     if (app.preview_right_table) {
-        QTableWidget *table = app.preview_right_table;
+        QTableView *table = app.preview_right_table;
         QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, w, &App::on_preview_right_scroll_changed);
-        QObject::connect(table, &QTableWidget::cellDoubleClicked, w, &App::on_preview_right_cell_double_clicked);
+        QObject::connect(table, &QAbstractItemView::doubleClicked, w,
+            [w](const QModelIndex &index) { w->on_preview_right_cell_double_clicked(index.row(), index.column()); });
         QObject::connect(table, &QWidget::customContextMenuRequested, w, &App::on_preview_right_context_menu);
-        QObject::connect(table, &QTableWidget::itemSelectionChanged, w, &App::on_preview_right_selection_changed);
+        if (QItemSelectionModel *selection = table->selectionModel())
+            QObject::connect(selection, &QItemSelectionModel::selectionChanged, w, &App::on_preview_right_selection_changed);
     }
     clicked(app.start_btn, &App::start_processing);
     clicked(app.confirm_btn, &App::on_confirm_click);

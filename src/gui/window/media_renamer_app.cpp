@@ -95,6 +95,7 @@ void MediaRenamerApp::initUI()
     _apply_window_icon();
     _build_menus();
     build_main_ui(*this, BUTTON_HEIGHT, [](QWidget *parent) -> QSpinBox * { return new ReverseSpinBox(parent); });
+    preview_table_ui->attach_tables();
     // After the columns exist: on a small screen their minimum widths shrink with the window's.
     fit_into_available_area(screen_available_area());
     bind_main_ui_events(*this);

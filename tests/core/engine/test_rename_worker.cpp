@@ -149,6 +149,7 @@ private slots:
         QVERIFY2(!corpus_dir().isEmpty(), "the shared camera files are needed for HEIC and MOV");
     }
 
+    void preview_reports_rows_skipped_files_and_progress_data();
     void preview_reports_rows_skipped_files_and_progress();
     void selected_files_keep_no_plan();
     void preview_then_cached_rename_then_changed_template();
@@ -165,8 +166,18 @@ private slots:
     void names_that_are_not_utf8_are_reported_and_never_touched();
 };
 
+void TestRenameWorker::preview_reports_rows_skipped_files_and_progress_data()
+{
+    // A preview that only shows its rows (the command line's) lets its plan go as it makes them;
+    // the rows must be the same.
+    QTest::addColumn<bool>("keep_plan");
+    QTest::newRow("plan kept for a rename") << true;
+    QTest::newRow("plan let go") << false;
+}
+
 void TestRenameWorker::preview_reports_rows_skipped_files_and_progress()
 {
+    QFETCH(bool, keep_plan);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Trip"));
     const QString first = make_image(folder + QStringLiteral("/IMG_0001.jpg"));
@@ -176,6 +187,7 @@ void TestRenameWorker::preview_reports_rows_skipped_files_and_progress()
     stamp(named, QStringLiteral("2016:08:16 09:00:00"));
 
     RenameWorker worker({folder}, true, std::nullopt, QStringLiteral("all"), config_with("t1_"));
+    worker.keep_preview_plan = keep_plan;
     WorkerRecord record;
     QVERIFY(run_worker(worker, record));
     QCOMPARE(record.outcome, QStringLiteral("Completed"));
@@ -202,10 +214,13 @@ void TestRenameWorker::preview_reports_rows_skipped_files_and_progress()
     QVERIFY(ready > 0);
     QCOMPARE(record.events.at(ready - 1), QStringLiteral("progress:100"));
 
-    QVERIFY(worker.preview_plan_cache.has_value());
-    QCOMPARE(worker.preview_plan_cache->ops.size(), 1);
-    QCOMPARE(worker.preview_plan_cache->total_files, 2);
-    QCOMPARE(worker.preview_plan_cache->no_action_count, 1);
+    QCOMPARE(worker.preview_plan_cache.has_value(), keep_plan);
+    if (keep_plan) {
+        QCOMPARE(worker.preview_plan_cache->ops.size(), 1);
+        QCOMPARE(worker.preview_plan_cache->total_files, 2);
+        QCOMPARE(worker.preview_plan_cache->no_action_count, 1);
+    }
+    QCOMPARE(worker.preview_records.size(), 2);
     QCOMPARE(list_names(folder).size(), 3); // a preview renames nothing
     QVERIFY(worker.undo_log_path.isEmpty());
 }

@@ -30,6 +30,8 @@ private slots:
     void panorama();
     void norm_path_data();
     void norm_path();
+    void norm_path_of_posix_paths_data();
+    void norm_path_of_posix_paths();
     void fallback_start_index_data();
     void fallback_start_index();
     void conflict_candidates_data();
@@ -436,6 +438,33 @@ void TestRules::norm_path()
     QCOMPARE(ren_media_norm_path(path, OsPlatform::Windows), windows);
     QCOMPARE(ren_media_norm_path(path, OsPlatform::Other), other);
     QCOMPARE(ren_media_norm_path(path, OsPlatform::MacOS), other);
+}
+
+void TestRules::norm_path_of_posix_paths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("normal");
+
+    QTest::newRow("normal path") << "/photos/Trip 2023/IMG_1.jpg" << "/photos/Trip 2023/IMG_1.jpg";
+    QTest::newRow("relative name") << "a" << "a";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("two slashes alone") << "//" << "//";
+    QTest::newRow("three leading slashes") << "///a/b" << "/a/b";
+    QTest::newRow("trailing dot") << "/a/." << "/a";
+    QTest::newRow("trailing dot dot") << "/a/b/.." << "/a";
+    QTest::newRow("relative, trailing separator") << "a/b/" << "a/b";
+    QTest::newRow("dots inside names") << "/a/..b/c./.d" << "/a/..b/c./.d";
+}
+
+// Every record and plan step holds a normalised path: one that is normal already is given back
+// sharing the record's text, not as a copy.
+void TestRules::norm_path_of_posix_paths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, normal);
+    const QString result = ren_media_norm_path(path, OsPlatform::Other);
+    QCOMPARE(result, normal);
+    QCOMPARE(result.isSharedWith(path), path == normal);
 }
 
 void TestRules::fallback_start_index_data()

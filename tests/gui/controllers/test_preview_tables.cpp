@@ -1,3 +1,4 @@
+#include "controllers/preview_rows_model.h"
 #include "controllers/preview_table_controller.h"
 #include "dialogs/preview_row_dialogs.h"
 #include "window/media_renamer_app.h"
@@ -16,7 +17,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -38,11 +39,31 @@ PreviewRows numbered_rows(int count, const QString &prefix)
     return rows;
 }
 
-QStringList column_texts(QTableWidget *table)
+// The one column a table shows: the first for the left table, the second for the right one.
+int shown_column(QTableView *table)
+{
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (!table->isColumnHidden(column))
+            return column;
+    }
+    return -1;
+}
+
+QModelIndex cell(QTableView *table, int row)
+{
+    return table->model()->index(row, shown_column(table));
+}
+
+QString text_of(QTableView *table, int row, int role = Qt::DisplayRole)
+{
+    return cell(table, row).data(role).toString();
+}
+
+QStringList column_texts(QTableView *table)
 {
     QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row)
-        texts << (table->item(row, 0) ? table->item(row, 0)->text() : QStringLiteral("<none>"));
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        texts << text_of(table, row);
     return texts;
 }
 
@@ -117,8 +138,8 @@ class TestPreviewTables : public QObject
 
 private:
     std::unique_ptr<MediaRenamerApp> app;
-    QTableWidget *left = nullptr;
-    QTableWidget *right = nullptr;
+    QTableView *left = nullptr;
+    QTableView *right = nullptr;
 
     PreviewTableController *controller() { return app->preview_table_ui; }
 
@@ -130,10 +151,7 @@ private:
             QVERIFY(finished.wait(10000));
     }
 
-    QPoint row_center(QTableWidget *table, int row)
-    {
-        return table->visualRect(table->model()->index(row, 0)).center();
-    }
+    QPoint row_center(QTableView *table, int row) { return table->visualRect(cell(table, row)).center(); }
 
 private slots:
     void initTestCase()
@@ -169,44 +187,36 @@ private slots:
 
     void cleanupTestCase() { app.reset(); }
 
-    void fills_in_chunks_then_syncs_the_header_once()
+    void rows_show_at_once_then_the_columns_are_sized_once()
     {
         PreviewRows rows = numbered_rows(1000, QStringLiteral("IMG"));
         // The longest name sits far below the visible rows; the column must still fit it.
         rows[999].original = QStringLiteral("IMG_%1.jpg").arg(QString(150, QLatin1Char('x')));
-        QSignalSpy chunks(controller(), &PreviewTableController::preview_chunk_filled);
         QSignalSpy header_syncs(app->_sync_preview_header_timer, &QTimer::timeout);
-        QList<int> syncs_seen_by_chunk;
-        QList<int> filled_rows_by_chunk;
-        auto probe = connect(controller(), &PreviewTableController::preview_chunk_filled, this, [&](int first, int count) {
-            syncs_seen_by_chunk << int(header_syncs.count());
-            filled_rows_by_chunk << (left->item(first + count - 1, 0) != nullptr) + (left->item(first + count, 0) != nullptr);
-        });
+        QSignalSpy measured(controller(), &PreviewTableController::preview_fill_finished);
 
         app->display_preview(rows);
-        QCOMPARE(left->rowCount(), 1000);
-        QCOMPARE(right->rowCount(), 1000);
-        QVERIFY(left->item(0, 0) == nullptr); // nothing filled before the event loop runs
+        // Every row is there before the event loop runs, in both tables, from one copy of the rows.
+        QCOMPARE(left->model(), right->model());
+        QCOMPARE(left->model()->rowCount(), 1000);
+        QCOMPARE(shown_column(left), int(PreviewRowsModel::ORIGINAL_COLUMN));
+        QCOMPARE(shown_column(right), int(PreviewRowsModel::NEW_COLUMN));
+        QCOMPARE(text_of(left, 999), rows[999].original);
+        QCOMPARE(text_of(right, 0), rows[0].new_name);
+        QVERIFY(controller()->preview_model()->rows().constData() == app->preview_data.constData());
         QCOMPARE(left->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(header_syncs.count(), 0);
 
         QTRY_COMPARE(header_syncs.count(), 1);
-        disconnect(probe);
-        QList<int> sizes;
-        for (const QList<QVariant> &chunk : chunks)
-            sizes << chunk.at(1).toInt();
-        QCOMPARE(sizes, (QList<int>{300, 300, 300, 100}));
-        QCOMPARE(syncs_seen_by_chunk, (QList<int>{0, 0, 0, 0}));
-        QCOMPARE(filled_rows_by_chunk, (QList<int>{1, 1, 1, 1})); // each chunk stops at its own end
-        QCOMPARE(left->item(999, 0)->text(), rows[999].original);
-        QCOMPARE(right->item(0, 0)->text(), rows[0].new_name);
+        QCOMPARE(measured.count(), 1);
         QCOMPARE(left->verticalHeader()->sectionSize(0), right->verticalHeader()->sectionSize(0));
         QCOMPARE(left->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 
-        const int widest = left->sizeHintForIndex(left->model()->index(999, 0)).width();
+        const int widest = left->sizeHintForIndex(cell(left, 999)).width();
         QVERIFY(widest > left->viewport()->width());
-        QCOMPARE(left->columnWidth(0), widest + 8);
-        QCOMPARE(right->columnWidth(0), std::max(right->viewport()->width(),
-                                             right->sizeHintForIndex(right->model()->index(0, 0)).width() + 8));
+        QCOMPARE(left->columnWidth(shown_column(left)), widest + 8);
+        QCOMPARE(right->columnWidth(shown_column(right)),
+            std::max(right->viewport()->width(), right->sizeHintForIndex(cell(right, 0)).width() + 8));
         QCOMPARE(app->log_text->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("Preview ready: 1000 files"));
 
         QCoreApplication::processEvents();
@@ -224,10 +234,14 @@ private slots:
     void a_new_preview_or_a_clear_stops_the_old_fill()
     {
         QFETCH(bool, clear);
-        QSignalSpy chunks(controller(), &PreviewTableController::preview_chunk_filled);
-        app->display_preview(numbered_rows(1000, QStringLiteral("OLD")));
-        QVERIFY(chunks.wait(5000));
-        QCOMPARE(chunks.count(), 1);
+        // The old rows are still being measured when the new ones come: their widest name must not
+        // size the new columns.
+        PreviewRows old_rows = numbered_rows(20000, QStringLiteral("OLD"));
+        old_rows[0].original = QString(300, QLatin1Char('o')) + QStringLiteral(".jpg");
+        QSignalSpy measured(controller(), &PreviewTableController::preview_fill_finished);
+        app->display_preview(old_rows);
+        QCoreApplication::processEvents(); // one pass has measured the first rows
+        const qsizetype measured_before = measured.count();
 
         const PreviewRows fresh = numbered_rows(5, QStringLiteral("NEW"));
         if (clear) {
@@ -239,9 +253,8 @@ private slots:
         QTRY_VERIFY(!controller()->is_filling());
         QTRY_VERIFY(!app->_sync_preview_header_timer->isActive());
         if (clear) {
-            QCOMPARE(chunks.count(), 1);
-            QCOMPARE(left->rowCount(), 0);
-            QCOMPARE(right->rowCount(), 0);
+            QCOMPARE(measured.count(), measured_before);
+            QCOMPARE(left->model()->rowCount(), 0);
             QCOMPARE(left->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             QCOMPARE(right->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         } else {
@@ -249,20 +262,31 @@ private slots:
             for (const PreviewRow &row : fresh)
                 expected << row.original;
             QCOMPARE(column_texts(left), expected);
-            QCOMPARE(chunks.count(), 2);
-            QCOMPARE(chunks.last().at(1).toInt(), 5);
+            QCOMPARE(measured.count(), measured_before + 1);
+            QCOMPARE(left->columnWidth(shown_column(left)), left->viewport()->width());
         }
     }
 
-    void rows_with_rows_gone_from_the_data_do_not_crash()
+    void rows_gone_from_the_window_list_do_not_crash()
     {
-        // A caller that empties the data but not the tables leaves the fill nothing to read.
-        QSignalSpy chunks(controller(), &PreviewTableController::preview_chunk_filled);
-        app->display_preview(numbered_rows(700, QStringLiteral("IMG")));
-        QVERIFY(chunks.wait(5000));
+        // A caller that empties the window's list but not the tables: the tables keep their own
+        // share of the rows, and a row's dialogs find no names.
+        PreviewRows rows = numbered_rows(700, QStringLiteral("IMG"));
+        QSignalSpy measured(controller(), &PreviewTableController::preview_fill_finished);
+        app->display_preview(rows);
         app->preview_data.clear();
         QTRY_VERIFY(!controller()->is_filling());
-        QCOMPARE(chunks.count(), 1);
+        QCOMPARE(measured.count(), 1);
+        QCOMPARE(text_of(left, 699), rows[699].original);
+        QStringList shown;
+        close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) {
+            for (QObject *child : dialog->children()) {
+                if (auto *box = qobject_cast<QPlainTextEdit *>(child))
+                    shown << box->toPlainText();
+            }
+        });
+        controller()->open_preview_row_details(5);
+        QCOMPARE(shown, (QStringList{QString(), QString()}));
     }
 
     void cells_data()
@@ -293,18 +317,21 @@ private slots:
         QFETCH(bool, left_tip);
         QFETCH(bool, right_tip);
         show_and_fill({{QStringLiteral("first.jpg"), QStringLiteral("x.jpg")}, {original, new_name}});
-        QCOMPARE(left->item(1, 0)->text(), original);
-        QCOMPARE(right->item(1, 0)->text(), shown_new);
-        QCOMPARE(left->item(1, 0)->toolTip(), left_tip ? original : QString());
-        QCOMPARE(right->item(1, 0)->toolTip(), right_tip ? new_name : QString());
-        QCOMPARE(right->item(1, 0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        QCOMPARE(text_of(left, 1), original);
+        QCOMPARE(text_of(right, 1), shown_new);
+        QCOMPARE(text_of(left, 1, Qt::ToolTipRole), left_tip ? original : QString());
+        QCOMPARE(text_of(right, 1, Qt::ToolTipRole), right_tip ? new_name : QString());
+        QCOMPARE(cell(right, 1).flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        QCOMPARE(cell(left, 1).flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        QCOMPARE(cell(left, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
     }
 
     void selection_and_scrolling_stay_in_step()
     {
         show_and_fill(numbered_rows(400, QStringLiteral("IMG")));
         left->selectRow(7);
-        QCOMPARE(right->currentRow(), 7);
+        QCOMPARE(right->currentIndex().row(), 7);
+        QCOMPARE(right->currentIndex().column(), shown_column(right));
         QCOMPARE(right->selectionModel()->selectedRows().value(0).row(), 7);
 
         // A key move selects before it moves the current row; the other table follows the selection.
@@ -329,11 +356,12 @@ private slots:
     {
         show_and_fill(numbered_rows(40, QStringLiteral("2016-08-16___010___02_Lyon")));
         QApplication::processEvents();
-        for (QTableWidget *table : {left, right}) {
+        for (QTableView *table : {left, right}) {
             QScrollBar *vertical = table->verticalScrollBar();
             QTRY_VERIFY(vertical->maximum() > 0);
             vertical->setValue(vertical->maximum());
-            const QRect last = table->visualRect(table->model()->index(table->rowCount() - 1, 0));
+            const int column = shown_column(table);
+            const QRect last = table->visualRect(table->model()->index(table->model()->rowCount() - 1, column));
             const QRect viewport = table->viewport()->geometry();
             QVERIFY2(last.bottom() < viewport.height(),
                 qPrintable(QStringLiteral("row bottom %1, viewport height %2").arg(last.bottom()).arg(viewport.height())));
@@ -344,7 +372,7 @@ private slots:
                 const QRect shown = view->mask().isEmpty() ? view->rect() : view->mask().boundingRect();
                 const int bottom_row = table->rowAt(shown.bottom());
                 QVERIFY(bottom_row >= 0);
-                QVERIFY2(table->visualRect(table->model()->index(bottom_row, 0)).bottom() <= shown.bottom(),
+                QVERIFY2(table->visualRect(table->model()->index(bottom_row, column)).bottom() <= shown.bottom(),
                     qPrintable(QStringLiteral("row %1 cut at scroll %2").arg(bottom_row).arg(value)));
             }
             QScrollBar *bar = table->horizontalScrollBar();
@@ -376,7 +404,7 @@ private slots:
         rows[3] = {QStringLiteral("same.jpg"), QStringLiteral("same.jpg")};
         show_and_fill(rows);
         QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
-        QTableWidget *table = side == QStringLiteral("left") ? left : right;
+        QTableView *table = side == QStringLiteral("left") ? left : right;
         QStringList entries;
         pick_menu_entry(entry, &entries);
         if (side == QStringLiteral("left"))
@@ -385,8 +413,8 @@ private slots:
             app->on_preview_right_context_menu(row_center(table, 3));
         QCOMPARE(entries, (QStringList{"View details…", "View diff…", "-", "Copy original name", "Copy new name",
                               "Copy both (original\\tnew)"}));
-        QCOMPARE(left->currentRow(), 3);
-        QCOMPARE(right->currentRow(), 3);
+        QCOMPARE(left->currentIndex().row(), 3);
+        QCOMPARE(right->currentIndex().row(), 3);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     }
 
@@ -402,12 +430,12 @@ private slots:
             }
         });
         guard->start(10);
-        const QRect last = left->visualRect(left->model()->index(2, 0));
+        const QRect last = left->visualRect(cell(left, 2));
         // A menu would block this call until the guard closed it.
         app->on_preview_left_context_menu(QPoint(last.center().x(), last.bottom() + 20));
         guard->deleteLater();
         QVERIFY(!menu_seen);
-        QCOMPARE(left->currentRow(), -1);
+        QCOMPARE(left->currentIndex().row(), -1);
     }
 
     void menu_opens_the_row_dialogs()
@@ -456,7 +484,10 @@ private slots:
         show_and_fill(rows);
         QString reasons = QStringLiteral("not opened");
         close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) { reasons = dialog->reasons_text(); });
-        emit right->cellDoubleClicked(1, 0); // the table's own signal, as the window is wired to it
+        // A person's double-click: the first press picks the row, the second opens it.
+        QTest::mousePress(right->viewport(), Qt::LeftButton, Qt::NoModifier, row_center(right, 1));
+        QTest::mouseRelease(right->viewport(), Qt::LeftButton, Qt::NoModifier, row_center(right, 1));
+        QTest::mouseDClick(right->viewport(), Qt::LeftButton, Qt::NoModifier, row_center(right, 1));
         QCOMPARE(reasons, QString()); // no records held: the names alone
     }
 

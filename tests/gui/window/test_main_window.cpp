@@ -19,7 +19,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
@@ -236,9 +236,14 @@ private slots:
         QCOMPARE(w.progress_bar->format(), QStringLiteral("%p%"));
         QCOMPARE(w.preview_left_header_label->text(), QStringLiteral("Original name"));
         QCOMPARE(w.preview_right_header_label->text(), QStringLiteral("New name"));
-        for (QTableWidget *table : {w.preview_left_table, w.preview_right_table}) {
-            QCOMPARE(table->columnCount(), 1);
-            QCOMPARE(table->rowCount(), 0);
+        for (QTableView *table : {w.preview_left_table, w.preview_right_table}) {
+            // One shown column each, over the one model of the rows.
+            int shown_columns = 0;
+            for (int column = 0; column < table->model()->columnCount(); ++column)
+                shown_columns += table->isColumnHidden(column) ? 0 : 1;
+            QCOMPARE(shown_columns, 1);
+            QCOMPARE(table->model(), w.preview_left_table->model());
+            QCOMPARE(table->model()->rowCount(), 0);
             QCOMPARE(table->contextMenuPolicy(), Qt::CustomContextMenu);
             QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         }

@@ -9,7 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 

@@ -1,0 +1,110 @@
+#include "preview_output.h"
+
+#include "naming/rules.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString kUnchanged = QStringLiteral("Unchanged (already compliant)");
+const QString kMissingCaptureTime = QStringLiteral("missing capture time");
+const QString kInvalidName = QStringLiteral("name is not valid UTF-8");
+
+// A JSON string literal, escaped exactly as the JSON library writes it.
+std::string json_string(const QString &text)
+{
+    return Json(text.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+QString row_folder(const PreviewListing &listing, qsizetype index)
+{
+    if (index >= listing.records.size() || !listing.records.at(index))
+        return {};
+    return ren_media_parent_path(listing.records.at(index)->File);
+}
+
+// Writes the elements of a JSON array under `key`, one at a time; `element(i, indent)` gives the
+// text of element i at that indentation.
+void write_array(const OutputSink &out, const char *key, qsizetype count,
+    const std::function<std::string(qsizetype)> &element, bool last)
+{
+    std::string head = std::string("  \"") + key + "\": ";
+    if (count == 0) {
+        out(head + (last ? "[]\n" : "[],\n"));
+        return;
+    }
+    out(head + "[\n");
+    for (qsizetype i = 0; i < count; ++i)
+        out(element(i) + (i + 1 < count ? ",\n" : "\n"));
+    out(last ? "  ]\n" : "  ],\n");
+}
+
+} // namespace
+
+void write_preview_text(const PreviewListing &listing, const OutputSink &out)
+{
+    bool written = false;
+    const auto line = [&](const QString &text) {
+        out(text.toStdString() + '\n');
+        written = true;
+    };
+    QString current_folder;
+    for (qsizetype i = 0; i < listing.rows.size(); ++i) {
+        const QString folder = row_folder(listing, i);
+        if (folder != current_folder || i == 0) {
+            if (written)
+                line(QString());
+            line(folder + QLatin1Char(':'));
+            current_folder = folder;
+        }
+        const PreviewRow &row = listing.rows.at(i);
+        line(QStringLiteral("  %1  ->  %2").arg(row.original, row.new_name == row.original ? kUnchanged : row.new_name));
+    }
+    const auto list_skipped = [&](const QStringList &paths, const QString &reason) {
+        if (paths.isEmpty())
+            return;
+        if (written)
+            line(QString());
+        line(QStringLiteral("Skipped (%1):").arg(reason));
+        for (const QString &path : paths)
+            line(QStringLiteral("  ") + path);
+    };
+    list_skipped(listing.skipped_missing_capture_time, kMissingCaptureTime);
+    list_skipped(listing.skipped_invalid_name, kInvalidName);
+}
+
+void write_preview_json(const PreviewListing &listing, bool success, const QString &message,
+    const std::optional<RenameListing> &rename, const OutputSink &out)
+{
+    out(std::string("{\n  \"success\": ") + (success ? "true" : "false") + ",\n");
+    out("  \"message\": " + json_string(message) + ",\n");
+    write_array(out, "rows", listing.rows.size(), [&](qsizetype i) {
+        const PreviewRow &row = listing.rows.at(i);
+        return "    {\n      \"folder\": " + json_string(row_folder(listing, i)) + ",\n      \"original\": "
+            + json_string(row.original) + ",\n      \"new\": " + json_string(row.new_name) + "\n    }";
+    }, false);
+    // The skipped files of both reasons form one array.
+    const qsizetype missing = listing.skipped_missing_capture_time.size();
+    const qsizetype skipped = missing + listing.skipped_invalid_name.size();
+    write_array(out, "skipped", skipped, [&](qsizetype i) {
+        const bool by_time = i < missing;
+        const QString &path = by_time ? listing.skipped_missing_capture_time.at(i)
+                                      : listing.skipped_invalid_name.at(i - missing);
+        return "    {\n      \"path\": " + json_string(path) + ",\n      \"reason\": "
+            + json_string(by_time ? kMissingCaptureTime : kInvalidName) + "\n    }";
+    }, !rename);
+    if (rename) {
+        out("  \"undo_log\": " + json_string(rename->undo_log) + ",\n");
+        write_array(out, "actions", rename->actions.size(), [&](qsizetype i) {
+            const ActionPair &action = rename->actions.at(i);
+            return "    [\n      " + json_string(action.first) + ",\n      " + json_string(action.second)
+                + "\n    ]";
+        }, false);
+        out(std::string("  \"rolled_back\": ") + (rename->rolled_back ? "true" : "false") + "\n");
+    }
+    out("}\n");
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/rename_worker.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+// What a preview shows: its rows with the records behind them (row for row, for the folders) and
+// the files it skipped.
+struct PreviewListing {
+    const PreviewRows &rows;
+    const FileInfoList &records;
+    const QStringList &skipped_missing_capture_time;
+    const QStringList &skipped_invalid_name;
+};
+
+// What a rename run adds to the JSON document.
+struct RenameListing {
+    QString undo_log;
+    const ActionList &actions;
+    bool rolled_back = false;
+};
+
+// Where the output goes, a piece at a time (UTF-8).
+using OutputSink = std::function<void(std::string_view)>;
+
+// The preview as text lines, written as they are made: each folder's rows under the folder, then
+// the skipped files by reason. Writes nothing when there is nothing to show.
+void write_preview_text(const PreviewListing &listing, const OutputSink &out);
+
+// The preview (and a rename's outcome) as one JSON document, two-space indented, written a row at a
+// time instead of being built whole first.
+void write_preview_json(const PreviewListing &listing, bool success, const QString &message,
+    const std::optional<RenameListing> &rename, const OutputSink &out);

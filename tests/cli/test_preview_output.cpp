@@ -1,0 +1,174 @@
+#include "preview_output.h"
+
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+FileInfoList records_in(const QStringList &paths)
+{
+    FileInfoList records;
+    for (const QString &path : paths) {
+        auto record = std::make_shared<FileInfo>();
+        record->File = path;
+        records.append(record);
+    }
+    return records;
+}
+
+// The document as a whole, built the way the tool built it before it wrote a row at a time: the
+// streamed text must be the same, byte for byte.
+std::string whole_document(const PreviewListing &listing, bool success, const QString &message,
+    const std::optional<RenameListing> &rename)
+{
+    Json result;
+    result["success"] = success;
+    result["message"] = utf8(message);
+    Json rows = Json::array();
+    for (qsizetype i = 0; i < listing.rows.size(); ++i) {
+        const QString folder = i < listing.records.size() ? listing.records.at(i)->File.section(u'/', 0, -2) : QString();
+        rows.push_back(Json{{"folder", utf8(folder)}, {"original", utf8(listing.rows.at(i).original)},
+            {"new", utf8(listing.rows.at(i).new_name)}});
+    }
+    result["rows"] = rows;
+    Json skipped = Json::array();
+    for (const QString &path : listing.skipped_missing_capture_time)
+        skipped.push_back(Json{{"path", utf8(path)}, {"reason", "missing capture time"}});
+    for (const QString &path : listing.skipped_invalid_name)
+        skipped.push_back(Json{{"path", utf8(path)}, {"reason", "name is not valid UTF-8"}});
+    result["skipped"] = skipped;
+    if (rename) {
+        result["undo_log"] = utf8(rename->undo_log);
+        Json actions = Json::array();
+        for (const ActionPair &action : rename->actions)
+            actions.push_back(Json::array({utf8(action.first), utf8(action.second)}));
+        result["actions"] = actions;
+        result["rolled_back"] = rename->rolled_back;
+    }
+    return result.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+}
+
+} // namespace
+
+class TestPreviewOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void json_is_the_whole_document_written_a_row_at_a_time_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("new_names");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QStringList>("invalid");
+        QTest::addColumn<int>("rename"); // -1: preview only; else the number of actions
+
+        QTest::newRow("nothing at all") << QStringList{} << QStringList{} << QStringList{} << QStringList{} << -1;
+        QTest::newRow("rows in two folders, one unchanged")
+            << QStringList{"/p/Lyon/a.jpg", "/p/Lyon/b.jpg", "/p/Paris/c.jpg"}
+            << QStringList{"2022_001.jpg", "b.jpg", "2022_002.jpg"} << QStringList{} << QStringList{} << -1;
+        QTest::newRow("skipped only, both reasons")
+            << QStringList{} << QStringList{} << QStringList{"/p/no date.jpg"} << QStringList{"/p/caf\\xE9.jpg"} << -1;
+        QTest::newRow("names that need escaping")
+            << QStringList{"/p/\"q\"/a\\b.jpg", "/p/tab\there/line\nbreak.jpg", QString::fromUtf8("/p/Zürich/\x01\x1f\x7f😀.jpg")}
+            << QStringList{"x\"y.jpg", "\r\n.jpg", QString::fromUtf8("日本.jpg")} << QStringList{"/p/\x02.jpg"}
+            << QStringList{} << -1;
+        QTest::newRow("a rename without actions") << QStringList{"/p/a.jpg"} << QStringList{"a.jpg"} << QStringList{}
+                                                  << QStringList{} << 0;
+        QTest::newRow("a rename with actions") << QStringList{"/p/a.jpg", "/p/b.jpg"} << QStringList{"1.jpg", "2.jpg"}
+                                               << QStringList{"/p/c.jpg"} << QStringList{} << 2;
+    }
+
+    void json_is_the_whole_document_written_a_row_at_a_time()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, new_names);
+        QFETCH(QStringList, missing);
+        QFETCH(QStringList, invalid);
+        QFETCH(int, rename);
+        PreviewRows rows;
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            rows.append({paths.at(i).section(u'/', -1), new_names.at(i)});
+        const FileInfoList records = records_in(paths);
+        const PreviewListing listing{rows, records, missing, invalid};
+        ActionList actions;
+        for (int i = 0; i < rename; ++i)
+            actions.append({paths.at(i), QStringLiteral("/p/") + new_names.at(i)});
+        std::optional<RenameListing> renamed;
+        if (rename >= 0)
+            renamed.emplace(RenameListing{QStringLiteral("/home/u/rename_undo_1.jsonl"), actions, rename == 2});
+
+        for (const bool success : {true, false}) {
+            std::string streamed;
+            int pieces = 0;
+            write_preview_json(listing, success, QStringLiteral("Completed \"ok\""), renamed, [&](std::string_view text) {
+                streamed += text;
+                ++pieces;
+            });
+            QCOMPARE(QByteArray::fromStdString(streamed),
+                QByteArray::fromStdString(whole_document(listing, success, QStringLiteral("Completed \"ok\""), renamed)));
+            // Written as it goes: no piece holds more than one row.
+            QVERIFY(pieces >= rows.size());
+        }
+    }
+
+    void text_lists_rows_by_folder_then_the_skipped_files_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("new_names");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QStringList>("invalid");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("nothing: no output") << QStringList{} << QStringList{} << QStringList{} << QStringList{}
+                                            << QString();
+        QTest::newRow("two folders, one unchanged")
+            << QStringList{"/p/Lyon/a.jpg", "/p/Lyon/b.jpg", "/p/Paris/c.jpg"}
+            << QStringList{"1.jpg", "b.jpg", "2.jpg"} << QStringList{} << QStringList{}
+            << QStringLiteral("/p/Lyon:\n  a.jpg  ->  1.jpg\n  b.jpg  ->  Unchanged (already compliant)\n\n"
+                              "/p/Paris:\n  c.jpg  ->  2.jpg\n");
+        QTest::newRow("a folder seen again after another starts a new group")
+            << QStringList{"/p/A/a.jpg", "/p/B/b.jpg", "/p/A/c.jpg"} << QStringList{"1.jpg", "2.jpg", "3.jpg"}
+            << QStringList{} << QStringList{}
+            << QStringLiteral("/p/A:\n  a.jpg  ->  1.jpg\n\n/p/B:\n  b.jpg  ->  2.jpg\n\n/p/A:\n  c.jpg  ->  3.jpg\n");
+        QTest::newRow("rows and both kinds of skipped files")
+            << QStringList{"/p/A/a.jpg"} << QStringList{"1.jpg"} << QStringList{"/p/A/x.jpg", "/p/A/y.jpg"}
+            << QStringList{"/p/A/caf\\xE9.jpg"}
+            << QStringLiteral("/p/A:\n  a.jpg  ->  1.jpg\n\nSkipped (missing capture time):\n  /p/A/x.jpg\n  "
+                              "/p/A/y.jpg\n\nSkipped (name is not valid UTF-8):\n  /p/A/caf\\xE9.jpg\n");
+        QTest::newRow("skipped files alone start without a blank line")
+            << QStringList{} << QStringList{} << QStringList{"/p/x.jpg"} << QStringList{}
+            << QStringLiteral("Skipped (missing capture time):\n  /p/x.jpg\n");
+    }
+
+    void text_lists_rows_by_folder_then_the_skipped_files()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, new_names);
+        QFETCH(QStringList, missing);
+        QFETCH(QStringList, invalid);
+        QFETCH(QString, expected);
+        PreviewRows rows;
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            rows.append({paths.at(i).section(u'/', -1), new_names.at(i)});
+        const FileInfoList records = records_in(paths);
+        std::string written;
+        write_preview_text(PreviewListing{rows, records, missing, invalid},
+            [&](std::string_view text) { written += text; });
+        QCOMPARE(QString::fromStdString(written), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreviewOutput)
+#include "test_preview_output.moc"
