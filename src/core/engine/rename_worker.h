@@ -47,9 +47,11 @@ struct PreviewPlanCache {
     int no_action_count = 0;
     FileInfoList unique_files_with_metadata;
     QStringList skipped_missing_capture_time_paths;
+    SkippedEntries skipped; // files the plan leaves as they are, with the reason
 };
 
-// An undo run is handed either the actions themselves or the path of an undo log.
+// An undo run is handed either the actions themselves or the path of an undo log; from a log it
+// writes its progress into that log and replays only what this program could have written.
 using UndoInput = std::variant<QVariantList, QString>;
 
 // Runs one preview, rename or undo on its own thread and reports only through its signals.
@@ -97,6 +99,17 @@ public:
     QStringList skipped_missing_capture_time_paths;
     // Media files left untouched because their names are not valid UTF-8, bytes shown escaped.
     QStringList skipped_invalid_name_paths;
+    // Other entries left out or left as they are, with the reason: folders that cannot be read,
+    // files whose new name would be too long.
+    SkippedEntries skipped_entries;
+    // After a failed run's rollback: how many steps it reversed, and the files it could not give
+    // their old names back ("path (reason)").
+    int rolled_back_count = 0;
+    QStringList left_renamed;
+    // After an undo: the files that keep their new names ("path (reason)"), and whether the log
+    // had nothing left to undo.
+    QStringList undo_left;
+    bool nothing_to_undo = false;
     std::optional<PreviewPlanCache> preview_plan_cache;
     // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
     // rows still need their folders).
@@ -158,6 +171,7 @@ private:
     std::unique_ptr<RenamePlanner> m_planner;
     std::unique_ptr<RenameExecutor> m_executor;
     std::unique_ptr<UndoLogManager> m_undo_log;
+    UndoStepList m_made_steps; // this run's steps with the identity of each file moved
     QString m_undo_dirname;
     QString m_undo_prefix;
 };

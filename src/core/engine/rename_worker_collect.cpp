@@ -79,6 +79,7 @@ QStringList RenameWorker::collect_files()
     QStringList found;
     QSet<QString> seen;
     skipped_invalid_name_paths.clear();
+    skipped_entries.clear();
     const auto take = [&](const QString &path) {
         if (!seen.contains(path)) {
             seen.insert(path);
@@ -105,6 +106,11 @@ QStringList RenameWorker::collect_files()
         for (const QString &path : scan.invalid_name_paths) {
             if (!skipped_invalid_name_paths.contains(path))
                 skipped_invalid_name_paths.append(path);
+        }
+        for (const auto &[folder, reason] : scan.unreadable_folders) {
+            const QString why = QStringLiteral("folder cannot be read: %1").arg(reason);
+            skipped_entries.append({folder, why});
+            emit log_message(QStringLiteral("⚠️ Skipped folder (%1): %2").arg(why, folder));
         }
         if (scan.cancelled)
             return found;

@@ -57,12 +57,25 @@ struct RenameOp {
     QString index_string;
     QString src;
     QString dst;
+    // The device and inode of the file that was planned for (both zero when not known): the step is
+    // made only on that file.
+    quint64 src_device = 0;
+    quint64 src_inode = 0;
 };
+
+// A file left as it is, with the reason ("name too long for the file system", ...).
+struct SkippedEntry {
+    QString path;
+    QString reason;
+    friend bool operator==(const SkippedEntry &, const SkippedEntry &) = default;
+};
+using SkippedEntries = QList<SkippedEntry>;
 
 struct RenamePlan {
     QList<RenameOp> ops;
     int total_files = 0;
     int no_action_count = 0;
+    SkippedEntries skipped; // files that keep their names although the plan would rename them
 };
 
 struct UndoAction {
@@ -79,6 +92,8 @@ struct RollbackStats {
     int undone = 0;
     int skipped = 0;
     int errors = 0;
+    // Files a rollback could not give their old names back, each "path (reason)".
+    QStringList left_renamed;
 };
 
 struct ExecutionResult {

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <functional>
+#include <utility>
 
 // Photo and video extensions, lower case with their leading dot.
 const QSet<QString> &get_photo_extensions();
@@ -31,6 +32,9 @@ struct MediaFileScan {
     // Media files whose path is not valid UTF-8: no path text names them, so they are never read or
     // renamed; each is given with its bytes escaped.
     QStringList invalid_name_paths;
+    // Folders that could not be read (no permission, ...): their contents are left out. Each is
+    // (path, the system's reason); a path that is not valid UTF-8 is given escaped.
+    QList<std::pair<QString, QString>> unreadable_folders;
     bool cancelled = false;
 };
 
