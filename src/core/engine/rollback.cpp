@@ -162,6 +162,7 @@ struct StepResult {
 
 struct WalkSetup {
     std::function<QString(const QString &)> norm_path_cb;
+    bool check_folders = true; // an undo's steps may come from anywhere; a rollback's are the run's own
     bool replay_checks = false;
 };
 
@@ -172,7 +173,7 @@ StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const
     if (step.old_path.isEmpty() || step.new_path.isEmpty())
         return {Outcome::Left, QStringLiteral("invalid recovery record"),
                 QStringLiteral("Skipped: invalid recovery record: %1").arg(invalid_text)};
-    if (!same_folder(step.old_path, step.new_path, setup.norm_path_cb))
+    if (setup.check_folders && !same_folder(step.old_path, step.new_path, setup.norm_path_cb))
         return {Outcome::Failed, QStringLiteral("refused: not in the same folder"),
                 QStringLiteral("Error: refused to move a file between folders: %1 -> %2").arg(step.new_path, step.old_path)};
     const PathStatus at_new = path_status(step.new_path);
@@ -213,7 +214,7 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
     if (steps.isEmpty())
         return stats;
     const QString time = log_timestamp();
-    const WalkSetup setup{cb.norm_path_cb, false};
+    const WalkSetup setup{cb.norm_path_cb, false, false};
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {
         if (cb.cancel_cb && cb.cancel_cb()) {
             if (cb.mark_cancelled_cb)
@@ -268,7 +269,7 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
     const int total = static_cast<int>(steps.size());
     log(QStringLiteral("[%1] Recovery started (%2 actions)").arg(log_timestamp()).arg(total));
 
-    const WalkSetup setup{cb.norm_path_cb, cb.replay_checks};
+    const WalkSetup setup{cb.norm_path_cb, true, cb.replay_checks};
     int skipped = 0;
     int handled = 0;
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {

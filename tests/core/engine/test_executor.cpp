@@ -482,8 +482,9 @@ private slots:
             << QStringList{QStringLiteral("A.jpg>Z.jpg"), QStringLiteral("B.jpg>Y.jpg")}
             << QStringList{QStringLiteral("Error: file not found, skipped: A.jpg")} << QStringList{QStringLiteral("B.jpg")};
         QTest::newRow("cycle")
-            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")} << QStringList()
-            << QStringList{QStringLiteral("A.jpg")};
+            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")}
+            << QStringList{QStringLiteral("Error: file not found, skipped: A.jpg")}
+            << QStringList{QStringLiteral("B.jpg")};
     }
 
     void vanished_source()
