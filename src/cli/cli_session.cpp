@@ -371,7 +371,13 @@ int CliSession::run_undo()
             print_err_line(why);
             return 0;
         };
-        if (contents.damaged_lines == 0 && contents.remaining.isEmpty()) {
+        const QString damaged = QStringLiteral("⚠️ Damaged undo log: %1 lines could not be read; the steps they "
+                                               "held cannot be undone.").arg(contents.damaged_lines);
+        if (contents.remaining.isEmpty() && contents.damaged_lines > 0) {
+            print_err_line(damaged);
+            return 1;
+        }
+        if (contents.remaining.isEmpty()) {
             // Nothing to do is no failure: scripts tell it from one by the exit code.
             if (contents.rolled_back)
                 return nothing_left(QStringLiteral("This log indicates the rename was rolled back automatically."));
@@ -381,8 +387,7 @@ int CliSession::run_undo()
         }
         to_undo = contents.remaining.size();
         if (contents.damaged_lines > 0)
-            print_err_line(QStringLiteral("⚠️ Damaged undo log: %1 lines could not be read; the steps they held "
-                                          "cannot be undone.").arg(contents.damaged_lines));
+            print_err_line(damaged);
     }
     if (!m_options.yes) {
         if (::isatty(STDIN_FILENO) != 1) {

@@ -149,7 +149,11 @@ bool RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     if (m_norm_path(target) == source_norm)
         return true;
     // A name the file system cannot hold would fail the whole run: the file keeps its name instead.
-    if (QFile::encodeName(new_name).size() > longest_name_bytes(folder)) {
+    if (folder != m_limit_folder) { // asked once per folder
+        m_limit_folder = folder;
+        m_name_limit = longest_name_bytes(folder);
+    }
+    if (QFile::encodeName(new_name).size() > m_name_limit) {
         m_skipped.append({record.File, kNameTooLong});
         log(QStringLiteral("⚠️ Skipped: %1: %2").arg(kNameTooLong, record.File));
         return true;

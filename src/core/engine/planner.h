@@ -38,6 +38,8 @@ private:
     StopTest m_stop_test;
     PathNormaliser m_norm_path;
     SkippedEntries m_skipped;
+    QString m_limit_folder;
+    qsizetype m_name_limit = 255;
 };
 
 // The reason a file whose new name would not fit the file system keeps its name.

@@ -159,7 +159,7 @@ void UndoUIController::undo_from_log_file()
     qsizetype to_undo = 0;
     {
         const UndoLogContents contents = UndoLogManager::read_log(path);
-        if (contents.damaged_lines == 0 && contents.remaining.isEmpty()) {
+        if (contents.remaining.isEmpty()) {
             QString notice = QStringLiteral("No recovery actions found in this log.");
             if (contents.rolled_back)
                 notice = QStringLiteral("This log indicates the rename was rolled back automatically.");
