@@ -40,15 +40,45 @@ extern "C" void forward_stop_signal(int)
     [[maybe_unused]] const ssize_t written = ::write(g_signal_pipe[1], &byte, 1);
 }
 
-void print_out(const QString &text)
+void write_out(const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stdout);
 }
 
-void print_err(const QString &text)
+// Terminal drawing of the tool's own (the progress bar), never text that holds a name.
+void write_err_raw(const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stderr);
     std::fflush(stderr);
+}
+
+// Every line of text the tool prints goes through here: a name's control characters are escaped,
+// so a name can neither steer the terminal nor fake a line. JSON is printed as it is (exact).
+QString terminal_line(const QString &line)
+{
+    return escape_control_characters(line);
+}
+
+void print_out_line(const QString &line)
+{
+    write_out(terminal_line(line) + u'\n');
+}
+
+void print_err_line(const QString &line)
+{
+    write_err_raw(terminal_line(line) + u'\n');
+}
+
+// A question on standard error, the answer typed after it on the same line.
+void print_err_prompt(const QString &text)
+{
+    write_err_raw(terminal_line(text));
+}
+
+void print_json(const nlohmann::ordered_json &json)
+{
+    write_out(QString::fromStdString(json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+              + u'\n');
 }
 
 std::string utf8(const QString &text)
@@ -109,10 +139,10 @@ int CliSession::run()
 {
     switch (m_options.command) {
     case CliCommand::Help:
-        print_out(cli_usage());
+        write_out(cli_usage());
         return 0;
     case CliCommand::Version:
-        print_out(QStringLiteral("vellamorine-cli %1\n").arg(QLatin1String(APP_VERSION)));
+        print_out_line(QStringLiteral("vellamorine-cli %1").arg(QLatin1String(APP_VERSION)));
         return 0;
     case CliCommand::Formats:
         return run_formats();
@@ -134,8 +164,8 @@ int CliSession::run_formats()
         list.sort();
         return list.join(u' ');
     };
-    print_out(QStringLiteral("Photos: %1\nVideos: %2\n").arg(sorted(get_photo_extensions()),
-                                                            sorted(get_video_extensions())));
+    print_out_line(QStringLiteral("Photos: %1").arg(sorted(get_photo_extensions())));
+    print_out_line(QStringLiteral("Videos: %1").arg(sorted(get_video_extensions())));
     return 0;
 }
 
@@ -172,15 +202,16 @@ int CliSession::run_preview_or_rename()
 {
     const bool renaming = m_options.command == CliCommand::Rename;
     if (renaming && !m_options.yes && ::isatty(STDIN_FILENO) != 1) {
-        print_err(QStringLiteral("vellamorine-cli: not renaming without confirmation; pass --yes when standard "
-                                 "input is not a terminal\n"));
+        print_err_line(QStringLiteral("vellamorine-cli: not renaming without confirmation; pass --yes when standard "
+                                      "input is not a terminal"));
         return 2;
     }
     int folders = 0;
     for (const QString &path : m_options.paths)
         folders += QFileInfo(path).isDir() ? 1 : 0;
     if (folders > 0 && m_options.paths.size() > 1) {
-        print_err(QStringLiteral("vellamorine-cli: give one folder, or files\n") + cli_usage());
+        print_err_line(QStringLiteral("vellamorine-cli: give one folder, or files"));
+        write_err_raw(cli_usage());
         return 2;
     }
 
@@ -201,7 +232,7 @@ int CliSession::run_preview_or_rename()
 
     // The output is written a row at a time after the run, never built whole first.
     const PreviewListing listing{rows, preview.preview_records, preview.skipped_missing_capture_time_paths,
-        preview.skipped_invalid_name_paths};
+        preview.skipped_invalid_name_paths, preview.skipped_entries};
     const OutputSink to_stdout = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
     const bool stopped = m_stop_requested || preview.cancelled;
     if (!previewed && !stopped)
@@ -220,7 +251,7 @@ int CliSession::run_preview_or_rename()
         write_preview_text(listing, to_stdout);
     std::fflush(stdout);
     if (renames == 0) {
-        print_err(QStringLiteral("Nothing to rename.\n"));
+        print_err_line(QStringLiteral("Nothing to rename."));
         if (m_options.json) {
             const ActionList none;
             write_preview_json(listing, previewed, preview_message, RenameListing{QString(), none, false}, to_stdout);
@@ -228,7 +259,7 @@ int CliSession::run_preview_or_rename()
         return 0;
     }
     if (!m_options.yes && !confirm(QStringLiteral("Rename %1 files? [y/N] ").arg(renames))) {
-        print_err(QStringLiteral("Nothing renamed.\n"));
+        print_err_line(QStringLiteral("Nothing renamed."));
         return 2;
     }
 
@@ -244,62 +275,116 @@ int CliSession::run_preview_or_rename()
 
     if (m_options.json) {
         write_preview_json(listing, renamed, rename_message,
-            RenameListing{rename.undo_log_path, rename.rename_actions, rename.rolled_back}, to_stdout);
+            RenameListing{rename.undo_log_path, rename.rename_actions, rename.rolled_back, rename.rolled_back_count,
+                rename.left_renamed},
+            to_stdout);
     } else {
-        print_err(QStringLiteral("%1: %2 files renamed.\n").arg(rename_message).arg(rename.processed_count));
+        print_err_line(rename_outcome(rename, rename_message));
+        for (const QString &entry : std::as_const(rename.left_renamed))
+            print_err_line(QStringLiteral("  Keeps its new name: %1").arg(entry));
         if (!rename.undo_log_path.isEmpty())
-            print_err(QStringLiteral("Undo log: %1\n").arg(rename.undo_log_path));
+            print_err_line(QStringLiteral("Undo log: %1").arg(rename.undo_log_path));
     }
     return exit_code_for(renamed, rename_stopped);
 }
 
+QString CliSession::rename_outcome(const RenameWorker &rename, const QString &message)
+{
+    const int renamed = rename.processed_count;
+    const QString files = renamed == 1 ? QStringLiteral("1 file renamed") : QStringLiteral("%1 files renamed").arg(renamed);
+    if (rename.rolled_back)
+        return QStringLiteral("%1: %2, then all renamed back: no name changed.").arg(message, files);
+    if (!rename.left_renamed.isEmpty())
+        return QStringLiteral("%1: %2, %3 renamed back; %4 keep their new names.")
+            .arg(message, files)
+            .arg(rename.rolled_back_count)
+            .arg(rename.left_renamed.size());
+    return QStringLiteral("%1: %2.").arg(message, files);
+}
+
 int CliSession::run_undo()
 {
-    QString path = m_options.latest ? find_latest_undo_log_path(QString::fromLatin1(UNDO_LOG_DIRNAME),
-                                                                QString::fromLatin1(UNDO_LOG_PREFIX))
-                                    : QFileInfo(m_options.paths.first()).absoluteFilePath();
+    const QString path = m_options.latest ? find_latest_undo_log_path(QString::fromLatin1(UNDO_LOG_DIRNAME),
+                                                                      QString::fromLatin1(UNDO_LOG_PREFIX))
+                                          : QFileInfo(m_options.paths.first()).absoluteFilePath();
     if (path.isEmpty()) {
-        print_err(QStringLiteral("No recovery log found.\n"));
+        print_err_line(QStringLiteral("No recovery log found."));
         return 1;
     }
     if (!QFileInfo(path).isFile()) {
-        print_err(QStringLiteral("File not found.\n"));
+        print_err_line(QStringLiteral("File not found."));
         return 1;
     }
-    const UndoLogContents contents = UndoLogManager::read_log(path);
-    if (contents.rolled_back) {
-        print_err(QStringLiteral("This log indicates the rename was rolled back automatically.\n"));
-        return 1;
-    }
-    if (contents.actions.isEmpty()) {
-        print_err(QStringLiteral("No recovery actions found in this log.\n"));
-        return 1;
+    qsizetype to_undo = 0;
+    {
+        // Read for the question only; the undo reads the log again, so two copies of a large log's
+        // steps are never held at once.
+        const UndoLogContents contents = UndoLogManager::read_log(path);
+        if (!contents.readable) {
+            print_err_line(QStringLiteral("Cannot read the log: %1").arg(contents.read_error));
+            return 1;
+        }
+        const auto nothing_left = [&](const QString &why) {
+            if (m_options.json) {
+                print_json(Json{{"success", true}, {"message", utf8(why)}, {"undo_log", utf8(path)},
+                                {"nothing_to_undo", true}});
+            }
+            print_err_line(why);
+            return 0;
+        };
+        const QString damaged = QStringLiteral("⚠️ Damaged undo log: %1 lines could not be read; the steps they "
+                                               "held cannot be undone.").arg(contents.damaged_lines);
+        if (contents.remaining.isEmpty() && contents.damaged_lines > 0) {
+            print_err_line(damaged);
+            return 1;
+        }
+        if (contents.remaining.isEmpty()) {
+            // Nothing to do is no failure: scripts tell it from one by the exit code.
+            if (contents.rolled_back)
+                return nothing_left(QStringLiteral("This log indicates the rename was rolled back automatically."));
+            if (contents.undo_ran)
+                return nothing_left(QStringLiteral("Nothing to undo: this log was already undone."));
+            return nothing_left(QStringLiteral("No recovery actions found in this log."));
+        }
+        to_undo = contents.remaining.size();
+        if (contents.damaged_lines > 0)
+            print_err_line(damaged);
     }
     if (!m_options.yes) {
         if (::isatty(STDIN_FILENO) != 1) {
-            print_err(QStringLiteral("vellamorine-cli: not recovering without confirmation; pass --yes when "
-                                     "standard input is not a terminal\n"));
+            print_err_line(QStringLiteral("vellamorine-cli: not recovering without confirmation; pass --yes when "
+                                          "standard input is not a terminal"));
             return 2;
         }
-        if (!confirm(QStringLiteral("Recover %1 renames using the log file:\n\n%2\n\nContinue? [y/N] ")
-                         .arg(contents.actions.size())
-                         .arg(path))) {
-            print_err(QStringLiteral("Nothing recovered.\n"));
+        print_err_line(QStringLiteral("Recover %1 renames using the log file:").arg(to_undo));
+        print_err_line(QString());
+        print_err_line(path);
+        print_err_line(QString());
+        if (!confirm(QStringLiteral("Continue? [y/N] "))) {
+            print_err_line(QStringLiteral("Nothing recovered."));
             return 2;
         }
     }
 
-    RenameWorker undo({}, false, RenameWorker::undo_input_from_pairs(contents.actions));
+    RenameWorker undo({}, false, UndoInput(path));
     QString message;
     connect(&undo, &RenameWorker::finished, this, [&message](bool, const QString &m) { message = m; });
     const bool ok = run_worker(undo);
     const bool stopped = m_stop_requested || undo.cancelled;
     if (m_options.json) {
-        const Json result{{"success", ok}, {"message", utf8(message)}, {"undo_log", utf8(path)}};
-        print_out(QString::fromStdString(result.dump(2, ' ', false, Json::error_handler_t::replace)) + u'\n');
+        Json left = Json::array();
+        for (const QString &entry : std::as_const(undo.undo_left))
+            left.push_back(utf8(entry));
+        const Json result{{"success", ok}, {"message", utf8(message)}, {"undo_log", utf8(path)},
+                          {"restored", undo.processed_count}, {"not_restored", left}};
+        print_json(result);
     }
-    if (!m_options.json || (!ok && !stopped))
-        print_err(message + u'\n');
+    if (!m_options.json || (!ok && !stopped)) {
+        // Why it failed, when the log lines shown so far did not say it.
+        if (!ok && !stopped)
+            report_failure(undo, QString());
+        print_err_line(message);
+    }
     return exit_code_for(ok, stopped);
 }
 
@@ -347,7 +432,7 @@ bool CliSession::run_worker(RenameWorker &worker)
     if (!m_options.verbose) {
         const QString count = m_exiftool_digest.take_count_line();
         if (!count.isEmpty())
-            print_err(count + u'\n');
+            print_err_line(count);
     }
     return ok;
 }
@@ -364,7 +449,7 @@ void CliSession::on_log_line(const QString &line)
     clear_progress();
     for (const QString &text : std::as_const(shown)) {
         m_printed_lines.insert(text);
-        print_err(text + u'\n');
+        print_err_line(text);
     }
     draw_progress();
 }
@@ -380,7 +465,7 @@ void CliSession::report_failure(const RenameWorker &worker, const QString &outco
         reasons.append(outcome);
     for (const QString &reason : std::as_const(reasons)) {
         m_printed_lines.insert(reason);
-        print_err(reason + u'\n');
+        print_err_line(reason);
     }
 }
 
@@ -395,7 +480,7 @@ void CliSession::draw_progress()
                       .arg(m_percent, 3);
     if (m_total > 0)
         bar += QStringLiteral("  %1/%2 files").arg(m_done).arg(m_total);
-    print_err(bar + QStringLiteral("\x1b[K"));
+    write_err_raw(bar + QStringLiteral("\x1b[K"));
     m_progress_drawn = true;
 }
 
@@ -403,7 +488,7 @@ void CliSession::clear_progress()
 {
     if (!m_progress_drawn)
         return;
-    print_err(QStringLiteral("\r\x1b[K"));
+    write_err_raw(QStringLiteral("\r\x1b[K"));
     m_progress_drawn = false;
 }
 
@@ -414,7 +499,7 @@ void CliSession::on_stop_signal()
     }
     if (!m_stop_requested) {
         clear_progress();
-        print_err(QStringLiteral("Stopping after the current step...\n"));
+        print_err_line(QStringLiteral("Stopping after the current step..."));
     }
     m_stop_requested = true;
     if (m_current)
@@ -424,7 +509,7 @@ void CliSession::on_stop_signal()
 bool CliSession::confirm(const QString &question)
 {
     clear_progress();
-    print_err(question);
+    print_err_prompt(question);
     std::string answer;
     if (!std::getline(std::cin, answer))
         return false;

@@ -36,6 +36,8 @@ private:
     // A failed run always says why on standard error, also when its log lines were not shown;
     // `outcome` stands in when the run recorded no reason.
     void report_failure(const RenameWorker &worker, const QString &outcome);
+    // "Completed: 12 files renamed.", or what a failed run's rollback did.
+    static QString rename_outcome(const RenameWorker &rename, const QString &message);
     void draw_progress();
     void clear_progress();
     void on_stop_signal();

@@ -1,5 +1,6 @@
 #include "cli_options.h"
 #include "cli_session.h"
+#include "engine/log_summary.h"
 
 #include <QCoreApplication>
 
@@ -8,7 +9,8 @@
 int main(int argc, char *argv[])
 {
     const auto usage_error = [](const QString &error) {
-        std::fprintf(stderr, "vellamorine-cli: %s\n%s", error.toUtf8().constData(), cli_usage().toUtf8().constData());
+        std::fprintf(stderr, "vellamorine-cli: %s\n%s", escape_control_characters(error).toUtf8().constData(),
+                     cli_usage().toUtf8().constData());
         return 2;
     };
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 #include "preview_output.h"
 
+#include "engine/log_summary.h"
 #include "naming/rules.h"
 
 #include <nlohmann/json.hpp>
@@ -49,7 +50,7 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
 {
     bool written = false;
     const auto line = [&](const QString &text) {
-        out(text.toStdString() + '\n');
+        out(escape_control_characters(text).toStdString() + '\n');
         written = true;
     };
     QString current_folder;
@@ -75,6 +76,16 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
     };
     list_skipped(listing.skipped_missing_capture_time, kMissingCaptureTime);
     list_skipped(listing.skipped_invalid_name, kInvalidName);
+    // Unreadable folders and names too long, grouped by reason in the order first met.
+    QStringList reasons;
+    QHash<QString, QStringList> paths_of;
+    for (const SkippedEntry &entry : listing.skipped_entries) {
+        if (!paths_of.contains(entry.reason))
+            reasons.append(entry.reason);
+        paths_of[entry.reason].append(entry.path);
+    }
+    for (const QString &reason : std::as_const(reasons))
+        list_skipped(paths_of.value(reason), reason);
 }
 
 void write_preview_json(const PreviewListing &listing, bool success, const QString &message,
@@ -87,15 +98,26 @@ void write_preview_json(const PreviewListing &listing, bool success, const QStri
         return "    {\n      \"folder\": " + json_string(row_folder(listing, i)) + ",\n      \"original\": "
             + json_string(row.original) + ",\n      \"new\": " + json_string(row.new_name) + "\n    }";
     }, false);
-    // The skipped files of both reasons form one array.
+    // The skipped files of every reason form one array.
     const qsizetype missing = listing.skipped_missing_capture_time.size();
-    const qsizetype skipped = missing + listing.skipped_invalid_name.size();
+    const qsizetype invalid = listing.skipped_invalid_name.size();
+    const qsizetype skipped = missing + invalid + listing.skipped_entries.size();
     write_array(out, "skipped", skipped, [&](qsizetype i) {
-        const bool by_time = i < missing;
-        const QString &path = by_time ? listing.skipped_missing_capture_time.at(i)
-                                      : listing.skipped_invalid_name.at(i - missing);
-        return "    {\n      \"path\": " + json_string(path) + ",\n      \"reason\": "
-            + json_string(by_time ? kMissingCaptureTime : kInvalidName) + "\n    }";
+        QString path;
+        QString reason;
+        if (i < missing) {
+            path = listing.skipped_missing_capture_time.at(i);
+            reason = kMissingCaptureTime;
+        } else if (i < missing + invalid) {
+            path = listing.skipped_invalid_name.at(i - missing);
+            reason = kInvalidName;
+        } else {
+            const SkippedEntry &entry = listing.skipped_entries.at(i - missing - invalid);
+            path = entry.path;
+            reason = entry.reason;
+        }
+        return "    {\n      \"path\": " + json_string(path) + ",\n      \"reason\": " + json_string(reason)
+            + "\n    }";
     }, !rename);
     if (rename) {
         out("  \"undo_log\": " + json_string(rename->undo_log) + ",\n");
@@ -104,7 +126,10 @@ void write_preview_json(const PreviewListing &listing, bool success, const QStri
             return "    [\n      " + json_string(action.first) + ",\n      " + json_string(action.second)
                 + "\n    ]";
         }, false);
-        out(std::string("  \"rolled_back\": ") + (rename->rolled_back ? "true" : "false") + "\n");
+        out(std::string("  \"rolled_back\": ") + (rename->rolled_back ? "true" : "false") + ",\n");
+        out("  \"renamed_back\": " + std::to_string(rename->renamed_back) + ",\n");
+        write_array(out, "left_renamed", rename->left_renamed.size(),
+            [&](qsizetype i) { return "    " + json_string(rename->left_renamed.at(i)); }, true);
     }
     out("}\n");
 }

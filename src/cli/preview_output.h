@@ -16,6 +16,8 @@ struct PreviewListing {
     const FileInfoList &records;
     const QStringList &skipped_missing_capture_time;
     const QStringList &skipped_invalid_name;
+    // Unreadable folders and names too long, each with its reason.
+    const SkippedEntries &skipped_entries;
 };
 
 // What a rename run adds to the JSON document.
@@ -23,13 +25,17 @@ struct RenameListing {
     QString undo_log;
     const ActionList &actions;
     bool rolled_back = false;
+    // After a rollback: how many steps it reversed, and the files it left renamed ("path (reason)").
+    qint64 renamed_back = 0;
+    QStringList left_renamed = {};
 };
 
 // Where the output goes, a piece at a time (UTF-8).
 using OutputSink = std::function<void(std::string_view)>;
 
 // The preview as text lines, written as they are made: each folder's rows under the folder, then
-// the skipped files by reason. Writes nothing when there is nothing to show.
+// the skipped files by reason. Control characters of names are escaped, so a name cannot steer the
+// terminal. Writes nothing when there is nothing to show.
 void write_preview_text(const PreviewListing &listing, const OutputSink &out);
 
 // The preview (and a rename's outcome) as one JSON document, two-space indented, written a row at a

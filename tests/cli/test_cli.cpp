@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 struct CliRun {
@@ -228,28 +230,32 @@ private slots:
         QCOMPARE(run({"undo", log}).exit_code, 2);
     }
 
-    void unusable_logs_are_refused_data()
+    // A log with nothing left to undo says so and exits 0: scripts tell "nothing to do" from a
+    // failure. A log that cannot be read is a failure.
+    void logs_with_nothing_to_undo_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("exit_code");
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("rolled back") << QByteArray("{\"type\": \"rename\", \"old\": \"/a\", \"new\": \"/b\"}\n"
                                                    "{\"error_count\": 1, \"rolled_back\": true, \"ops_count\": 1, "
                                                    "\"type\": \"meta\"}\n")
-                                     << QByteArray("This log indicates the rename was rolled back automatically.");
+                                     << 0 << QByteArray("This log indicates the rename was rolled back automatically.");
         QTest::newRow("no steps") << QByteArray("{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 0, "
                                                 "\"type\": \"meta\"}\n")
-                                  << QByteArray("No recovery actions found in this log.");
-        QTest::newRow("garbage") << QByteArray("not json\n") << QByteArray("No recovery actions found in this log.");
+                                  << 0 << QByteArray("No recovery actions found in this log.");
+        QTest::newRow("garbage") << QByteArray("not json\n") << 1 << QByteArray("Damaged undo log: 1 lines could not be read");
     }
 
-    void unusable_logs_are_refused()
+    void logs_with_nothing_to_undo()
     {
         QFETCH(QByteArray, content);
+        QFETCH(int, exit_code);
         QFETCH(QByteArray, message);
         QTemporaryDir dir;
         const QString log = write_file(dir.filePath(QStringLiteral("log.jsonl")), content);
         const CliRun result = run({"undo", "--yes", log});
-        QCOMPARE(result.exit_code, 1);
+        QCOMPARE(result.exit_code, exit_code);
         QVERIFY2(result.err.contains(message), result.err.constData());
     }
 
@@ -297,6 +303,186 @@ private slots:
         if (exit_code == 2)
             QVERIFY(result.err.startsWith("vellamorine-cli: no such file or folder: "));
         QVERIFY(QFile::exists(photo)); // nothing ran
+    }
+
+    // Runs started in the same second each get their own log: undo --latest takes back the last
+    // run only, the earlier runs stay undoable, and a second undo has nothing to do.
+    void same_second_runs_and_undo_twice()
+    {
+        QTemporaryDir dir;
+        // Names of the coming seconds already taken, as by runs that started in them.
+        const QString recovery = m_home.filePath(QStringLiteral("vellamorine_recovery"));
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList taken;
+        for (int second = 0; second < 120; ++second)
+            taken << write_file(QDir(recovery).filePath(QStringLiteral("rename_undo_%1.jsonl")
+                                                            .arg(now.addSecs(second).toString(QStringLiteral("yyyyMMdd_HHmmss")))),
+                                "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 0, \"type\": \"meta\"}\n");
+        const auto cleanup = qScopeGuard([&] { QDir(recovery).removeRecursively(); });
+        QStringList logs;
+        QHash<QString, QStringList> before;
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")}) {
+            const QString folder = dir.filePath(name);
+            make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+            before.insert(name, list_names(folder));
+            const CliRun renamed = run({"rename", "--yes", "--json", folder});
+            QCOMPARE(renamed.exit_code, 0);
+            logs << json_of(renamed).value("undo_log").toString();
+        }
+        QVERIFY2(QRegularExpression(QStringLiteral("_\\d+\\.jsonl$")).match(logs.at(1)).hasMatch(), qPrintable(logs.at(1)));
+        QVERIFY(logs.at(0) != logs.at(1));
+        for (const QString &path : std::as_const(taken)) // they would be later runs than both
+            QFile::remove(path);
+
+        const CliRun undone = run({"undo", "--latest", "--yes"});
+        QCOMPARE(undone.exit_code, 0);
+        QCOMPARE(list_names(dir.filePath(QStringLiteral("b"))), before.value(QStringLiteral("b")));
+        QVERIFY(list_names(dir.filePath(QStringLiteral("a"))) != before.value(QStringLiteral("a")));
+        const CliRun again = run({"undo", "--yes", logs.at(1)});
+        QCOMPARE(again.exit_code, 0);
+        QVERIFY2(again.err.contains("Nothing to undo: this log was already undone."), again.err.constData());
+        QCOMPARE(list_names(dir.filePath(QStringLiteral("b"))), before.value(QStringLiteral("b")));
+        QCOMPARE(run({"undo", "--yes", logs.at(0)}).exit_code, 0);
+        QCOMPARE(list_names(dir.filePath(QStringLiteral("a"))), before.value(QStringLiteral("a")));
+    }
+
+    // Logs written by someone else: only steps the program could have written are replayed, the
+    // rest are refused and named, also without --verbose; damaged lines are counted.
+    void crafted_and_damaged_logs_data()
+    {
+        QTest::addColumn<QByteArray>("tail"); // log lines after a good step; @ is the photo folder
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray named = "2022-04-05___001___x__B.jpg";
+        QTest::newRow("into another folder")
+            << QByteArray("{\"type\": \"rename\", \"old\": \"@/../B.jpg\", \"new\": \"@/" + named + "\"}\n")
+            << QByteArray("Not restored: @/" + named + " (refused: not in the same folder)");
+        QTest::newRow("a folder") << QByteArray("{\"type\": \"rename\", \"old\": \"@/B.jpg\", \"new\": \"@/folder_2022\"}\n")
+                                  << QByteArray("Not restored: @/folder_2022 (refused: not a file)");
+        QTest::newRow("a system-like name") << QByteArray("{\"type\": \"rename\", \"old\": \"@/B.jpg\", \"new\": \"@/passwd\"}\n")
+                                            << QByteArray("Not restored: @/passwd (refused: not a name this program writes)");
+        QTest::newRow("a cut line") << QByteArray("{\"type\": \"rename\", \"old\": \"@/B.jp\n")
+                                    << QByteArray("Damaged undo log: 1 lines could not be read");
+        QTest::newRow("a NUL byte") << QByteArray("{\"type\": \"rename\", \"old\": \"@/B") + '\0' + ".jpg\"}\n"
+                                    << QByteArray("Damaged undo log: 1 lines could not be read");
+    }
+
+    void crafted_and_damaged_logs()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(QByteArray, message);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("photos")));
+        const QString good = write_file(QString::fromUtf8(folder) + QStringLiteral("/2022-04-05___002___x__A.jpg"), "a");
+        write_file(QString::fromUtf8(folder) + QStringLiteral("/2022-04-05___001___x__B.jpg"), "b");
+        write_file(QString::fromUtf8(folder) + QStringLiteral("/passwd"), "root:x:0:0");
+        QDir().mkpath(QString::fromUtf8(folder) + QStringLiteral("/folder_2022"));
+        const QStringList before = folder_state(QString::fromUtf8(folder));
+        QByteArray content = "{\"type\": \"rename\", \"old\": \"@/A.jpg\", \"new\": \"@/2022-04-05___002___x__A.jpg\"}\n" + tail
+            + "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 2, \"type\": \"meta\"}\n";
+        content.replace('@', folder);
+        message.replace('@', folder);
+        const QString log = write_file(dir.filePath(QStringLiteral("crafted.jsonl")), content);
+
+        const CliRun result = run({"undo", "--yes", log});
+        QCOMPARE(result.exit_code, 1);
+        QVERIFY2(result.err.contains(message), result.err.constData());
+        // The good step is taken back; nothing else moved.
+        QVERIFY(!QFile::exists(good));
+        QCOMPARE(read_all(QString::fromUtf8(folder) + QStringLiteral("/A.jpg")), QByteArray("a"));
+        QStringList after = folder_state(QString::fromUtf8(folder));
+        after.removeAll(QStringLiteral("A.jpg=a"));
+        QStringList expected = before;
+        expected.removeAll(QStringLiteral("2022-04-05___002___x__A.jpg=a"));
+        QCOMPARE(after, expected);
+        QVERIFY(QFileInfo(QString::fromUtf8(folder) + QStringLiteral("/folder_2022")).isDir());
+    }
+
+    // Control characters in names never reach the terminal raw: escaped in every text line, exact
+    // in JSON.
+    void control_characters_in_names_are_escaped()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Esc\x1b]0;title\x07"));
+        const QString photo = make_stamped_jpegs(folder, 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0))).first();
+        const QString odd = folder + QStringLiteral("/IMG\x1b[2J\x9b.jpg");
+        QVERIFY(QFile::rename(photo, odd));
+
+        const auto raw_controls = [](const QByteArray &bytes) {
+            return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return (byte < 0x20 && byte != '\n') || byte == 0x7f;
+            }) || QString::fromUtf8(bytes).contains(QChar(0x9b));
+        };
+        const CliRun text = run({"preview", "--verbose", folder});
+        QCOMPARE(text.exit_code, 0);
+        QVERIFY2(!raw_controls(text.out) && !raw_controls(text.err), text.out.constData());
+        QVERIFY2(text.out.contains("IMG\\x1B[2J\\x9B.jpg"), text.out.constData());
+        QVERIFY(text.out.contains("Esc\\x1B]0;title\\x07:"));
+        const QJsonArray rows = json_of(run({"preview", "--json", folder})).value("rows").toArray();
+        QCOMPARE(rows.at(0).toObject().value("original").toString(), QStringLiteral("IMG\x1b[2J\x9b.jpg"));
+
+        const CliRun renamed = run({"rename", "--yes", "--verbose", folder});
+        QCOMPARE(renamed.exit_code, 0);
+        QVERIFY2(!raw_controls(renamed.out) && !raw_controls(renamed.err), renamed.err.constData());
+    }
+
+    // Files whose new name would not fit are kept and listed; so are folders that cannot be read
+    // (run as an unprivileged user: root reads every folder).
+    void names_too_long_and_unreadable_folders_are_listed()
+    {
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        const QString root = dir.filePath(QStringLiteral("Root"));
+        make_stamped_jpegs(root, 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const QString long_one = make_stamped_jpegs(root + u'/' + QString(240, u'L'), 1,
+                                                    QDateTime(QDate(2022, 4, 5), QTime(12, 0))).first();
+        const QString locked = root + QStringLiteral("/locked");
+        make_stamped_jpegs(locked, 1, QDateTime(QDate(2022, 4, 5), QTime(13, 0)));
+        QVERIFY(QProcess::execute(QStringLiteral("chmod"), {"-R", "a+rwX", dir.path()}) == 0);
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+
+        QProcess process;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        process.setProcessEnvironment(env);
+        const bool root_user = ::geteuid() == 0;
+        if (root_user)
+            process.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                      QStringLiteral(VELLAMORINE_CLI_PATH), "preview", "--json", root});
+        else
+            process.start(QStringLiteral(VELLAMORINE_CLI_PATH), {"preview", "--json", root});
+        QVERIFY(process.waitForFinished(180000));
+        const QByteArray out = process.readAllStandardOutput();
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (root_user && process.exitCode() != 0 && out.isEmpty())
+            QSKIP("root cannot run the tool as an unprivileged user here");
+        const QJsonArray skipped = QJsonDocument::fromJson(out).object().value("skipped").toArray();
+        QVERIFY2(skipped.contains(QJsonObject{{"path", long_one}, {"reason", "new name too long for the file system"}}), out.constData());
+        QVERIFY2(skipped.contains(QJsonObject{{"path", locked}, {"reason", "folder cannot be read: Permission denied"}}), out.constData());
+    }
+
+    // Why a log could not be made is said without --verbose; a run that rolled back says how many
+    // names changed and how many went back.
+    void outcome_words()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Words"));
+        make_stamped_jpegs(folder, 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        QTemporaryDir home;
+        write_file(home.filePath(QStringLiteral("vellamorine_recovery")), "a file where the folder goes");
+        QProcess process;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VELLAMORINE_CLI_PATH), {"rename", "--yes", folder});
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(180000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("Error: cannot create undo log file (cannot create folder %1)")
+                                  .arg(home.filePath(QStringLiteral("vellamorine_recovery")))),
+                 qPrintable(err));
     }
 
     void exiftool_messages_once_per_file()
@@ -416,6 +602,18 @@ private slots:
         QCOMPARE(object.value("rolled_back").toBool(), true);
         QCOMPARE(list_names(folder), before);
         QVERIFY(object.value("actions").toArray().size() < 60);
+
+        // In words: how many names changed, and that all went back.
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; exec prlimit --fsize=3000 \"$0\" rename --yes \"$1\""),
+                       QStringLiteral(VELLAMORINE_CLI_PATH), folder});
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(180000));
+        const QString words = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(QRegularExpression(QStringLiteral("\nFailed: \\d+ files renamed, then all renamed back: no name changed\\.\n"))
+                     .match(words).hasMatch(),
+                 qPrintable(words));
+        QCOMPARE(list_names(folder), before);
     }
 
     void interrupted_rename_leaves_a_complete_log()
@@ -448,7 +646,7 @@ private slots:
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
-        QCOMPARE(lines.size(), steps + 1);
+        QCOMPARE(lines.size(), steps + 2); // the run record, the steps, the closing record
         QVERIFY(lines.last().contains(QByteArray("\"ops_count\": ") + QByteArray::number(steps)));
 
         const CliRun undone = run({"undo", "--yes", log});

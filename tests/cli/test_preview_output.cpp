@@ -47,6 +47,8 @@ std::string whole_document(const PreviewListing &listing, bool success, const QS
         skipped.push_back(Json{{"path", utf8(path)}, {"reason", "missing capture time"}});
     for (const QString &path : listing.skipped_invalid_name)
         skipped.push_back(Json{{"path", utf8(path)}, {"reason", "name is not valid UTF-8"}});
+    for (const SkippedEntry &entry : listing.skipped_entries)
+        skipped.push_back(Json{{"path", utf8(entry.path)}, {"reason", utf8(entry.reason)}});
     result["skipped"] = skipped;
     if (rename) {
         result["undo_log"] = utf8(rename->undo_log);
@@ -55,6 +57,11 @@ std::string whole_document(const PreviewListing &listing, bool success, const QS
             actions.push_back(Json::array({utf8(action.first), utf8(action.second)}));
         result["actions"] = actions;
         result["rolled_back"] = rename->rolled_back;
+        result["renamed_back"] = rename->renamed_back;
+        Json left = Json::array();
+        for (const QString &entry : rename->left_renamed)
+            left.push_back(utf8(entry));
+        result["left_renamed"] = left;
     }
     return result.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
 }
@@ -73,21 +80,25 @@ private slots:
         QTest::addColumn<QStringList>("missing");
         QTest::addColumn<QStringList>("invalid");
         QTest::addColumn<int>("rename"); // -1: preview only; else the number of actions
+        QTest::addColumn<bool>("more"); // unreadable folders, names too long, files a rollback left renamed
 
-        QTest::newRow("nothing at all") << QStringList{} << QStringList{} << QStringList{} << QStringList{} << -1;
+        QTest::newRow("nothing at all") << QStringList{} << QStringList{} << QStringList{} << QStringList{} << -1 << false;
         QTest::newRow("rows in two folders, one unchanged")
             << QStringList{"/p/Lyon/a.jpg", "/p/Lyon/b.jpg", "/p/Paris/c.jpg"}
-            << QStringList{"2022_001.jpg", "b.jpg", "2022_002.jpg"} << QStringList{} << QStringList{} << -1;
+            << QStringList{"2022_001.jpg", "b.jpg", "2022_002.jpg"} << QStringList{} << QStringList{} << -1 << false;
         QTest::newRow("skipped only, both reasons")
-            << QStringList{} << QStringList{} << QStringList{"/p/no date.jpg"} << QStringList{"/p/caf\\xE9.jpg"} << -1;
+            << QStringList{} << QStringList{} << QStringList{"/p/no date.jpg"} << QStringList{"/p/caf\\xE9.jpg"} << -1 << false;
         QTest::newRow("names that need escaping")
             << QStringList{"/p/\"q\"/a\\b.jpg", "/p/tab\there/line\nbreak.jpg", QString::fromUtf8("/p/Zürich/\x01\x1f\x7f😀.jpg")}
             << QStringList{"x\"y.jpg", "\r\n.jpg", QString::fromUtf8("日本.jpg")} << QStringList{"/p/\x02.jpg"}
-            << QStringList{} << -1;
+            << QStringList{} << -1 << false;
         QTest::newRow("a rename without actions") << QStringList{"/p/a.jpg"} << QStringList{"a.jpg"} << QStringList{}
-                                                  << QStringList{} << 0;
+                                                  << QStringList{} << 0 << false;
         QTest::newRow("a rename with actions") << QStringList{"/p/a.jpg", "/p/b.jpg"} << QStringList{"1.jpg", "2.jpg"}
-                                               << QStringList{"/p/c.jpg"} << QStringList{} << 2;
+                                               << QStringList{"/p/c.jpg"} << QStringList{} << 2 << false;
+        QTest::newRow("unreadable folders, a name too long, a rollback that left a file renamed")
+            << QStringList{"/p/a.jpg", "/p/b.jpg"} << QStringList{"1.jpg", "2.jpg"} << QStringList{"/p/c.jpg"}
+            << QStringList{"/p/caf\\xE9.jpg"} << 2 << true;
     }
 
     void json_is_the_whole_document_written_a_row_at_a_time()
@@ -97,17 +108,23 @@ private slots:
         QFETCH(QStringList, missing);
         QFETCH(QStringList, invalid);
         QFETCH(int, rename);
+        QFETCH(bool, more);
+        SkippedEntries entries;
+        if (more)
+            entries = {{QStringLiteral("/p/locked"), QStringLiteral("folder cannot be read")},
+                {QStringLiteral("/p/long.jpg"), QStringLiteral("name too long for the file system")}};
         PreviewRows rows;
         for (qsizetype i = 0; i < paths.size(); ++i)
             rows.append({paths.at(i).section(u'/', -1), new_names.at(i)});
         const FileInfoList records = records_in(paths);
-        const PreviewListing listing{rows, records, missing, invalid};
+        const PreviewListing listing{rows, records, missing, invalid, entries};
         ActionList actions;
         for (int i = 0; i < rename; ++i)
             actions.append({paths.at(i), QStringLiteral("/p/") + new_names.at(i)});
         std::optional<RenameListing> renamed;
         if (rename >= 0)
-            renamed.emplace(RenameListing{QStringLiteral("/home/u/rename_undo_1.jsonl"), actions, rename == 2});
+            renamed.emplace(RenameListing{QStringLiteral("/home/u/rename_undo_1.jsonl"), actions, rename == 2,
+                more ? 1 : 0, more ? QStringList{QStringLiteral("/p/2.jpg (old name taken)")} : QStringList{}});
 
         for (const bool success : {true, false}) {
             std::string streamed;
@@ -129,27 +146,31 @@ private slots:
         QTest::addColumn<QStringList>("new_names");
         QTest::addColumn<QStringList>("missing");
         QTest::addColumn<QStringList>("invalid");
+        QTest::addColumn<bool>("with_entries"); // an unreadable folder among the skipped entries
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("nothing: no output") << QStringList{} << QStringList{} << QStringList{} << QStringList{}
-                                            << QString();
+                                            << false << QString();
         QTest::newRow("two folders, one unchanged")
             << QStringList{"/p/Lyon/a.jpg", "/p/Lyon/b.jpg", "/p/Paris/c.jpg"}
-            << QStringList{"1.jpg", "b.jpg", "2.jpg"} << QStringList{} << QStringList{}
+            << QStringList{"1.jpg", "b.jpg", "2.jpg"} << QStringList{} << QStringList{} << false
             << QStringLiteral("/p/Lyon:\n  a.jpg  ->  1.jpg\n  b.jpg  ->  Unchanged (already compliant)\n\n"
                               "/p/Paris:\n  c.jpg  ->  2.jpg\n");
         QTest::newRow("a folder seen again after another starts a new group")
             << QStringList{"/p/A/a.jpg", "/p/B/b.jpg", "/p/A/c.jpg"} << QStringList{"1.jpg", "2.jpg", "3.jpg"}
-            << QStringList{} << QStringList{}
+            << QStringList{} << QStringList{} << false
             << QStringLiteral("/p/A:\n  a.jpg  ->  1.jpg\n\n/p/B:\n  b.jpg  ->  2.jpg\n\n/p/A:\n  c.jpg  ->  3.jpg\n");
         QTest::newRow("rows and both kinds of skipped files")
             << QStringList{"/p/A/a.jpg"} << QStringList{"1.jpg"} << QStringList{"/p/A/x.jpg", "/p/A/y.jpg"}
-            << QStringList{"/p/A/caf\\xE9.jpg"}
+            << QStringList{"/p/A/caf\\xE9.jpg"} << false
             << QStringLiteral("/p/A:\n  a.jpg  ->  1.jpg\n\nSkipped (missing capture time):\n  /p/A/x.jpg\n  "
                               "/p/A/y.jpg\n\nSkipped (name is not valid UTF-8):\n  /p/A/caf\\xE9.jpg\n");
         QTest::newRow("skipped files alone start without a blank line")
-            << QStringList{} << QStringList{} << QStringList{"/p/x.jpg"} << QStringList{}
+            << QStringList{} << QStringList{} << QStringList{"/p/x.jpg"} << QStringList{} << false
             << QStringLiteral("Skipped (missing capture time):\n  /p/x.jpg\n");
+        QTest::newRow("control characters escaped, skipped entries by reason")
+            << QStringList{"/p/A/\x1b[2Ja.jpg"} << QStringList{"1\r.jpg"} << QStringList{} << QStringList{} << true
+            << QStringLiteral("/p/A:\n  \\x1b[2Ja.jpg  ->  1\\r.jpg\n\nSkipped (folder cannot be read):\n  /p/A/locked\n");
     }
 
     void text_lists_rows_by_folder_then_the_skipped_files()
@@ -158,13 +179,15 @@ private slots:
         QFETCH(QStringList, new_names);
         QFETCH(QStringList, missing);
         QFETCH(QStringList, invalid);
+        QFETCH(bool, with_entries);
         QFETCH(QString, expected);
         PreviewRows rows;
         for (qsizetype i = 0; i < paths.size(); ++i)
             rows.append({paths.at(i).section(u'/', -1), new_names.at(i)});
         const FileInfoList records = records_in(paths);
         std::string written;
-        write_preview_text(PreviewListing{rows, records, missing, invalid},
+        const SkippedEntries entries{{QStringLiteral("/p/A/locked"), QStringLiteral("folder cannot be read")}};
+        write_preview_text(PreviewListing{rows, records, missing, invalid, with_entries ? entries : SkippedEntries{}},
             [&](std::string_view text) { written += text; });
         QCOMPARE(QString::fromStdString(written), expected);
     }

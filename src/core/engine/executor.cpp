@@ -23,8 +23,7 @@ QString name_of(const QString &path)
 // A path is taken when anything is there, a dangling link included.
 bool path_taken(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return path_status(path).exists();
 }
 
 // One call of execute_ops: the pending operations, who waits for which name, and the counters.
@@ -57,7 +56,10 @@ private:
     void remove_pending(const QString &key);
 
     // false when the step could not be written to the undo log; the run then stops
-    bool log_step(const QString &old_path, const QString &new_path);
+    bool log_step(const UndoStep &step);
+    // The file at the operation's source, when it is still the one planned for; else an error.
+    std::optional<PathStatus> planned_source(const RenameOp &op);
+    void step_made(const UndoStep &step);
     // false when a stop was requested
     bool drain_ready_queue();
     void run_operation(const QString &key);
@@ -209,11 +211,14 @@ ExecutionResult Execution::run(int no_action_count)
     const ActionList steps = m_cb.rename_actions_ref ? *m_cb.rename_actions_ref : ActionList();
     if (m_errors > 0 && m_cb.auto_rollback_on_error && !steps.isEmpty() && m_cb.rollback_cb) {
         const RollbackStats stats = m_cb.rollback_cb(steps);
-        outcome.rolled_back = stats.ok && stats.errors == 0;
+        outcome.rolled_back = stats.ok && stats.errors == 0 && stats.left_renamed.isEmpty();
         const QString counts = QStringLiteral("ok %1, skipped %2, failed %3")
                                    .arg(stats.undone).arg(stats.skipped).arg(stats.errors);
-        const QString summary = outcome.rolled_back ? QStringLiteral("Auto-rollback completed: ") + counts
-                                                    : QStringLiteral("Auto-rollback incomplete: ") + counts;
+        QString summary = outcome.rolled_back ? QStringLiteral("Auto-rollback completed: ") + counts
+                                              : QStringLiteral("Auto-rollback incomplete: ") + counts;
+        // A rollback that could not reverse every step names the files that keep their new names.
+        if (!stats.left_renamed.isEmpty())
+            summary += QStringLiteral("; left with new names: ") + stats.left_renamed.join(QStringLiteral("; "));
         log(QStringLiteral("[%1] ❌ Errors occurred. %2").arg(engine::log_timestamp(), summary));
         if (m_cb.rollback_performed_cb)
             m_cb.rollback_performed_cb(outcome.rolled_back, summary);
@@ -242,10 +247,9 @@ void Execution::run_operation(const QString &key)
     RenameOp &op = m_ops[index];
     if (op.src.isEmpty() || op.dst.isEmpty())
         return finish(key);
-    if (!QFileInfo::exists(op.src)) {
-        error(QStringLiteral("[%1] Error: file not found, skipped: %2").arg(engine::log_timestamp(), name_of(op.src)));
+    const std::optional<PathStatus> source = planned_source(op);
+    if (!source)
         return finish(key);
-    }
     if (path_taken(op.dst) && !is_pending_source(m_dst_norm[index])) {
         // A file outside the plan holds the name.
         const auto resolved = m_cb.resolve_conflict_cb ? m_cb.resolve_conflict_cb(op.dst, m_reserved)
@@ -262,12 +266,12 @@ void Execution::run_operation(const QString &key)
         m_dst_norm[index] = norm(op.dst);
         reserve(m_dst_norm[index]);
     }
-    if (!log_step(op.src, op.dst))
+    const UndoStep step{op.src, op.dst, source->identity.known() ? std::optional(source->identity) : std::nullopt};
+    if (!log_step(step))
         return finish(key);
     QString failure;
     if (safe_rename(op.src, op.dst, &failure)) {
-        if (m_cb.emit_rename_step_cb)
-            m_cb.emit_rename_step_cb(op.src, op.dst);
+        step_made(step);
         if (op.index_string.isEmpty())
             log(QStringLiteral("Renamed: %1 -> %2").arg(name_of(op.src), name_of(op.dst)));
         else
@@ -280,10 +284,37 @@ void Execution::run_operation(const QString &key)
     finish(key);
 }
 
-bool Execution::log_step(const QString &old_path, const QString &new_path)
+std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
+{
+    const PathStatus source = path_status(op.src);
+    if (!source.exists()) {
+        error(QStringLiteral("[%1] Error: file not found, skipped: %2").arg(engine::log_timestamp(), name_of(op.src)));
+        return std::nullopt;
+    }
+    // A folder or another file put in its place after the preview is never renamed as the photo.
+    const bool same_file = (op.src_device == 0 && op.src_inode == 0)
+        || source.identity == FileIdentity{op.src_device, op.src_inode};
+    if (!source.movable() || !same_file) {
+        error(QStringLiteral("[%1] Error: changed since preview, skipped: %2").arg(engine::log_timestamp(), name_of(op.src)));
+        return std::nullopt;
+    }
+    return source;
+}
+
+void Execution::step_made(const UndoStep &step)
+{
+    if (m_cb.emit_rename_step_cb)
+        m_cb.emit_rename_step_cb(step.old_path, step.new_path);
+    if (m_cb.step_made_cb)
+        m_cb.step_made_cb(step);
+}
+
+bool Execution::log_step(const UndoStep &step)
 {
     QString failure;
-    if (!m_cb.log_step_cb || m_cb.log_step_cb(old_path, new_path, &failure))
+    const bool logged = m_cb.log_undo_step_cb ? m_cb.log_undo_step_cb(step, &failure)
+                                              : !m_cb.log_step_cb || m_cb.log_step_cb(step.old_path, step.new_path, &failure);
+    if (logged)
         return true;
     error(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
     m_halted = true;
@@ -318,12 +349,16 @@ void Execution::break_cycle()
     const QString key = m_order.begin()->second;
     const int index = m_op_of.value(key);
     RenameOp &op = m_ops[index];
-    if (op.src.isEmpty() || !QFileInfo::exists(op.src))
+    if (op.src.isEmpty())
+        return finish(key);
+    const std::optional<PathStatus> source = planned_source(op);
+    if (!source)
         return finish(key);
 
     const QString temp = m_cb.make_temp_path_cb ? m_cb.make_temp_path_cb(op.src, m_reserved)
                                                 : engine::_make_temp_path(op.src, m_reserved);
-    if (!log_step(op.src, temp))
+    const UndoStep step{op.src, temp, source->identity.known() ? std::optional(source->identity) : std::nullopt};
+    if (!log_step(step))
         return finish(key);
     QString failure;
     if (!safe_rename(op.src, temp, &failure)) {
@@ -331,8 +366,7 @@ void Execution::break_cycle()
                   .arg(engine::log_timestamp(), name_of(op.src), failure));
         return finish(key);
     }
-    if (m_cb.emit_rename_step_cb)
-        m_cb.emit_rename_step_cb(op.src, temp);
+    step_made(step);
     log(QStringLiteral("[%1] Temp rename: %2 -> %3").arg(engine::log_timestamp(), name_of(op.src), name_of(temp)));
 
     op.src = temp;

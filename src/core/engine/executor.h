@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/undo_log.h"
 #include "records/app_types.h"
 
 #include <QSet>
@@ -24,8 +25,12 @@ struct RenameExecutorCallbacks {
     // renamed file without its record. False, with the reason, when the log cannot take it: the
     // step is not made and the run stops as failed.
     std::function<bool(const QString &, const QString &, QString *)> log_step_cb;
+    // The same with the file's identity; used instead of log_step_cb when set.
+    std::function<bool(const UndoStep &, QString *)> log_undo_step_cb;
     // records one step that happened on disk (memory, signal)
     std::function<void(const QString &, const QString &)> emit_rename_step_cb;
+    // the same step with the identity of the file it moved, called after emit_rename_step_cb
+    std::function<void(const UndoStep &)> step_made_cb;
     std::function<void(const QString &)> record_error_cb;
     std::function<RollbackStats(const ActionList &)> rollback_cb;
     ActionList *rename_actions_ref = nullptr; // the steps recorded so far in this run

@@ -1,12 +1,19 @@
 #include "engine/planner.h"
 
+#include "engine/safe_rename.h"
 #include "naming/rules.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#if defined(Q_OS_UNIX)
+#include <climits>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -32,6 +39,23 @@ QString join_path(const QString &folder, const QString &name)
 
 } // namespace
 
+const QString kNameTooLong = QStringLiteral("new name too long for the file system");
+
+qsizetype longest_name_bytes(const QString &folder)
+{
+#if defined(Q_OS_UNIX)
+    const long limit = ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                                  _PC_NAME_MAX);
+    if (limit > 0)
+        return limit;
+#ifdef NAME_MAX
+    return NAME_MAX;
+#endif
+#endif
+    Q_UNUSED(folder);
+    return 255;
+}
+
 RenamePlanner::RenamePlanner(LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path)
     : m_log_cb(std::move(log_cb))
     , m_stop_test(std::move(stop_test))
@@ -54,6 +78,7 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     // At most one step per record; reserved once instead of grown (and over-grown) step by step.
     plan.ops.reserve(unique_files_with_metadata.size());
     m_index_texts.clear();
+    m_skipped.clear();
 
     const QList<FileInfoList> units = ren_media_build_live_photo_units(unique_files_with_metadata);
     QList<FileInfoList> real_units;
@@ -82,6 +107,7 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
 
     plan.no_action_count = std::max(0, plan.total_files - static_cast<int>(plan.ops.size()));
     m_index_texts.clear();
+    plan.skipped = m_skipped;
     return plan;
 }
 
@@ -123,17 +149,29 @@ bool RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
         return false;
     const QString new_name = generate_new_filename ? generate_new_filename(record, index) : QString();
     const QString current_name = ren_media_base_name(record.File);
-    if (!QFileInfo::exists(record.File)) {
+    const PathStatus source = path_status(record.File);
+    if (!source.exists()) {
         log(QStringLiteral("[%1] Error: file not found, skipped: %2")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), current_name));
         return true;
     }
     if (new_name.isEmpty() || new_name == current_name)
         return true;
-    const QString target = join_path(ren_media_parent_path(record.File), new_name);
+    const QString folder = ren_media_parent_path(record.File);
+    const QString target = join_path(folder, new_name);
     const QString source_norm = m_norm_path(record.File);
     if (m_norm_path(target) == source_norm)
         return true;
-    ops.append(RenameOp{source_norm, index_text, record.File, target});
+    // A name the file system cannot hold would fail the whole run: the file keeps its name instead.
+    if (folder != m_limit_folder) { // asked once per folder
+        m_limit_folder = folder;
+        m_name_limit = longest_name_bytes(folder);
+    }
+    if (QFile::encodeName(new_name).size() > m_name_limit) {
+        m_skipped.append({record.File, kNameTooLong});
+        log(QStringLiteral("⚠️ Skipped: %1: %2").arg(kNameTooLong, record.File));
+        return true;
+    }
+    ops.append(RenameOp{source_norm, index_text, record.File, target, source.identity.device, source.identity.inode});
     return true;
 }

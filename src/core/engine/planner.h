@@ -9,7 +9,9 @@
 #include <optional>
 
 // Turns the sorted, deduplicated records of a run into numbered rename operations, day by day.
-// Reads the disk only to see whether a source still exists; renames nothing.
+// Reads the disk only to see whether a source still exists (and which file it is) and how long a
+// name its folder holds; renames nothing. A file whose new name would be too long keeps its name
+// and is listed in the plan's skipped files.
 class RenamePlanner
 {
 public:
@@ -38,4 +40,12 @@ private:
     PathNormaliser m_norm_path;
     // The index texts of the plan being built, by index (the width is the same for the whole plan).
     QHash<long long, QString> m_index_texts;
+    SkippedEntries m_skipped;
+    QString m_limit_folder;
+    qsizetype m_name_limit = 255;
 };
+
+// The reason a file whose new name would not fit the file system keeps its name.
+extern const QString kNameTooLong;
+// The longest file name, in bytes, the file system of a folder holds (pathconf), 255 when unknown.
+qsizetype longest_name_bytes(const QString &folder);

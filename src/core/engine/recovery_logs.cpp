@@ -1,10 +1,12 @@
 #include "engine/recovery_logs.h"
 
+#include "engine/undo_log.h"
 #include "records/app_config.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 QString undo_base_dir(const QString &name)
 {
@@ -32,17 +34,37 @@ QString find_latest_undo_log_in_dir(const QString &folder, const QString &prefix
     const QFileInfo folder_info(folder);
     if (!folder_info.isDir())
         return QString();
+    // The run that started last: the time in the log's name and its number among runs of the same
+    // second, else (a name without that stamp) the modification time.
+    struct Key {
+        QDateTime time;
+        int number = 0;
+        QDateTime modified;
+    };
+    const auto later = [](const Key &a, const Key &b) {
+        if (a.time != b.time)
+            return a.time > b.time;
+        if (a.number != b.number)
+            return a.number > b.number;
+        return a.modified > b.modified;
+    };
     QString latest;
-    QDateTime latest_time;
+    Key latest_key;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
         if (!is_undo_log_name(entry.fileName(), prefix))
             continue;
         const QDateTime modified = entry.lastModified();
         if (!modified.isValid())
             continue;
-        if (latest.isEmpty() || modified > latest_time) {
+        static const QRegularExpression stamped(QStringLiteral("^\\d{8}_\\d{6}(_\\d{1,9})?\\.jsonl$"));
+        const QString rest = entry.fileName().mid(prefix.size());
+        auto [stamp, number] = engine::undo_log_name_stamp(rest);
+        if (!stamp.isValid() || !stamped.match(rest).hasMatch())
+            stamp = modified;
+        const Key key{stamp, number, modified};
+        if (latest.isEmpty() || later(key, latest_key)) {
             latest = entry.filePath();
-            latest_time = modified;
+            latest_key = key;
         }
     }
     return latest;

@@ -11,7 +11,8 @@ QString undo_base_dir(const QString &name);
 // An undo log is "<prefix>...jsonl" in such a folder.
 bool is_undo_log_name(const QString &file_name, const QString &prefix);
 bool has_any_undo_logs(const QString &folder, const QString &prefix);
-// The newest undo log in a folder by modification time (the first listed among equals); empty if none.
+// The undo log of the run that started last in a folder: by the time and number in its name
+// ("<prefix>YYYYMMDD_HHMMSS[_N].jsonl"), by modification time for a name without them; empty if none.
 QString find_latest_undo_log_in_dir(const QString &folder, const QString &prefix);
 // The newest log of the recovery folder, else of the legacy folder, else empty.
 QString find_latest_undo_log_path(const QString &dirname, const QString &prefix);

@@ -163,6 +163,8 @@ bool RenameWorker::_execute_rename_ops(QList<RenameOp> &ops, int total_files, in
     error_count = 0;
     error_messages.clear();
     rolled_back = false;
+    rolled_back_count = 0;
+    left_renamed.clear();
     RenameExecutor &runner = executor();
     runner.set_rename_actions_ref(&rename_actions);
     const ExecutionResult result = runner.execute_ops(ops, total_files, no_action_count);
@@ -174,6 +176,10 @@ bool RenameWorker::_execute_rename_ops(QList<RenameOp> &ops, int total_files, in
 
 RollbackStats RenameWorker::_rollback_rename_actions(const ActionList &actions)
 {
+    // The steps as made, with the identity of each file, when they are the ones handed over.
+    UndoStepList steps = m_made_steps;
+    if (undo_steps_to_pairs(steps) != actions)
+        steps = undo_steps_from_pairs(actions);
     engine::RollbackCallbacks callbacks;
     callbacks.log_cb = [this](const QString &line) { emit log_message(line); };
     callbacks.cancel_cb = [this] { return stop_requested(); };
@@ -183,25 +189,24 @@ RollbackStats RenameWorker::_rollback_rename_actions(const ActionList &actions)
     callbacks.step_reached_cb = [this](const QString &old_path, const QString &new_path) {
         m_undo_log->append_record(undo_log_undo_record(old_path, new_path));
     };
-    return engine::_rollback_rename_actions(actions, callbacks);
+    callbacks.step_left_cb = [this](const QString &old_path, const QString &new_path, const QString &reason) {
+        m_undo_log->append_record(undo_log_undo_skipped_record(old_path, new_path, reason));
+    };
+    const QString kind = QStringLiteral("rollback");
+    m_undo_log->append_record(undo_log_walk_begin_record(kind));
+    const RollbackStats stats = engine::rollback_steps(steps, callbacks);
+    if (!cancelled)
+        m_undo_log->append_record(undo_log_walk_end_record(kind, stats.undone, stats.left_renamed.size() - stats.errors,
+                                                           stats.errors));
+    rolled_back_count = stats.undone;
+    left_renamed = stats.left_renamed;
+    return stats;
 }
 
 bool RenameWorker::undo_renames()
 {
-    QVariantList actions;
-    bool progress_logged = false;
-    if (undo_actions) {
-        if (const auto *path = std::get_if<QString>(&*undo_actions)) {
-            actions = engine::actions_to_variants(UndoLogManager::load_actions(*path));
-            // The log keeps this walk's progress, so an undo cut short can be run again safely.
-            QString failure;
-            progress_logged = actions.isEmpty() || m_undo_log->resume(*path, &failure);
-            if (!progress_logged)
-                emit log_message(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
-        } else {
-            actions = std::get<QVariantList>(*undo_actions);
-        }
-    }
+    undo_left.clear();
+    nothing_to_undo = false;
     engine::UndoCallbacks callbacks;
     callbacks.log_cb = [this](const QString &line) { emit log_message(line); };
     callbacks.progress_cb = [this](int value) { emit_progress(value); };
@@ -209,12 +214,58 @@ bool RenameWorker::undo_renames()
     callbacks.cancel_cb = [this] { return stop_requested(); };
     callbacks.mark_cancelled_cb = [this] { cancelled = true; };
     callbacks.norm_path_cb = [this](const QString &path) { return _norm_path(path); };
-    if (progress_logged) {
+
+    const QString *path = undo_actions ? std::get_if<QString>(&*undo_actions) : nullptr;
+    if (!path) {
+        QVariantList actions;
+        if (undo_actions)
+            actions = std::get<QVariantList>(*undo_actions);
+        return engine::undo_renames(actions, callbacks);
+    }
+
+    UndoStepList steps;
+    {
+        UndoLogContents contents = UndoLogManager::read_log(*path);
+        if (!contents.readable)
+            return _fail(QStringLiteral("Error: cannot read the undo log: %1").arg(contents.read_error));
+        if (contents.damaged_lines > 0) {
+            const QString line = QStringLiteral("⚠️ Damaged undo log: %1 lines could not be read; the steps they held "
+                                                "cannot be undone.").arg(contents.damaged_lines);
+            emit log_message(line);
+            _record_error(line);
+        }
+        steps = std::move(contents.remaining);
+    }
+    if (steps.isEmpty()) {
+        nothing_to_undo = true;
+        emit log_message(QStringLiteral("Nothing to undo: every step of this log is already undone or rolled back."));
+        emit_progress(100);
+        return error_count == 0;
+    }
+    // The log keeps this walk's progress, so an undo cut short can be run again safely and a second
+    // undo of a finished one does nothing.
+    QString failure;
+    const QString kind = QStringLiteral("undo");
+    if (m_undo_log->resume(*path, &failure)
+        && m_undo_log->append_record(undo_log_walk_begin_record(kind, m_undo_log->resumed_after_cut()), &failure)) {
         callbacks.step_reached_cb = [this](const QString &old_path, const QString &new_path) {
             m_undo_log->append_record(undo_log_undo_record(old_path, new_path));
         };
+        callbacks.step_left_cb = [this](const QString &old_path, const QString &new_path, const QString &reason) {
+            m_undo_log->append_record(undo_log_undo_skipped_record(old_path, new_path, reason));
+        };
+    } else {
+        emit log_message(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
     }
-    return engine::undo_renames(actions, callbacks);
+    callbacks.replay_checks = true;
+    const engine::UndoOutcome outcome = engine::undo_steps(steps, callbacks);
+    if (!outcome.cancelled)
+        m_undo_log->append_record(undo_log_walk_end_record(kind, outcome.undone, outcome.left.size() - outcome.failed,
+                                                           outcome.failed));
+    m_undo_log->close();
+    undo_left = outcome.left;
+    processed_count = outcome.undone;
+    return outcome.complete() && error_count == 0;
 }
 
 std::optional<PlanSignature> RenameWorker::_build_plan_signature() const
@@ -242,6 +293,7 @@ bool RenameWorker::generate_preview()
     std::optional<RenamePlan> plan = _build_rename_ops(records);
     if (!plan)
         return _emit_cancel_and_return_false();
+    skipped_entries.append(plan->skipped);
 
     // The plan moves into the cache, or is let go step by step while the new names are taken from
     // it when nothing will rename from it.
@@ -271,6 +323,7 @@ bool RenameWorker::generate_preview()
         cache->no_action_count = plan->no_action_count;
         cache->unique_files_with_metadata = records;
         cache->skipped_missing_capture_time_paths = skipped_missing_capture_time_paths;
+        cache->skipped = skipped_entries;
     }
     plan.reset();
 
@@ -311,6 +364,7 @@ bool RenameWorker::process_files()
         total_files = cache.total_files > 0 ? cache.total_files : int(records.size());
         no_action_count = cache.no_action_count >= 0 ? cache.no_action_count
                                                      : std::max(0, total_files - int(ops.size()));
+        skipped_entries = cache.skipped;
         skipped_missing_capture_time_paths.clear();
         for (const QString &path : cache.skipped_missing_capture_time_paths) {
             if (!path.trimmed().isEmpty())
@@ -330,9 +384,12 @@ bool RenameWorker::process_files()
     }
 
     rename_actions.clear();
+    m_made_steps.clear();
     processed_count = 0;
     if (!m_undo_log->prepare()) {
-        return _fail(QStringLiteral("Error: cannot create undo log file. Operation aborted to protect your files."));
+        // Why, too: the short log and the command line show this line without the details.
+        return _fail(QStringLiteral("Error: cannot create undo log file (%1). Operation aborted to protect your files.")
+                         .arg(m_undo_log->prepare_error()));
     }
     undo_log_path = m_undo_log->path();
 
@@ -343,6 +400,7 @@ bool RenameWorker::process_files()
         ops = plan->ops;
         total_files = plan->total_files;
         no_action_count = plan->no_action_count;
+        skipped_entries.append(plan->skipped);
         emit log_message(QString());
     }
 
@@ -414,7 +472,9 @@ void RenameWorker::_finalize_undo_log()
     if (m_undo_log->path().isEmpty())
         return;
     QString failure;
-    if (!m_undo_log->finalize(undo_log_meta_members(error_count, rolled_back, rename_actions.size()), &failure))
+    const UndoLogRecord meta = undo_log_meta_members(error_count, rolled_back, rename_actions.size(), cancelled,
+                                                     rolled_back ? 0 : left_renamed.size());
+    if (!m_undo_log->finalize(meta, &failure))
         emit log_message(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
 }
 
@@ -488,9 +548,10 @@ RenameExecutor &RenameWorker::executor()
         cb.make_temp_path_cb = [this](const QString &src, const QSet<QString> &reserved) {
             return _make_temp_path(src, reserved);
         };
-        cb.log_step_cb = [this](const QString &old_path, const QString &new_path, QString *error) {
-            return _append_undo_log_record(undo_log_rename_record(old_path, new_path), error);
+        cb.log_undo_step_cb = [this](const UndoStep &step, QString *error) {
+            return _append_undo_log_record(undo_log_rename_record(step.old_path, step.new_path, step.identity), error);
         };
+        cb.step_made_cb = [this](const UndoStep &step) { m_made_steps.append(step); };
         cb.emit_rename_step_cb = [this](const QString &old_path, const QString &new_path) {
             _emit_rename_step(old_path, new_path);
         };

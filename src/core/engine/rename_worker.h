@@ -50,9 +50,11 @@ struct PreviewPlanCache {
     int no_action_count = 0;
     FileInfoList unique_files_with_metadata;
     QStringList skipped_missing_capture_time_paths;
+    SkippedEntries skipped; // files the plan leaves as they are, with the reason
 };
 
-// An undo run is handed either the actions themselves or the path of an undo log.
+// An undo run is handed either the actions themselves or the path of an undo log; from a log it
+// writes its progress into that log and replays only what this program could have written.
 using UndoInput = std::variant<QVariantList, QString>;
 
 // Runs one preview, rename or undo on its own thread and reports only through its signals.
@@ -109,6 +111,17 @@ public:
     // Every file the last collection left alone, with its reason: those without capture time first,
     // then those the folder walk passed over.
     SkippedFiles skipped_files() const;
+    // Other entries left out or left as they are, with the reason: folders that cannot be read,
+    // files whose new name would be too long.
+    SkippedEntries skipped_entries;
+    // After a failed run's rollback: how many steps it reversed, and the files it could not give
+    // their old names back ("path (reason)").
+    int rolled_back_count = 0;
+    QStringList left_renamed;
+    // After an undo: the files that keep their new names ("path (reason)"), and whether the log
+    // had nothing left to undo.
+    QStringList undo_left;
+    bool nothing_to_undo = false;
     std::optional<PreviewPlanCache> preview_plan_cache;
     // Whether a preview keeps its plan for a rename that follows (a preview that only shows its
     // rows lets the plan go as soon as the rows are made).
@@ -182,6 +195,7 @@ private:
     std::unique_ptr<UndoLogManager> m_undo_log;
     std::unique_ptr<MetadataCache> m_cache;
     std::unique_ptr<CachedMetadataReader> m_reader;
+    UndoStepList m_made_steps; // this run's steps with the identity of each file moved
     QString m_undo_dirname;
     QString m_undo_prefix;
 };

@@ -109,6 +109,8 @@ SkippedFiles RenameWorker::skipped_files() const
         skipped.append({path, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)});
     for (const QString &path : skipped_invalid_name_paths)
         skipped.append({path, QString::fromLatin1(SKIP_REASON_INVALID_NAME)});
+    // Unreadable folders and names too long for the file system.
+    skipped.append(skipped_entries);
     return skipped;
 }
 
@@ -118,6 +120,7 @@ QStringList RenameWorker::collect_files()
     QStringList found;
     QSet<QString> seen;
     skipped_invalid_name_paths.clear();
+    skipped_entries.clear();
     const auto take = [&](const QString &path) {
         if (!seen.contains(path)) {
             seen.insert(path);
@@ -144,6 +147,11 @@ QStringList RenameWorker::collect_files()
         for (const QString &path : scan.invalid_name_paths) {
             if (!skipped_invalid_name_paths.contains(path))
                 skipped_invalid_name_paths.append(path);
+        }
+        for (const auto &[folder, reason] : scan.unreadable_folders) {
+            const QString why = unreadable_folder_reason(reason);
+            skipped_entries.append({folder, why});
+            emit log_message(QStringLiteral("⚠️ Skipped folder (%1): %2").arg(why, folder));
         }
         if (scan.cancelled)
             return found;

@@ -5,6 +5,8 @@
 #include "engine/safe_rename.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,8 +57,7 @@ QString norm(const std::function<QString(const QString &)> &norm_path_cb, const 
 bool old_name_taken(const QString &old_path, const QString &new_path,
                     const std::function<QString(const QString &)> &norm_path_cb)
 {
-    const QFileInfo info(old_path);
-    return (info.exists() || info.isSymLink()) && norm(norm_path_cb, old_path) != norm(norm_path_cb, new_path);
+    return path_status(old_path).exists() && norm(norm_path_cb, old_path) != norm(norm_path_cb, new_path);
 }
 
 // The folder a path lies in, as the file system sees it: links and ".." resolved where the folder
@@ -124,47 +125,131 @@ QVariantList actions_to_variants(const ActionList &actions)
     return variants;
 }
 
-RollbackStats _rollback_rename_actions(const ActionList &actions, const RollbackCallbacks &cb)
+bool has_program_name_shape(const QString &path)
 {
-    return _rollback_rename_actions(actions_to_variants(actions), cb);
+    static const QRegularExpression shape(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}_|__renametmp__\\d+)"));
+    return shape.match(ren_media_base_name(path)).hasMatch();
 }
 
-RollbackStats _rollback_rename_actions(const QVariantList &actions, const RollbackCallbacks &cb)
+namespace {
+
+// The steps of any form of action; an action that names no two paths becomes an empty step, its
+// text kept for the log line.
+UndoStepList steps_of(const QVariantList &actions, QHash<qsizetype, QString> *invalid)
+{
+    UndoStepList steps;
+    steps.reserve(actions.size());
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const auto [old_path, new_path] = _normalize_action(actions.at(i));
+        if (old_path && new_path) {
+            steps.append({*old_path, *new_path, std::nullopt});
+        } else {
+            steps.append(UndoStep{});
+            if (invalid)
+                invalid->insert(i, action_text(actions.at(i)));
+        }
+    }
+    return steps;
+}
+
+enum class Outcome { Undone, InPlace, Left, Failed };
+
+struct StepResult {
+    Outcome outcome = Outcome::Undone;
+    QString reason; // for a step left or failed
+    QString line;   // the undo's log line
+};
+
+struct WalkSetup {
+    std::function<QString(const QString &)> norm_path_cb;
+    bool check_folders = true; // an undo's steps may come from anywhere; a rollback's are the run's own
+    bool replay_checks = false;
+};
+
+StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const WalkSetup &setup)
+{
+    const QString old_name = ren_media_base_name(step.old_path);
+    const QString new_name = ren_media_base_name(step.new_path);
+    if (step.old_path.isEmpty() || step.new_path.isEmpty())
+        return {Outcome::Left, QStringLiteral("invalid recovery record"),
+                QStringLiteral("Skipped: invalid recovery record: %1").arg(invalid_text)};
+    if (setup.check_folders && !same_folder(step.old_path, step.new_path, setup.norm_path_cb))
+        return {Outcome::Failed, QStringLiteral("refused: not in the same folder"),
+                QStringLiteral("Error: refused to move a file between folders: %1 -> %2").arg(step.new_path, step.old_path)};
+    const PathStatus at_new = path_status(step.new_path);
+    if (!at_new.exists()) {
+        const PathStatus at_old = path_status(step.old_path);
+        const bool in_place = at_old.movable()
+            && (!step.identity || !at_old.identity.known() || at_old.identity == *step.identity);
+        return {in_place ? Outcome::InPlace : Outcome::Left, QStringLiteral("file not found"),
+                QStringLiteral("Skipped: file not found: %1").arg(new_name)};
+    }
+    if (!at_new.movable())
+        return {Outcome::Failed, QStringLiteral("refused: not a file"),
+                QStringLiteral("Error: refused to move what is not a file: %1").arg(step.new_path)};
+    if (setup.replay_checks && !has_program_name_shape(step.new_path))
+        return {Outcome::Failed, QStringLiteral("refused: not a name this program writes"),
+                QStringLiteral("Error: refused to rename a file this program did not name: %1").arg(step.new_path)};
+    if (step.identity && at_new.identity.known() && at_new.identity != *step.identity)
+        return {Outcome::Left, QStringLiteral("another file now has this name"),
+                QStringLiteral("Skipped: another file now has this name: %1").arg(new_name)};
+    if (old_name_taken(step.old_path, step.new_path, setup.norm_path_cb))
+        return {Outcome::Left, QStringLiteral("target already exists: %1").arg(old_name),
+                QStringLiteral("Skipped: target already exists: %1").arg(old_name)};
+    QString failure;
+    if (safe_rename(step.new_path, step.old_path, &failure))
+        return {Outcome::Undone, QString(), QStringLiteral("Recovered: %1 -> %2").arg(new_name, old_name)};
+    return {Outcome::Failed, failure, QStringLiteral("Error: failed to recover %1: %2").arg(new_name, failure)};
+}
+
+QString left_entry(const UndoStep &step, const QString &reason)
+{
+    return QStringLiteral("%1 (%2)").arg(step.new_path.isEmpty() ? QStringLiteral("?") : step.new_path, reason);
+}
+
+RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QString> &invalid,
+                            const RollbackCallbacks &cb)
 {
     RollbackStats stats;
-    if (actions.isEmpty())
+    if (steps.isEmpty())
         return stats;
     const QString time = log_timestamp();
-    for (qsizetype i = actions.size() - 1; i >= 0; --i) {
+    const WalkSetup setup{cb.norm_path_cb, false, false};
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
         if (cb.cancel_cb && cb.cancel_cb()) {
             if (cb.mark_cancelled_cb)
                 cb.mark_cancelled_cb();
             stats.ok = false;
             return stats;
         }
-        const auto [old_path, new_path] = _normalize_action(actions.at(i));
-        if (old_path && new_path && cb.step_reached_cb)
-            cb.step_reached_cb(*old_path, *new_path);
-        if (!old_path || !new_path || !QFileInfo::exists(*new_path)
-            || old_name_taken(*old_path, *new_path, cb.norm_path_cb)) {
-            ++stats.skipped;
-            continue;
-        }
-        QString failure;
-        if (safe_rename(*new_path, *old_path, &failure)) {
-            ++stats.undone;
-        } else {
+        const UndoStep &step = steps.at(i);
+        const bool valid = !step.old_path.isEmpty() && !step.new_path.isEmpty();
+        if (valid && cb.step_reached_cb)
+            cb.step_reached_cb(step.old_path, step.new_path);
+        const StepResult result = reverse_step(step, invalid.value(i), setup);
+        switch (result.outcome) {
+        case Outcome::Undone: ++stats.undone; break;
+        case Outcome::InPlace: ++stats.skipped; break;
+        case Outcome::Left: ++stats.skipped; break;
+        case Outcome::Failed:
             ++stats.errors;
             if (cb.log_cb)
                 cb.log_cb(QStringLiteral("[%1] Warning: auto rollback failed: %2 -> %3: %4")
-                              .arg(time, ren_media_base_name(*new_path), ren_media_base_name(*old_path), failure));
+                              .arg(time, ren_media_base_name(step.new_path), ren_media_base_name(step.old_path),
+                                   result.reason));
+            break;
+        }
+        if (result.outcome == Outcome::Left || result.outcome == Outcome::Failed) {
+            stats.left_renamed.append(left_entry(step, result.reason));
+            if (valid && cb.step_left_cb)
+                cb.step_left_cb(step.old_path, step.new_path, result.reason);
         }
     }
-    stats.ok = stats.errors == 0;
+    stats.ok = stats.errors == 0 && stats.left_renamed.isEmpty();
     return stats;
 }
 
-bool undo_renames(const QVariantList &undo_actions, const UndoCallbacks &cb)
+UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString> &invalid, const UndoCallbacks &cb)
 {
     const auto log = [&cb](const QString &line) {
         if (cb.log_cb)
@@ -174,61 +259,93 @@ bool undo_renames(const QVariantList &undo_actions, const UndoCallbacks &cb)
         if (cb.progress_cb)
             cb.progress_cb(percent);
     };
-    if (undo_actions.isEmpty()) {
+    UndoOutcome outcome;
+    if (steps.isEmpty()) {
         log(QStringLiteral("No rename record to recover."));
         progress(100);
-        return false;
+        outcome.failed = 1; // nothing was restored
+        return outcome;
     }
-    const int total = static_cast<int>(undo_actions.size());
+    const int total = static_cast<int>(steps.size());
     log(QStringLiteral("[%1] Recovery started (%2 actions)").arg(log_timestamp()).arg(total));
 
-    int undone = 0;
+    const WalkSetup setup{cb.norm_path_cb, true, cb.replay_checks};
     int skipped = 0;
-    int errors = 0;
     int handled = 0;
-    for (qsizetype i = undo_actions.size() - 1; i >= 0; --i) {
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
         if (cb.cancel_cb && cb.cancel_cb()) {
             if (cb.mark_cancelled_cb)
                 cb.mark_cancelled_cb();
             log(QStringLiteral("Recovery cancelled."));
-            return false;
+            outcome.cancelled = true;
+            return outcome;
         }
-        const QVariant &action = undo_actions.at(i);
-        const auto [old_path, new_path] = _normalize_action(action);
-        if (old_path && new_path && cb.step_reached_cb)
-            cb.step_reached_cb(*old_path, *new_path);
-        if (!old_path || !new_path) {
+        const UndoStep &step = steps.at(i);
+        const bool valid = !step.old_path.isEmpty() && !step.new_path.isEmpty();
+        if (valid && cb.step_reached_cb)
+            cb.step_reached_cb(step.old_path, step.new_path);
+        const StepResult result = reverse_step(step, invalid.value(i), setup);
+        log(result.line);
+        switch (result.outcome) {
+        case Outcome::Undone: ++outcome.undone; break;
+        case Outcome::InPlace:
+            ++outcome.in_place;
             ++skipped;
-            log(QStringLiteral("Skipped: invalid recovery record: %1").arg(action_text(action)));
-        } else if (!same_folder(*old_path, *new_path, cb.norm_path_cb)) {
-            ++errors;
-            log(QStringLiteral("Error: refused to move a file between folders: %1 -> %2").arg(*new_path, *old_path));
-        } else if (!QFileInfo::exists(*new_path)) {
+            break;
+        case Outcome::Left:
+            outcome.left.append(left_entry(step, result.reason));
             ++skipped;
-            log(QStringLiteral("Skipped: file not found: %1").arg(ren_media_base_name(*new_path)));
-        } else if (old_name_taken(*old_path, *new_path, cb.norm_path_cb)) {
-            ++skipped;
-            log(QStringLiteral("Skipped: target already exists: %1").arg(ren_media_base_name(*old_path)));
-        } else {
-            QString failure;
-            if (safe_rename(*new_path, *old_path, &failure)) {
-                ++undone;
-                log(QStringLiteral("Recovered: %1 -> %2")
-                        .arg(ren_media_base_name(*new_path), ren_media_base_name(*old_path)));
-            } else {
-                ++errors;
-                log(QStringLiteral("Error: failed to recover %1: %2").arg(ren_media_base_name(*new_path), failure));
-            }
+            break;
+        case Outcome::Failed:
+            outcome.left.append(left_entry(step, result.reason));
+            ++outcome.failed;
+            break;
         }
+        if ((result.outcome == Outcome::Left || result.outcome == Outcome::Failed) && valid && cb.step_left_cb)
+            cb.step_left_cb(step.old_path, step.new_path, result.reason);
         ++handled;
         progress(static_cast<int>(static_cast<qint64>(handled) * 100 / total));
         if (cb.file_processed_cb)
             cb.file_processed_cb(handled, total);
     }
     log(QStringLiteral("[%1] Recovery completed: success %2, skipped %3, failed %4")
-            .arg(log_timestamp()).arg(undone).arg(skipped).arg(errors));
+            .arg(log_timestamp()).arg(outcome.undone).arg(skipped).arg(outcome.failed));
+    // Without these the short log would not say which files keep their new names.
+    for (const QString &entry : std::as_const(outcome.left))
+        log(QStringLiteral("⚠️ Not restored: %1").arg(entry));
     progress(100);
-    return errors == 0;
+    return outcome;
+}
+
+} // namespace
+
+RollbackStats _rollback_rename_actions(const ActionList &actions, const RollbackCallbacks &cb)
+{
+    return rollback_walk(undo_steps_from_pairs(actions), {}, cb);
+}
+
+RollbackStats _rollback_rename_actions(const QVariantList &actions, const RollbackCallbacks &cb)
+{
+    QHash<qsizetype, QString> invalid;
+    const UndoStepList steps = steps_of(actions, &invalid);
+    return rollback_walk(steps, invalid, cb);
+}
+
+RollbackStats rollback_steps(const UndoStepList &steps, const RollbackCallbacks &cb)
+{
+    return rollback_walk(steps, {}, cb);
+}
+
+bool undo_renames(const QVariantList &undo_actions, const UndoCallbacks &cb)
+{
+    QHash<qsizetype, QString> invalid;
+    const UndoStepList steps = steps_of(undo_actions, &invalid);
+    return undo_walk(steps, invalid, cb).complete();
+}
+
+UndoOutcome undo_steps(const UndoStepList &steps, const UndoCallbacks &cb)
+{
+    return undo_walk(steps, {}, cb);
 }
 
 } // namespace engine

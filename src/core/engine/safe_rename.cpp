@@ -5,6 +5,10 @@
 
 #include <atomic>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 #if defined(Q_OS_LINUX)
 #include <cerrno>
 #include <cstdio>
@@ -79,6 +83,38 @@ bool safe_rename(const QString &src, const QString &dst, QString *error)
     if (made)
         notify(src, dst, true);
     return made;
+}
+
+PathStatus path_status(const QString &path)
+{
+    PathStatus status;
+    if (path.isEmpty())
+        return status;
+#if defined(Q_OS_UNIX)
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return status;
+    if (S_ISREG(info.st_mode))
+        status.kind = PathKind::File;
+    else if (S_ISLNK(info.st_mode))
+        status.kind = PathKind::Link;
+    else if (S_ISDIR(info.st_mode))
+        status.kind = PathKind::Folder;
+    else
+        status.kind = PathKind::Other;
+    status.identity = {static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        status.kind = PathKind::Link;
+    else if (info.isFile())
+        status.kind = PathKind::File;
+    else if (info.isDir())
+        status.kind = PathKind::Folder;
+    else if (info.exists())
+        status.kind = PathKind::Other;
+#endif
+    return status;
 }
 
 namespace engine {

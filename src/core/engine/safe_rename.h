@@ -1,12 +1,32 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Renames a file without ever replacing an existing one: a plain POSIX rename would silently
 // destroy a file that appeared at the target after the caller looked. On success returns true;
 // on failure returns false and puts the system's reason into *error (when given). A taken
 // target fails with the system's "file exists" message.
 bool safe_rename(const QString &src, const QString &dst, QString *error = nullptr);
+
+// Which file a path names: its device and inode (zero where the system gives none).
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool known() const { return device != 0 || inode != 0; }
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// What is at a path, the path itself and never the target of a link.
+enum class PathKind { Missing, File, Link, Folder, Other };
+struct PathStatus {
+    PathKind kind = PathKind::Missing;
+    FileIdentity identity;
+    bool exists() const { return kind != PathKind::Missing; }
+    // A regular file or a symbolic link: the only things a rename step ever moves.
+    bool movable() const { return kind == PathKind::File || kind == PathKind::Link; }
+};
+PathStatus path_status(const QString &path);
 
 namespace engine {
 

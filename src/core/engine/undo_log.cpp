@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -58,26 +59,6 @@ void append_json_string(QByteArray &out, const QString &text)
     out.append('"');
 }
 
-// A value "taken as a flag": false, null, 0, "" and empty containers are false.
-bool json_truthy(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool: return value.toBool();
-    case QJsonValue::Double: return value.toDouble() != 0.0;
-    case QJsonValue::String: return !value.toString().isEmpty();
-    case QJsonValue::Array: return !value.toArray().isEmpty();
-    case QJsonValue::Object: return !value.toObject().isEmpty();
-    default: return false;
-    }
-}
-
-bool decode_utf8(const QByteArray &bytes, QString *text)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    *text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
 #if defined(Q_OS_WIN)
 constexpr char kLineBreak[] = "\r\n";
 #else
@@ -86,11 +67,57 @@ constexpr char kLineBreak[] = "\n";
 
 } // namespace
 
-UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new_path)
+UndoStepList undo_steps_from_pairs(const ActionList &actions)
 {
-    return {{QStringLiteral("type"), QStringLiteral("rename")},
-            {QStringLiteral("old"), old_path},
-            {QStringLiteral("new"), new_path}};
+    UndoStepList steps;
+    steps.reserve(actions.size());
+    for (const ActionPair &action : actions)
+        steps.append({action.first, action.second, std::nullopt});
+    return steps;
+}
+
+ActionList undo_steps_to_pairs(const UndoStepList &steps)
+{
+    ActionList actions;
+    actions.reserve(steps.size());
+    for (const UndoStep &step : steps)
+        actions.append(step.pair());
+    return actions;
+}
+
+namespace {
+
+std::atomic<engine::UndoLogClock> g_clock{nullptr};
+
+QDateTime now()
+{
+    const engine::UndoLogClock clock = g_clock.load();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+QString iso_time(const QDateTime &time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+UndoLogRecord undo_log_run_record(const QDateTime &started)
+{
+    return {{QStringLiteral("type"), QStringLiteral("run")}, {QStringLiteral("started"), iso_time(started)}};
+}
+
+UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new_path,
+                                     const std::optional<FileIdentity> &identity)
+{
+    UndoLogRecord record{{QStringLiteral("type"), QStringLiteral("rename")},
+                         {QStringLiteral("old"), old_path},
+                         {QStringLiteral("new"), new_path}};
+    if (identity && identity->known()) {
+        record.append({QStringLiteral("dev"), static_cast<qint64>(identity->device)});
+        record.append({QStringLiteral("ino"), static_cast<qint64>(identity->inode)});
+    }
+    return record;
 }
 
 UndoLogRecord undo_log_undo_record(const QString &old_path, const QString &new_path)
@@ -100,11 +127,46 @@ UndoLogRecord undo_log_undo_record(const QString &old_path, const QString &new_p
             {QStringLiteral("new"), new_path}};
 }
 
-UndoLogRecord undo_log_meta_members(qint64 error_count, bool rolled_back, qint64 ops_count)
+UndoLogRecord undo_log_undo_skipped_record(const QString &old_path, const QString &new_path, const QString &reason)
 {
-    return {{QStringLiteral("error_count"), error_count},
-            {QStringLiteral("rolled_back"), rolled_back},
-            {QStringLiteral("ops_count"), ops_count}};
+    return {{QStringLiteral("type"), QStringLiteral("undo_skipped")},
+            {QStringLiteral("old"), old_path},
+            {QStringLiteral("new"), new_path},
+            {QStringLiteral("reason"), reason}};
+}
+
+UndoLogRecord undo_log_walk_begin_record(const QString &kind, bool after_cut_line)
+{
+    UndoLogRecord record{{QStringLiteral("type"), QStringLiteral("undo_begin")},
+                         {QStringLiteral("kind"), kind},
+                         {QStringLiteral("time"), iso_time(QDateTime::currentDateTime())}};
+    if (after_cut_line)
+        record.append({QStringLiteral("cut"), true});
+    return record;
+}
+
+UndoLogRecord undo_log_walk_end_record(const QString &kind, qint64 undone, qint64 left, qint64 failed)
+{
+    return {{QStringLiteral("type"), QStringLiteral("undo_end")},
+            {QStringLiteral("kind"), kind},
+            {QStringLiteral("undone"), undone},
+            {QStringLiteral("left"), left},
+            {QStringLiteral("failed"), failed}};
+}
+
+UndoLogRecord undo_log_meta_members(qint64 error_count, bool rolled_back, qint64 ops_count, bool stopped,
+                                    qint64 left_renamed)
+{
+    UndoLogRecord record{{QStringLiteral("error_count"), error_count},
+                         {QStringLiteral("rolled_back"), rolled_back},
+                         {QStringLiteral("ops_count"), ops_count}};
+    if (stopped)
+        record.append({QStringLiteral("stopped"), true});
+    if (left_renamed > 0) {
+        record.append({QStringLiteral("partly_rolled_back"), true});
+        record.append({QStringLiteral("left_renamed"), left_renamed});
+    }
+    return record;
 }
 
 QByteArray undo_log_json_line(const UndoLogRecord &record)
@@ -179,32 +241,46 @@ bool UndoLogManager::prepare()
 {
     close();
     m_path.clear();
+    m_prepare_error.clear();
     m_write_failed = false;
     m_write_error.clear();
     m_forced_syncs = 0;
 
     const QString folder = log_folder();
+    const QDateTime started = now();
     QString error;
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         error = QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(folder));
     } else {
-        const QString name = m_prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
-            + QStringLiteral(".jsonl");
-        auto file = std::make_unique<QFile>(QDir(folder).filePath(name));
-        // Unbuffered: each record is handed to the operating system by its own write.
-        if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-            m_path = QDir::toNativeSeparators(file->fileName());
-            m_file = std::move(file);
-        } else {
-            error = file->errorString();
+        const QString stem = m_prefix + started.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        // Each run creates a file of its own: a name another run took is never opened again.
+        for (int number = 1; !m_file && number <= 10000; ++number) {
+            const QString name = stem + (number > 1 ? QStringLiteral("_%1").arg(number) : QString())
+                + QStringLiteral(".jsonl");
+            auto file = std::make_unique<QFile>(QDir(folder).filePath(name));
+            // Unbuffered: each record is handed to the operating system by its own write.
+            if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+                m_path = QDir::toNativeSeparators(file->fileName());
+                m_file = std::move(file);
+            } else if (!file->exists()) {
+                error = file->errorString();
+                break;
+            } else {
+                error = file->errorString();
+            }
         }
     }
+    if (m_file && !write_line(undo_log_run_record(started))) {
+        error = m_write_error;
+        m_path.clear();
+    }
     if (!m_file) {
+        m_prepare_error = error.isEmpty() ? QStringLiteral("unknown error") : error;
         if (m_log_cb)
-            m_log_cb(QStringLiteral("错误: 无法创建撤销日志文件: %1").arg(error));
+            m_log_cb(QStringLiteral("错误: 无法创建撤销日志文件: %1").arg(m_prepare_error));
         return false;
     }
-    m_records_since_flush = 0;
+    m_records_since_flush = 1;
     m_last_flush.start();
     if (m_ready_cb)
         m_ready_cb(m_path);
@@ -215,6 +291,7 @@ bool UndoLogManager::resume(const QString &path, QString *error)
 {
     close();
     m_path.clear();
+    m_resumed_after_cut = false;
     m_write_failed = false;
     m_write_error.clear();
     m_forced_syncs = 0;
@@ -227,10 +304,13 @@ bool UndoLogManager::resume(const QString &path, QString *error)
     }
     // A crash may have cut the last line; a new record must not be glued to it.
     const qint64 size = file->size();
-    if (size > 0 && file->seek(size - 1) && file->read(1) != "\n" && file->write(kLineBreak) <= 0) {
-        if (error)
-            *error = file->errorString();
-        return false;
+    if (size > 0 && file->seek(size - 1) && file->read(1) != "\n") {
+        if (file->write(kLineBreak) <= 0) {
+            if (error)
+                *error = file->errorString();
+            return false;
+        }
+        m_resumed_after_cut = true;
     }
     m_path = QDir::toNativeSeparators(path);
     m_resumed_modified = modified;
@@ -348,79 +428,25 @@ void UndoLogManager::close()
 
 ActionList UndoLogManager::load_actions(const QString &path)
 {
-    const UndoLogContents contents = read_log(path);
-    return contents.rolled_back ? ActionList() : contents.actions;
+    return read_log(path).actions();
 }
 
-UndoLogContents UndoLogManager::read_log(const QString &path)
+namespace engine {
+
+void set_undo_log_clock(UndoLogClock clock)
 {
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {};
-
-    QString text;
-    if (!decode_utf8(bytes, &text)) {
-        // A crash can cut the last line in the middle of a character. That line is damaged
-        // anyway; the lines before it stay readable.
-        const qsizetype last_break = bytes.lastIndexOf('\n');
-        if (last_break < 0 || last_break == bytes.size() - 1 || !decode_utf8(bytes.left(last_break + 1), &text))
-            return {};
-    }
-
-    static const QRegularExpression line_breaks(QStringLiteral("\r\n|\r|\n"));
-    ActionList actions;
-    // Each progress record with the number of steps written before it: the walk it belongs to
-    // covered only those (a later run within the same second continues the same file).
-    QList<std::pair<ActionPair, qsizetype>> undo_progress;
-    bool rolled_back = false;
-    for (const QString &raw : text.split(line_breaks)) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        QJsonParseError parse_error;
-        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parse_error);
-        if (parse_error.error != QJsonParseError::NoError || !document.isObject())
-            continue;
-        const QJsonObject record = document.object();
-        const QString type = record.value(QStringLiteral("type")).toString();
-        if (type == QLatin1String("meta")) {
-            rolled_back = json_truthy(record.value(QStringLiteral("rolled_back")));
-            continue;
-        }
-        if (type != QLatin1String("rename") && type != QLatin1String("undo"))
-            continue;
-        const QJsonValue old_path = record.value(QStringLiteral("old"));
-        const QJsonValue new_path = record.value(QStringLiteral("new"));
-        if (!old_path.isString() || !new_path.isString() || old_path.toString().isEmpty()
-            || new_path.toString().isEmpty())
-            continue;
-        const ActionPair step{old_path.toString(), new_path.toString()};
-        if (type == QLatin1String("rename"))
-            actions.append(step);
-        else
-            undo_progress.append({step, actions.size()});
-    }
-    // An undo walks its steps from the last to the first; the steps after the earliest one it
-    // reached are reversed and must not be walked again. The reached step itself is kept: its
-    // reversal may not have been made yet. Steps written after the walk began are not its own.
-    QList<bool> reversed(actions.size(), false);
-    for (const auto &[reached, scope] : std::as_const(undo_progress)) {
-        const qsizetype index = actions.mid(0, scope).lastIndexOf(reached);
-        for (qsizetype i = index + 1; index >= 0 && i < scope; ++i)
-            reversed[i] = true;
-    }
-    ActionList remaining;
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-        if (!reversed.at(i))
-            remaining.append(actions.at(i));
-    }
-    return {remaining, rolled_back};
+    g_clock.store(clock);
 }
+
+std::pair<QDateTime, int> undo_log_name_stamp(const QString &file_name)
+{
+    static const QRegularExpression stamp(QStringLiteral("(\\d{8}_\\d{6})(?:_(\\d{1,9}))?\\.jsonl$"));
+    const QRegularExpressionMatch match = stamp.match(file_name);
+    if (!match.hasMatch())
+        return {QDateTime(), 0};
+    const QDateTime time = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd_HHmmss"));
+    const int number = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
+    return {time, number};
+}
+
+} // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/safe_rename.h"
 #include "records/app_types.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -18,15 +20,44 @@ using UndoLogValue = std::variant<QString, qint64, bool>;
 // A record's members in the order they are written.
 using UndoLogRecord = QList<std::pair<QString, UndoLogValue>>;
 
-// {"type": "rename", "old": ..., "new": ...}
-UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new_path);
+// One rename step as the log holds it: the file's old and new path and, in logs written since
+// steps carry it, the device and inode of the file the step moved.
+struct UndoStep {
+    QString old_path;
+    QString new_path;
+    std::optional<FileIdentity> identity;
+
+    ActionPair pair() const { return {old_path, new_path}; }
+    friend bool operator==(const UndoStep &, const UndoStep &) = default;
+};
+using UndoStepList = QList<UndoStep>;
+
+UndoStepList undo_steps_from_pairs(const ActionList &actions);
+ActionList undo_steps_to_pairs(const UndoStepList &steps);
+
+// {"type": "run", "started": ...}: the first record of a run's log, when the run began.
+UndoLogRecord undo_log_run_record(const QDateTime &started);
+// {"type": "rename", "old": ..., "new": ..., "dev": ..., "ino": ...}; "dev" and "ino" only when the
+// file's identity is known. Readers of older logs find neither.
+UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new_path,
+                                     const std::optional<FileIdentity> &identity = std::nullopt);
 // {"type": "undo", "old": ..., "new": ...}: an undo or rollback reached this step and is about to
 // reverse (or skip) it. A walk that is cut short resumes from the last such record, so steps it
 // already reversed are never made again by name alone (a reversed cycle looks exactly like one
 // still to reverse).
 UndoLogRecord undo_log_undo_record(const QString &old_path, const QString &new_path);
-// The closing record's members without "type" (finalize() adds it).
-UndoLogRecord undo_log_meta_members(qint64 error_count, bool rolled_back, qint64 ops_count);
+// {"type": "undo_skipped", "old": ..., "new": ..., "reason": ...}: the walk left this step as it was
+// (the file keeps its new name); a later undo takes it up again.
+UndoLogRecord undo_log_undo_skipped_record(const QString &old_path, const QString &new_path, const QString &reason);
+// {"type": "undo_begin", "kind": "undo" | "rollback", "time": ..., "cut": true}: a walk starts;
+// "cut" when the line before it was cut short by a stop of the program (that step was never made).
+UndoLogRecord undo_log_walk_begin_record(const QString &kind, bool after_cut_line = false);
+// {"type": "undo_end", "kind": ..., "undone": n, "left": n, "failed": n}: the walk reached its end.
+UndoLogRecord undo_log_walk_end_record(const QString &kind, qint64 undone, qint64 left, qint64 failed);
+// The closing record's members without "type" (finalize() adds it). "stopped", "partly_rolled_back"
+// and "left_renamed" are written only when they say something.
+UndoLogRecord undo_log_meta_members(qint64 error_count, bool rolled_back, qint64 ops_count, bool stopped = false,
+                                    qint64 left_renamed = 0);
 
 // The record as one JSON text line without its line break: ", " between members, ": " after names,
 // non-ASCII characters as themselves.
@@ -36,11 +67,41 @@ QByteArray undo_log_json_line(const UndoLogRecord &record);
 int undo_log_parse_flush_every(const QString &text);
 double undo_log_parse_flush_interval(const QString &text);
 
-// What a log holds: its steps in file order still to undo (an earlier undo's progress taken
-// off), and whether its closing record says the run was already rolled back.
+// What a run's log says about it, from its records alone.
+enum class UndoLogState {
+    Completed,        // closed without errors
+    Failed,           // closed with errors and not rolled back (automatic rollback off)
+    Stopped,          // stopped by the user, or cut short without a closing record
+    RolledBack,       // failed and every step was reversed
+    PartlyRolledBack, // failed; the rollback left some files renamed
+    Undone,           // an undo reversed every step
+    PartlyUndone,     // an undo ran, but steps remain
+    Damaged,          // lines that could not be read: steps may be missing
+};
+// "completed", "failed", "stopped", "rolled back", "partly rolled back", "undone", "partly undone",
+// "damaged".
+QString undo_log_state_text(UndoLogState state);
+
+// What a log holds: its steps in file order, those still to undo (earlier undo and rollback
+// progress taken off), and the run's state.
 struct UndoLogContents {
-    ActionList actions;
-    bool rolled_back = false;
+    bool readable = false; // the file could be opened and read
+    QString read_error;
+    QDateTime started; // from the run's first record, else the time in the log's name; may be invalid
+    UndoStepList steps;
+    UndoStepList remaining;
+    QString common_folder; // the deepest folder holding every step's file
+    qsizetype renames = 0; // steps into a final name (a park under a temporary name does not count)
+    UndoLogState state = UndoLogState::Completed;
+    qsizetype damaged_lines = 0; // lines that could not be read (a write cut short by a stop is not)
+    bool closed = false;         // a closing record was written
+    bool rolled_back = false;    // the closing record says every step was rolled back
+    bool partly_rolled_back = false;
+    bool stopped = false;
+    qint64 error_count = 0;
+    bool undo_ran = false; // an undo (not a rollback) walked this log
+
+    ActionList actions() const { return undo_steps_to_pairs(remaining); }
 };
 
 // Writes and reads the undo logs of rename runs (JSON Lines in the recovery folder of the home
@@ -59,11 +120,17 @@ public:
     UndoLogManager(const UndoLogManager &) = delete;
     UndoLogManager &operator=(const UndoLogManager &) = delete;
 
+    // Creates the run's own log, never an existing file: "<prefix><date>_<time>.jsonl", or with
+    // "_2", "_3", ... when a run that started in the same second has the name. Writes the run
+    // record first. False, with the reason in prepare_error(), when no log could be created.
     bool prepare();
+    QString prepare_error() const { return m_prepare_error; }
     // Opens an existing log to append the progress of an undo of it; the ready callback is not
-    // called, and close() gives the file back its modification time, so the newest log stays the
-    // newest run's. False, with the reason, when it cannot be written.
+    // called, and close() gives the file back its modification time. After a line cut short by a
+    // stop, a line break is written first; resumed_after_cut() tells so. False, with the reason,
+    // when it cannot be written.
     bool resume(const QString &path, QString *error = nullptr);
+    bool resumed_after_cut() const { return m_resumed_after_cut; }
     QString path() const { return m_path; }
     // False, with the reason in *error, when the record did not reach the file: a step that
     // cannot be recorded must not be made. After the first failure no record is written.
@@ -71,9 +138,9 @@ public:
     // False, with the reason, when the closing record could not be written; nothing to do with
     // no file open.
     bool finalize(const UndoLogRecord &meta, QString *error = nullptr);
+    // The steps still to undo, as pairs.
     static ActionList load_actions(const QString &path);
-    // The same reading with the rolled-back flag held apart, so a caller can tell a rolled-back log
-    // from one without steps.
+    // Reads a log line by line, holding only its steps.
     static UndoLogContents read_log(const QString &path);
     void close();
 
@@ -95,6 +162,8 @@ private:
     QString m_prefix;
     std::unique_ptr<QFile> m_file;
     QString m_path;
+    QString m_prepare_error;
+    bool m_resumed_after_cut = false;
     bool m_write_failed = false;
     QString m_write_error;
     QDateTime m_resumed_modified; // valid while a resumed log is open
@@ -104,3 +173,16 @@ private:
     double m_flush_interval = 0.2;
     int m_forced_syncs = 0;
 };
+
+namespace engine {
+
+// Test seam: the clock that names a new log and stamps its run record; the program never sets
+// it. Null restores the real clock.
+using UndoLogClock = QDateTime (*)();
+void set_undo_log_clock(UndoLogClock clock);
+
+// The moment a log's name gives ("<prefix>YYYYMMDD_HHMMSS[_N].jsonl", local time) and its number N
+// (1 without one); an invalid time when the name has no such stamp.
+std::pair<QDateTime, int> undo_log_name_stamp(const QString &file_name);
+
+} // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/local_date_time.h"
+#include "records/skipped_file.h"
 
 #include <QList>
 #include <QString>
@@ -57,12 +58,21 @@ struct RenameOp {
     QString index_string;
     QString src;
     QString dst;
+    // The device and inode of the file that was planned for (both zero when not known): the step is
+    // made only on that file.
+    quint64 src_device = 0;
+    quint64 src_inode = 0;
 };
+
+// A file left as it is, with the reason ("name too long for the file system", ...).
+using SkippedEntry = SkippedFile;
+using SkippedEntries = SkippedFiles;
 
 struct RenamePlan {
     QList<RenameOp> ops;
     int total_files = 0;
     int no_action_count = 0;
+    SkippedEntries skipped; // files that keep their names although the plan would rename them
 };
 
 struct UndoAction {
@@ -79,6 +89,8 @@ struct RollbackStats {
     int undone = 0;
     int skipped = 0;
     int errors = 0;
+    // Files a rollback could not give their old names back, each "path (reason)".
+    QStringList left_renamed;
 };
 
 struct ExecutionResult {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,8 +135,13 @@ void scan_raw(const QString &folder, const QSet<QString> &extensions, const std:
             return;
         }
         DIR *dir = ::opendir(current.raw.constData());
-        if (!dir)
-            continue; // unreadable folders are passed over
+        if (!dir) {
+            // Left out, but said so: a folder the program cannot read is not a folder without photos.
+            const QString reason = qt_error_string(errno);
+            scan.unreadable_folders.append(
+                {current.nameable ? current.text : escape_invalid_utf8(current.raw), reason});
+            continue;
+        }
         std::vector<RawFolder> subfolders;
         while (const dirent *entry = ::readdir(dir)) {
             const QByteArray name(entry->d_name);
@@ -192,6 +198,10 @@ void scan_with_qdir(const QString &folder, const QSet<QString> &extensions, cons
         if (cancel && cancel()) {
             scan.cancelled = true;
             return;
+        }
+        if (!QFileInfo(current).isReadable()) {
+            scan.unreadable_folders.append({current, QStringLiteral("Permission denied")});
+            continue;
         }
         const QFileInfoList entries = QDir(current).entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -301,12 +311,19 @@ QStringList filter_files_by_format(const QStringList &paths, const QString &form
     return kept;
 }
 
+QString unreadable_folder_reason(const QString &system_reason)
+{
+    return QStringLiteral("folder cannot be read: %1").arg(system_reason);
+}
+
 SkippedFiles skipped_entries(const MediaFileScan &scan)
 {
     SkippedFiles skipped;
     skipped.reserve(scan.invalid_name_paths.size());
     for (const QString &path : scan.invalid_name_paths)
         skipped.append({path, QString::fromLatin1(SKIP_REASON_INVALID_NAME)});
+    for (const auto &[folder, reason] : scan.unreadable_folders)
+        skipped.append({folder, unreadable_folder_reason(reason)});
     return skipped;
 }
 

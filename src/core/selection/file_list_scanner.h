@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <functional>
+#include <utility>
 
 // Photo and video extensions, lower case with their leading dot.
 const QSet<QString> &get_photo_extensions();
@@ -33,9 +34,14 @@ struct MediaFileScan {
     // Media files whose path is not valid UTF-8: no path text names them, so they are never read or
     // renamed; each is given with its bytes escaped.
     QStringList invalid_name_paths;
+    // Folders that could not be read (no permission, ...): their contents are left out. Each is
+    // (path, the system's reason); a path that is not valid UTF-8 is given escaped.
+    QList<std::pair<QString, QString>> unreadable_folders;
     bool cancelled = false;
 };
 
+// "folder cannot be read: <the system's reason>".
+QString unreadable_folder_reason(const QString &system_reason);
 // Every entry a scan left out, with its reason.
 SkippedFiles skipped_entries(const MediaFileScan &scan);
 

@@ -138,8 +138,13 @@ void LogProgressUIController::append_lines_to_view(const QStringList &lines)
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     // One insertion for the whole batch (each line break starts a paragraph); an empty view still
-    // holds one empty block, which takes the first line.
-    QString text = lines.join(u'\n');
+    // holds one empty block, which takes the first line. A name's control characters are escaped,
+    // so a name cannot break a line in two.
+    QStringList escaped;
+    escaped.reserve(lines.size());
+    for (const QString &line : lines)
+        escaped.append(escape_control_characters(line));
+    QString text = escaped.join(u'\n');
     if (!document->isEmpty())
         text.prepend(u'\n');
     cursor.insertText(text);

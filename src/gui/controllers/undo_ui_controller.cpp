@@ -156,24 +156,28 @@ void UndoUIController::undo_from_log_file()
     }
     // The same reading the command-line tool uses: garbled lines and records without a new name are
     // skipped, and a log whose run was already rolled back is told apart from an empty one.
-    const UndoLogContents contents = UndoLogManager::read_log(path);
-    if (contents.rolled_back) {
-        QMessageBox::information(&app, QStringLiteral("Notice"),
-            QStringLiteral("This log indicates the rename was rolled back automatically."));
-        return;
-    }
-    if (contents.actions.isEmpty()) {
-        QMessageBox::information(
-            &app, QStringLiteral("Notice"), QStringLiteral("No recovery actions found in this log."));
-        return;
+    qsizetype to_undo = 0;
+    {
+        const UndoLogContents contents = UndoLogManager::read_log(path);
+        if (contents.remaining.isEmpty()) {
+            QString notice = QStringLiteral("No recovery actions found in this log.");
+            if (contents.rolled_back)
+                notice = QStringLiteral("This log indicates the rename was rolled back automatically.");
+            else if (contents.undo_ran)
+                notice = QStringLiteral("Nothing to undo: this log was already undone.");
+            QMessageBox::information(&app, QStringLiteral("Notice"), notice);
+            return;
+        }
+        to_undo = contents.remaining.size();
     }
     const auto answer = QMessageBox::question(&app, QStringLiteral("Confirm Recovery"),
         QStringLiteral("Recover %1 renames using the log file:\n\n%2\n\nContinue?")
-            .arg(contents.actions.size())
+            .arg(to_undo)
             .arg(QDir::toNativeSeparators(path)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     app.start_log_session(QStringLiteral("Starting recovery (from selected log)..."));
-    app.start_undo_worker(contents.actions);
+    // The worker reads the log itself and writes its progress into it.
+    app.start_undo_worker_from_log(path);
 }

@@ -266,6 +266,9 @@ public:
     void cancel_operation();
     void stop_processing();
     void start_undo_worker(const ActionList &actions);
+    // An undo of a log: its progress goes into the log, so it is never replayed twice.
+    void start_undo_worker_from_log(const QString &log_path);
+    void start_undo_worker_input(const UndoInput &input);
     void on_undo_finished(bool success, const QString &message);
     void download_preview_list();
     // Makes a worker the current one, wires its signals for its mode and starts it.

@@ -4,6 +4,7 @@
 #include "controllers/ui_orchestrator.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -277,7 +278,12 @@ void MediaRenamerApp::cancel_operation()
                 .arg(last_rename_actions.size())))
         return;
     start_log_session(QStringLiteral("Starting recovery..."));
-    start_undo_worker(ActionList(last_rename_actions));
+    // The run's log holds the same steps with the identity of each file, and keeps this undo's
+    // progress.
+    if (!last_undo_log_path.isEmpty() && QFileInfo(last_undo_log_path).isFile())
+        start_undo_worker_from_log(last_undo_log_path);
+    else
+        start_undo_worker(ActionList(last_rename_actions));
 }
 
 void MediaRenamerApp::stop_processing()
@@ -304,6 +310,16 @@ void MediaRenamerApp::stop_processing()
 
 void MediaRenamerApp::start_undo_worker(const ActionList &actions)
 {
+    start_undo_worker_input(RenameWorker::undo_input_from_pairs(actions));
+}
+
+void MediaRenamerApp::start_undo_worker_from_log(const QString &log_path)
+{
+    start_undo_worker_input(UndoInput(log_path));
+}
+
+void MediaRenamerApp::start_undo_worker_input(const UndoInput &input)
+{
     preview_valid = false;
     preview_data.clear();
     preview_records.clear();
@@ -313,6 +329,5 @@ void MediaRenamerApp::start_undo_worker(const ActionList &actions)
     undo_in_progress = true;
     set_progress_bar_theme(undo_progress_color);
     update_progress(0);
-    _start_worker(new RenameWorker({}, false, RenameWorker::undo_input_from_pairs(actions), QStringLiteral("all"),
-        _build_worker_config(), this));
+    _start_worker(new RenameWorker({}, false, input, QStringLiteral("all"), _build_worker_config(), this));
 }

@@ -473,6 +473,56 @@ private slots:
     }
 
     // A vanished source is an error in the ready queue, but dropped silently when breaking a cycle.
+    // A step is made only on the file it was planned for: the same regular file (device and inode)
+    // or link. A link is renamed as a link, even once the file it points to has moved.
+    void source_changed_since_preview_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to A.jpg between plan and run
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QStringList>("final_names");
+        QTest::newRow("unchanged") << "none" << true << QStringList{"A1.jpg", "B1.jpg", "L1.jpg"};
+        QTest::newRow("a folder in its place") << "folder" << false << QStringList{"B.jpg", "L.jpg"};
+        QTest::newRow("another file in its place") << "other file" << false << QStringList{"A.jpg", "B.jpg", "L.jpg"};
+    }
+
+    void source_changed_since_preview()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, success);
+        QFETCH(QStringList, final_names);
+        QTemporaryDir dir;
+        create_files(dir.path(), {QStringLiteral("A.jpg"), QStringLiteral("B.jpg")});
+        // L.jpg links to B.jpg beside it, and is renamed after B.jpg: by then it dangles.
+        QVERIFY(QFile::link(QStringLiteral("B.jpg"), dir.filePath(QStringLiteral("L.jpg"))));
+        QList<RenameOp> ops = make_ops(dir.path(), {"A.jpg>A1.jpg", "B.jpg>B1.jpg", "L.jpg>L1.jpg"});
+        for (RenameOp &op : ops) {
+            const FileIdentity identity = path_status(op.src).identity;
+            op.src_device = identity.device;
+            op.src_inode = identity.inode;
+        }
+        const QString a = dir.filePath(QStringLiteral("A.jpg"));
+        if (change == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(a));
+            QVERIFY(QDir().mkdir(a));
+        } else if (change == QLatin1String("other file")) {
+            const QString other = write_file(dir.filePath(QStringLiteral("other")), "other");
+            QVERIFY(QFile::remove(a));
+            QVERIFY(QFile::rename(other, a));
+        }
+        Harness harness(dir.path());
+        RenameExecutor executor(harness.callbacks());
+        const ExecutionResult result = executor.execute_ops(ops, 3, 0);
+        QCOMPARE(result.success, success);
+        QCOMPARE(unstamped(result.error_messages),
+                 success ? QStringList() : QStringList{QStringLiteral("Error: changed since preview, skipped: A.jpg")});
+        QCOMPARE(list_names(dir.path()), final_names);
+        const QString link = dir.filePath(success ? QStringLiteral("L1.jpg") : QStringLiteral("L.jpg"));
+        QCOMPARE(path_status(link).kind, PathKind::Link);
+        QCOMPARE(QFile::symLinkTarget(link), dir.filePath(QStringLiteral("B.jpg")));
+        if (!success)
+            QCOMPARE(path_status(a).kind, change == QLatin1String("folder") ? PathKind::Folder : PathKind::File);
+    }
+
     void vanished_source_data()
     {
         QTest::addColumn<QStringList>("plan");
@@ -482,8 +532,9 @@ private slots:
             << QStringList{QStringLiteral("A.jpg>Z.jpg"), QStringLiteral("B.jpg>Y.jpg")}
             << QStringList{QStringLiteral("Error: file not found, skipped: A.jpg")} << QStringList{QStringLiteral("B.jpg")};
         QTest::newRow("cycle")
-            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")} << QStringList()
-            << QStringList{QStringLiteral("A.jpg")};
+            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")}
+            << QStringList{QStringLiteral("Error: file not found, skipped: A.jpg")}
+            << QStringList{QStringLiteral("B.jpg")};
     }
 
     void vanished_source()

@@ -33,9 +33,10 @@ const char kLog[] = "VELLAMORINE_CRASH_LOG";         // the log an undo child re
 const char kFileSize[] = "VELLAMORINE_CRASH_FSIZE";  // file-size limit of a rename child, bytes
 const char kNoRollback[] = "VELLAMORINE_CRASH_NO_ROLLBACK";
 
+// Every name starts with a date, as the program's own names do: an undo replays only such names.
 QString file_name(int i)
 {
-    return QStringLiteral("f%1.jpg").arg(i, 4, 10, QChar(u'0'));
+    return QStringLiteral("2022-01-01_f%1.jpg").arg(i, 4, 10, QChar(u'0'));
 }
 
 // A plan over `count` files f0000.jpg... that holds every kind of step, ten files at a time: a
@@ -56,14 +57,14 @@ QList<RenameOp> make_plan(const QString &folder, int count, bool doomed)
         add(file_name(base + 2), file_name(base + 3));
         add(file_name(base + 3), file_name(base + 4));
         add(file_name(base + 4), file_name(base + 2));
-        add(file_name(base + 5), QStringLiteral("x%1.jpg").arg(base + 5));
+        add(file_name(base + 5), QStringLiteral("2022-01-01_x%1.jpg").arg(base + 5));
         add(file_name(base + 6), file_name(base + 7));
-        add(file_name(base + 7), QStringLiteral("n%1.jpg").arg(base + 7));
-        add(file_name(base + 8), QStringLiteral("n%1.jpg").arg(base + 8));
-        add(file_name(base + 9), QStringLiteral("n%1.jpg").arg(base + 9));
+        add(file_name(base + 7), QStringLiteral("2022-01-01_n%1.jpg").arg(base + 7));
+        add(file_name(base + 8), QStringLiteral("2022-01-01_n%1.jpg").arg(base + 8));
+        add(file_name(base + 9), QStringLiteral("2022-01-01_n%1.jpg").arg(base + 9));
     }
     if (doomed)
-        add(QStringLiteral("doomed.jpg"), QString(300, u'd') + QStringLiteral(".jpg"));
+        add(QStringLiteral("doomed.jpg"), QStringLiteral("2022-01-01_") + QString(300, u'd') + QStringLiteral(".jpg"));
     return ops;
 }
 
@@ -79,7 +80,7 @@ void make_files(const QString &folder, int count, bool doomed)
     for (int i = 0; i < count; ++i) {
         create(file_name(i), file_name(i).toUtf8());
         if (i % 10 == 5)
-            create(QStringLiteral("x%1.jpg").arg(i), "another file");
+            create(QStringLiteral("2022-01-01_x%1.jpg").arg(i), "another file");
     }
     if (doomed)
         create(QStringLiteral("doomed.jpg"), "doomed.jpg");

@@ -160,7 +160,7 @@ private slots:
     void stop_before_start_cancels();
     void stop_during_metadata_cancels();
     void stop_during_rename_then_undo_restores();
-    void failed_rename_rolls_back_and_log_refuses_undo();
+    void name_too_long_keeps_its_name();
     void undo_accepts_every_action_form_data();
     void undo_accepts_every_action_form();
     void names_that_are_not_utf8_are_reported_and_never_touched();
@@ -278,7 +278,7 @@ void TestRenameWorker::preview_then_cached_rename_then_changed_template()
     QCOMPARE(renamed.actions.size(), 5);
     QCOMPARE(renamed.events.indexOf("undo_log_ready") < renamed.events.indexOf("rename_action"), true);
     const QList<QByteArray> lines = log_lines(renamed.undo_log);
-    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.size(), 7); // the run record, five steps, the closing record
     QCOMPARE(lines.last(), QByteArray("{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 5, \"type\": \"meta\"}"));
     QCOMPARE(rename.undo_log_path, renamed.undo_log);
 
@@ -416,8 +416,8 @@ void TestRenameWorker::stop_during_rename_then_undo_restores()
     QVERIFY(list_names(folder) != before);
     // Every performed step is in the closed log.
     const QList<QByteArray> lines = log_lines(record.undo_log);
-    QCOMPARE(lines.size(), 6);
-    QVERIFY(lines.last().contains("\"rolled_back\": false, \"ops_count\": 5"));
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(lines.last().contains("\"rolled_back\": false, \"ops_count\": 5, \"stopped\": true"));
 
     RenameWorker undo({}, false, RenameWorker::undo_input_from_pairs(record.actions));
     WorkerRecord undone;
@@ -426,41 +426,34 @@ void TestRenameWorker::stop_during_rename_then_undo_restores()
     QCOMPARE(list_names(folder), before);
 }
 
-void TestRenameWorker::failed_rename_rolls_back_and_log_refuses_undo()
+// A new name longer than the file system holds would fail the whole run: that file keeps its name
+// and is reported with the reason, the rest is renamed.
+void TestRenameWorker::name_too_long_keeps_its_name()
 {
     QTemporaryDir dir;
-    const QString root = dir.filePath(QStringLiteral("Fail"));
-    const QStringList normal = make_stamped_jpegs(root + QStringLiteral("/Lyon"), 3,
-                                                  QDateTime(QDate(2017, 7, 1), QTime(8, 0)));
-    // A folder label this long makes the new name longer than the file system allows.
+    const QString root = dir.filePath(QStringLiteral("Long"));
+    make_stamped_jpegs(root + QStringLiteral("/Lyon"), 3, QDateTime(QDate(2017, 7, 1), QTime(8, 0)));
+    // A folder label this long makes the new name longer than 255 bytes.
     const QString long_folder = root + QLatin1Char('/') + QString(240, u'L');
     const QString doomed = make_image(long_folder + QStringLiteral("/IMG_0099.jpg"));
     stamp(doomed, QStringLiteral("2017:07:01 09:00:00"));
-    const QStringList before = list_names(root + QStringLiteral("/Lyon"));
+
+    RenameWorker preview({root}, true, std::nullopt, QStringLiteral("all"), config_with("t9_"));
+    WorkerRecord previewed;
+    QVERIFY(run_worker(preview, previewed));
+    const SkippedEntries skipped{{doomed, QStringLiteral("new name too long for the file system")}};
+    QCOMPARE(preview.skipped_entries, skipped);
+    QVERIFY(previewed.has_line(QStringLiteral("⚠️ Skipped: new name too long for the file system: ") + doomed));
 
     RenameWorker worker({root}, false, std::nullopt, QStringLiteral("all"), config_with("t9_"));
+    worker.preview_plan_cache = preview.preview_plan_cache;
     WorkerRecord record;
     QVERIFY(run_worker(worker, record));
-    QCOMPARE(record.outcome, QStringLiteral("Failed"));
-    QVERIFY(record.rollback.has_value());
-    QVERIFY(record.rollback->first);
-    QVERIFY(record.events.indexOf("rollback_performed") < record.events.indexOf("finished"));
-    QCOMPARE(list_names(root + QStringLiteral("/Lyon")), before);
+    QCOMPARE(record.outcome, QStringLiteral("Completed"));
+    QCOMPARE(worker.skipped_entries, skipped);
     QVERIFY(QFile::exists(doomed));
-    QVERIFY(!record.actions.isEmpty());
-
-    const QList<QByteArray> lines = log_lines(record.undo_log);
-    QVERIFY(!lines.isEmpty());
-    const QJsonObject meta = QJsonDocument::fromJson(lines.last()).object();
-    QCOMPARE(meta.value("type").toString(), QStringLiteral("meta"));
-    QCOMPARE(meta.value("rolled_back").toBool(), true);
-    QVERIFY(meta.value("error_count").toInt() >= 1);
-
-    RenameWorker undo({}, false, UndoInput(record.undo_log));
-    WorkerRecord refused;
-    QVERIFY(run_worker(undo, refused));
-    QCOMPARE(refused.outcome, QStringLiteral("Recovery failed"));
-    QVERIFY(refused.has_line(QStringLiteral("No rename record to recover.")));
+    QCOMPARE(record.actions.size(), 3);
+    QVERIFY(!list_names(root + QStringLiteral("/Lyon")).contains(QStringLiteral("IMG_0001.jpg")));
 }
 
 void TestRenameWorker::undo_accepts_every_action_form_data()

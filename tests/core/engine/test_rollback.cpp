@@ -1,5 +1,6 @@
 #include "engine/executor.h"
 #include "engine/rollback.h"
+#include "engine/safe_rename.h"
 #include "naming/rules.h"
 #include "engine/undo_log.h"
 
@@ -116,19 +117,22 @@ private slots:
                            QStringLiteral("Skipped: file not found: A1.jpg"),
                            QStringLiteral("Recovery completed: success 0, skipped 2, failed 0")}
             << QStringList{QStringLiteral("A.jpg=a"), QStringLiteral("B.jpg=b")};
+        // A file that keeps its new name makes the undo incomplete, and is named.
         QTest::newRow("old name taken by a new file")
             << QStringList{QStringLiteral("A.jpg=new file"), QStringLiteral("A1.jpg=a")}
-            << QStringList{QStringLiteral("A.jpg>A1.jpg")} << true
+            << QStringList{QStringLiteral("A.jpg>A1.jpg")} << false
             << QStringList{QStringLiteral("Recovery started (1 actions)"), QStringLiteral("Skipped: target already exists: A.jpg"),
-                           QStringLiteral("Recovery completed: success 0, skipped 1, failed 0")}
+                           QStringLiteral("Recovery completed: success 0, skipped 1, failed 0"),
+                           QStringLiteral("⚠️ Not restored: @/A1.jpg (target already exists: A.jpg)")}
             << QStringList{QStringLiteral("A.jpg=new file"), QStringLiteral("A1.jpg=a")};
         QTest::newRow("invalid record in between")
             << QStringList{QStringLiteral("A1.jpg=a")}
-            << QStringList{QStringLiteral("A.jpg>A1.jpg"), QStringLiteral("!damaged")} << true
+            << QStringList{QStringLiteral("A.jpg>A1.jpg"), QStringLiteral("!damaged")} << false
             << QStringList{QStringLiteral("Recovery started (2 actions)"),
                            QStringLiteral("Skipped: invalid recovery record: {\"note\":\"damaged\"}"),
                            QStringLiteral("Recovered: A1.jpg -> A.jpg"),
-                           QStringLiteral("Recovery completed: success 1, skipped 1, failed 0")}
+                           QStringLiteral("Recovery completed: success 1, skipped 1, failed 0"),
+                           QStringLiteral("⚠️ Not restored: ? (invalid recovery record)")}
             << QStringList{QStringLiteral("A.jpg=a")};
         QTest::newRow("rename back fails, walk goes on")
             << QStringList{QStringLiteral("A1.jpg=a"), QStringLiteral("B1.jpg=b")}
@@ -136,7 +140,8 @@ private slots:
             << QStringList{QStringLiteral("Recovery started (2 actions)"),
                            QStringLiteral("Error: failed to recover B1.jpg: File name too long"),
                            QStringLiteral("Recovered: A1.jpg -> A.jpg"),
-                           QStringLiteral("Recovery completed: success 1, skipped 0, failed 1")}
+                           QStringLiteral("Recovery completed: success 1, skipped 0, failed 1"),
+                           QStringLiteral("⚠️ Not restored: @/B1.jpg (File name too long)")}
             << QStringList{QStringLiteral("A.jpg=a"), QStringLiteral("B1.jpg=b")};
         QTest::newRow("no actions") << QStringList() << QStringList() << false
                                     << QStringList{QStringLiteral("No rename record to recover.")} << QStringList();
@@ -159,6 +164,7 @@ private slots:
         cb.progress_cb = [&](int p) { progress << p; };
         cb.file_processed_cb = [&](int done, int total) { processed.append({done, total}); };
         QCOMPARE(engine::undo_renames(make_actions(dir.path(), steps), cb), success);
+        log.replaceInStrings(QStringLiteral("@/"), dir.path() + u'/');
         QCOMPARE(unstamped(lines), log);
         QCOMPARE(folder_state(dir.path()), after);
         QCOMPARE(progress.last(), 100);
@@ -204,16 +210,88 @@ private slots:
         const QString first_step = refused
             ? QStringLiteral("Error: refused to move a file between folders: %1 -> %2").arg(new_path, old_path)
             : QStringLiteral("Recovered: A1.jpg -> A.jpg");
-        QCOMPARE(unstamped(lines), (QStringList{QStringLiteral("Recovery started (2 actions)"),
-                                                QStringLiteral("Recovered: B1.jpg -> B.jpg"), first_step,
-                                                refused ? QStringLiteral("Recovery completed: success 1, skipped 0, failed 1")
-                                                        : QStringLiteral("Recovery completed: success 2, skipped 0, failed 0")}));
+        QStringList expected{QStringLiteral("Recovery started (2 actions)"), QStringLiteral("Recovered: B1.jpg -> B.jpg"),
+                             first_step,
+                             refused ? QStringLiteral("Recovery completed: success 1, skipped 0, failed 1")
+                                     : QStringLiteral("Recovery completed: success 2, skipped 0, failed 0")};
+        if (refused)
+            expected.append(QStringLiteral("⚠️ Not restored: %1 (refused: not in the same folder)").arg(new_path));
+        QCOMPARE(unstamped(lines), expected);
         QCOMPARE(folder_state(folder), refused ? (QStringList{QStringLiteral("A1.jpg=a"), QStringLiteral("B.jpg=b")})
                                                : (QStringList{QStringLiteral("A.jpg=a"), QStringLiteral("B.jpg=b")}));
         QVERIFY(list_names(dir.path()).isEmpty());
         QVERIFY(list_names(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
         QVERIFY(list_names(dir.filePath(QStringLiteral("elsewhere/deeper"))).isEmpty());
         QVERIFY(list_names(QDir(folder).filePath(QStringLiteral("sub"))).isEmpty());
+    }
+
+    // A replayed log may be crafted: a step is made only on a file or link at its new path, whose
+    // name this program could have written, and (when the log knows it) only on the very file the
+    // step moved.
+    void replay_checks_data()
+    {
+        QTest::addColumn<QString>("setup");    // what is at the step's new path
+        QTest::addColumn<QString>("new_name");
+        QTest::addColumn<bool>("with_identity"); // the step carries the identity of the file at new
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<QString>("line");
+        const QString named = QStringLiteral("2022-04-05___001___x___11.00.00__A.jpg");
+        QTest::newRow("a file of the program's name") << "file" << named << true << true
+                                                      << QStringLiteral("Recovered: %1 -> A.jpg").arg(named);
+        QTest::newRow("a temporary park name") << "file" << QStringLiteral("__renametmp__1700000000.jpg") << false
+                                               << true << QStringLiteral("Recovered: __renametmp__1700000000.jpg -> A.jpg");
+        QTest::newRow("a link, moved as a link") << "dangling link" << named << true << true
+                                                 << QStringLiteral("Recovered: %1 -> A.jpg").arg(named);
+        QTest::newRow("a system-like name") << "file" << QStringLiteral("passwd") << false << false
+                                            << QStringLiteral("Error: refused to rename a file this program did not name: @");
+        QTest::newRow("a folder") << "folder" << named << false << false
+                                  << QStringLiteral("Error: refused to move what is not a file: @");
+        QTest::newRow("another file under the name") << "other file" << named << true << false
+                                                     << QStringLiteral("Skipped: another file now has this name: %1").arg(named);
+    }
+
+    void replay_checks()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, new_name);
+        QFETCH(bool, with_identity);
+        QFETCH(bool, restored);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        const QString old_path = dir.filePath(QStringLiteral("A.jpg"));
+        const QString new_path = dir.filePath(new_name);
+        if (setup == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(new_path));
+        else if (setup == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(QStringLiteral("gone.jpg"), new_path));
+        else
+            write_file(new_path, "a");
+        UndoStep step{old_path, new_path, std::nullopt};
+        if (with_identity)
+            step.identity = path_status(new_path).identity;
+        if (setup == QLatin1String("other file")) { // the file went; another took its name
+            const QString other = write_file(dir.filePath(QStringLiteral("other.jpg")), "other");
+            QVERIFY(QFile::remove(new_path));
+            QVERIFY(QFile::rename(other, new_path));
+        }
+        const QByteArray before = setup == QLatin1String("folder") ? QByteArray() : read_all(new_path);
+
+        QStringList lines;
+        QStringList left_steps;
+        engine::UndoCallbacks cb;
+        cb.log_cb = [&](const QString &l) { lines << l; };
+        cb.step_left_cb = [&](const QString &, const QString &n, const QString &) { left_steps << n; };
+        cb.replay_checks = true;
+        const engine::UndoOutcome outcome = engine::undo_steps({step}, cb);
+        QCOMPARE(outcome.complete(), restored);
+        QVERIFY2(unstamped(lines).contains(QString(line).replace(u'@', new_path)), qPrintable(lines.join(u'\n')));
+        QCOMPARE(path_status(old_path).exists(), restored);
+        QCOMPARE(path_status(new_path).exists(), !restored);
+        QCOMPARE(left_steps, restored ? QStringList() : QStringList{new_path});
+        if (restored && setup == QLatin1String("dangling link"))
+            QCOMPARE(QFileInfo(old_path).symLinkTarget(), dir.filePath(QStringLiteral("gone.jpg")));
+        if (!restored && setup != QLatin1String("folder"))
+            QCOMPARE(read_all(new_path), setup == QLatin1String("other file") ? QByteArray("other") : before);
     }
 
     void undo_stopped()
@@ -256,10 +334,11 @@ private slots:
             << -1 << false << 2 << 0 << 1
             << QStringList{QStringLiteral("Warning: auto rollback failed: B1.jpg -> B.jpg: No such file or directory")}
             << QStringList{QStringLiteral("A.jpg=a"), QStringLiteral("B1.jpg=b"), QStringLiteral("C.jpg=c")};
+        // Skips are silent, but a step whose file keeps its new name makes the rollback partial.
         QTest::newRow("skips are silent")
             << QStringList{QStringLiteral("A.jpg=new"), QStringLiteral("A1.jpg=a")}
             << QStringList{QStringLiteral("A.jpg>A1.jpg"), QStringLiteral("B.jpg>B1.jpg"), QStringLiteral("!bad")}
-            << -1 << true << 0 << 3 << 0 << QStringList()
+            << -1 << false << 0 << 3 << 0 << QStringList()
             << QStringList{QStringLiteral("A.jpg=new"), QStringLiteral("A1.jpg=a")};
         QTest::newRow("stopped")
             << QStringList{QStringLiteral("A1.jpg=a"), QStringLiteral("B1.jpg=b")}

@@ -1,3 +1,4 @@
+#include "engine/recovery_logs.h"
 #include "engine/undo_log.h"
 
 #include "test_support.h"
@@ -6,18 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
-namespace {
+#include <csignal>
 
-QString timestamp_name(const QString &prefix, qint64 offset_seconds)
-{
-    return prefix + QDateTime::currentDateTime().addSecs(offset_seconds).toString(QStringLiteral("yyyyMMdd_HHmmss"))
-        + QStringLiteral(".jsonl");
-}
+#include <sys/resource.h>
 
-} // namespace
 
 class TestUndoLog : public QObject
 {
@@ -68,12 +66,14 @@ private slots:
         QStringList ready;
         QStringList lines;
         UndoLogManager manager([&](const QString &l) { lines << l; }, [&](const QString &p) { ready << p; });
-        QVERIFY(manager.prepare());
+        engine::set_undo_log_clock([] { return QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250), Qt::UTC); });
+        const bool prepared = manager.prepare();
+        engine::set_undo_log_clock(nullptr);
+        QVERIFY(prepared);
         const QString path = manager.path();
         QCOMPARE(ready, QStringList{path});
         QCOMPARE(QFileInfo(path).absolutePath(), QDir(m_home).filePath(QStringLiteral("vellamorine_recovery")));
-        QVERIFY(QRegularExpression(QStringLiteral("^rename_undo_\\d{8}_\\d{6}\\.jsonl$"))
-                    .match(QFileInfo(path).fileName()).hasMatch());
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("rename_undo_20240501_093015.jsonl"));
 
         const ActionPair step{QStringLiteral("/照片/巴黎/IMG_1.HEIC"), QStringLiteral("/照片/巴黎/2016___001.HEIC")};
         manager.append_record(undo_log_rename_record(step.first, step.second));
@@ -81,13 +81,17 @@ private slots:
         manager.close();
         QVERIFY(lines.isEmpty());
 
-        const QByteArray expected = QStringLiteral("{\"type\": \"rename\", \"old\": \"/照片/巴黎/IMG_1.HEIC\", "
+        const QByteArray expected = QStringLiteral("{\"type\": \"run\", \"started\": \"2024-05-01T09:30:15.250Z\"}\n"
+                                                   "{\"type\": \"rename\", \"old\": \"/照片/巴黎/IMG_1.HEIC\", "
                                                    "\"new\": \"/照片/巴黎/2016___001.HEIC\"}\n"
                                                    "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, "
                                                    "\"type\": \"meta\"}\n")
                                         .toUtf8();
         QCOMPARE(read_all(path), expected);
         QCOMPARE(UndoLogManager::load_actions(path), ActionList{step});
+        const UndoLogContents contents = UndoLogManager::read_log(path);
+        QCOMPARE(contents.started, QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250), Qt::UTC));
+        QCOMPARE(contents.state, UndoLogState::Completed);
     }
 
     void custom_folder_and_prefix()
@@ -98,20 +102,34 @@ private slots:
         QVERIFY(QFileInfo(manager.path()).fileName().startsWith(QStringLiteral("mine_")));
     }
 
-    // A second run within the same second continues the file instead of replacing it.
-    void same_second_continues_file()
+    // Runs that start in the same second each get a log of their own; a name taken by anything is
+    // never opened, and the latest log is the run that started last.
+    void same_second_gets_own_file()
     {
         const QString folder = QDir(m_home).filePath(QStringLiteral("same_second"));
         const QByteArray earlier = "{\"type\": \"rename\", \"old\": \"/p/a\", \"new\": \"/p/b\"}\n";
-        for (int offset = 0; offset <= 2; ++offset)
-            write_file(QDir(folder).filePath(timestamp_name(QStringLiteral("rename_undo_"), offset)), earlier);
-        UndoLogManager manager({}, {}, QStringLiteral("same_second"));
-        QVERIFY(manager.prepare());
-        manager.append_record(undo_log_rename_record(QStringLiteral("/p/b"), QStringLiteral("/p/c")));
-        manager.close();
-        QCOMPARE(UndoLogManager::load_actions(manager.path()),
-                 (ActionList{{QStringLiteral("/p/a"), QStringLiteral("/p/b")},
-                             {QStringLiteral("/p/b"), QStringLiteral("/p/c")}}));
+        const QString taken = write_file(QDir(folder).filePath(QStringLiteral("rename_undo_20240501_093015.jsonl")), earlier);
+        engine::set_undo_log_clock([] { return QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15)); });
+        const auto restore_clock = qScopeGuard([] { engine::set_undo_log_clock(nullptr); });
+        QStringList paths;
+        for (int run = 0; run < 3; ++run) {
+            UndoLogManager manager({}, {}, QStringLiteral("same_second"));
+            QVERIFY(manager.prepare());
+            manager.append_record(undo_log_rename_record(QStringLiteral("/p/%1").arg(run), QStringLiteral("/p/n%1").arg(run)));
+            paths << QFileInfo(manager.path()).fileName();
+            QCOMPARE(UndoLogManager::load_actions(manager.path()),
+                     (ActionList{{QStringLiteral("/p/%1").arg(run), QStringLiteral("/p/n%1").arg(run)}}));
+        }
+        QCOMPARE(paths, (QStringList{QStringLiteral("rename_undo_20240501_093015_2.jsonl"),
+                                     QStringLiteral("rename_undo_20240501_093015_3.jsonl"),
+                                     QStringLiteral("rename_undo_20240501_093015_4.jsonl")}));
+        QCOMPARE(read_all(taken), earlier);
+        // The latest is the run that started last, whatever the files' modification times say.
+        QFile last(QDir(folder).filePath(paths.at(2)));
+        QVERIFY(last.open(QIODevice::ReadWrite));
+        QVERIFY(last.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        last.close();
+        QCOMPARE(QFileInfo(find_latest_undo_log_in_dir(folder, QStringLiteral("rename_undo_"))).fileName(), paths.at(2));
     }
 
     void prepare_failure()
@@ -133,20 +151,25 @@ private slots:
     // A write that fails is reported once; the manager drops the file and later records quietly.
     void write_failure_reported_once()
     {
-        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-            QSKIP("needs /dev/full");
-        const QString folder = QDir(m_home).filePath(QStringLiteral("full_disk"));
-        QDir().mkpath(folder);
-        for (int offset = 0; offset <= 2; ++offset)
-            QFile::link(QStringLiteral("/dev/full"), QDir(folder).filePath(timestamp_name(QStringLiteral("rename_undo_"), offset)));
         QStringList lines;
         UndoLogManager manager([&](const QString &l) { lines << l; }, {}, QStringLiteral("full_disk"));
         QVERIFY(manager.prepare());
+        // A file-size limit at the run record's end: every later write fails as on a full disk.
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = saved;
+        limit.rlim_cur = rlim_t(QFileInfo(manager.path()).size());
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, old_handler);
+        });
         for (int i = 0; i < 3; ++i) {
             // Every step is refused with the reason, so the caller never makes it.
             QString error;
             QVERIFY(!manager.append_record(undo_log_rename_record(QStringLiteral("/a"), QStringLiteral("/b")), &error));
-            QCOMPARE(error, QStringLiteral("No space left on device"));
+            QCOMPARE(error, QStringLiteral("File too large"));
         }
         manager.finalize(undo_log_meta_members(0, false, 3));
         manager.close();
@@ -273,9 +296,10 @@ private slots:
                    + "\n" + "{\"type\": \"rename\", \"old\": 5, \"new\": \"/p/z\"}" + "\n"
             << first;
         QTest::newRow("crlf, blank lines and spaces") << "\r\n  " + r1 + "  \r\n\r\n" + r2 + "\r\n" << both;
+        // Read line by line: a damaged line costs only its own step.
         QTest::newRow("invalid utf-8 inside") << r1 + "\n" + QByteArray("{\"type\": \"rename\", \"old\": \"/p/") + "\xff\xfe"
                                                      + "\", \"new\": \"/p/q\"}" + "\n" + r2 + "\n"
-                                              << ActionList();
+                                              << both;
         QTest::newRow("cut inside a character on the last line")
             << r1 + "\n" + QString::fromUtf8("{\"type\": \"rename\", \"old\": \"/照片").toUtf8().chopped(1) << first;
         QTest::newRow("empty file") << QByteArray() << ActionList();
@@ -306,6 +330,122 @@ private slots:
         QTemporaryDir dir;
         const QString path = write_file(dir.filePath(QStringLiteral("log.jsonl")), content);
         QCOMPARE(UndoLogManager::load_actions(path), expected);
+    }
+
+    // The run's state, what is left to undo and the damaged lines, from the log alone.
+    void read_log_state_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<UndoLogState>("state");
+        QTest::addColumn<ActionList>("remaining");
+        QTest::addColumn<int>("damaged");
+        const QByteArray run = "{\"type\": \"run\", \"started\": \"2024-05-01T09:30:15.000+02:00\"}\n";
+        const QByteArray r1 = "{\"type\": \"rename\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\", \"dev\": 1, \"ino\": 11}\n";
+        const QByteArray r2 = "{\"type\": \"rename\", \"old\": \"/p/b.jpg\", \"new\": \"/p/B1.jpg\", \"dev\": 1, \"ino\": 12}\n";
+        const QByteArray u1 = "{\"type\": \"undo\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}\n";
+        const QByteArray u2 = "{\"type\": \"undo\", \"old\": \"/p/b.jpg\", \"new\": \"/p/B1.jpg\"}\n";
+        const QByteArray kept1 = "{\"type\": \"undo_skipped\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\", \"reason\": \"x\"}\n";
+        const QByteArray rollback = "{\"type\": \"undo_begin\", \"kind\": \"rollback\"}\n";
+        const QByteArray undo = "{\"type\": \"undo_begin\", \"kind\": \"undo\"}\n";
+        const QByteArray end = "{\"type\": \"undo_end\"}\n";
+        const QByteArray closed = "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 2, \"type\": \"meta\"}\n";
+        const ActionList both = {{QStringLiteral("/p/a.jpg"), QStringLiteral("/p/A1.jpg")},
+                                 {QStringLiteral("/p/b.jpg"), QStringLiteral("/p/B1.jpg")}};
+        const ActionList first = {both.first()};
+
+        QTest::newRow("completed") << run + r1 + r2 + closed << UndoLogState::Completed << both << 0;
+        QTest::newRow("older shape: no run record, no identity")
+            << QByteArray("{\"type\": \"rename\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}\n") + closed
+            << UndoLogState::Completed << first << 0;
+        QTest::newRow("cut short without a closing record") << run + r1 + r2 << UndoLogState::Stopped << both << 0;
+        QTest::newRow("stopped by the user")
+            << run + r1 + "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, \"stopped\": true, \"type\": \"meta\"}\n"
+            << UndoLogState::Stopped << first << 0;
+        QTest::newRow("failed, not rolled back")
+            << run + r1 + "{\"error_count\": 1, \"rolled_back\": false, \"ops_count\": 1, \"type\": \"meta\"}\n"
+            << UndoLogState::Failed << first << 0;
+        QTest::newRow("rolled back") << run + r1 + r2 + rollback + u2 + u1 + end
+                + "{\"error_count\": 1, \"rolled_back\": true, \"ops_count\": 2, \"type\": \"meta\"}\n"
+                                     << UndoLogState::RolledBack << ActionList() << 0;
+        // The rollback could not reverse the first step: a later undo takes exactly that one.
+        QTest::newRow("partly rolled back") << run + r1 + r2 + rollback + u2 + u1 + kept1 + end
+                + "{\"error_count\": 1, \"rolled_back\": false, \"ops_count\": 2, \"partly_rolled_back\": true, "
+                  "\"left_renamed\": 1, \"type\": \"meta\"}\n"
+                                            << UndoLogState::PartlyRolledBack << first << 0;
+        QTest::newRow("undone") << run + r1 + r2 + closed + undo + u2 + u1 + end << UndoLogState::Undone << ActionList() << 0;
+        QTest::newRow("undo cut short") << run + r1 + r2 + closed + undo + u2 << UndoLogState::PartlyUndone << both << 0;
+        QTest::newRow("undo left a step") << run + r1 + r2 + closed + undo + u2 + u1 + kept1 + end
+                                          << UndoLogState::PartlyUndone << first << 0;
+        QTest::newRow("second undo took the step left")
+            << run + r1 + r2 + closed + undo + u2 + u1 + kept1 + end + undo + u1 + end << UndoLogState::Undone
+            << ActionList() << 0;
+        QTest::newRow("a line with a NUL byte") << run + r1 + QByteArray("{\"type\": \"ren") + '\0' + "ame\"}\n" + r2 + closed
+                                                << UndoLogState::Damaged << both << 1;
+        QTest::newRow("a line cut in the middle") << run + r1 + r2.left(30) + "\n" + closed << UndoLogState::Damaged << first << 1;
+        QTest::newRow("a rename record without its new name")
+            << run + r1 + "{\"type\": \"rename\", \"old\": \"/p/b.jpg\"}\n" + closed << UndoLogState::Damaged << first << 1;
+        QTest::newRow("a line far too long") << run + r1 + "{\"x\": \"" + QByteArray(3 << 20, 'y') + "\"}\n" + r2 + closed
+                                             << UndoLogState::Damaged << both << 1;
+        // A stop cut the last line; the undo that resumed the log said so: nothing is damaged.
+        QTest::newRow("cut by a stop, then undone") << run + r1 + r2.left(30) + "\n"
+                + "{\"type\": \"undo_begin\", \"kind\": \"undo\", \"cut\": true}\n" + u1 + end
+                                                    << UndoLogState::Undone << ActionList() << 0;
+        QTest::newRow("cut by a stop at the end") << run + r1 + r2.left(30) << UndoLogState::Stopped << first << 0;
+    }
+
+    void read_log_state()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(UndoLogState, state);
+        QFETCH(ActionList, remaining);
+        QFETCH(int, damaged);
+        QTemporaryDir dir;
+        const UndoLogContents contents = UndoLogManager::read_log(write_file(dir.filePath(QStringLiteral("log.jsonl")), content));
+        QVERIFY(contents.readable);
+        QCOMPARE(undo_log_state_text(contents.state), undo_log_state_text(state));
+        QCOMPARE(contents.actions(), remaining);
+        QCOMPARE(contents.damaged_lines, qsizetype(damaged));
+        if (content.contains("\"dev\": 1, \"ino\": 11") && !contents.steps.isEmpty())
+            QCOMPARE(contents.steps.first().identity, std::optional(FileIdentity{1, 11}));
+    }
+
+    // What a run history shows of a log: when it started, its folder, how many files it renamed.
+    void read_log_summary_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QStringList>("steps"); // "old>new"
+        QTest::addColumn<QDateTime>("started");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("renames");
+        const QDateTime named(QDate(2024, 5, 1), QTime(9, 30, 15));
+        QTest::newRow("one folder, a park under a temporary name")
+            << "rename_undo_20240501_093015_2.jsonl"
+            << QStringList{"/p/x/a.jpg>/p/x/__renametmp__1.jpg", "/p/x/b.jpg>/p/x/a.jpg", "/p/x/__renametmp__1.jpg>/p/x/b.jpg"}
+            << named << "/p/x" << 2;
+        QTest::newRow("subfolders") << "rename_undo_20240501_093015.jsonl"
+                                    << QStringList{"/p/x/y/a.jpg>/p/x/y/A.jpg", "/p/x/z/b.jpg>/p/x/z/B.jpg", "/p/x/b.jpg>/p/x/B.jpg"}
+                                    << named << "/p/x" << 3;
+        QTest::newRow("folders sharing a prefix of their names") << "exported.jsonl"
+                                    << QStringList{"/p/xa/a.jpg>/p/xa/A.jpg", "/p/xb/b.jpg>/p/xb/B.jpg"}
+                                    << QDateTime() << "/p" << 2;
+    }
+
+    void read_log_summary()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(QStringList, steps);
+        QFETCH(QDateTime, started);
+        QFETCH(QString, folder);
+        QFETCH(int, renames);
+        QByteArray content;
+        for (const QString &step : steps)
+            content += undo_log_json_line(undo_log_rename_record(step.section(u'>', 0, 0), step.section(u'>', 1))) + '\n';
+        QTemporaryDir dir;
+        const UndoLogContents contents = UndoLogManager::read_log(write_file(dir.filePath(file_name), content));
+        QCOMPARE(contents.started, started);
+        QCOMPARE(contents.common_folder, folder);
+        QCOMPARE(contents.renames, qsizetype(renames));
+        QCOMPARE(contents.steps.size(), steps.size());
     }
 
     void load_actions_without_a_file()

@@ -1,0 +1,359 @@
+// Reading an undo log: line by line, holding only its steps, so a log of millions of steps costs
+// little more than the steps themselves.
+#include "engine/undo_log.h"
+
+#include "naming/rules.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+// No record the program writes comes near this; a longer line is damaged and never held whole.
+constexpr qint64 kLongestLine = 1 << 20;
+
+// A value "taken as a flag": false, null, 0, "" and empty containers are false.
+bool json_truthy(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return value.toBool();
+    case QJsonValue::Double: return value.toDouble() != 0.0;
+    case QJsonValue::String: return !value.toString().isEmpty();
+    case QJsonValue::Array: return !value.toArray().isEmpty();
+    case QJsonValue::Object: return !value.toObject().isEmpty();
+    default: return false;
+    }
+}
+
+std::optional<quint64> whole_number(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const qint64 number = value.toInteger(-1);
+    if (number < 0)
+        return std::nullopt;
+    return static_cast<quint64>(number);
+}
+
+bool is_temporary_name(const QString &path)
+{
+    return ren_media_base_name(path).startsWith(QLatin1String("__renametmp__"));
+}
+
+// One walk of an undo or rollback over the steps written before it: the lowest step it reached,
+// and whether it came to its end.
+struct Walk {
+    qsizetype scope = 0;
+    qsizetype lowest = -1;
+    qsizetype cursor = -1;
+    bool complete = false;
+    bool is_undo = false;
+};
+
+class Reader
+{
+public:
+    explicit Reader(UndoLogContents &contents) : m_contents(contents) {}
+
+    void line(const QByteArray &bytes, bool complete_line);
+    void finish();
+
+private:
+    void damaged() { m_pending_damaged += 1; }
+    void settle_damaged(bool excused);
+    void record(const QJsonObject &object);
+    void add_step(UndoStep step);
+    qsizetype find_step(const QString &old_path, const QString &new_path);
+    void open_walk(bool is_undo);
+    void close_walk();
+    void note_folder(const QString &path);
+
+    UndoLogContents &m_contents;
+    qsizetype m_pending_damaged = 0; // damaged lines not yet counted: a walk's begin may excuse the last
+    std::optional<Walk> m_walk;
+    QList<Walk> m_walks;
+    QSet<qsizetype> m_left;   // steps a walk left renamed
+    bool m_rolled_back = false;
+    bool m_seen_meta = false;
+    QString m_last_folder;
+    bool m_folder_set = false;
+};
+
+void Reader::settle_damaged(bool excused)
+{
+    if (m_pending_damaged == 0)
+        return;
+    // Only the line right before a resumed walk can be the one a stop cut short.
+    m_contents.damaged_lines += excused ? m_pending_damaged - 1 : m_pending_damaged;
+    m_pending_damaged = 0;
+}
+
+void Reader::line(const QByteArray &raw, bool complete_line)
+{
+    QByteArray bytes = raw;
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    bytes = bytes.trimmed();
+    if (bytes.isEmpty())
+        return;
+    const auto broken = [&] {
+        // A last line without its line break is a record a stop cut short: its step was never made.
+        if (complete_line)
+            damaged();
+    };
+    if (bytes.contains('\0'))
+        return broken();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)decoder.decode(bytes);
+    if (decoder.hasError())
+        return broken();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return broken();
+    record(document.object());
+}
+
+void Reader::record(const QJsonObject &object)
+{
+    const QString type = object.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("undo_begin")) {
+        settle_damaged(json_truthy(object.value(QStringLiteral("cut"))));
+        close_walk();
+        open_walk(object.value(QStringLiteral("kind")).toString() != QLatin1String("rollback"));
+        return;
+    }
+    settle_damaged(false);
+    if (type == QLatin1String("run")) {
+        if (!m_contents.started.isValid())
+            m_contents.started = QDateTime::fromString(object.value(QStringLiteral("started")).toString(),
+                                                       Qt::ISODateWithMs);
+        return;
+    }
+    if (type == QLatin1String("meta")) {
+        close_walk();
+        m_seen_meta = true;
+        m_contents.closed = true;
+        m_rolled_back = json_truthy(object.value(QStringLiteral("rolled_back")));
+        m_contents.partly_rolled_back = !m_rolled_back
+            && json_truthy(object.value(QStringLiteral("partly_rolled_back")));
+        m_contents.stopped = json_truthy(object.value(QStringLiteral("stopped")));
+        m_contents.error_count = object.value(QStringLiteral("error_count")).toInteger(0);
+        return;
+    }
+    if (type == QLatin1String("undo_end")) {
+        if (m_walk)
+            m_walk->complete = true;
+        close_walk();
+        return;
+    }
+    const bool step_record = type == QLatin1String("rename") || type == QLatin1String("undo")
+        || type == QLatin1String("undo_skipped");
+    if (!step_record)
+        return; // a record of a later version, or none of ours
+    const QJsonValue old_path = object.value(QStringLiteral("old"));
+    const QJsonValue new_path = object.value(QStringLiteral("new"));
+    if (!old_path.isString() || !new_path.isString() || old_path.toString().isEmpty()
+        || new_path.toString().isEmpty()) {
+        if (type == QLatin1String("rename"))
+            m_contents.damaged_lines += 1;
+        return;
+    }
+    if (type == QLatin1String("rename")) {
+        UndoStep step{old_path.toString(), new_path.toString(), std::nullopt};
+        const auto device = whole_number(object.value(QStringLiteral("dev")));
+        const auto inode = whole_number(object.value(QStringLiteral("ino")));
+        if (device && inode)
+            step.identity = FileIdentity{*device, *inode};
+        add_step(std::move(step));
+        return;
+    }
+    if (!m_walk || m_walk->scope != m_contents.steps.size()) {
+        close_walk();
+        open_walk(m_seen_meta);
+    }
+    const qsizetype index = find_step(old_path.toString(), new_path.toString());
+    if (index < 0)
+        return;
+    if (type == QLatin1String("undo")) {
+        m_walk->lowest = m_walk->lowest < 0 ? index : std::min(m_walk->lowest, index);
+        m_left.remove(index);
+    } else {
+        m_left.insert(index);
+    }
+}
+
+void Reader::add_step(UndoStep step)
+{
+    close_walk();
+    note_folder(step.old_path);
+    if (!is_temporary_name(step.new_path))
+        m_contents.renames += 1;
+    m_contents.steps.append(std::move(step));
+}
+
+void Reader::note_folder(const QString &path)
+{
+    const QString folder = ren_media_parent_path(path);
+    if (m_folder_set && folder == m_last_folder)
+        return;
+    m_last_folder = folder;
+    if (!m_folder_set) {
+        m_contents.common_folder = folder;
+        m_folder_set = true;
+        return;
+    }
+    QString &common = m_contents.common_folder;
+    while (!common.isEmpty() && folder != common
+           && !(folder.startsWith(common) && (common.endsWith(u'/') || common.endsWith(u'\\')
+                                              || folder.at(common.size()) == u'/' || folder.at(common.size()) == u'\\'))) {
+        const QString parent = ren_media_parent_path(common);
+        common = parent == common ? QString() : parent;
+    }
+}
+
+// The step a progress record names, searched from where the walk stands downwards (a walk goes
+// from the last step to the first), then above it.
+qsizetype Reader::find_step(const QString &old_path, const QString &new_path)
+{
+    const UndoStepList &steps = m_contents.steps;
+    const qsizetype scope = m_walk->scope;
+    const qsizetype start = m_walk->cursor < 0 ? scope - 1 : m_walk->cursor;
+    const auto matches = [&](qsizetype i) { return steps.at(i).old_path == old_path && steps.at(i).new_path == new_path; };
+    for (qsizetype i = std::min(start, scope - 1); i >= 0; --i) {
+        if (matches(i))
+            return m_walk->cursor = i;
+    }
+    for (qsizetype i = scope - 1; i > start; --i) {
+        if (matches(i))
+            return m_walk->cursor = i;
+    }
+    return -1;
+}
+
+void Reader::open_walk(bool is_undo)
+{
+    Walk walk;
+    walk.scope = m_contents.steps.size();
+    walk.is_undo = is_undo;
+    m_walk = walk;
+}
+
+void Reader::close_walk()
+{
+    if (!m_walk)
+        return;
+    if (m_walk->is_undo)
+        m_contents.undo_ran = true;
+    if (m_walk->lowest >= 0 || m_walk->complete)
+        m_walks.append(*m_walk);
+    m_walk.reset();
+}
+
+void Reader::finish()
+{
+    close_walk();
+    settle_damaged(false);
+    m_contents.rolled_back = m_rolled_back;
+
+    // Steps after the lowest one a walk reached are reversed; so is the lowest itself once the walk
+    // came to its end (before that its reversal may not have been made). Steps a walk left renamed
+    // stay. Counted with a running sum so that many walks cost no more than one.
+    const qsizetype count = m_contents.steps.size();
+    QList<qint32> starts(count + 1, 0);
+    for (const Walk &walk : std::as_const(m_walks)) {
+        const qsizetype from = walk.lowest < 0 ? 0 : (walk.complete ? walk.lowest : walk.lowest + 1);
+        if (from < walk.scope) {
+            starts[from] += 1;
+            starts[walk.scope] -= 1;
+        }
+    }
+    m_contents.remaining.clear();
+    if (!m_rolled_back) {
+        qint32 covering = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            covering += starts.at(i);
+            if (covering <= 0 || m_left.contains(i))
+                m_contents.remaining.append(m_contents.steps.at(i));
+        }
+    }
+
+    if (m_contents.damaged_lines > 0)
+        m_contents.state = UndoLogState::Damaged;
+    else if (m_contents.undo_ran)
+        m_contents.state = m_contents.remaining.isEmpty() ? UndoLogState::Undone : UndoLogState::PartlyUndone;
+    else if (m_rolled_back)
+        m_contents.state = UndoLogState::RolledBack;
+    else if (m_contents.partly_rolled_back)
+        m_contents.state = UndoLogState::PartlyRolledBack;
+    else if (m_contents.stopped || !m_contents.closed)
+        m_contents.state = UndoLogState::Stopped;
+    else if (m_contents.error_count > 0)
+        m_contents.state = UndoLogState::Failed;
+    else
+        m_contents.state = UndoLogState::Completed;
+}
+
+} // namespace
+
+QString undo_log_state_text(UndoLogState state)
+{
+    switch (state) {
+    case UndoLogState::Completed: return QStringLiteral("completed");
+    case UndoLogState::Failed: return QStringLiteral("failed");
+    case UndoLogState::Stopped: return QStringLiteral("stopped");
+    case UndoLogState::RolledBack: return QStringLiteral("rolled back");
+    case UndoLogState::PartlyRolledBack: return QStringLiteral("partly rolled back");
+    case UndoLogState::Undone: return QStringLiteral("undone");
+    case UndoLogState::PartlyUndone: return QStringLiteral("partly undone");
+    case UndoLogState::Damaged: return QStringLiteral("damaged");
+    }
+    return QString();
+}
+
+UndoLogContents UndoLogManager::read_log(const QString &path)
+{
+    UndoLogContents contents;
+    if (path.isEmpty())
+        return contents;
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        contents.read_error = info.isFile() ? file.errorString() : QStringLiteral("not a file");
+        return contents;
+    }
+    Reader reader(contents);
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine(kLongestLine);
+        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+            break;
+        if (!line.endsWith('\n') && !file.atEnd()) {
+            // Far too long for a record: skip the rest of it without holding it.
+            while (!file.atEnd()) {
+                const QByteArray rest = file.readLine(kLongestLine);
+                if (rest.isEmpty() || rest.endsWith('\n'))
+                    break;
+            }
+            contents.damaged_lines += 1;
+            continue;
+        }
+        reader.line(line, line.endsWith('\n'));
+    }
+    if (file.error() != QFileDevice::NoError) {
+        contents.read_error = file.errorString();
+        return contents;
+    }
+    reader.finish();
+    contents.readable = true;
+    if (!contents.started.isValid())
+        contents.started = engine::undo_log_name_stamp(info.fileName()).first;
+    return contents;
+}
