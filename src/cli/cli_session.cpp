@@ -33,6 +33,7 @@ using Json = nlohmann::ordered_json;
 const QString kUnchanged = QStringLiteral("Unchanged (already compliant)");
 const QString kMissingCaptureTime = QStringLiteral("missing capture time");
 const QString kInvalidName = QStringLiteral("name is not valid UTF-8");
+const QString kSidecarMark = QStringLiteral("  (sidecar)");
 int g_signal_pipe[2] = {-1, -1};
 
 extern "C" void forward_stop_signal(int)
@@ -132,8 +133,9 @@ int CliSession::run_formats()
         list.sort();
         return list.join(u' ');
     };
-    print_out(QStringLiteral("Photos: %1\nVideos: %2\n").arg(sorted(get_photo_extensions()),
-                                                            sorted(get_video_extensions())));
+    print_out(QStringLiteral("Photos: %1\nVideos: %2\nSidecars (renamed with their media): %3\n")
+                  .arg(sorted(get_photo_extensions()), sorted(get_video_extensions()),
+                       sorted(get_sidecar_extensions())));
     return 0;
 }
 
@@ -188,16 +190,23 @@ int CliSession::run_preview_or_rename()
             ? ren_media_parent_path(preview.preview_records.at(i)->File)
             : QString();
         const PreviewRow &row = rows.at(i);
-        json_rows.push_back(Json{{"folder", utf8(folder)}, {"original", utf8(row.original)},
-                                 {"new", utf8(row.new_name)}});
+        Json json_row{{"folder", utf8(folder)}, {"original", utf8(row.original)}, {"new", utf8(row.new_name)}};
+        if (!row.sidecar_of.isEmpty()) {
+            json_row["sidecar"] = true;
+            json_row["media"] = utf8(row.sidecar_of);
+        }
+        json_rows.push_back(std::move(json_row));
         if (folder != current_folder || i == 0) {
             if (!human.isEmpty())
                 human.append(QString());
             human.append(folder + QLatin1Char(':'));
             current_folder = folder;
         }
-        human.append(QStringLiteral("  %1  ->  %2")
-                         .arg(row.original, row.new_name == row.original ? kUnchanged : row.new_name));
+        QString line = QStringLiteral("  %1  ->  %2")
+                           .arg(row.original, row.new_name == row.original ? kUnchanged : row.new_name);
+        if (!row.sidecar_of.isEmpty())
+            line += kSidecarMark;
+        human.append(line);
     }
     result["rows"] = json_rows;
     Json skipped = Json::array();

@@ -1,6 +1,8 @@
 #include "engine/planner.h"
 
 #include "naming/rules.h"
+#include "naming/shot_units.h"
+#include "selection/media_formats.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,9 +46,11 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
                                                    const NameBuilder &generate_new_filename)
 {
     RenamePlan plan;
-    plan.total_files = static_cast<int>(unique_files_with_metadata.size());
+    m_sidecars = SidecarFinder();
+    m_sidecar_steps = 0;
 
-    const QList<FileInfoList> units = ren_media_build_live_photo_units(unique_files_with_metadata);
+    // A raw file and its still, and a Live Photo's still and video, share one index.
+    const QList<FileInfoList> units = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
     QList<FileInfoList> real_units;
     QList<FileInfoList> folder_units;
     std::optional<QString> current_day;
@@ -71,6 +75,8 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     if (current_day && !plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
         return std::nullopt;
 
+    // Sidecars that move are files of the run too: they count in its totals.
+    plan.total_files = static_cast<int>(unique_files_with_metadata.size()) + m_sidecar_steps;
     plan.no_action_count = std::max(0, plan.total_files - static_cast<int>(plan.ops.size()));
     return plan;
 }
@@ -120,6 +126,15 @@ bool RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     const QString source_norm = m_norm_path(record.File);
     if (m_norm_path(target) == source_norm)
         return true;
-    ops.append(RenameOp{source_norm, index_text, record.File, target});
+    ops.append(RenameOp{source_norm, index_text, record.File, target, QString()});
+    for (const QString &sidecar : m_sidecars.sidecars_of(record.File)) {
+        const QString sidecar_target = join_path(ren_media_parent_path(record.File),
+                                                 sidecar_new_name(ren_media_base_name(sidecar), current_name, new_name));
+        const QString sidecar_norm = m_norm_path(sidecar);
+        if (m_norm_path(sidecar_target) == sidecar_norm)
+            continue;
+        ops.append(RenameOp{sidecar_norm, index_text, sidecar, sidecar_target, source_norm});
+        ++m_sidecar_steps;
+    }
     return true;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "records/app_types.h"
+#include "selection/sidecar_files.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-// Turns the sorted, deduplicated records of a run into numbered rename operations, day by day.
-// Reads the disk only to see whether a source still exists; renames nothing.
+// Turns the sorted, deduplicated records of a run into numbered rename operations, day by day; the
+// sidecars of a renamed file follow it, each in a step of its own right after the file's step.
+// Reads the disk only to see whether a source still exists and which sidecars a folder holds;
+// renames nothing.
 class RenamePlanner
 {
 public:
@@ -35,4 +38,6 @@ private:
     LogCallback m_log_cb;
     StopTest m_stop_test;
     PathNormaliser m_norm_path;
+    SidecarFinder m_sidecars; // fresh for every plan
+    int m_sidecar_steps = 0;
 };

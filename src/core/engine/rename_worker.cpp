@@ -238,18 +238,32 @@ bool RenameWorker::generate_preview()
         return _emit_cancel_and_return_false();
 
     QHash<QString, QString> new_name_of;
-    for (const RenameOp &op : plan->ops)
-        new_name_of.insert(op.id, ren_media_base_name(op.dst));
+    QHash<QString, QList<const RenameOp *>> sidecars_of;
+    for (const RenameOp &op : plan->ops) {
+        if (op.follows.isEmpty())
+            new_name_of.insert(op.id, ren_media_base_name(op.dst));
+        else
+            sidecars_of[op.follows].append(&op);
+    }
 
     PreviewRows rows;
-    rows.reserve(records.size());
+    rows.reserve(plan->total_files);
+    FileInfoList row_records;
+    row_records.reserve(plan->total_files);
     const qsizetype total = records.size();
     for (qsizetype i = 0; i < total; ++i) {
         if (stop_requested())
             return _emit_cancel_and_return_false();
         const FileInfoPtr &record = records.at(i);
         const QString original = ren_media_base_name(record->File);
-        rows.append({original, new_name_of.value(_norm_path(record->File), original)});
+        const QString id = _norm_path(record->File);
+        rows.append({original, new_name_of.value(id, original)});
+        row_records.append(record);
+        // Each sidecar that moves with the file gets a row of its own right below it.
+        for (const RenameOp *sidecar : sidecars_of.value(id)) {
+            rows.append({ren_media_base_name(sidecar->src), ren_media_base_name(sidecar->dst), original});
+            row_records.append(record);
+        }
         emit_progress(95 + int((i + 1) * 5 / total));
     }
 
@@ -265,7 +279,7 @@ bool RenameWorker::generate_preview()
     } else {
         preview_plan_cache.reset();
     }
-    preview_records = records;
+    preview_records = row_records;
     emit preview_ready(rows);
     emit_progress(100);
     return true;
@@ -328,7 +342,10 @@ bool RenameWorker::process_files()
         return false;
     }
     emit log_message(QStringLiteral("--- Index processing completed: %1 ---").arg(local_timestamp()));
-    emit log_message(QStringLiteral("Total processed: %1, renamed: %2").arg(records.size()).arg(processed_count));
+    // The sidecars that moved count as files of the run.
+    emit log_message(QStringLiteral("Total processed: %1, renamed: %2")
+                         .arg(std::max<qsizetype>(records.size(), total_files))
+                         .arg(processed_count));
     _finalize_undo_log();
     emit_progress(100);
     return true;

@@ -22,9 +22,11 @@ class RenamePlanner;
 class RenameExecutor;
 
 // One row of a preview. `new_name` is the plan's name, equal to `original` when the file keeps it.
+// A sidecar's row comes right after its media file's row and names that file in `sidecar_of`.
 struct PreviewRow {
     QString original;
     QString new_name;
+    QString sidecar_of = {};
 };
 using PreviewRows = QList<PreviewRow>;
 
@@ -99,7 +101,7 @@ public:
     QStringList skipped_invalid_name_paths;
     std::optional<PreviewPlanCache> preview_plan_cache;
     // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
-    // rows still need their folders).
+    // rows still need their folders); a sidecar's row holds its media file's record.
     FileInfoList preview_records;
 
     bool check_exiftool();

@@ -57,6 +57,10 @@ struct RenameOp {
     QString index_string;
     QString src;
     QString dst;
+    // The id of the step this one follows (a sidecar after its media file), or empty. Such a step
+    // runs only once that step has renamed its file, and its target, which begins with the stem
+    // planned for that step, takes the stem that step really got ("__DUP1" included).
+    QString follows = {};
 };
 
 struct RenamePlan {
