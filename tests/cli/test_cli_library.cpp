@@ -74,14 +74,14 @@ private slots:
             else
                 QVERIFY(!row.contains("sidecar") && !row.contains("media"));
         }
-        QCOMPARE(sidecars, (QStringList{"DSC_0042.xmp@DSC_0042.NEF", "IMG_0001.AAE@IMG_0001.HEIC",
+        QCOMPARE(sidecars, (QStringList{"DSC_0042.xmp@DSC_0042.NEF", "IMG_0001.AAE@IMG_0001.DNG",
                                         "IMG_0002.CR2.xmp@IMG_0002.CR2"}));
 
         const CliRun renamed = run_cli(home.path(), {"rename", "--yes", "--json", folder});
         QCOMPARE(renamed.exit_code, 0);
         const QJsonObject result = QJsonDocument::fromJson(renamed.out).object();
         QCOMPARE(result.value("actions").toArray().size(), 12);
-        QVERIFY(list_names(folder).contains("2016-08-16___001___Import___08.05.00___LIVE__IMG_0001.AAE"));
+        QVERIFY(list_names(folder).contains("2016-08-16___001___Import___08.05.00__IMG_0001.AAE"));
 
         const CliRun undone = run_cli(home.path(), {"undo", "--latest", "--yes"});
         QCOMPARE(undone.exit_code, 0);

@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // Folder "Import" under `root`, made of copies of real camera files: the raw + JPEG shot DSC_0042
-// with its .xmp, a raw file alone, a shot whose names differ in case, an iPhone-style raw + HEIC +
-// Live Photo video with its .aae edits, and a raw file with a name-form .xmp. Returns the folder,
+// with its .xmp, a raw file alone, a shot whose names differ in case, a raw + HEIC + Live Photo
+// video shot with an .aae (which follows the raw file, as every shared stem sidecar does), and a raw
+// file with a name-form .xmp. Returns the folder,
 // or empty when a camera file is missing.
 QString make_raw_library(const QString &root);
 

@@ -268,7 +268,9 @@ private slots:
             QCOMPARE(UndoLogManager::load_actions(outcome.undo_log).size(), stop_after);
             QVERIFY(undo(outcome.undo_log));
         } else {
-            QVERIFY(unstamped(outcome.log).filter(QStringLiteral("Auto-rollback completed: ok %1,").arg(intrude_at - 1)).size() == 1);
+            // The other eleven steps were made, and all of them were reversed.
+            QVERIFY2(unstamped(outcome.log).filter(QStringLiteral("Auto-rollback completed: ok 11, skipped 0, failed 0")).size() == 1,
+                     qPrintable(outcome.log.join(u'\n')));
             // The file that took the name meanwhile is not ours to move.
             const QStringList intruders = QDir(folder).entryList({QStringLiteral("20*")}, QDir::Files);
             QCOMPARE(intruders.size(), 1);
@@ -283,7 +285,7 @@ private slots:
         QTest::addColumn<int>("kill_after");
         QTest::newRow("after a raw file, before its sidecar") << 2;
         QTest::newRow("after a sidecar") << 3;
-        QTest::newRow("after a Live Photo's still") << 7;
+        QTest::newRow("after a Live Photo's still, before its raw file") << 7;
     }
 
     void killed_run()

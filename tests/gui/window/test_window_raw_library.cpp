@@ -80,7 +80,7 @@ private slots:
         QVERIFY(jpeg.filter(QStringLiteral("Sidecar")).isEmpty());
         QCOMPARE(details_of(app, 2),
                  QStringList{QStringLiteral("Sidecar of DSC_0042.NEF: renamed with it, so it keeps matching its new name")});
-        const QStringList heic = details_of(app, 7);
+        const QStringList heic = details_of(app, 8);
         QVERIFY(heic.contains(QStringLiteral("Shot: IMG_0001.HEIC, IMG_0001.DNG, IMG_0001.MOV share one index")));
         QVERIFY(heic.contains(QStringLiteral("Live Photo: the still and the video of the pair share one index")));
         QVERIFY(details_of(app, 3).filter(QStringLiteral("Shot")).isEmpty()); // a raw file alone
