@@ -54,14 +54,15 @@ private slots:
         QVERIFY(!folder.isEmpty());
         const QStringList before = folder_state(folder);
 
-        const CliRun text = run_cli(home.path(), {"preview", folder});
+        const CliRun text = run_cli(home.path(), { "preview", folder });
         QCOMPARE(text.exit_code, 0);
-        QStringList expected_text{folder + u':'};
+        QStringList expected_text { folder + u':' };
         for (const QString &row : raw_library_rows())
-            expected_text << QStringLiteral("  ") + QString(row).replace(" -> ", "  ->  ").replace(" (sidecar)", "  (sidecar)");
+            expected_text << QStringLiteral("  ")
+                    + QString(row).replace(" -> ", "  ->  ").replace(" (sidecar)", "  (sidecar)");
         QCOMPARE(QString::fromUtf8(text.out).split(u'\n', Qt::SkipEmptyParts), expected_text);
 
-        const CliRun json = run_cli(home.path(), {"preview", "--json", folder});
+        const CliRun json = run_cli(home.path(), { "preview", "--json", folder });
         QCOMPARE(json.exit_code, 0);
         const QJsonArray rows = QJsonDocument::fromJson(json.out).object().value("rows").toArray();
         QCOMPARE(rows.size(), raw_library_rows().size());
@@ -74,16 +75,17 @@ private slots:
             else
                 QVERIFY(!row.contains("sidecar") && !row.contains("media"));
         }
-        QCOMPARE(sidecars, (QStringList{"DSC_0042.xmp@DSC_0042.NEF", "IMG_0001.AAE@IMG_0001.DNG",
-                                        "IMG_0002.CR2.xmp@IMG_0002.CR2"}));
+        QCOMPARE(sidecars,
+            (QStringList {
+                "DSC_0042.xmp@DSC_0042.NEF", "IMG_0001.AAE@IMG_0001.DNG", "IMG_0002.CR2.xmp@IMG_0002.CR2" }));
 
-        const CliRun renamed = run_cli(home.path(), {"rename", "--yes", "--json", folder});
+        const CliRun renamed = run_cli(home.path(), { "rename", "--yes", "--json", folder });
         QCOMPARE(renamed.exit_code, 0);
         const QJsonObject result = QJsonDocument::fromJson(renamed.out).object();
         QCOMPARE(result.value("actions").toArray().size(), 12);
         QVERIFY(list_names(folder).contains("2016-08-16___001___Import___08.05.00__IMG_0001.AAE"));
 
-        const CliRun undone = run_cli(home.path(), {"undo", "--latest", "--yes"});
+        const CliRun undone = run_cli(home.path(), { "undo", "--latest", "--yes" });
         QCOMPARE(undone.exit_code, 0);
         QCOMPARE(folder_state(folder), before);
     }

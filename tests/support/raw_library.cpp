@@ -10,12 +10,16 @@ QString make_raw_library(const QString &root)
         return copy_corpus_file(QString::fromLatin1(from), folder + u'/' + QString::fromLatin1(to));
     };
     const QStringList files = {
-        copy("exiftool-raw/Nikon.nef", "DSC_0042.NEF"),     copy("exiftool/Apple.jpg", "DSC_0042.JPG"),
-        copy("exiftool-raw/XMP.xmp", "DSC_0042.xmp"),       copy("exiftool-raw/Nikon.nef", "DSC_0043.NEF"),
-        copy("exiftool-raw/Nikon.nef", "dsc_0044.nef"),     copy("exiftool/Apple.jpg", "DSC_0044.JPG"),
+        copy("exiftool-raw/Nikon.nef", "DSC_0042.NEF"),
+        copy("exiftool/Apple.jpg", "DSC_0042.JPG"),
+        copy("exiftool-raw/XMP.xmp", "DSC_0042.xmp"),
+        copy("exiftool-raw/Nikon.nef", "DSC_0043.NEF"),
+        copy("exiftool-raw/Nikon.nef", "dsc_0044.nef"),
+        copy("exiftool/Apple.jpg", "DSC_0044.JPG"),
         copy("exiftool-raw/DNG.dng", "IMG_0001.DNG"),
         copy("metadata-extractor-images/cheers_1440x960.heic", "IMG_0001.HEIC"),
-        copy("exiftool/QuickTime.mov", "IMG_0001.MOV"),     copy("exiftool-raw/CanonRaw.cr2", "IMG_0002.CR2"),
+        copy("exiftool/QuickTime.mov", "IMG_0001.MOV"),
+        copy("exiftool-raw/CanonRaw.cr2", "IMG_0002.CR2"),
         copy("exiftool-raw/XMP.xmp", "IMG_0002.CR2.xmp"),
     };
     if (files.contains(QString()))
@@ -23,15 +27,15 @@ QString make_raw_library(const QString &root)
     write_file(folder + QStringLiteral("/IMG_0001.AAE"), "<plist>edits</plist>");
     const QString dto = QStringLiteral("-DateTimeOriginal=");
     QString error;
-    const bool stamped = stamp_tags({{files.at(1), {dto + "2004:06:09 16:02:35"}}, // the NEF's own time
-                                     {files.at(3), {dto + "2004:06:09 16:05:00"}},
-                                     {files.at(4), {dto + "2004:06:09 16:10:00"}},
-                                     {files.at(5), {dto + "2004:06:09 16:10:00"}},
-                                     {files.at(6), {dto + "2016:08:16 08:05:00"}},
-                                     {files.at(7), {dto + "2016:08:16 08:05:00"}},
-                                     {files.at(8), {"-QuickTime:CreateDate=2016:08:16 08:05:00"}},
-                                     {files.at(9), {dto + "2016:08:16 09:00:00"}}},
-                                    &error);
+    const bool stamped = stamp_tags({ { files.at(1), { dto + "2004:06:09 16:02:35" } }, // the NEF's own time
+                                        { files.at(3), { dto + "2004:06:09 16:05:00" } },
+                                        { files.at(4), { dto + "2004:06:09 16:10:00" } },
+                                        { files.at(5), { dto + "2004:06:09 16:10:00" } },
+                                        { files.at(6), { dto + "2016:08:16 08:05:00" } },
+                                        { files.at(7), { dto + "2016:08:16 08:05:00" } },
+                                        { files.at(8), { "-QuickTime:CreateDate=2016:08:16 08:05:00" } },
+                                        { files.at(9), { dto + "2016:08:16 09:00:00" } } },
+        &error);
     return stamped ? folder : QString();
 }
 

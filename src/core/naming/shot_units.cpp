@@ -86,7 +86,8 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
     qsizetype day_start = 0;
     while (day_start < file_infos.size()) {
         qsizetype day_end = day_start + 1;
-        while (day_end < file_infos.size() && file_infos.at(day_end)->DateOnly == file_infos.at(day_start)->DateOnly)
+        while (day_end < file_infos.size()
+            && file_infos.at(day_end)->DateOnly == file_infos.at(day_start)->DateOnly)
             ++day_end;
 
         QHash<QString, FileInfoList> groups;
@@ -108,7 +109,7 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
         for (qsizetype i = day_start; i < day_end; ++i) {
             const FileInfoPtr &info = file_infos.at(i);
             if (info->File.isEmpty()) {
-                units.append(ShotUnit{{info}, false});
+                units.append(ShotUnit { { info }, false });
                 continue;
             }
             const QString norm = ren_media_norm_path(info->File);
@@ -117,7 +118,7 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
             const auto shot = shots.constFind(keys.at(i - day_start));
             if (shot == shots.constEnd()) {
                 placed.insert(norm);
-                units.append(ShotUnit{{info}, false});
+                units.append(ShotUnit { { info }, false });
                 continue;
             }
             // A raw shot sorts by its still, whatever time its raw file or video carries.

@@ -6,24 +6,24 @@
 
 const QSet<QString> &get_raw_extensions()
 {
-    static const QSet<QString> set = {".3fr", ".arw", ".cr2", ".cr3", ".crw", ".dcr", ".dng", ".erf",
-                                      ".iiq", ".kdc", ".mrw", ".nef", ".nrw", ".orf", ".pef", ".raf",
-                                      ".raw", ".rw2", ".rwl", ".sr2", ".srf", ".srw", ".x3f"};
+    static const QSet<QString> set
+        = { ".3fr", ".arw", ".cr2", ".cr3", ".crw", ".dcr", ".dng", ".erf", ".iiq", ".kdc", ".mrw", ".nef",
+              ".nrw", ".orf", ".pef", ".raf", ".raw", ".rw2", ".rwl", ".sr2", ".srf", ".srw", ".x3f" };
     return set;
 }
 
 const QSet<QString> &get_photo_extensions()
 {
-    static const QSet<QString> set = QSet<QString>{".avif", ".bmp", ".gif", ".heic", ".heif", ".jpeg", ".jpg",
-                                                   ".jxl", ".png", ".tif", ".tiff", ".webp"}
-        | get_raw_extensions();
+    static const QSet<QString> set = QSet<QString> {
+        ".avif", ".bmp", ".gif", ".heic", ".heif", ".jpeg", ".jpg", ".jxl", ".png", ".tif", ".tiff", ".webp"
+    } | get_raw_extensions();
     return set;
 }
 
 const QSet<QString> &get_video_extensions()
 {
-    static const QSet<QString> set = {".3g2", ".3gp", ".avi", ".m2ts", ".m4v", ".mkv",
-                                      ".mov", ".mp4", ".mpeg", ".mpg", ".mts", ".webm"};
+    static const QSet<QString> set = { ".3g2", ".3gp", ".avi", ".m2ts", ".m4v", ".mkv", ".mov", ".mp4",
+        ".mpeg", ".mpg", ".mts", ".webm" };
     return set;
 }
 
@@ -44,7 +44,7 @@ const QSet<QString> &get_extensions_for_filter(const QString &format_filter)
 
 const QSet<QString> &get_sidecar_extensions()
 {
-    static const QSet<QString> set = {".aae", ".srt", ".thm", ".xmp"};
+    static const QSet<QString> set = { ".aae", ".srt", ".thm", ".xmp" };
     return set;
 }
 

@@ -16,7 +16,8 @@ namespace {
 int owner_rank(const QString &media_name, const QString &sidecar_extension)
 {
     const QString extension = media_extension_of(media_name);
-    const bool video_first = sidecar_extension == QLatin1String(".thm") || sidecar_extension == QLatin1String(".srt");
+    const bool video_first
+        = sidecar_extension == QLatin1String(".thm") || sidecar_extension == QLatin1String(".srt");
     if (get_raw_extensions().contains(extension))
         return 1;
     if (get_video_extensions().contains(extension))
@@ -74,7 +75,7 @@ const SidecarFinder::Folder &SidecarFinder::folder(const QString &path)
                     return std::make_tuple(by_name ? 0 : owner_rank(name, extension), part != stem, name);
                 };
                 return *std::min_element(candidates.begin(), candidates.end(),
-                                         [&](const QString &a, const QString &b) { return key(a) < key(b); });
+                    [&](const QString &a, const QString &b) { return key(a) < key(b); });
             };
             QString owner;
             if (extension == QLatin1String(".xmp")) {
@@ -105,7 +106,8 @@ QStringList SidecarFinder::sidecars_of(const QString &media_path)
     return paths;
 }
 
-QString sidecar_new_name(const QString &sidecar_name, const QString &media_name, const QString &new_media_name)
+QString sidecar_new_name(
+    const QString &sidecar_name, const QString &media_name, const QString &new_media_name)
 {
     const auto [stem, extension] = ren_media_split_ext(sidecar_name);
     if (stem.compare(media_name, Qt::CaseInsensitive) == 0)

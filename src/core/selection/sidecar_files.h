@@ -26,4 +26,5 @@ private:
 // The name a sidecar takes when its media file goes from `media_name` to `new_media_name`:
 // "<new stem><extension>" for a sidecar named after the stem, "<new name><extension>" for one
 // named after the whole name. The sidecar's own extension keeps its letter case.
-QString sidecar_new_name(const QString &sidecar_name, const QString &media_name, const QString &new_media_name);
+QString sidecar_new_name(
+    const QString &sidecar_name, const QString &media_name, const QString &new_media_name);

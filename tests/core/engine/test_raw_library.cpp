@@ -24,7 +24,7 @@
 namespace {
 
 const char kChildFolder[] = "VELLAMORINE_LIBRARY_CHILD"; // the child renames this folder
-const char kChildKill[] = "VELLAMORINE_LIBRARY_KILL";    // and dies right after this many renames
+const char kChildKill[] = "VELLAMORINE_LIBRARY_KILL"; // and dies right after this many renames
 
 struct Outcome {
     bool ok = false;
@@ -38,12 +38,15 @@ struct Outcome {
 Outcome run(RenameWorker &worker)
 {
     Outcome outcome;
-    QObject::connect(&worker, &RenameWorker::preview_ready, &worker,
-                     [&outcome](const PreviewRows &rows) { outcome.rows = rows; }, Qt::DirectConnection);
-    QObject::connect(&worker, &RenameWorker::log_message, &worker,
-                     [&outcome](const QString &line) { outcome.log << line; }, Qt::DirectConnection);
-    QObject::connect(&worker, &RenameWorker::finished, &worker,
-                     [&outcome](bool ok, const QString &) { outcome.ok = ok; }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &RenameWorker::preview_ready, &worker,
+        [&outcome](const PreviewRows &rows) { outcome.rows = rows; }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &RenameWorker::log_message, &worker,
+        [&outcome](const QString &line) { outcome.log << line; }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &RenameWorker::finished, &worker, [&outcome](bool ok, const QString &) { outcome.ok = ok; },
+        Qt::DirectConnection);
     worker.start();
     worker.wait();
     outcome.cancelled = worker.cancelled;
@@ -54,13 +57,13 @@ Outcome run(RenameWorker &worker)
 
 Outcome preview(const QString &folder, const QString &filter = QStringLiteral("all"))
 {
-    RenameWorker worker({folder}, true, std::nullopt, filter);
+    RenameWorker worker({ folder }, true, std::nullopt, filter);
     return run(worker);
 }
 
 Outcome rename(const QString &folder, const std::optional<PreviewPlanCache> &plan)
 {
-    RenameWorker worker({folder}, false);
+    RenameWorker worker({ folder }, false);
     worker.preview_plan_cache = plan;
     return run(worker);
 }
@@ -75,7 +78,8 @@ QStringList shown(const PreviewRows &rows)
 {
     QStringList lines;
     for (const PreviewRow &row : rows)
-        lines << row.original + QStringLiteral(" -> ") + row.new_name + (row.sidecar_of.isEmpty() ? "" : " (sidecar)");
+        lines << row.original + QStringLiteral(" -> ") + row.new_name
+                + (row.sidecar_of.isEmpty() ? "" : " (sidecar)");
     return lines;
 }
 
@@ -100,12 +104,15 @@ int run_child()
     const QString folder = qEnvironmentVariable(kChildFolder);
     const int kill_after = qEnvironmentVariableIntValue(kChildKill);
     const Outcome previewed = preview(folder);
-    RenameWorker worker({folder}, false);
+    RenameWorker worker({ folder }, false);
     worker.preview_plan_cache = previewed.plan;
-    QObject::connect(&worker, &RenameWorker::undo_log_ready, &worker, [](const QString &path) {
-        std::fprintf(stdout, "LOG\t%s\n", path.toUtf8().constData());
-        std::fflush(stdout);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &RenameWorker::undo_log_ready, &worker,
+        [](const QString &path) {
+            std::fprintf(stdout, "LOG\t%s\n", path.toUtf8().constData());
+            std::fflush(stdout);
+        },
+        Qt::DirectConnection);
     static int made = 0;
     static int limit = 0;
     limit = kill_after;
@@ -161,13 +168,13 @@ private slots:
         QCOMPARE(list_names(folder), expected);
         // The sidecar holds the same bytes under its new name.
         QCOMPARE(read_all(folder + QStringLiteral("/2004-06-09___001___Import___16.02.35__DSC_0042.xmp")),
-                 read_all(corpus_dir() + QStringLiteral("/exiftool-raw/XMP.xmp")));
+            read_all(corpus_dir() + QStringLiteral("/exiftool-raw/XMP.xmp")));
 
         const Outcome again = preview(folder);
         QVERIFY(again.ok);
         QCOMPARE(again.rows.size(), 9); // media only: unchanged media keep their sidecars where they are
         QVERIFY(std::all_of(again.rows.begin(), again.rows.end(),
-                            [](const PreviewRow &row) { return row.new_name == row.original && row.sidecar_of.isEmpty(); }));
+            [](const PreviewRow &row) { return row.new_name == row.original && row.sidecar_of.isEmpty(); }));
 
         QVERIFY(undo(renamed.undo_log));
         QCOMPARE(folder_state(folder), before);
@@ -179,11 +186,12 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("files"); // selected files; empty: the folder
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("video filter") << "video" << QStringList{}
-                                      << QStringList{"IMG_0001.MOV -> 2016-08-16___001___Import___08.05.00___000005__IMG_0001.MOV"};
+        QTest::newRow("video filter")
+            << "video" << QStringList {}
+            << QStringList { "IMG_0001.MOV -> 2016-08-16___001___Import___08.05.00___000005__IMG_0001.MOV" };
         QTest::newRow("the JPEG selected without its raw file")
-            << "all" << QStringList{"DSC_0042.JPG"}
-            << QStringList{"DSC_0042.JPG -> 2004-06-09___001___Import___16.02.35__DSC_0042.JPG"};
+            << "all" << QStringList { "DSC_0042.JPG" }
+            << QStringList { "DSC_0042.JPG -> 2004-06-09___001___Import___16.02.35__DSC_0042.JPG" };
     }
 
     void sidecars_of_untouched_media_stay()
@@ -194,7 +202,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = make_raw_library(dir.path());
         QVERIFY(!folder.isEmpty());
-        QStringList inputs{folder};
+        QStringList inputs { folder };
         if (!files.isEmpty()) {
             inputs.clear();
             for (const QString &name : files)
@@ -215,8 +223,10 @@ private slots:
         QVERIFY(!folder.isEmpty());
         const Outcome previewed = preview(folder);
         QVERIFY(previewed.ok);
-        write_file(folder + QStringLiteral("/2016-08-16___002___Import___09.00.00__IMG_0002.CR2"), "someone else's");
-        write_file(folder + QStringLiteral("/2004-06-09___001___Import___16.02.35__DSC_0042.xmp"), "someone else's");
+        write_file(
+            folder + QStringLiteral("/2016-08-16___002___Import___09.00.00__IMG_0002.CR2"), "someone else's");
+        write_file(
+            folder + QStringLiteral("/2004-06-09___001___Import___16.02.35__DSC_0042.xmp"), "someone else's");
 
         const Outcome renamed = rename(folder, previewed.plan);
         QVERIFY2(renamed.ok, qPrintable(renamed.log.join(u'\n')));
@@ -224,11 +234,12 @@ private slots:
         QVERIFY(names.contains("2016-08-16___002___Import___09.00.00__IMG_0002__DUP1.CR2"));
         QVERIFY(names.contains("2016-08-16___002___Import___09.00.00__IMG_0002__DUP1.CR2.xmp"));
         QVERIFY(names.contains("2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.xmp"));
-        QVERIFY(unstamped(renamed.log).contains(
-            "⚠️ Destination exists, auto-resolved: 2004-06-09___001___Import___16.02.35__DSC_0042.xmp -> "
-            "2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.xmp"));
+        QVERIFY(unstamped(renamed.log)
+                    .contains("⚠️ Destination exists, auto-resolved: "
+                              "2004-06-09___001___Import___16.02.35__DSC_0042.xmp -> "
+                              "2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.xmp"));
         QCOMPARE(read_all(folder + QStringLiteral("/2004-06-09___001___Import___16.02.35__DSC_0042.xmp")),
-                 QByteArray("someone else's"));
+            QByteArray("someone else's"));
     }
 
     // A run stopped after some steps, and a run that fails and rolls back: the log restores
@@ -254,7 +265,7 @@ private slots:
         const Outcome previewed = preview(folder);
         QVERIFY(previewed.ok);
 
-        RenameWorker worker({folder}, false);
+        RenameWorker worker({ folder }, false);
         worker.preview_plan_cache = previewed.plan;
         g_worker = &worker;
         g_stop_after = stop_after;
@@ -269,10 +280,13 @@ private slots:
             QVERIFY(undo(outcome.undo_log));
         } else {
             // The other eleven steps were made, and all of them were reversed.
-            QVERIFY2(unstamped(outcome.log).filter(QStringLiteral("Auto-rollback completed: ok 11, skipped 0, failed 0")).size() == 1,
-                     qPrintable(outcome.log.join(u'\n')));
+            QVERIFY2(unstamped(outcome.log)
+                         .filter(QStringLiteral("Auto-rollback completed: ok 11, skipped 0, failed 0"))
+                         .size()
+                    == 1,
+                qPrintable(outcome.log.join(u'\n')));
             // The file that took the name meanwhile is not ours to move.
-            const QStringList intruders = QDir(folder).entryList({QStringLiteral("20*")}, QDir::Files);
+            const QStringList intruders = QDir(folder).entryList({ QStringLiteral("20*") }, QDir::Files);
             QCOMPARE(intruders.size(), 1);
             QFile::remove(folder + u'/' + intruders.first());
         }

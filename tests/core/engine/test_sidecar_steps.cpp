@@ -23,7 +23,8 @@ QList<RenameOp> make_ops(const QString &folder, const QStringList &plan)
         const QStringList ends = parts.at(0).split(u'>');
         const QString src = dir.filePath(ends.at(0));
         const QString follows = parts.size() > 1 ? ren_media_norm_path(dir.filePath(parts.at(1))) : QString();
-        ops.append(RenameOp{ren_media_norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)), follows});
+        ops.append(RenameOp {
+            ren_media_norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)), follows });
     }
     return ops;
 }
@@ -45,7 +46,7 @@ Run execute(const QString &folder, QList<RenameOp> ops, bool auto_rollback)
     };
     cb.make_temp_path_cb = engine::_make_temp_path;
     cb.log_step_cb = [](const QString &, const QString &, QString *) { return true; };
-    cb.emit_rename_step_cb = [&run](const QString &o, const QString &n) { run.steps.append({o, n}); };
+    cb.emit_rename_step_cb = [&run](const QString &o, const QString &n) { run.steps.append({ o, n }); };
     cb.rollback_cb = [&run](const ActionList &actions) {
         engine::RollbackCallbacks rollback;
         rollback.log_cb = [&run](const QString &line) { run.log << line; };
@@ -70,41 +71,45 @@ private slots:
 
     void follow_their_media_data()
     {
-        QTest::addColumn<QStringList>("files");   // each holds its own name
+        QTest::addColumn<QStringList>("files"); // each holds its own name
         QTest::addColumn<QStringList>("plan");
         QTest::addColumn<bool>("auto_rollback");
-        QTest::addColumn<QStringList>("after");   // "name=original name"
-        QTest::addColumn<QString>("log_line");    // a line the run must log (unstamped), or empty
+        QTest::addColumn<QStringList>("after"); // "name=original name"
+        QTest::addColumn<QString>("log_line"); // a line the run must log (unstamped), or empty
 
         QTest::newRow("stem form follows")
-            << QStringList{"A.nef", "A.xmp"} << QStringList{"A.nef>B.nef", "A.xmp>B.xmp@A.nef"} << true
-            << QStringList{"B.nef=A.nef", "B.xmp=A.xmp"} << QString();
+            << QStringList { "A.nef", "A.xmp" } << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef" } << true
+            << QStringList { "B.nef=A.nef", "B.xmp=A.xmp" } << QString();
         QTest::newRow("media target taken: the sidecar takes the same __DUP")
-            << QStringList{"A.nef", "A.XMP", "B.nef"} << QStringList{"A.nef>B.nef", "A.XMP>B.XMP@A.nef"} << true
-            << QStringList{"B.nef=B.nef", "B__DUP1.XMP=A.XMP", "B__DUP1.nef=A.nef"}
+            << QStringList { "A.nef", "A.XMP", "B.nef" } << QStringList { "A.nef>B.nef", "A.XMP>B.XMP@A.nef" }
+            << true << QStringList { "B.nef=B.nef", "B__DUP1.XMP=A.XMP", "B__DUP1.nef=A.nef" }
             << QStringLiteral("⚠️ Destination exists, auto-resolved: B.nef -> B__DUP1.nef");
         QTest::newRow("name form follows __DUP")
-            << QStringList{"A.nef", "A.nef.xmp", "B.nef"} << QStringList{"A.nef>B.nef", "A.nef.xmp>B.nef.xmp@A.nef"}
-            << true << QStringList{"B.nef=B.nef", "B__DUP1.nef=A.nef", "B__DUP1.nef.xmp=A.nef.xmp"} << QString();
+            << QStringList { "A.nef", "A.nef.xmp", "B.nef" }
+            << QStringList { "A.nef>B.nef", "A.nef.xmp>B.nef.xmp@A.nef" } << true
+            << QStringList { "B.nef=B.nef", "B__DUP1.nef=A.nef", "B__DUP1.nef.xmp=A.nef.xmp" } << QString();
         QTest::newRow("sidecar target taken: a free name of its own")
-            << QStringList{"A.nef", "A.xmp", "B.xmp"} << QStringList{"A.nef>B.nef", "A.xmp>B.xmp@A.nef"} << true
-            << QStringList{"B.nef=A.nef", "B.xmp=B.xmp", "B__DUP1.xmp=A.xmp"}
+            << QStringList { "A.nef", "A.xmp", "B.xmp" } << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef" }
+            << true << QStringList { "B.nef=A.nef", "B.xmp=B.xmp", "B__DUP1.xmp=A.xmp" }
             << QStringLiteral("⚠️ Destination exists, auto-resolved: B.xmp -> B__DUP1.xmp");
         QTest::newRow("swap of two shots with their sidecars")
-            << QStringList{"A.nef", "A.xmp", "B.nef", "B.xmp"}
-            << QStringList{"A.nef>B.nef", "A.xmp>B.xmp@A.nef", "B.nef>A.nef", "B.xmp>A.xmp@B.nef"} << true
-            << QStringList{"A.nef=B.nef", "A.xmp=B.xmp", "B.nef=A.nef", "B.xmp=A.xmp"} << QString();
+            << QStringList { "A.nef", "A.xmp", "B.nef", "B.xmp" }
+            << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "B.nef>A.nef", "B.xmp>A.xmp@B.nef" } << true
+            << QStringList { "A.nef=B.nef", "A.xmp=B.xmp", "B.nef=A.nef", "B.xmp=A.xmp" } << QString();
         QTest::newRow("chain: a sidecar waits for the name another sidecar frees")
-            << QStringList{"A.nef", "A.xmp", "B.nef", "B.xmp"}
-            << QStringList{"A.nef>B.nef", "A.xmp>B.xmp@A.nef", "B.nef>C.nef", "B.xmp>C.xmp@B.nef"} << true
-            << QStringList{"B.nef=A.nef", "B.xmp=A.xmp", "C.nef=B.nef", "C.xmp=B.xmp"} << QString();
+            << QStringList { "A.nef", "A.xmp", "B.nef", "B.xmp" }
+            << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "B.nef>C.nef", "B.xmp>C.xmp@B.nef" } << true
+            << QStringList { "B.nef=A.nef", "B.xmp=A.xmp", "C.nef=B.nef", "C.xmp=B.xmp" } << QString();
         QTest::newRow("media gone, rollback off: the sidecar keeps its name")
-            << QStringList{"A.xmp", "C.jpg"} << QStringList{"A.nef>B.nef", "A.xmp>B.xmp@A.nef", "C.jpg>D.jpg"}
-            << false << QStringList{"A.xmp=A.xmp", "D.jpg=C.jpg"} << QStringLiteral("Kept: A.xmp (A.nef was not renamed)");
+            << QStringList { "A.xmp", "C.jpg" }
+            << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "C.jpg>D.jpg" } << false
+            << QStringList { "A.xmp=A.xmp", "D.jpg=C.jpg" }
+            << QStringLiteral("Kept: A.xmp (A.nef was not renamed)");
         QTest::newRow("a failed run rolls the sidecars back too")
-            << QStringList{"A.nef", "A.xmp", "A.nef.xmp"}
-            << QStringList{"A.nef>B.nef", "A.xmp>B.xmp@A.nef", "A.nef.xmp>B.nef.xmp@A.nef", "gone.jpg>x.jpg"} << true
-            << QStringList{"A.nef=A.nef", "A.nef.xmp=A.nef.xmp", "A.xmp=A.xmp"}
+            << QStringList { "A.nef", "A.xmp", "A.nef.xmp" }
+            << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "A.nef.xmp>B.nef.xmp@A.nef",
+                   "gone.jpg>x.jpg" }
+            << true << QStringList { "A.nef=A.nef", "A.nef.xmp=A.nef.xmp", "A.xmp=A.xmp" }
             << QStringLiteral("❌ Errors occurred. Auto-rollback completed: ok 3, skipped 0, failed 0");
     }
 

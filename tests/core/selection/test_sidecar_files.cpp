@@ -22,12 +22,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind"); // photo, video or none
 
-        for (const char *name : {"DSC_0042.NEF", "IMG_0001.dng", "x.CR3", "x.crw", "x.ARW", "x.raf", "x.rw2",
-                                 "x.orf", "x.x3f", "x.iiq", "x.3FR", "a.webp", "a.AVIF", "a.jxl", "IMG_1.HEIC"})
+        for (const char *name : { "DSC_0042.NEF", "IMG_0001.dng", "x.CR3", "x.crw", "x.ARW", "x.raf", "x.rw2",
+                 "x.orf", "x.x3f", "x.iiq", "x.3FR", "a.webp", "a.AVIF", "a.jxl", "IMG_1.HEIC" })
             QTest::newRow(name) << QString::fromLatin1(name) << "photo";
-        for (const char *name : {"clip.MTS", "clip.m2ts", "a.3gp", "a.3G2", "a.m4v", "a.MOV"})
+        for (const char *name : { "clip.MTS", "clip.m2ts", "a.3gp", "a.3G2", "a.m4v", "a.MOV" })
             QTest::newRow(name) << QString::fromLatin1(name) << "video";
-        for (const char *name : {"DSC_0042.xmp", "IMG_0001.AAE", "MVI_1.THM", "DJI_1.SRT", "raw.nef.txt", "nef"})
+        for (const char *name :
+            { "DSC_0042.xmp", "IMG_0001.AAE", "MVI_1.THM", "DJI_1.SRT", "raw.nef.txt", "nef" })
             QTest::newRow(name) << QString::fromLatin1(name) << "none";
     }
 
@@ -36,9 +37,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, kind);
         const QString path = QStringLiteral("/pictures/") + name;
-        QCOMPARE(!filter_files_by_format({path}, QStringLiteral("photo")).isEmpty(), kind == QLatin1String("photo"));
-        QCOMPARE(!filter_files_by_format({path}, QStringLiteral("video")).isEmpty(), kind == QLatin1String("video"));
-        QCOMPARE(!filter_files_by_format({path}, QStringLiteral("all")).isEmpty(), kind != QLatin1String("none"));
+        QCOMPARE(!filter_files_by_format({ path }, QStringLiteral("photo")).isEmpty(),
+            kind == QLatin1String("photo"));
+        QCOMPARE(!filter_files_by_format({ path }, QStringLiteral("video")).isEmpty(),
+            kind == QLatin1String("video"));
+        QCOMPARE(!filter_files_by_format({ path }, QStringLiteral("all")).isEmpty(),
+            kind != QLatin1String("none"));
         // A folder lists exactly its media files.
         QTemporaryDir dir;
         write_file(dir.filePath(name));
@@ -50,24 +54,23 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("owned"); // "media: sidecar, sidecar" for each media file with sidecars
 
-        QTest::newRow("both name forms")
-            << QStringList{"DSC_0042.NEF", "DSC_0042.xmp", "DSC_0042.NEF.xmp"}
-            << QStringList{"DSC_0042.NEF: DSC_0042.NEF.xmp, DSC_0042.xmp"};
+        QTest::newRow("both name forms") << QStringList { "DSC_0042.NEF", "DSC_0042.xmp", "DSC_0042.NEF.xmp" }
+                                         << QStringList { "DSC_0042.NEF: DSC_0042.NEF.xmp, DSC_0042.xmp" };
         QTest::newRow("a stem sidecar shared by raw and JPEG follows the raw")
-            << QStringList{"DSC_0042.NEF", "DSC_0042.JPG", "DSC_0042.xmp", "DSC_0042.JPG.xmp"}
-            << QStringList{"DSC_0042.JPG: DSC_0042.JPG.xmp", "DSC_0042.NEF: DSC_0042.xmp"};
-        QTest::newRow("letter case aside") << QStringList{"dsc_0042.nef", "DSC_0042.XMP", "DSC_0042.nef.Xmp"}
-                                           << QStringList{"dsc_0042.nef: DSC_0042.XMP, DSC_0042.nef.Xmp"};
-        QTest::newRow("phone edits belong to the still of a Live Photo")
-            << QStringList{"IMG_0001.HEIC", "IMG_0001.MOV", "IMG_0001.AAE"} << QStringList{"IMG_0001.HEIC: IMG_0001.AAE"};
+            << QStringList { "DSC_0042.NEF", "DSC_0042.JPG", "DSC_0042.xmp", "DSC_0042.JPG.xmp" }
+            << QStringList { "DSC_0042.JPG: DSC_0042.JPG.xmp", "DSC_0042.NEF: DSC_0042.xmp" };
+        QTest::newRow("letter case aside") << QStringList { "dsc_0042.nef", "DSC_0042.XMP",
+            "DSC_0042.nef.Xmp" } << QStringList { "dsc_0042.nef: DSC_0042.XMP, DSC_0042.nef.Xmp" };
+        QTest::newRow("phone edits belong to the still of a Live Photo") << QStringList { "IMG_0001.HEIC",
+            "IMG_0001.MOV", "IMG_0001.AAE" } << QStringList { "IMG_0001.HEIC: IMG_0001.AAE" };
         QTest::newRow("thumbnails and flight logs belong to the video")
-            << QStringList{"DJI_0001.JPG", "DJI_0001.MP4", "DJI_0001.SRT", "MVI_1234.AVI", "MVI_1234.THM"}
-            << QStringList{"DJI_0001.MP4: DJI_0001.SRT", "MVI_1234.AVI: MVI_1234.THM"};
-        QTest::newRow("exact letter case wins a tie")
-            << QStringList{"DSC_0042.NEF", "dsc_0042.nef", "DSC_0042.xmp"} << QStringList{"DSC_0042.NEF: DSC_0042.xmp"};
-        QTest::newRow("without its media a sidecar belongs to nothing")
-            << QStringList{"DSC_9999.xmp", "DSC_0042.JPG", "DSC_0042.xmp.bak", ".DSC_0042.xmp", "DSC_0042.NEF.aae"}
-            << QStringList{};
+            << QStringList { "DJI_0001.JPG", "DJI_0001.MP4", "DJI_0001.SRT", "MVI_1234.AVI", "MVI_1234.THM" }
+            << QStringList { "DJI_0001.MP4: DJI_0001.SRT", "MVI_1234.AVI: MVI_1234.THM" };
+        QTest::newRow("exact letter case wins a tie") << QStringList { "DSC_0042.NEF", "dsc_0042.nef",
+            "DSC_0042.xmp" } << QStringList { "DSC_0042.NEF: DSC_0042.xmp" };
+        QTest::newRow("without its media a sidecar belongs to nothing") << QStringList { "DSC_9999.xmp",
+            "DSC_0042.JPG", "DSC_0042.xmp.bak", ".DSC_0042.xmp", "DSC_0042.NEF.aae" }
+                                                                        << QStringList {};
     }
 
     void owners()
@@ -99,12 +102,17 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString renamed = QStringLiteral("2004-06-09___001___16.02.35__DSC_0042.NEF");
-        QTest::newRow("stem form") << "DSC_0042.xmp" << "DSC_0042.NEF" << renamed
+        QTest::newRow("stem form") << "DSC_0042.xmp"
+                                   << "DSC_0042.NEF" << renamed
                                    << "2004-06-09___001___16.02.35__DSC_0042.xmp";
-        QTest::newRow("name form") << "DSC_0042.NEF.xmp" << "DSC_0042.NEF" << renamed << renamed + ".xmp";
-        QTest::newRow("own extension keeps its case")
-            << "dsc_0042.nef.XMP" << "DSC_0042.NEF" << renamed << renamed + ".XMP";
-        QTest::newRow("__DUP follows") << "IMG_0001.AAE" << "IMG_0001.HEIC" << "B__DUP2.HEIC" << "B__DUP2.AAE";
+        QTest::newRow("name form") << "DSC_0042.NEF.xmp"
+                                   << "DSC_0042.NEF" << renamed << renamed + ".xmp";
+        QTest::newRow("own extension keeps its case") << "dsc_0042.nef.XMP"
+                                                      << "DSC_0042.NEF" << renamed << renamed + ".XMP";
+        QTest::newRow("__DUP follows") << "IMG_0001.AAE"
+                                       << "IMG_0001.HEIC"
+                                       << "B__DUP2.HEIC"
+                                       << "B__DUP2.AAE";
     }
 
     void new_names()

@@ -56,7 +56,7 @@ private slots:
         ModalAnswers answers;
         app.folder_dialog = [folder](const QString &, const QString &) { return folder; };
         QTest::mouseClick(app.folder_btn, Qt::LeftButton);
-        QTRY_COMPARE(app.selected_paths, QStringList{folder});
+        QTRY_COMPARE(app.selected_paths, QStringList { folder });
         QTest::mouseClick(app.preview_btn, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported, RUN_TIMEOUT_MS);
         QVERIFY(app.preview_valid);
@@ -68,38 +68,47 @@ private slots:
         for (int row = 0; row < rows.size(); ++row) {
             const QString expected = QString(rows.at(row)).remove(QStringLiteral(" (sidecar)"));
             QCOMPARE(app.preview_left_table->item(row, 0)->text() + QStringLiteral(" -> ")
-                         + app.preview_right_table->item(row, 0)->text(),
-                     expected);
+                    + app.preview_right_table->item(row, 0)->text(),
+                expected);
         }
 
         const QStringList nef = details_of(app, 1);
-        QVERIFY2(nef.contains(QStringLiteral("Shot: DSC_0042.JPG, DSC_0042.NEF share one index")), qPrintable(nef.join(u'\n')));
-        QVERIFY(nef.contains(QStringLiteral("Sidecar: DSC_0042.xmp → 2004-06-09___001___Import___16.02.35__DSC_0042.xmp")));
+        QVERIFY2(nef.contains(QStringLiteral("Shot: DSC_0042.JPG, DSC_0042.NEF share one index")),
+            qPrintable(nef.join(u'\n')));
+        QVERIFY(nef.contains(
+            QStringLiteral("Sidecar: DSC_0042.xmp → 2004-06-09___001___Import___16.02.35__DSC_0042.xmp")));
         const QStringList jpeg = details_of(app, 0);
         QVERIFY(jpeg.contains(QStringLiteral("Shot: DSC_0042.JPG, DSC_0042.NEF share one index")));
         QVERIFY(jpeg.filter(QStringLiteral("Sidecar")).isEmpty());
         QCOMPARE(details_of(app, 2),
-                 QStringList{QStringLiteral("Sidecar of DSC_0042.NEF: renamed with it, so it keeps matching its new name")});
+            QStringList { QStringLiteral(
+                "Sidecar of DSC_0042.NEF: renamed with it, so it keeps matching its new name") });
         const QStringList heic = details_of(app, 8);
-        QVERIFY(heic.contains(QStringLiteral("Shot: IMG_0001.HEIC, IMG_0001.DNG, IMG_0001.MOV share one index")));
-        QVERIFY(heic.contains(QStringLiteral("Live Photo: the still and the video of the pair share one index")));
+        QVERIFY(
+            heic.contains(QStringLiteral("Shot: IMG_0001.HEIC, IMG_0001.DNG, IMG_0001.MOV share one index")));
+        QVERIFY(
+            heic.contains(QStringLiteral("Live Photo: the still and the video of the pair share one index")));
         QVERIFY(details_of(app, 3).filter(QStringLiteral("Shot")).isEmpty()); // a raw file alone
 
-        answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
+        answers.plan({ QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok });
         QTest::mouseClick(app.start_btn, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported && answers.all_answered(), RUN_TIMEOUT_MS);
-        QCOMPARE(answers.seen.value(0), QStringLiteral("Confirm|You are about to rename 12 files. Continue?"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.worker && app._worker_finish_reported && answers.all_answered(), RUN_TIMEOUT_MS);
+        QCOMPARE(
+            answers.seen.value(0), QStringLiteral("Confirm|You are about to rename 12 files. Continue?"));
         QStringList renamed;
         for (const QString &row : rows)
             renamed << row.section(QStringLiteral(" -> "), 1).remove(QStringLiteral(" (sidecar)"));
         renamed.sort();
         QCOMPARE(list_names(folder), renamed);
 
-        answers.plan({QMessageBox::Yes, QMessageBox::Ok});
+        answers.plan({ QMessageBox::Yes, QMessageBox::Ok });
         QTest::mouseClick(app.cancel_btn, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported && answers.all_answered(), RUN_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.worker && app._worker_finish_reported && answers.all_answered(), RUN_TIMEOUT_MS);
         QCOMPARE(answers.seen.value(3),
-                 QStringLiteral("Confirm Recovery|Recover the last rename? This will attempt to restore 12 file names."));
+            QStringLiteral(
+                "Confirm Recovery|Recover the last rename? This will attempt to restore 12 file names."));
         QCOMPARE(folder_state(folder), before);
     }
 };
