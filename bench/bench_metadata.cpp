@@ -2,17 +2,22 @@
 // `exiftool -csv` process reading the same sixteen tags over the same files, in the same run: with
 // ExifTool kept running between batches (as a worker run reads) and, beside it, with one ExifTool
 // process per batch. Prints every round and the median ratios (client / single process); the
-// target for the kept-running client is at most 0.6.
+// target for the kept-running client is at most 0.6. A second, mixed folder of the same size (half
+// the JPEGs, half copies of real raw files of ten camera formats, each with an .xmp sidecar that is
+// never read) is timed the same way, and its single process against the JPEGs' one: raw files must
+// cost ExifTool no more per file than JPEGs.
 //
 // Usage: bench_metadata [files=2000] [rounds=5] [--strict]
 //   --strict  exit with 1 when the median ratio misses the target
 #include "metadata/exiftool_client.h"
 #include "media_fixtures.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -21,6 +26,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <vector>
 
@@ -91,6 +97,34 @@ double time_client(
     return seconds;
 }
 
+// Half of `jpegs` and as many copies of the corpus's raw files, in a folder of their own, with an
+// .xmp beside every raw file. Gives the media files.
+QStringList make_mixed_folder(const QString &folder, const QStringList &jpegs)
+{
+    static const char *const raws[] = {"CanonRaw.cr2", "CanonRaw.cr3", "CanonRaw.crw", "Nikon.nef",
+        "FujiFilm.raf", "Panasonic.rw2", "DNG.dng", "Minolta.mrw", "PhaseOne.iiq", "SigmaDP2.x3f"};
+    QDir().mkpath(folder);
+    QStringList files;
+    const qsizetype half = jpegs.size() / 2;
+    for (qsizetype i = 0; i < half; ++i) {
+        const QString jpeg = folder + QStringLiteral("/DSC_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFile::copy(jpegs.at(i), jpeg))
+            qFatal("cannot copy %s", qPrintable(jpegs.at(i)));
+        files << jpeg;
+    }
+    for (qsizetype i = 0; i < jpegs.size() - half; ++i) {
+        const QString source = QString::fromLatin1(raws[i % std::size(raws)]);
+        const QString stem = folder + QStringLiteral("/DSC_%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QString raw = copy_corpus_file(QStringLiteral("exiftool-raw/") + source,
+            stem + u'.' + QFileInfo(source).suffix().toUpper());
+        if (raw.isEmpty())
+            qFatal("the raw camera files of the corpus are missing");
+        write_file(stem + QStringLiteral(".xmp"), "<x:xmpmeta/>");
+        files << raw;
+    }
+    return files;
+}
+
 QString load_average()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -131,7 +165,11 @@ int main(int argc, char **argv)
     std::printf("%5s %12s %14s %16s %10s %16s\n", "round", "single (s)", "kept open (s)", "per batch (s)",
         "ratio", "per-batch ratio");
 
+    const QStringList mixed = make_mixed_folder(work.path() + QStringLiteral("/mixed"), files);
+
     std::vector<double> ratios;
+    std::vector<double> mixed_ratios;
+    std::vector<double> raw_cost_ratios;
     std::vector<double> per_batch_ratios;
     std::vector<double> cpu_ratios;
     for (int round = 1; round <= rounds; ++round) {
@@ -156,6 +194,20 @@ int main(int argc, char **argv)
         if (records != file_count || per_batch_records != file_count || rows != file_count)
             qFatal("expected %d records, got %d / %d (single process: %d rows)", file_count, records,
                 per_batch_records, rows);
+        int mixed_rows = 0;
+        int mixed_records = 0;
+        double mixed_single_cpu = 0;
+        double mixed_client_cpu = 0;
+        const double mixed_single = time_single_process(mixed, &mixed_rows, &mixed_single_cpu);
+        const double mixed_client
+            = time_client(mixed, true, checked.exiftool_version, &mixed_records, &mixed_client_cpu);
+        if (mixed_rows != file_count || mixed_records != file_count)
+            qFatal("mixed folder: expected %d records, got %d (single process: %d rows)", file_count, mixed_records,
+                mixed_rows);
+        mixed_ratios.push_back(mixed_client / mixed_single);
+        raw_cost_ratios.push_back(mixed_single / single);
+        std::printf("%5s %12.3f %14.3f %16s %10.3f   mixed raw + JPEG\n", "", mixed_single, mixed_client, "-",
+            mixed_client / mixed_single);
         ratios.push_back(client / single);
         per_batch_ratios.push_back(per_batch / single);
         cpu_ratios.push_back(client_cpu / single_cpu);
@@ -174,6 +226,13 @@ int main(int argc, char **argv)
     // Wall-clock ratios depend on how busy the machine's cores are; the CPU ratio does not.
     std::printf(
         "median CPU-time ratio (kept-open client's children / single process): %.3f\n", median(cpu_ratios));
+    const auto [mixed_low, mixed_high] = std::minmax_element(mixed_ratios.begin(), mixed_ratios.end());
+    const double mixed_result = median(mixed_ratios);
+    std::printf("mixed raw + JPEG folder, median ratio (kept-open client / single process): %.3f (min %.3f, max "
+                "%.3f)  target <= %.1f: %s\n",
+        mixed_result, *mixed_low, *mixed_high, kTarget, mixed_result <= kTarget ? "met" : "MISSED");
+    std::printf("single process, mixed folder / JPEG folder (cost per file of raw + JPEG against JPEG): %.3f\n",
+        median(raw_cost_ratios));
     std::printf("load average at the end: %s\n", qPrintable(load_average()));
-    return strict && result > kTarget ? 1 : 0;
+    return strict && (result > kTarget || mixed_result > kTarget) ? 1 : 0;
 }

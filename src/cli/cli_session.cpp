@@ -166,6 +166,7 @@ int CliSession::run_formats()
     };
     print_out_line(QStringLiteral("Photos: %1").arg(sorted(get_photo_extensions())));
     print_out_line(QStringLiteral("Videos: %1").arg(sorted(get_video_extensions())));
+    print_out_line(QStringLiteral("Sidecars (renamed with their media): %1").arg(sorted(get_sidecar_extensions())));
     return 0;
 }
 

@@ -14,6 +14,7 @@ using Json = nlohmann::ordered_json;
 const QString kUnchanged = QStringLiteral("Unchanged (already compliant)");
 const QString kMissingCaptureTime = QStringLiteral("missing capture time");
 const QString kInvalidName = QStringLiteral("name is not valid UTF-8");
+const QString kSidecarMark = QStringLiteral("  (sidecar)");
 
 // A JSON string literal, escaped exactly as the JSON library writes it.
 std::string json_string(const QString &text)
@@ -63,7 +64,10 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
             current_folder = folder;
         }
         const PreviewRow &row = listing.rows.at(i);
-        line(QStringLiteral("  %1  ->  %2").arg(row.original, row.new_name == row.original ? kUnchanged : row.new_name));
+        QString text = QStringLiteral("  %1  ->  %2").arg(row.original, row.new_name == row.original ? kUnchanged : row.new_name);
+        if (!row.sidecar_of.isEmpty())
+            text += kSidecarMark;
+        line(text);
     }
     const auto list_skipped = [&](const QStringList &paths, const QString &reason) {
         if (paths.isEmpty())
@@ -95,8 +99,12 @@ void write_preview_json(const PreviewListing &listing, bool success, const QStri
     out("  \"message\": " + json_string(message) + ",\n");
     write_array(out, "rows", listing.rows.size(), [&](qsizetype i) {
         const PreviewRow &row = listing.rows.at(i);
-        return "    {\n      \"folder\": " + json_string(row_folder(listing, i)) + ",\n      \"original\": "
-            + json_string(row.original) + ",\n      \"new\": " + json_string(row.new_name) + "\n    }";
+        std::string element = "    {\n      \"folder\": " + json_string(row_folder(listing, i))
+            + ",\n      \"original\": " + json_string(row.original) + ",\n      \"new\": " + json_string(row.new_name);
+        // A sidecar's row says so, and names the media file it follows.
+        if (!row.sidecar_of.isEmpty())
+            element += ",\n      \"sidecar\": true,\n      \"media\": " + json_string(row.sidecar_of);
+        return element + "\n    }";
     }, false);
     // The skipped files of every reason form one array.
     const qsizetype missing = listing.skipped_missing_capture_time.size();

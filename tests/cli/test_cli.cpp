@@ -108,8 +108,12 @@ private slots:
         QCOMPARE(version.exit_code, 0);
         QVERIFY(version.out.startsWith("vellamorine-cli "));
         const CliRun formats = run({"formats"});
-        QCOMPARE(formats.out, QByteArray("Photos: .bmp .gif .heic .heif .jpeg .jpg .png .tif .tiff\n"
-                                         "Videos: .avi .mkv .mov .mp4 .mpeg .mpg .webm\n"));
+        QCOMPARE(formats.out,
+                 QByteArray("Photos: .3fr .arw .avif .bmp .cr2 .cr3 .crw .dcr .dng .erf .gif .heic .heif .iiq .jpeg "
+                            ".jpg .jxl .kdc .mrw .nef .nrw .orf .pef .png .raf .raw .rw2 .rwl .sr2 .srf .srw .tif "
+                            ".tiff .webp .x3f\n"
+                            "Videos: .3g2 .3gp .avi .m2ts .m4v .mkv .mov .mp4 .mpeg .mpg .mts .webm\n"
+                            "Sidecars (renamed with their media): .aae .srt .thm .xmp\n"));
     }
 
     // The second run of the same folder reads nothing from ExifTool; --no-cache leaves the cache alone

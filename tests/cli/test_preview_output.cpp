@@ -38,8 +38,13 @@ std::string whole_document(const PreviewListing &listing, bool success, const QS
     Json rows = Json::array();
     for (qsizetype i = 0; i < listing.rows.size(); ++i) {
         const QString folder = i < listing.records.size() ? listing.records.at(i)->File.section(u'/', 0, -2) : QString();
-        rows.push_back(Json{{"folder", utf8(folder)}, {"original", utf8(listing.rows.at(i).original)},
-            {"new", utf8(listing.rows.at(i).new_name)}});
+        Json row{{"folder", utf8(folder)}, {"original", utf8(listing.rows.at(i).original)},
+            {"new", utf8(listing.rows.at(i).new_name)}};
+        if (!listing.rows.at(i).sidecar_of.isEmpty()) {
+            row["sidecar"] = true;
+            row["media"] = utf8(listing.rows.at(i).sidecar_of);
+        }
+        rows.push_back(row);
     }
     result["rows"] = rows;
     Json skipped = Json::array();
@@ -96,8 +101,9 @@ private slots:
                                                   << QStringList{} << 0 << false;
         QTest::newRow("a rename with actions") << QStringList{"/p/a.jpg", "/p/b.jpg"} << QStringList{"1.jpg", "2.jpg"}
                                                << QStringList{"/p/c.jpg"} << QStringList{} << 2 << false;
-        QTest::newRow("unreadable folders, a name too long, a rollback that left a file renamed")
-            << QStringList{"/p/a.jpg", "/p/b.jpg"} << QStringList{"1.jpg", "2.jpg"} << QStringList{"/p/c.jpg"}
+        QTest::newRow("a sidecar row, unreadable folders, a name too long, a rollback that left a file renamed")
+            << QStringList{"/p/a.jpg", "/p/a.xmp", "/p/b.jpg"} << QStringList{"1.jpg", "1.xmp", "2.jpg"}
+            << QStringList{"/p/c.jpg"}
             << QStringList{"/p/caf\\xE9.jpg"} << 2 << true;
     }
 
@@ -114,8 +120,12 @@ private slots:
             entries = {{QStringLiteral("/p/locked"), QStringLiteral("folder cannot be read")},
                 {QStringLiteral("/p/long.jpg"), QStringLiteral("name too long for the file system")}};
         PreviewRows rows;
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            rows.append({paths.at(i).section(u'/', -1), new_names.at(i)});
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            // A sidecar's row names the media file of the row before it.
+            const bool sidecar = paths.at(i).endsWith(QLatin1String(".xmp"));
+            rows.append({paths.at(i).section(u'/', -1), new_names.at(i),
+                sidecar ? rows.constLast().original : QString()});
+        }
         const FileInfoList records = records_in(paths);
         const PreviewListing listing{rows, records, missing, invalid, entries};
         ActionList actions;
@@ -170,7 +180,10 @@ private slots:
             << QStringLiteral("Skipped (missing capture time):\n  /p/x.jpg\n");
         QTest::newRow("control characters escaped, skipped entries by reason")
             << QStringList{"/p/A/\x1b[2Ja.jpg"} << QStringList{"1\r.jpg"} << QStringList{} << QStringList{} << true
-            << QStringLiteral("/p/A:\n  \\x1b[2Ja.jpg  ->  1\\r.jpg\n\nSkipped (folder cannot be read):\n  /p/A/locked\n");
+            << QStringLiteral("/p/A:\n  \\x1B[2Ja.jpg  ->  1\\r.jpg\n\nSkipped (folder cannot be read):\n  /p/A/locked\n");
+        QTest::newRow("a sidecar row is marked")
+            << QStringList{"/p/A/a.jpg", "/p/A/a.xmp"} << QStringList{"1.jpg", "1.xmp"} << QStringList{}
+            << QStringList{} << false << QStringLiteral("/p/A:\n  a.jpg  ->  1.jpg\n  a.xmp  ->  1.xmp  (sidecar)\n");
     }
 
     void text_lists_rows_by_folder_then_the_skipped_files()
@@ -182,8 +195,11 @@ private slots:
         QFETCH(bool, with_entries);
         QFETCH(QString, expected);
         PreviewRows rows;
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            rows.append({paths.at(i).section(u'/', -1), new_names.at(i)});
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const bool sidecar = paths.at(i).endsWith(QLatin1String(".xmp"));
+            rows.append({paths.at(i).section(u'/', -1), new_names.at(i),
+                sidecar ? rows.constLast().original : QString()});
+        }
         const FileInfoList records = records_in(paths);
         std::string written;
         const SkippedEntries entries{{QStringLiteral("/p/A/locked"), QStringLiteral("folder cannot be read")}};

@@ -20,6 +20,15 @@ QString name_of(const QString &path)
     return ren_media_base_name(path);
 }
 
+QString join_path(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
+        return folder + name;
+    return folder + QDir::separator() + name;
+}
+
 // A path is taken when anything is there, a dangling link included.
 bool path_taken(const QString &path)
 {
@@ -50,6 +59,10 @@ private:
 
     bool is_pending_source(const QString &key) const { return m_op_of.contains(key); }
     bool is_blocked(int op) const { return !m_ops[op].dst.isEmpty() && is_pending_source(m_dst_norm[op]); }
+    int leader_of(int op) const;
+    bool waits_for_leader(int op) const;
+    // false when the operation does not run now: it waits, or stays because its leader moved nothing
+    bool follow_leader(const QString &key, int op);
     void reserve(const QString &name);
     void release(const QString &name);
     void add_pending(const QString &key, int op);
@@ -72,6 +85,10 @@ private:
     const int m_total;
 
     QList<QString> m_dst_norm;               // normalised dst of each operation
+    QList<QString> m_planned_stem;           // stem of each operation's target as planned
+    QList<bool> m_finished;                  // the operation has left the pending map
+    QList<bool> m_moved;                     // the operation renamed its file to its target
+    QHash<QString, int> m_index_of_id;       // operation id -> operation, for the steps that follow one
     QHash<QString, int> m_op_of;             // pending source key -> operation
     QHash<QString, qint64> m_order_of;       // pending source key -> position in pending order
     std::map<qint64, QString> m_order;       // pending order
@@ -162,9 +179,16 @@ ExecutionResult Execution::run(int no_action_count)
 {
     m_done = no_action_count;
     m_dst_norm.resize(m_ops.size());
+    m_planned_stem.resize(m_ops.size());
+    m_finished.fill(false, m_ops.size());
+    m_moved.fill(false, m_ops.size());
     for (int i = 0; i < m_ops.size(); ++i) {
         RenameOp &op = m_ops[i];
+        if (!m_index_of_id.contains(op.id))
+            m_index_of_id.insert(op.id, i);
+        m_planned_stem[i] = ren_media_split_ext(name_of(op.dst)).first;
         if (op.src.isEmpty()) {
+            m_finished[i] = true;
             if (!m_counted_ids.contains(op.id)) {
                 m_counted_ids.insert(op.id);
                 ++m_done;
@@ -247,6 +271,8 @@ void Execution::run_operation(const QString &key)
     RenameOp &op = m_ops[index];
     if (op.src.isEmpty() || op.dst.isEmpty())
         return finish(key);
+    if (!op.follows.isEmpty() && !follow_leader(key, index))
+        return;
     const std::optional<PathStatus> source = planned_source(op);
     if (!source)
         return finish(key);
@@ -277,6 +303,7 @@ void Execution::run_operation(const QString &key)
         else
             log(QStringLiteral("Renamed [index %1]: %2 -> %3").arg(op.index_string, name_of(op.src), name_of(op.dst)));
         ++m_renamed;
+        m_moved[index] = true;
     } else {
         error(QStringLiteral("[%1] Error: failed to rename file %2: %3")
                   .arg(engine::log_timestamp(), name_of(op.src), failure));
@@ -327,6 +354,7 @@ void Execution::finish(const QString &key)
     if (index < 0)
         return;
     const RenameOp &op = m_ops[index];
+    m_finished[index] = true;
     remove_pending(key);
     if (!op.dst.isEmpty())
         release(m_dst_norm[index]);
@@ -343,10 +371,65 @@ void Execution::finish(const QString &key)
     report_progress();
 }
 
+int Execution::leader_of(int op) const
+{
+    const QString &follows = m_ops[op].follows;
+    if (follows.isEmpty())
+        return -1;
+    const int leader = m_index_of_id.value(follows, -1);
+    return leader == op ? -1 : leader;
+}
+
+bool Execution::waits_for_leader(int op) const
+{
+    const int leader = leader_of(op);
+    return leader >= 0 && !m_finished[leader];
+}
+
+bool Execution::follow_leader(const QString &key, int index)
+{
+    const int leader = leader_of(index);
+    if (leader < 0)
+        return true;
+    RenameOp &op = m_ops[index];
+    const RenameOp &lead = m_ops[leader];
+    if (!m_finished[leader]) {
+        m_waiting[norm(lead.src)].append(key);
+        return false;
+    }
+    if (!m_moved[leader]) {
+        // Its file kept its name, so this one keeps its own and the two still match.
+        log(QStringLiteral("Kept: %1 (%2 was not renamed)").arg(name_of(op.src), name_of(lead.src)));
+        finish(key);
+        return false;
+    }
+    const QString &planned = m_planned_stem[leader];
+    const QString final_stem = ren_media_split_ext(name_of(lead.dst)).first;
+    const QString name = name_of(op.dst);
+    if (final_stem == planned || !name.startsWith(planned))
+        return true;
+    release(m_dst_norm[index]);
+    op.dst = join_path(ren_media_parent_path(op.dst), final_stem + name.mid(planned.size()));
+    m_dst_norm[index] = norm(op.dst);
+    reserve(m_dst_norm[index]);
+    if (is_blocked(index)) {
+        m_waiting[m_dst_norm[index]].append(key);
+        return false;
+    }
+    return true;
+}
+
 void Execution::break_cycle()
 {
-    // Every pending operation waits for a name another one still holds: park the first one.
-    const QString key = m_order.begin()->second;
+    // Every pending operation waits for a name another one still holds: park the first one that
+    // does not merely wait for the step it follows.
+    QString key = m_order.begin()->second;
+    for (const auto &[order, candidate] : m_order) {
+        if (!waits_for_leader(m_op_of.value(candidate))) {
+            key = candidate;
+            break;
+        }
+    }
     const int index = m_op_of.value(key);
     RenameOp &op = m_ops[index];
     if (op.src.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "engine/safe_rename.h"
 #include "naming/rules.h"
+#include "naming/shot_units.h"
+#include "selection/media_formats.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,13 +76,15 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
                                                    const NameBuilder &generate_new_filename)
 {
     RenamePlan plan;
-    plan.total_files = static_cast<int>(unique_files_with_metadata.size());
     // At most one step per record; reserved once instead of grown (and over-grown) step by step.
     plan.ops.reserve(unique_files_with_metadata.size());
     m_index_texts.clear();
     m_skipped.clear();
+    m_sidecars = SidecarFinder();
+    m_sidecar_steps = 0;
 
-    const QList<FileInfoList> units = ren_media_build_live_photo_units(unique_files_with_metadata);
+    // A raw file and its still, and a Live Photo's still and video, share one index.
+    const QList<FileInfoList> units = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
     QList<FileInfoList> real_units;
     QList<FileInfoList> folder_units;
     std::optional<QString> current_day;
@@ -105,6 +109,8 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     if (current_day && !plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
         return std::nullopt;
 
+    // Sidecars that move are files of the run too: they count in its totals.
+    plan.total_files = static_cast<int>(unique_files_with_metadata.size()) + m_sidecar_steps;
     plan.no_action_count = std::max(0, plan.total_files - static_cast<int>(plan.ops.size()));
     m_index_texts.clear();
     plan.skipped = m_skipped;
@@ -172,6 +178,17 @@ bool RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
         log(QStringLiteral("⚠️ Skipped: %1: %2").arg(kNameTooLong, record.File));
         return true;
     }
-    ops.append(RenameOp{source_norm, index_text, record.File, target, source.identity.device, source.identity.inode});
+    ops.append(RenameOp{source_norm, index_text, record.File, target, source.identity.device, source.identity.inode, {}});
+    for (const QString &sidecar : m_sidecars.sidecars_of(record.File)) {
+        const QString sidecar_target = join_path(folder, sidecar_new_name(ren_media_base_name(sidecar), current_name, new_name));
+        const QString sidecar_norm = m_norm_path(sidecar);
+        if (m_norm_path(sidecar_target) == sidecar_norm)
+            continue;
+        // A sidecar is moved only if it is still the file that was found beside its media.
+        const FileIdentity sidecar_identity = path_status(sidecar).identity;
+        ops.append(RenameOp{sidecar_norm, index_text, sidecar, sidecar_target, sidecar_identity.device,
+                            sidecar_identity.inode, source_norm});
+        ++m_sidecar_steps;
+    }
     return true;
 }

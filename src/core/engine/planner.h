@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/app_types.h"
+#include "selection/sidecar_files.h"
 
 #include <QHash>
 #include <QString>
@@ -8,10 +9,11 @@
 #include <functional>
 #include <optional>
 
-// Turns the sorted, deduplicated records of a run into numbered rename operations, day by day.
-// Reads the disk only to see whether a source still exists (and which file it is) and how long a
-// name its folder holds; renames nothing. A file whose new name would be too long keeps its name
-// and is listed in the plan's skipped files.
+// Turns the sorted, deduplicated records of a run into numbered rename operations, day by day; the
+// sidecars of a renamed file follow it, each in a step of its own right after the file's step.
+// Reads the disk only to see whether a source still exists (and which file it is), which sidecars a
+// folder holds and how long a name its folder holds; renames nothing. A file whose new name would be
+// too long keeps its name and is listed in the plan's skipped files.
 class RenamePlanner
 {
 public:
@@ -43,6 +45,8 @@ private:
     SkippedEntries m_skipped;
     QString m_limit_folder;
     qsizetype m_name_limit = 255;
+    SidecarFinder m_sidecars; // fresh for every plan
+    int m_sidecar_steps = 0;
 };
 
 // The reason a file whose new name would not fit the file system keeps its name.

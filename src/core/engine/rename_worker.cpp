@@ -300,15 +300,23 @@ bool RenameWorker::generate_preview()
     const std::optional<PlanSignature> signature = _build_plan_signature();
     const bool keep_plan = signature && keep_preview_plan;
     QHash<QString, QString> new_name_of;
+    QHash<QString, QList<std::pair<QString, QString>>> sidecars_of; // media id -> (name, new name)
     new_name_of.reserve(plan->ops.size());
+    const int row_count = plan->total_files;
     if (keep_plan) {
-        for (const RenameOp &op : std::as_const(plan->ops))
-            new_name_of.insert(op.id, ren_media_base_name(op.dst));
+        for (const RenameOp &op : std::as_const(plan->ops)) {
+            if (op.follows.isEmpty())
+                new_name_of.insert(op.id, ren_media_base_name(op.dst));
+            else
+                sidecars_of[op.follows].append({ren_media_base_name(op.src), ren_media_base_name(op.dst)});
+        }
     } else {
         // From the last step back, so the step that came last keeps its name as it would in order.
         while (!plan->ops.isEmpty()) {
             const RenameOp &op = plan->ops.constLast();
-            if (!new_name_of.contains(op.id))
+            if (!op.follows.isEmpty())
+                sidecars_of[op.follows].prepend({ren_media_base_name(op.src), ren_media_base_name(op.dst)});
+            else if (!new_name_of.contains(op.id))
                 new_name_of.insert(op.id, ren_media_base_name(op.dst));
             plan->ops.removeLast();
         }
@@ -328,20 +336,30 @@ bool RenameWorker::generate_preview()
     plan.reset();
 
     PreviewRows rows;
-    rows.reserve(records.size());
+    rows.reserve(row_count);
+    FileInfoList row_records;
+    row_records.reserve(row_count);
     const qsizetype total = records.size();
     for (qsizetype i = 0; i < total; ++i) {
         if (stop_requested())
             return _emit_cancel_and_return_false();
         const FileInfoPtr &record = records.at(i);
         const QString original = ren_media_base_name(record->File);
-        rows.append({original, new_name_of.value(_norm_path(record->File), original)});
+        const QString id = _norm_path(record->File);
+        rows.append({original, new_name_of.value(id, original)});
+        row_records.append(record);
+        // Each sidecar that moves with the file gets a row of its own right below it.
+        for (const auto &[name, new_name] : sidecars_of.value(id)) {
+            rows.append({name, new_name, original});
+            row_records.append(record);
+        }
         emit_progress(95 + int((i + 1) * 5 / total));
     }
     new_name_of.clear();
+    sidecars_of.clear();
 
     preview_plan_cache = std::move(cache);
-    preview_records = records;
+    preview_records = row_records;
     emit preview_ready(rows);
     emit_progress(100);
     return true;
@@ -412,7 +430,10 @@ bool RenameWorker::process_files()
         return false;
     }
     emit log_message(QStringLiteral("--- Index processing completed: %1 ---").arg(local_timestamp()));
-    emit log_message(QStringLiteral("Total processed: %1, renamed: %2").arg(records.size()).arg(processed_count));
+    // The sidecars that moved count as files of the run.
+    emit log_message(QStringLiteral("Total processed: %1, renamed: %2")
+                         .arg(std::max<qsizetype>(records.size(), total_files))
+                         .arg(processed_count));
     _finalize_undo_log();
     emit_progress(100);
     return true;

@@ -25,9 +25,11 @@ class RenamePlanner;
 class RenameExecutor;
 
 // One row of a preview. `new_name` is the plan's name, equal to `original` when the file keeps it.
+// A sidecar's row comes right after its media file's row and names that file in `sidecar_of`.
 struct PreviewRow {
     QString original;
     QString new_name;
+    QString sidecar_of = {};
 };
 using PreviewRows = QList<PreviewRow>;
 
@@ -127,7 +129,7 @@ public:
     // rows lets the plan go as soon as the rows are made).
     bool keep_preview_plan = true;
     // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
-    // rows still need their folders).
+    // rows still need their folders); a sidecar's row holds its media file's record.
     FileInfoList preview_records;
 
     bool check_exiftool();

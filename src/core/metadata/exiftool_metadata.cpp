@@ -120,8 +120,10 @@ std::optional<LocalDateTime> parse_layout(const QString &text, const Layout &lay
 
 const QStringList &duration_suffixes()
 {
-    static const QStringList suffixes
-        = { QStringLiteral(".mov"), QStringLiteral(".mp4"), QStringLiteral(".avi"), QStringLiteral(".mkv") };
+    // Phone and camcorder formats (3GP, M4V, AVCHD) carry their length like the others.
+    static const QStringList suffixes = { QStringLiteral(".mov"), QStringLiteral(".mp4"), QStringLiteral(".avi"),
+        QStringLiteral(".mkv"), QStringLiteral(".3g2"), QStringLiteral(".3gp"), QStringLiteral(".m2ts"),
+        QStringLiteral(".m4v"), QStringLiteral(".mts") };
     return suffixes;
 }
 

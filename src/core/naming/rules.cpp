@@ -1,5 +1,7 @@
 #include "naming/rules.h"
 
+#include "naming/shot_units.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -526,73 +528,8 @@ QString ren_media_fallback_manual_date_event(const QString &folder_name)
 
 QList<FileInfoList> ren_media_build_live_photo_units(const FileInfoList &file_infos)
 {
-    static const QStringList kStillSuffixes = {QStringLiteral(".jpg"), QStringLiteral(".heic"),
-                                               QStringLiteral(".jpeg")};
-    const auto suffix_of = [](const FileInfoPtr &info) {
-        return ren_media_split_ext(ren_media_base_name(info->File)).second.toLower();
-    };
-    const auto pairing_key = [](const FileInfoPtr &info) {
-        const QString name = ren_media_base_name(info->File);
-        const QString token = ren_media_extract_original_token(name, ren_media_split_ext(name).first);
-        return ren_media_norm_path(ren_media_parent_path(info->File)) + QChar(0) + token;
-    };
-
-    QList<FileInfoList> units;
-    int day_start = 0;
-    while (day_start < file_infos.size()) {
-        int day_end = day_start + 1;
-        while (day_end < file_infos.size() && file_infos.at(day_end)->DateOnly == file_infos.at(day_start)->DateOnly)
-            ++day_end;
-
-        QHash<QString, FileInfoList> groups;
-        QList<QString> keys(day_end - day_start);
-        for (int i = day_start; i < day_end; ++i) {
-            const FileInfoPtr &info = file_infos.at(i);
-            if (info->File.isEmpty())
-                continue;
-            keys[i - day_start] = pairing_key(info);
-            groups[keys[i - day_start]].append(info);
-        }
-        // A key becomes a pair only for exactly one still and one .mov video.
-        QHash<QString, FileInfoList> pairs;
-        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-            if (it.value().size() != 2)
-                continue;
-            const FileInfoPtr &a = it.value().at(0);
-            const FileInfoPtr &b = it.value().at(1);
-            const QString sa = suffix_of(a);
-            const QString sb = suffix_of(b);
-            if (kStillSuffixes.contains(sa) && sb == QLatin1String(".mov"))
-                pairs.insert(it.key(), {a, b});
-            else if (kStillSuffixes.contains(sb) && sa == QLatin1String(".mov"))
-                pairs.insert(it.key(), {b, a});
-        }
-
-        QSet<QString> placed;
-        for (int i = day_start; i < day_end; ++i) {
-            const FileInfoPtr &info = file_infos.at(i);
-            if (info->File.isEmpty()) {
-                units.append({info});
-                continue;
-            }
-            const QString norm = ren_media_norm_path(info->File);
-            if (placed.contains(norm))
-                continue;
-            const auto pair = pairs.constFind(keys.at(i - day_start));
-            if (pair != pairs.constEnd()) {
-                for (const FileInfoPtr &member : *pair) {
-                    member->IsLivePhoto = true;
-                    placed.insert(ren_media_norm_path(member->File));
-                }
-                units.append(*pair);
-            } else {
-                placed.insert(norm);
-                units.append({info});
-            }
-        }
-        day_start = day_end;
-    }
-    return units;
+    // A Live Photo is the shot of one still and its video.
+    return ren_media_build_shot_units(file_infos, ren_media_live_photo_role);
 }
 
 long long ren_media_compute_fallback_start_index(long long max_real_index, int daily_index_digits, long long block)

@@ -62,6 +62,10 @@ struct RenameOp {
     // made only on that file.
     quint64 src_device = 0;
     quint64 src_inode = 0;
+    // The id of the step this one follows (a sidecar after its media file), or empty. Such a step
+    // runs only once that step has renamed its file, and its target, which begins with the stem
+    // planned for that step, takes the stem that step really got ("__DUP1" included).
+    QString follows = {};
 };
 
 // A file left as it is, with the reason ("name too long for the file system", ...).

@@ -263,33 +263,6 @@ MediaFileScan scan_media_files(const QString &folder, const QSet<QString> &exten
     return scan;
 }
 
-const QSet<QString> &get_photo_extensions()
-{
-    static const QSet<QString> set = {".bmp", ".gif", ".heic", ".heif", ".jpeg", ".jpg", ".png", ".tif", ".tiff"};
-    return set;
-}
-
-const QSet<QString> &get_video_extensions()
-{
-    static const QSet<QString> set = {".avi", ".mkv", ".mov", ".mp4", ".mpeg", ".mpg", ".webm"};
-    return set;
-}
-
-const QSet<QString> &get_supported_extensions()
-{
-    static const QSet<QString> set = get_photo_extensions() | get_video_extensions();
-    return set;
-}
-
-const QSet<QString> &get_extensions_for_filter(const QString &format_filter)
-{
-    if (format_filter == QLatin1String("photo"))
-        return get_photo_extensions();
-    if (format_filter == QLatin1String("video"))
-        return get_video_extensions();
-    return get_supported_extensions();
-}
-
 QString media_extension_of(const QString &path)
 {
     return ren_media_split_ext(ren_media_base_name(path)).second.toLower();

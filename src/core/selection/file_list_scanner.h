@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/skipped_file.h"
+#include "selection/media_formats.h"
 
 #include <QSet>
 #include <QString>
@@ -9,13 +10,6 @@
 
 #include <functional>
 #include <utility>
-
-// Photo and video extensions, lower case with their leading dot.
-const QSet<QString> &get_photo_extensions();
-const QSet<QString> &get_video_extensions();
-const QSet<QString> &get_supported_extensions();
-// "photo" and "video" give their sets; any other filter gives every supported extension.
-const QSet<QString> &get_extensions_for_filter(const QString &format_filter);
 
 // Lower-case extension of the last path component, or empty when it has none.
 QString media_extension_of(const QString &path);

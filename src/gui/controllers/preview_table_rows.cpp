@@ -6,6 +6,8 @@
 
 #include "dialogs/preview_row_dialogs.h"
 #include "naming/rules.h"
+#include "naming/shot_units.h"
+#include "selection/file_list_scanner.h"
 #include "window/media_renamer_app.h"
 
 #include <QApplication>
@@ -17,8 +19,57 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QSet>
 #include <QStatusBar>
 #include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+// The sidecars listed right below a media file's row, the media file of a sidecar's row, and the
+// files that share the row's index as one raw + still shot.
+PreviewRowLinks links_for_row(
+    const PreviewRows &rows, const FileInfoList &records, int row, const std::optional<FileInfo> &record)
+{
+    PreviewRowLinks links;
+    const PreviewRow &data = rows.at(row);
+    if (!data.sidecar_of.isEmpty()) {
+        links.sidecar_of = data.sidecar_of;
+        return links;
+    }
+    for (qsizetype next = row + 1; next < rows.size() && rows.at(next).sidecar_of == data.original; ++next)
+        links.sidecars.append({rows.at(next).original, rows.at(next).new_name});
+    if (!record)
+        return links;
+
+    // Only the records of the row's folder and day can share its index.
+    const QString folder = ren_media_norm_path(ren_media_parent_path(record->File));
+    FileInfoList day;
+    QSet<const FileInfo *> seen;
+    for (const FileInfoPtr &candidate : records) {
+        if (!candidate || seen.contains(candidate.get()) || candidate->DateOnly != record->DateOnly
+            || ren_media_norm_path(ren_media_parent_path(candidate->File)) != folder)
+            continue;
+        seen.insert(candidate.get());
+        day.append(candidate);
+    }
+    for (const ShotUnit &unit : ren_media_group_shots(day, shot_role_of_extension)) {
+        const bool ours = std::any_of(unit.members.cbegin(), unit.members.cend(),
+                                      [&](const FileInfoPtr &member) { return member->File == record->File; });
+        const bool has_raw = std::any_of(unit.members.cbegin(), unit.members.cend(), [](const FileInfoPtr &member) {
+            return get_raw_extensions().contains(media_extension_of(member->File));
+        });
+        if (!ours || !has_raw)
+            continue;
+        for (const FileInfoPtr &member : unit.members)
+            links.shot_members.append(ren_media_base_name(member->File));
+        break;
+    }
+    return links;
+}
+
+} // namespace
 
 PreviewTableController::RowNames PreviewTableController::row_names(int row) const
 {
@@ -54,7 +105,11 @@ std::optional<FileInfo> PreviewTableController::preview_record_for_row(int row) 
 void PreviewTableController::open_preview_row_details(int row)
 {
     const RowNames names = row_names(row);
-    PreviewRowDetailsDialog dialog(&app, names.original, names.new_name, preview_record_for_row(row));
+    const std::optional<FileInfo> record = preview_record_for_row(row);
+    const PreviewRowLinks links = row >= 0 && row < app.preview_data.size()
+        ? links_for_row(app.preview_data, app.preview_records, row, record)
+        : PreviewRowLinks();
+    PreviewRowDetailsDialog dialog(&app, names.original, names.new_name, record, links);
     dialog.exec();
 }
 

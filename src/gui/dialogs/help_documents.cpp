@@ -270,6 +270,13 @@ QString build_overview_html()
             {"Useful markers are appended automatically",
                 QStringLiteral("panorama files can get %1, Live Photos can get %2, and videos can include duration as %3.")
                     .arg(mono(QStringLiteral("___PANO")), mono(QStringLiteral("___LIVE")), mono(QStringLiteral("___HHMMSS")))},
+            {"Raw files and sidecars stay together",
+                QStringLiteral("a raw file and its JPEG or HEIC (%1 and %2) share one index like a Live Photo, and "
+                               "sidecars (%3, %4, %5, %6) are renamed with their photo or video, so edits are never "
+                               "left behind.")
+                    .arg(mono(QStringLiteral("DSC_0042.NEF")), mono(QStringLiteral("DSC_0042.JPG")),
+                        mono(QStringLiteral(".xmp")), mono(QStringLiteral(".aae")), mono(QStringLiteral(".thm")),
+                        mono(QStringLiteral(".srt")))},
             {"Preview comes before rename",
                 QStringLiteral("you inspect the result first, then apply changes, with rollback attempted automatically "
                                "if something fails.")},

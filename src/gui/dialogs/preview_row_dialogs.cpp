@@ -134,6 +134,18 @@ QStringList preview_row_reasons(const FileInfo &record)
     return lines;
 }
 
+QStringList preview_row_link_lines(const PreviewRowLinks &links)
+{
+    QStringList lines;
+    if (!links.sidecar_of.isEmpty())
+        lines << QStringLiteral("Sidecar of %1: renamed with it, so it keeps matching its new name").arg(links.sidecar_of);
+    if (links.shot_members.size() > 1)
+        lines << QStringLiteral("Shot: %1 share one index").arg(links.shot_members.join(QStringLiteral(", ")));
+    for (const auto &[name, new_name] : links.sidecars)
+        lines << QStringLiteral("Sidecar: %1 → %2").arg(name, new_name);
+    return lines;
+}
+
 bool preview_row_has_picture_format(const QString &path)
 {
     static const QStringList suffixes = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
@@ -141,8 +153,8 @@ bool preview_row_has_picture_format(const QString &path)
     return suffixes.contains(QFileInfo(path).suffix().toLower());
 }
 
-PreviewRowDetailsDialog::PreviewRowDetailsDialog(
-    QWidget *parent, const QString &original, const QString &new_name, const std::optional<FileInfo> &record)
+PreviewRowDetailsDialog::PreviewRowDetailsDialog(QWidget *parent, const QString &original, const QString &new_name,
+    const std::optional<FileInfo> &record, const PreviewRowLinks &links)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Preview details"));
@@ -160,9 +172,11 @@ PreviewRowDetailsDialog::PreviewRowDetailsDialog(
     new_label->setBuddy(m_new);
     layout->addWidget(m_new, 1);
 
-    if (record) {
+    QStringList reasons = record ? preview_row_reasons(*record) : QStringList();
+    reasons += preview_row_link_lines(links);
+    if (!reasons.isEmpty()) {
         auto *why_row = new QHBoxLayout;
-        m_reasons = new QLabel(preview_row_reasons(*record).join(QLatin1Char('\n')));
+        m_reasons = new QLabel(reasons.join(QLatin1Char('\n')));
         m_reasons->setTextFormat(Qt::PlainText);
         m_reasons->setWordWrap(true);
         m_reasons->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -172,7 +186,7 @@ PreviewRowDetailsDialog::PreviewRowDetailsDialog(
         m_picture_label->setVisible(false);
         why_row->addWidget(m_picture_label, 0, Qt::AlignTop);
         layout->addLayout(why_row);
-        if (preview_row_has_picture_format(record->File))
+        if (record && preview_row_has_picture_format(record->File))
             start_picture_load(record->File);
     }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPlainTextEdit;
@@ -15,6 +16,17 @@ class QPlainTextEdit;
 // The lines that tell why a preview row got its name: the capture time used and where it came
 // from, Live Photo pairing, panorama, video length and camera make.
 QStringList preview_row_reasons(const FileInfo &record);
+
+// What ties a row to other rows: the files of its raw + still shot, the sidecars that are renamed
+// with it, or, on a sidecar's own row, its media file.
+struct PreviewRowLinks {
+    QStringList shot_members;                    // every file of the shot, this one included
+    QList<std::pair<QString, QString>> sidecars; // (name, new name)
+    QString sidecar_of;
+};
+
+// The lines of the details dialog that tell of these ties; empty when there are none.
+QStringList preview_row_link_lines(const PreviewRowLinks &links);
 
 // Whether the details dialog tries to show a picture of this file: only formats Qt reads itself.
 bool preview_row_has_picture_format(const QString &path);
@@ -28,7 +40,7 @@ class PreviewRowDetailsDialog final : public QDialog
 public:
     // `record` is the record behind the row, when the window still holds it.
     PreviewRowDetailsDialog(QWidget *parent, const QString &original, const QString &new_name,
-        const std::optional<FileInfo> &record = std::nullopt);
+        const std::optional<FileInfo> &record = std::nullopt, const PreviewRowLinks &links = {});
 
     QString reasons_text() const;
     // The picture once it has been read (null until then, and for files without one).

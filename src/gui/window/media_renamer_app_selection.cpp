@@ -23,9 +23,9 @@
 
 namespace {
 
+// Every supported extension in both letter cases: some dialogs match the patterns exactly.
 const QString MEDIA_FILE_DIALOG_FILTER
-    = QStringLiteral("Media Files (*.avi *.bmp *.gif *.heic *.heif *.jpeg *.jpg *.mkv *.mov *.mp4 *.mpeg "
-                     "*.mpg *.png *.tif *.tiff *.webm);;All Files (*)");
+    = QStringLiteral("Media Files (%1);;All Files (*)").arg(media_dialog_patterns());
 
 QString empty_list_hint(const QString &format_filter)
 {

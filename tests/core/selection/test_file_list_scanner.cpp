@@ -19,9 +19,9 @@ private slots:
 
     void extension_sets()
     {
-        QCOMPARE(get_photo_extensions().size(), 9);
-        QCOMPARE(get_video_extensions().size(), 7);
-        QCOMPARE(get_supported_extensions().size(), 16);
+        QCOMPARE(get_photo_extensions().size(), 35); // 12 stills and 23 raw formats
+        QCOMPARE(get_video_extensions().size(), 12);
+        QCOMPARE(get_supported_extensions().size(), 47);
         QCOMPARE(get_extensions_for_filter(QStringLiteral("photo")), get_photo_extensions());
         QCOMPARE(get_extensions_for_filter(QStringLiteral("video")), get_video_extensions());
         QCOMPARE(get_extensions_for_filter(QStringLiteral("Photos")), get_supported_extensions());

@@ -114,12 +114,17 @@ private slots:
             << "Supported Media Formats"
             << "Supported Media Formats"
             << QStringList { "Supported media formats are detected by file extension.", "",
-                   "Photos: .bmp, .gif, .heic, .heif, .jpeg, .jpg, .png, .tif, .tiff",
-                   "Videos: .avi, .mkv, .mov, .mp4, .mpeg, .mpg, .webm", "",
-                   "All supported: .avi, .bmp, .gif, .heic, .heif, .jpeg, .jpg, .mkv, .mov, .mp4, .mpeg, "
-                   ".mpg, "
-                   ".png, .tif, .tiff, .webm",
-                   "", "Common sources:" }
+                   "Photos: .3fr, .arw, .avif, .bmp, .cr2, .cr3, .crw, .dcr, .dng, .erf, .gif, .heic, .heif, "
+                   ".iiq, .jpeg, .jpg, .jxl, .kdc, .mrw, .nef, .nrw, .orf, .pef, .png, .raf, .raw, .rw2, .rwl, "
+                   ".sr2, .srf, .srw, .tif, .tiff, .webp, .x3f",
+                   "Raw photos among them: .3fr, .arw, .cr2, .cr3, .crw, .dcr, .dng, .erf, .iiq, .kdc, .mrw, "
+                   ".nef, .nrw, .orf, .pef, .raf, .raw, .rw2, .rwl, .sr2, .srf, .srw, .x3f",
+                   "Videos: .3g2, .3gp, .avi, .m2ts, .m4v, .mkv, .mov, .mp4, .mpeg, .mpg, .mts, .webm", "",
+                   "All supported: .3fr, .3g2, .3gp, .arw, .avi, .avif, .bmp, .cr2, .cr3, .crw, .dcr, .dng, "
+                   ".erf, .gif, .heic, .heif, .iiq, .jpeg, .jpg, .jxl, .kdc, .m2ts, .m4v, .mkv, .mov, .mp4, "
+                   ".mpeg, .mpg, .mrw, .mts, .nef, .nrw, .orf, .pef, .png, .raf, .raw, .rw2, .rwl, .sr2, .srf, "
+                   ".srw, .tif, .tiff, .webm, .webp, .x3f",
+                   "", "Sidecars, renamed with their media file: .aae, .srt, .thm, .xmp", "", "Common sources:" }
             << "- Folder-date fallback works only when the folder name starts with YYYYMMDD___.";
     }
 

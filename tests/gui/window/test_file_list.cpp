@@ -344,10 +344,13 @@ private slots:
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().title, QStringLiteral("Select media files"));
         QVERIFY(calls.first().start_dir.isEmpty());
-        QCOMPARE(calls.first().filters,
-            QStringLiteral(
-                "Media Files (*.avi *.bmp *.gif *.heic *.heif *.jpeg *.jpg *.mkv *.mov *.mp4 *.mpeg "
-                "*.mpg *.png *.tif *.tiff *.webm);;All Files (*)"));
+        // Every supported extension in both letter cases, raw files included.
+        const QString filters = calls.first().filters;
+        QVERIFY2(filters.startsWith(QStringLiteral("Media Files (*.3fr *.3FR *.3g2 *.3G2 *.3gp *.3GP *.arw *.ARW "))
+                && filters.endsWith(QStringLiteral(" *.x3f *.X3F);;All Files (*)")),
+            qPrintable(filters));
+        for (const char *pattern : {"*.jpg *.JPG", "*.nef *.NEF", "*.cr3 *.CR3", "*.dng *.DNG", "*.mts *.MTS"})
+            QVERIFY2(filters.contains(QLatin1String(pattern)), pattern);
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Selected 5 files"));
         QTRY_VERIFY(w.file_list_loading_bar->isHidden());
         QTRY_VERIFY(render_done(w));

@@ -1,0 +1,346 @@
+// A photographer's import through the worker, on copies of real camera files: raw + JPEG shots
+// share one index, sidecars follow their media file's final name, and a stopped, failed or
+// killed run leaves a log that brings every media file and sidecar back.
+#include "engine/rename_worker.h"
+#include "engine/safe_rename.h"
+#include "engine/undo_log.h"
+#include "media_fixtures.h"
+#include "raw_library.h"
+#include "naming/rules.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char kChildFolder[] = "VELLAMORINE_LIBRARY_CHILD"; // the child renames this folder
+const char kChildKill[] = "VELLAMORINE_LIBRARY_KILL"; // and dies right after this many renames
+
+struct Outcome {
+    bool ok = false;
+    bool cancelled = false;
+    PreviewRows rows;
+    QStringList log;
+    QString undo_log;
+    std::optional<PreviewPlanCache> plan;
+};
+
+Outcome run(RenameWorker &worker)
+{
+    Outcome outcome;
+    QObject::connect(
+        &worker, &RenameWorker::preview_ready, &worker,
+        [&outcome](const PreviewRows &rows) { outcome.rows = rows; }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &RenameWorker::log_message, &worker,
+        [&outcome](const QString &line) { outcome.log << line; }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &RenameWorker::finished, &worker, [&outcome](bool ok, const QString &) { outcome.ok = ok; },
+        Qt::DirectConnection);
+    worker.start();
+    worker.wait();
+    outcome.cancelled = worker.cancelled;
+    outcome.undo_log = worker.undo_log_path;
+    outcome.plan = worker.preview_plan_cache;
+    return outcome;
+}
+
+Outcome preview(const QString &folder, const QString &filter = QStringLiteral("all"))
+{
+    RenameWorker worker({ folder }, true, std::nullopt, filter);
+    return run(worker);
+}
+
+Outcome rename(const QString &folder, const std::optional<PreviewPlanCache> &plan)
+{
+    RenameWorker worker({ folder }, false);
+    worker.preview_plan_cache = plan;
+    return run(worker);
+}
+
+bool undo(const QString &log_path)
+{
+    RenameWorker worker({}, false, UndoInput(log_path));
+    return run(worker).ok;
+}
+
+QStringList shown(const PreviewRows &rows)
+{
+    QStringList lines;
+    for (const PreviewRow &row : rows)
+        lines << row.original + QStringLiteral(" -> ") + row.new_name
+                + (row.sidecar_of.isEmpty() ? "" : " (sidecar)");
+    return lines;
+}
+
+// ---- the rename observer's tests: stop the run, or take a name just before it is used ----
+RenameWorker *g_worker = nullptr;
+int g_made = 0;
+int g_stop_after = 0;
+int g_intrude_at = 0; // the n-th rename finds its target taken
+
+void observe(const QString &, const QString &dst, bool made)
+{
+    if (made && ++g_made == g_stop_after && g_worker)
+        g_worker->request_stop();
+    if (!made && g_made + 1 == g_intrude_at) {
+        g_intrude_at = 0; // once: the rollback must find its names free
+        write_file(dst, "came meanwhile");
+    }
+}
+
+int run_child()
+{
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    const int kill_after = qEnvironmentVariableIntValue(kChildKill);
+    const Outcome previewed = preview(folder);
+    RenameWorker worker({ folder }, false);
+    worker.preview_plan_cache = previewed.plan;
+    QObject::connect(
+        &worker, &RenameWorker::undo_log_ready, &worker,
+        [](const QString &path) {
+            std::fprintf(stdout, "LOG\t%s\n", path.toUtf8().constData());
+            std::fflush(stdout);
+        },
+        Qt::DirectConnection);
+    static int made = 0;
+    static int limit = 0;
+    limit = kill_after;
+    engine::set_safe_rename_observer([](const QString &, const QString &, bool done) {
+        if (done && ++made == limit)
+            ::kill(::getpid(), SIGKILL);
+    });
+    worker.start();
+    worker.wait();
+    return 0;
+}
+
+} // namespace
+
+class TestRawLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        QVERIFY2(!corpus_dir().isEmpty(), "the shared camera files are needed");
+    }
+
+    void cleanup()
+    {
+        engine::set_safe_rename_observer(nullptr);
+        g_worker = nullptr;
+        g_made = g_stop_after = g_intrude_at = 0;
+    }
+
+    // Preview, rename, a second preview that changes nothing, undo.
+    void library_round_trip()
+    {
+        QTemporaryDir dir;
+        const QString folder = make_raw_library(dir.path());
+        QVERIFY(!folder.isEmpty());
+        const QStringList before = folder_state(folder);
+
+        const Outcome previewed = preview(folder);
+        QVERIFY(previewed.ok);
+        QCOMPARE(shown(previewed.rows), raw_library_rows());
+        QCOMPARE(previewed.rows.at(2).sidecar_of, QStringLiteral("DSC_0042.NEF"));
+
+        const Outcome renamed = rename(folder, previewed.plan);
+        QVERIFY2(renamed.ok, qPrintable(renamed.log.join(u'\n')));
+        QVERIFY(renamed.log.contains(QStringLiteral("Total processed: 12, renamed: 12")));
+        QStringList expected;
+        for (const QString &row : raw_library_rows())
+            expected << row.section(QStringLiteral(" -> "), 1).remove(QStringLiteral(" (sidecar)"));
+        expected.sort();
+        QCOMPARE(list_names(folder), expected);
+        // The sidecar holds the same bytes under its new name.
+        QCOMPARE(read_all(folder + QStringLiteral("/2004-06-09___001___Import___16.02.35__DSC_0042.xmp")),
+            read_all(corpus_dir() + QStringLiteral("/exiftool-raw/XMP.xmp")));
+
+        const Outcome again = preview(folder);
+        QVERIFY(again.ok);
+        QCOMPARE(again.rows.size(), 9); // media only: unchanged media keep their sidecars where they are
+        QVERIFY(std::all_of(again.rows.begin(), again.rows.end(),
+            [](const PreviewRow &row) { return row.new_name == row.original && row.sidecar_of.isEmpty(); }));
+
+        QVERIFY(undo(renamed.undo_log));
+        QCOMPARE(folder_state(folder), before);
+    }
+
+    // Sidecars stay where their media file stays: filtered out, or outside the selected files.
+    void sidecars_of_untouched_media_stay_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("files"); // selected files; empty: the folder
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("video filter")
+            << "video" << QStringList {}
+            << QStringList { "IMG_0001.MOV -> 2016-08-16___001___Import___08.05.00___000005__IMG_0001.MOV" };
+        QTest::newRow("the JPEG selected without its raw file")
+            << "all" << QStringList { "DSC_0042.JPG" }
+            << QStringList { "DSC_0042.JPG -> 2004-06-09___001___Import___16.02.35__DSC_0042.JPG" };
+    }
+
+    void sidecars_of_untouched_media_stay()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, rows);
+        QTemporaryDir dir;
+        const QString folder = make_raw_library(dir.path());
+        QVERIFY(!folder.isEmpty());
+        QStringList inputs { folder };
+        if (!files.isEmpty()) {
+            inputs.clear();
+            for (const QString &name : files)
+                inputs << folder + u'/' + name;
+        }
+        RenameWorker worker(inputs, true, std::nullopt, filter);
+        const Outcome previewed = run(worker);
+        QVERIFY(previewed.ok);
+        QCOMPARE(shown(previewed.rows), rows);
+    }
+
+    // A name taken by a file outside the plan: the raw file gets "__DUP1" and its name-form
+    // sidecar follows it; a sidecar whose own name is taken gets a free name of its own.
+    void taken_targets()
+    {
+        QTemporaryDir dir;
+        const QString folder = make_raw_library(dir.path());
+        QVERIFY(!folder.isEmpty());
+        const Outcome previewed = preview(folder);
+        QVERIFY(previewed.ok);
+        write_file(
+            folder + QStringLiteral("/2016-08-16___002___Import___09.00.00__IMG_0002.CR2"), "someone else's");
+        write_file(
+            folder + QStringLiteral("/2004-06-09___001___Import___16.02.35__DSC_0042.xmp"), "someone else's");
+
+        const Outcome renamed = rename(folder, previewed.plan);
+        QVERIFY2(renamed.ok, qPrintable(renamed.log.join(u'\n')));
+        const QStringList names = list_names(folder);
+        QVERIFY(names.contains("2016-08-16___002___Import___09.00.00__IMG_0002__DUP1.CR2"));
+        QVERIFY(names.contains("2016-08-16___002___Import___09.00.00__IMG_0002__DUP1.CR2.xmp"));
+        QVERIFY(names.contains("2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.xmp"));
+        QVERIFY(unstamped(renamed.log)
+                    .contains("⚠️ Destination exists, auto-resolved: "
+                              "2004-06-09___001___Import___16.02.35__DSC_0042.xmp -> "
+                              "2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.xmp"));
+        QCOMPARE(read_all(folder + QStringLiteral("/2004-06-09___001___Import___16.02.35__DSC_0042.xmp")),
+            QByteArray("someone else's"));
+    }
+
+    // A run stopped after some steps, and a run that fails and rolls back: the log restores
+    // every media file and sidecar.
+    void interrupted_runs_data()
+    {
+        QTest::addColumn<int>("stop_after");
+        QTest::addColumn<int>("intrude_at");
+        QTest::newRow("stopped between a raw file and its sidecar") << 2 << 0;
+        QTest::newRow("stopped after a sidecar") << 3 << 0;
+        QTest::newRow("failed at a sidecar, rolled back") << 0 << 3;
+        QTest::newRow("failed after the sidecars, rolled back") << 0 << 12;
+    }
+
+    void interrupted_runs()
+    {
+        QFETCH(int, stop_after);
+        QFETCH(int, intrude_at);
+        QTemporaryDir dir;
+        const QString folder = make_raw_library(dir.path());
+        QVERIFY(!folder.isEmpty());
+        const QStringList before = folder_state(folder);
+        const Outcome previewed = preview(folder);
+        QVERIFY(previewed.ok);
+
+        RenameWorker worker({ folder }, false);
+        worker.preview_plan_cache = previewed.plan;
+        g_worker = &worker;
+        g_stop_after = stop_after;
+        g_intrude_at = intrude_at;
+        engine::set_safe_rename_observer(observe);
+        const Outcome outcome = run(worker);
+        engine::set_safe_rename_observer(nullptr);
+        QVERIFY(!outcome.ok);
+        if (stop_after) {
+            QVERIFY(outcome.cancelled);
+            QCOMPARE(UndoLogManager::load_actions(outcome.undo_log).size(), stop_after);
+            QVERIFY(undo(outcome.undo_log));
+        } else {
+            // The other eleven steps were made, and all of them were reversed.
+            QVERIFY2(unstamped(outcome.log)
+                         .filter(QStringLiteral("Auto-rollback completed: ok 11, skipped 0, failed 0"))
+                         .size()
+                    == 1,
+                qPrintable(outcome.log.join(u'\n')));
+            // The file that took the name meanwhile is not ours to move.
+            const QStringList intruders = QDir(folder).entryList({ QStringLiteral("20*") }, QDir::Files);
+            QCOMPARE(intruders.size(), 1);
+            QFile::remove(folder + u'/' + intruders.first());
+        }
+        QCOMPARE(folder_state(folder), before);
+    }
+
+    // A run killed right after a step: undo from its log alone restores every name.
+    void killed_run_data()
+    {
+        QTest::addColumn<int>("kill_after");
+        QTest::newRow("after a raw file, before its sidecar") << 2;
+        QTest::newRow("after a sidecar") << 3;
+        QTest::newRow("after a Live Photo's still, before its raw file") << 7;
+    }
+
+    void killed_run()
+    {
+        QFETCH(int, kill_after);
+        QTemporaryDir dir;
+        const QString folder = make_raw_library(dir.path());
+        QVERIFY(!folder.isEmpty());
+        const QStringList before = folder_state(folder);
+
+        QTemporaryDir child_home;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), child_home.path());
+        env.insert(QString::fromLatin1(kChildFolder), folder);
+        env.insert(QString::fromLatin1(kChildKill), QString::number(kill_after));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(300000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QString log_path;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("LOG\t"))
+                log_path = QString::fromUtf8(line.mid(4));
+        }
+        QVERIFY(!log_path.isEmpty());
+        QCOMPARE(UndoLogManager::load_actions(log_path).size(), kill_after);
+        QVERIFY(folder_state(folder) != before);
+        QVERIFY(undo(log_path));
+        QCOMPARE(folder_state(folder), before);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kChildFolder))
+        return run_child();
+    TestRawLibrary test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_raw_library.moc"

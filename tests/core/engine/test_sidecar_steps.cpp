@@ -1,0 +1,143 @@
+// Steps that follow another step (a sidecar after its media file) through the executor: they
+// take the name their media file really got, wait for it, stay when it stays, and are undone and
+// rolled back like every other step.
+#include "engine/executor.h"
+#include "engine/rollback.h"
+#include "naming/rules.h"
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// "A>B" is a step; "A>B@M" a step that follows the step of file M.
+QList<RenameOp> make_ops(const QString &folder, const QStringList &plan)
+{
+    const QDir dir(folder);
+    QList<RenameOp> ops;
+    for (const QString &entry : plan) {
+        const QStringList parts = entry.split(u'@');
+        const QStringList ends = parts.at(0).split(u'>');
+        const QString src = dir.filePath(ends.at(0));
+        const QString follows = parts.size() > 1 ? ren_media_norm_path(dir.filePath(parts.at(1))) : QString();
+        ops.append(RenameOp {
+            ren_media_norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)), 0, 0, follows });
+    }
+    return ops;
+}
+
+struct Run {
+    ActionList steps;
+    QStringList log;
+    ExecutionResult result;
+};
+
+Run execute(const QString &folder, QList<RenameOp> ops, bool auto_rollback)
+{
+    Run run;
+    RenameExecutorCallbacks cb;
+    cb.log_cb = [&run](const QString &line) { run.log << line; };
+    cb.norm_path_cb = [](const QString &p) { return ren_media_norm_path(p); };
+    cb.resolve_conflict_cb = [](const QString &dst, const QSet<QString> &reserved) {
+        return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
+    };
+    cb.make_temp_path_cb = engine::_make_temp_path;
+    cb.log_step_cb = [](const QString &, const QString &, QString *) { return true; };
+    cb.emit_rename_step_cb = [&run](const QString &o, const QString &n) { run.steps.append({ o, n }); };
+    cb.rollback_cb = [&run](const ActionList &actions) {
+        engine::RollbackCallbacks rollback;
+        rollback.log_cb = [&run](const QString &line) { run.log << line; };
+        return engine::_rollback_rename_actions(actions, rollback);
+    };
+    cb.rename_actions_ref = &run.steps;
+    cb.auto_rollback_on_error = auto_rollback;
+    RenameExecutor executor(std::move(cb));
+    Q_UNUSED(folder);
+    run.result = executor.execute_ops(ops, int(ops.size()), 0);
+    return run;
+}
+
+} // namespace
+
+class TestSidecarSteps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolate_home(); }
+
+    void follow_their_media_data()
+    {
+        QTest::addColumn<QStringList>("files"); // each holds its own name
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<bool>("auto_rollback");
+        QTest::addColumn<QStringList>("after"); // "name=original name"
+        QTest::addColumn<QString>("log_line"); // a line the run must log (unstamped), or empty
+
+        QTest::newRow("stem form follows")
+            << QStringList { "A.nef", "A.xmp" } << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef" } << true
+            << QStringList { "B.nef=A.nef", "B.xmp=A.xmp" } << QString();
+        QTest::newRow("media target taken: the sidecar takes the same __DUP")
+            << QStringList { "A.nef", "A.XMP", "B.nef" } << QStringList { "A.nef>B.nef", "A.XMP>B.XMP@A.nef" }
+            << true << QStringList { "B.nef=B.nef", "B__DUP1.XMP=A.XMP", "B__DUP1.nef=A.nef" }
+            << QStringLiteral("⚠️ Destination exists, auto-resolved: B.nef -> B__DUP1.nef");
+        QTest::newRow("name form follows __DUP")
+            << QStringList { "A.nef", "A.nef.xmp", "B.nef" }
+            << QStringList { "A.nef>B.nef", "A.nef.xmp>B.nef.xmp@A.nef" } << true
+            << QStringList { "B.nef=B.nef", "B__DUP1.nef=A.nef", "B__DUP1.nef.xmp=A.nef.xmp" } << QString();
+        QTest::newRow("sidecar target taken: a free name of its own")
+            << QStringList { "A.nef", "A.xmp", "B.xmp" } << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef" }
+            << true << QStringList { "B.nef=A.nef", "B.xmp=B.xmp", "B__DUP1.xmp=A.xmp" }
+            << QStringLiteral("⚠️ Destination exists, auto-resolved: B.xmp -> B__DUP1.xmp");
+        QTest::newRow("swap of two shots with their sidecars")
+            << QStringList { "A.nef", "A.xmp", "B.nef", "B.xmp" }
+            << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "B.nef>A.nef", "B.xmp>A.xmp@B.nef" } << true
+            << QStringList { "A.nef=B.nef", "A.xmp=B.xmp", "B.nef=A.nef", "B.xmp=A.xmp" } << QString();
+        QTest::newRow("chain: a sidecar waits for the name another sidecar frees")
+            << QStringList { "A.nef", "A.xmp", "B.nef", "B.xmp" }
+            << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "B.nef>C.nef", "B.xmp>C.xmp@B.nef" } << true
+            << QStringList { "B.nef=A.nef", "B.xmp=A.xmp", "C.nef=B.nef", "C.xmp=B.xmp" } << QString();
+        QTest::newRow("media gone, rollback off: the sidecar keeps its name")
+            << QStringList { "A.xmp", "C.jpg" }
+            << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "C.jpg>D.jpg" } << false
+            << QStringList { "A.xmp=A.xmp", "D.jpg=C.jpg" }
+            << QStringLiteral("Kept: A.xmp (A.nef was not renamed)");
+        QTest::newRow("a failed run rolls the sidecars back too")
+            << QStringList { "A.nef", "A.xmp", "A.nef.xmp" }
+            << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "A.nef.xmp>B.nef.xmp@A.nef",
+                   "gone.jpg>x.jpg" }
+            << true << QStringList { "A.nef=A.nef", "A.nef.xmp=A.nef.xmp", "A.xmp=A.xmp" }
+            << QStringLiteral("❌ Errors occurred. Auto-rollback completed: ok 3, skipped 0, failed 0");
+    }
+
+    void follow_their_media()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, plan);
+        QFETCH(bool, auto_rollback);
+        QFETCH(QStringList, after);
+        QFETCH(QString, log_line);
+        QTemporaryDir dir;
+        for (const QString &name : files)
+            write_file(dir.filePath(name), name.toUtf8());
+        const QStringList before = folder_state(dir.path());
+
+        const Run run = execute(dir.path(), make_ops(dir.path(), plan), auto_rollback);
+        QCOMPARE(folder_state(dir.path()), after);
+        if (!log_line.isEmpty())
+            QVERIFY2(unstamped(run.log).contains(log_line), qPrintable(run.log.join(u'\n')));
+        if (!run.result.success)
+            return;
+
+        // Undone like any other run: every name comes back.
+        engine::UndoCallbacks undo;
+        QVERIFY(engine::undo_renames(engine::actions_to_variants(run.steps), undo));
+        QCOMPARE(folder_state(dir.path()), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSidecarSteps)
+#include "test_sidecar_steps.moc"

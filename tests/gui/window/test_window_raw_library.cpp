@@ -1,0 +1,117 @@
+// A photographer's import through the window, as a person uses it: the preview tables list each
+// sidecar right after its media file, the row details tell which files share an index and which
+// sidecars move along, and rename and undo take the sidecars with their media files.
+#include "controllers/preview_table_controller.h"
+#include "dialogs/preview_row_dialogs.h"
+#include "modal_answers.h"
+#include "raw_library.h"
+#include "test_support.h"
+#include "window/media_renamer_app.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 180000;
+
+// The reasons shown by the details dialog of one row; the dialog is closed once read.
+QStringList details_of(MediaRenamerApp &app, int row)
+{
+    QStringList lines;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<PreviewRowDetailsDialog *>(QApplication::activeModalWidget())) {
+            lines = dialog->reasons_text().split(u'\n');
+            dialog->accept();
+        }
+    });
+    poll.start();
+    app.preview_table_ui->open_preview_row_details(row);
+    return lines;
+}
+
+} // namespace
+
+class TestWindowRawLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolate_home(); }
+
+    void preview_details_rename_undo()
+    {
+        QTemporaryDir dir;
+        const QString folder = make_raw_library(dir.path());
+        QVERIFY(!folder.isEmpty());
+        const QStringList before = folder_state(folder);
+
+        MediaRenamerApp app;
+        app.show();
+        ModalAnswers answers;
+        app.folder_dialog = [folder](const QString &, const QString &) { return folder; };
+        QTest::mouseClick(app.folder_btn, Qt::LeftButton);
+        QTRY_COMPARE(app.selected_paths, QStringList { folder });
+        QTest::mouseClick(app.preview_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported, RUN_TIMEOUT_MS);
+        QVERIFY(app.preview_valid);
+
+        // Both tables, row for row: each sidecar right below its media file.
+        const QStringList &rows = raw_library_rows();
+        QTRY_VERIFY(!app.preview_table_ui->is_filling());
+        QCOMPARE(app.preview_left_table->rowCount(), rows.size());
+        for (int row = 0; row < rows.size(); ++row) {
+            const QString expected = QString(rows.at(row)).remove(QStringLiteral(" (sidecar)"));
+            QCOMPARE(app.preview_left_table->item(row, 0)->text() + QStringLiteral(" -> ")
+                    + app.preview_right_table->item(row, 0)->text(),
+                expected);
+        }
+
+        const QStringList nef = details_of(app, 1);
+        QVERIFY2(nef.contains(QStringLiteral("Shot: DSC_0042.JPG, DSC_0042.NEF share one index")),
+            qPrintable(nef.join(u'\n')));
+        QVERIFY(nef.contains(
+            QStringLiteral("Sidecar: DSC_0042.xmp → 2004-06-09___001___Import___16.02.35__DSC_0042.xmp")));
+        const QStringList jpeg = details_of(app, 0);
+        QVERIFY(jpeg.contains(QStringLiteral("Shot: DSC_0042.JPG, DSC_0042.NEF share one index")));
+        QVERIFY(jpeg.filter(QStringLiteral("Sidecar")).isEmpty());
+        QCOMPARE(details_of(app, 2),
+            QStringList { QStringLiteral(
+                "Sidecar of DSC_0042.NEF: renamed with it, so it keeps matching its new name") });
+        const QStringList heic = details_of(app, 8);
+        QVERIFY(
+            heic.contains(QStringLiteral("Shot: IMG_0001.HEIC, IMG_0001.DNG, IMG_0001.MOV share one index")));
+        QVERIFY(
+            heic.contains(QStringLiteral("Live Photo: the still and the video of the pair share one index")));
+        QVERIFY(details_of(app, 3).filter(QStringLiteral("Shot")).isEmpty()); // a raw file alone
+
+        answers.plan({ QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok });
+        QTest::mouseClick(app.start_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.worker && app._worker_finish_reported && answers.all_answered(), RUN_TIMEOUT_MS);
+        QCOMPARE(
+            answers.seen.value(0), QStringLiteral("Confirm|You are about to rename 12 files. Continue?"));
+        QStringList renamed;
+        for (const QString &row : rows)
+            renamed << row.section(QStringLiteral(" -> "), 1).remove(QStringLiteral(" (sidecar)"));
+        renamed.sort();
+        QCOMPARE(list_names(folder), renamed);
+
+        answers.plan({ QMessageBox::Yes, QMessageBox::Ok });
+        QTest::mouseClick(app.cancel_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.worker && app._worker_finish_reported && answers.all_answered(), RUN_TIMEOUT_MS);
+        QCOMPARE(answers.seen.value(3),
+            QStringLiteral(
+                "Confirm Recovery|Recover the last rename? This will attempt to restore 12 file names."));
+        QCOMPARE(folder_state(folder), before);
+    }
+};
+
+QTEST_MAIN(TestWindowRawLibrary)
+#include "test_window_raw_library.moc"
