@@ -180,11 +180,11 @@ int CliSession::run_cache_clear()
         if (!cache.clear()) {
             if (last_line.isEmpty())
                 last_line = QStringLiteral("Metadata cache could not be cleared");
-            print_err(last_line + u'\n');
+            print_err_line(last_line);
             return 1;
         }
     }
-    print_err(QStringLiteral("Metadata cache cleared: %1\n").arg(path));
+    print_err_line(QStringLiteral("Metadata cache cleared: %1").arg(path));
     return 0;
 }
 
