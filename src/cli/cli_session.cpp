@@ -1,5 +1,7 @@
 #include "cli_session.h"
 
+#include "cli_history.h"
+
 #include "records/app_meta.h"
 #include "records/app_config.h"
 #include "config/app_config_io.h"
@@ -148,6 +150,8 @@ int CliSession::run()
         return run_formats();
     case CliCommand::Undo:
         return run_undo();
+    case CliCommand::History:
+        return run_history_command(m_options.json);
     case CliCommand::Preview:
     case CliCommand::Rename:
         return run_preview_or_rename();

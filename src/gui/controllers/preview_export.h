@@ -28,3 +28,6 @@ PreviewExportTarget preview_export_target(const QString &chosen_path, const QStr
 // The whole file: a header line, one line per preview row, then one per skipped file.
 QByteArray preview_export_bytes(const PreviewRows &rows, const QStringList &skipped_paths,
     PreviewExportFormat format, OsPlatform platform = current_platform());
+
+// Writes the list under its name whole or not at all; the reason when it failed, else empty.
+QString write_preview_export(const QString &path, const QByteArray &bytes);
