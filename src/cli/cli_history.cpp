@@ -18,9 +18,10 @@ std::string utf8(const QString &text)
     return text.toUtf8().toStdString();
 }
 
-QString started_text(const QDateTime &started, Qt::DateFormat format)
+// Local time, as the window shows it.
+QString started_text(const QDateTime &started, const QString &format)
 {
-    return started.isValid() ? started.toString(format) : QString();
+    return started.isValid() ? started.toLocalTime().toString(format) : QString();
 }
 
 } // namespace
@@ -33,7 +34,9 @@ QByteArray history_output(bool json)
         for (const RunHistoryEntry &run : runs) {
             Json item { { "undo_log", utf8(QDir::toNativeSeparators(run.log_path)) },
                 { "started",
-                    run.started.isValid() ? Json(utf8(started_text(run.started, Qt::ISODate))) : Json() },
+                    run.started.isValid()
+                        ? Json(utf8(started_text(run.started, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))))
+                        : Json() },
                 { "folder", utf8(QDir::toNativeSeparators(run.common_folder)) }, { "renames", run.renames },
                 { "state", utf8(run.state_text()) }, { "remaining", run.remaining },
                 { "damaged_lines", run.damaged_lines } };
@@ -48,7 +51,7 @@ QByteArray history_output(bool json)
     // add a field nor fake a line.
     QByteArray text;
     for (const RunHistoryEntry &run : runs) {
-        QString started = started_text(run.started, Qt::ISODate).replace(QLatin1Char('T'), QLatin1Char(' '));
+        const QString started = started_text(run.started, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QStringList fields { started.isEmpty() ? QStringLiteral("unknown") : started, run.state_text(),
             QStringLiteral("%1 renamed").arg(run.renames), QDir::toNativeSeparators(run.common_folder),
             QDir::toNativeSeparators(run.log_path) };

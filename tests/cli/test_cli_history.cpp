@@ -61,8 +61,8 @@ private slots:
         QVERIFY(m_home.isValid());
         // A folder name with an escape sequence in it must not reach the terminal raw.
         m_folder = m_home.filePath(QStringLiteral("Trip\x1B[2J"));
-        write_file(QDir(m_folder).filePath(QStringLiteral("b1.jpg")), "one");
-        write_file(QDir(m_folder).filePath(QStringLiteral("b2.jpg")), "two");
+        write_file(QDir(m_folder).filePath(run_log_new_name(1)), "one");
+        write_file(QDir(m_folder).filePath(run_log_new_name(2)), "two");
         const QString other = m_home.filePath(QStringLiteral("Other"));
         const auto log
             = [this](const QString &name, RunLogKind kind, const QDateTime &started, const QString &folder) {

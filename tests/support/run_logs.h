@@ -8,15 +8,26 @@
 #include <QDir>
 #include <QString>
 
+// The names of step i (from 1): the new one has the shape of this program's names, which an undo
+// from a log requires.
+inline QString run_log_old_name(int i)
+{
+    return QStringLiteral("a%1.jpg").arg(i);
+}
+inline QString run_log_new_name(int i)
+{
+    return QStringLiteral("2024-05-01___%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+}
+
 enum class RunLogKind { Completed, Stopped, RolledBack, PartlyRolledBack, Undone, PartlyUndone, Damaged };
 
-// A run of `count` renames in `folder` ("a1.jpg" -> "b1.jpg", ...) that started at `started`.
+// A run of `count` renames in `folder` that started at `started`.
 inline QByteArray run_log_text(
     RunLogKind kind, const QDateTime &started, const QString &folder, int count = 2)
 {
     const auto line = [](const UndoLogRecord &record) { return undo_log_json_line(record) + '\n'; };
-    const auto old_path = [&](int i) { return QDir(folder).filePath(QStringLiteral("a%1.jpg").arg(i)); };
-    const auto new_path = [&](int i) { return QDir(folder).filePath(QStringLiteral("b%1.jpg").arg(i)); };
+    const auto old_path = [&](int i) { return QDir(folder).filePath(run_log_old_name(i)); };
+    const auto new_path = [&](int i) { return QDir(folder).filePath(run_log_new_name(i)); };
     const auto meta = [&](qint64 errors, bool rolled_back, qint64 left) {
         UndoLogRecord record { { QStringLiteral("type"), QStringLiteral("meta") } };
         record.append(undo_log_meta_members(errors, rolled_back, count, false, left));

@@ -28,7 +28,7 @@ public:
     bool undo_log(const QString &path);
     // The run history dialog (one at a time) and the steps of one run.
     void show_run_history();
-    RunHistoryDialog *run_history_dialog() const { return _history_dialog; }
+    RunHistoryDialog *run_history_dialog() const;
 
     const QString &undo_log_dirname() const { return _undo_dirname; }
     const QString &undo_log_prefix() const { return _undo_prefix; }

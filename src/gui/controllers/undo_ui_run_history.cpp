@@ -67,3 +67,8 @@ void UndoUIController::_save_run_steps(RunStepsDialog &dialog)
     if (QStatusBar *status = app.statusBar())
         status->showMessage(QStringLiteral("Saved: %1").arg(QFileInfo(target.path).fileName()), 5000);
 }
+
+RunHistoryDialog *UndoUIController::run_history_dialog() const
+{
+    return _history_dialog.data();
+}

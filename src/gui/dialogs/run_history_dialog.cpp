@@ -26,7 +26,7 @@ const QString TIME_FORMAT = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 QString shown_time(const QDateTime &time)
 {
-    return time.isValid() ? time.toString(TIME_FORMAT) : QStringLiteral("unknown");
+    return time.isValid() ? time.toLocalTime().toString(TIME_FORMAT) : QStringLiteral("unknown");
 }
 
 QPushButton *add_button(QHBoxLayout *row, const QString &text, const char *color)

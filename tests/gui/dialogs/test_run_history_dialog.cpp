@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -36,12 +37,13 @@ private:
     QStringList save_calls;
     MediaRenamerApp::SaveAnswer save_answer;
 
+    // Opens the dialog from the Recovery menu; null unless every log has been read in time.
     RunHistoryDialog *open_history()
     {
         app->run_history_action->trigger();
         RunHistoryDialog *dialog = app->undo_ui->run_history_dialog();
-        if (dialog)
-            QTRY_VERIFY_WITH_TIMEOUT(dialog->all_read(), 10000);
+        if (!dialog || !QTest::qWaitFor([dialog] { return dialog->all_read(); }, 10000))
+            return nullptr;
         return dialog;
     }
 
@@ -66,10 +68,10 @@ private slots:
 
     void undo_of_a_two_day_old_run()
     {
-        // Files a run renamed two days ago (a1 -> b1, a2 -> b2), and a later run already undone.
+        // Files a run renamed two days ago, and a later run already undone.
         const QString folder = home.filePath(QStringLiteral("Photos/Trip"));
-        write_file(QDir(folder).filePath(QStringLiteral("b1.jpg")), "first");
-        write_file(QDir(folder).filePath(QStringLiteral("b2.jpg")), "second");
+        write_file(QDir(folder).filePath(run_log_new_name(1)), "first");
+        write_file(QDir(folder).filePath(run_log_new_name(2)), "second");
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime old_start = QDateTime(now.date().addDays(-2), QTime(9, 30, 0));
         const QDateTime later_start = QDateTime(now.date().addDays(-1), QTime(9, 30, 0));
@@ -104,13 +106,14 @@ private slots:
         QTRY_VERIFY(steps->is_read());
         QCOMPARE(steps->view()->model()->rowCount(), 2);
         QCOMPARE(steps->view()->model()->index(1, 0).data().toString(), QStringLiteral("a2.jpg"));
-        QCOMPARE(steps->view()->model()->index(1, 1).data().toString(), QStringLiteral("b2.jpg"));
+        QCOMPARE(steps->view()->model()->index(1, 1).data().toString(), run_log_new_name(2));
         save_answer = { home.filePath(QStringLiteral("steps")), QStringLiteral("Text Files (*.txt)") };
         QMetaObject::invokeMethod(steps, &RunStepsDialog::save_requested);
         QCOMPARE(save_calls,
             QStringList { QStringLiteral("Save list|run_steps_|CSV Files (*.csv);;Text Files (*.txt)") });
         QCOMPARE(read_all(home.filePath(QStringLiteral("steps.txt"))),
-            QByteArray("Original name\tNew name\na1.jpg\tb1.jpg\na2.jpg\tb2.jpg\n"));
+            "Original name\tNew name\na1.jpg\t" + run_log_new_name(1).toUtf8() + "\na2.jpg\t"
+                + run_log_new_name(2).toUtf8() + '\n');
         steps->close();
 
         // The same question and worker as a restore from a chosen log file.
@@ -136,7 +139,7 @@ private slots:
     {
         QTRY_VERIFY(!app->undo_ui->run_history_dialog());
         const QString folder = home.filePath(QStringLiteral("Kept"));
-        write_file(QDir(folder).filePath(QStringLiteral("b1.jpg")));
+        write_file(QDir(folder).filePath(run_log_new_name(1)));
         const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
         write_file(home.filePath(log_name(start)), run_log_text(RunLogKind::Stopped, start, folder, 1));
         RunHistoryDialog *dialog = open_history();
@@ -145,7 +148,7 @@ private slots:
         MessageBoxAnswerer boxes({ QStringLiteral("No") });
         QTest::mouseClick(dialog->undo_button(), Qt::LeftButton);
         QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });
-        QCOMPARE(list_names(folder), QStringList { QStringLiteral("b1.jpg") });
+        QCOMPARE(list_names(folder), QStringList { run_log_new_name(1) });
         QVERIFY(app->undo_ui->run_history_dialog());
         QVERIFY(!app->is_worker_running());
         dialog->close();
