@@ -124,8 +124,9 @@ RunHistoryDialog::RunHistoryDialog(
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->setVisible(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(ColFolder, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(ColLog, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(ColLog, QHeaderView::Interactive);
     layout->addWidget(m_table, 1);
 
     m_status = new QLabel;
