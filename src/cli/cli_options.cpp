@@ -23,7 +23,7 @@ const QHash<QString, OptionSpec> &option_specs()
         {QStringLiteral("--template"), {true, kRunCommands}},
         {QStringLiteral("--digits"), {true, kRunCommands}},
         {QStringLiteral("--tz-offset-minutes"), {true, kRunCommands}},
-        {QStringLiteral("--json"), {false, kOutputCommands}},
+        {QStringLiteral("--json"), {false, kOutputCommands + QList<CliCommand>{CliCommand::History}}},
         {QStringLiteral("--verbose"), {false, kOutputCommands}},
         {QStringLiteral("--yes"), {false, {CliCommand::Rename, CliCommand::Undo}}},
         {QStringLiteral("--latest"), {false, {CliCommand::Undo}}},
@@ -87,6 +87,7 @@ QString cli_usage()
         "  vellamorine-cli preview [OPTIONS] PATH...\n"
         "  vellamorine-cli rename  [OPTIONS] [--yes] PATH...\n"
         "  vellamorine-cli undo    [--yes] (LOGFILE | --latest)\n"
+        "  vellamorine-cli history [--json]\n"
         "  vellamorine-cli formats\n"
         "  vellamorine-cli cache --clear\n"
         "  vellamorine-cli --help | --version\n"
@@ -129,6 +130,7 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
     static const QHash<QString, CliCommand> commands = {{QStringLiteral("preview"), CliCommand::Preview},
                                                         {QStringLiteral("rename"), CliCommand::Rename},
                                                         {QStringLiteral("undo"), CliCommand::Undo},
+                                                        {QStringLiteral("history"), CliCommand::History},
                                                         {QStringLiteral("formats"), CliCommand::Formats},
                                                         {QStringLiteral("cache"), CliCommand::Cache}};
     if (!commands.contains(first))
@@ -186,6 +188,9 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
     case CliCommand::Cache:
         if (!options.clear || !options.paths.isEmpty())
             return QStringLiteral("'cache' takes --clear");
+    case CliCommand::History:
+        if (!options.paths.isEmpty())
+            return QStringLiteral("'history' takes no arguments");
         break;
     case CliCommand::Help:
     case CliCommand::Version:

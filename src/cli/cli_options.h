@@ -7,7 +7,7 @@
 #include <optional>
 #include <variant>
 
-enum class CliCommand { Preview, Rename, Undo, Formats, Cache, Help, Version };
+enum class CliCommand { Preview, Rename, Undo, History, Formats, Cache, Help, Version };
 
 struct CliOptions {
     CliCommand command = CliCommand::Help;

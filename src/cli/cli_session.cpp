@@ -1,6 +1,8 @@
 #include "cli_session.h"
 #include "preview_output.h"
 
+#include "cli_history.h"
+
 #include "cache/metadata_cache.h"
 #include "records/app_meta.h"
 #include "records/app_config.h"
@@ -150,6 +152,8 @@ int CliSession::run()
         return run_cache_clear();
     case CliCommand::Undo:
         return run_undo();
+    case CliCommand::History:
+        return run_history_command(m_options.json);
     case CliCommand::Preview:
     case CliCommand::Rename:
         return run_preview_or_rename();

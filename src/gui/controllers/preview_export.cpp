@@ -1,6 +1,7 @@
 #include "controllers/preview_export.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -66,4 +67,19 @@ QByteArray preview_export_bytes(
     for (const auto &[first, second] : lines)
         text += first + QLatin1Char('\t') + second + line_end;
     return text.toUtf8();
+}
+
+QString write_preview_export(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly))
+        error = file.errorString();
+    else if (file.write(bytes) != bytes.size())
+        error = file.errorString();
+    if (!error.isEmpty())
+        file.cancelWriting();
+    if (error.isEmpty() && !file.commit())
+        error = file.errorString();
+    return error;
 }

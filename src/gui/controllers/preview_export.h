@@ -33,3 +33,6 @@ QString preview_skipped_text(const SkippedFile &file);
 // The whole file: a header line, one line per preview row, then one per skipped file.
 QByteArray preview_export_bytes(const PreviewRows &rows, const SkippedFiles &skipped,
     PreviewExportFormat format, OsPlatform platform = current_platform());
+
+// Writes the list under its name whole or not at all; the reason when it failed, else empty.
+QString write_preview_export(const QString &path, const QByteArray &bytes);

@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSet>
 #include <QStatusBar>
 #include <QTableView>
@@ -233,16 +232,7 @@ void PreviewTableController::download_preview_list()
     const QByteArray bytes
         = preview_export_bytes(app.preview_data, app.preview_skipped_files, target.format);
     // All or nothing: the list appears under its name only once it is written whole.
-    QSaveFile file(target.path);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly))
-        error = file.errorString();
-    else if (file.write(bytes) != bytes.size())
-        error = file.errorString();
-    if (!error.isEmpty())
-        file.cancelWriting();
-    if (error.isEmpty() && !file.commit())
-        error = file.errorString();
+    const QString error = write_preview_export(target.path, bytes);
 
     QStatusBar *status = app.statusBar();
     if (!error.isEmpty()) {

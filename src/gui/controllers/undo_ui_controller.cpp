@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -150,9 +151,20 @@ void UndoUIController::undo_from_log_file()
         = app.ask_open_file(QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
     if (path.isEmpty())
         return;
+    undo_log(path);
+}
+
+bool UndoUIController::undo_log(const QString &path)
+{
+    // The window's own rule for when a log may be replayed (no other work running or waiting).
+    if (app.undo_from_file_action && !app.undo_from_file_action->isEnabled()) {
+        QMessageBox::information(&app, QStringLiteral("Notice"),
+            QStringLiteral("Please wait until the current operation has finished."));
+        return false;
+    }
     if (!QFileInfo::exists(path)) {
         QMessageBox::information(&app, QStringLiteral("Notice"), QStringLiteral("File not found."));
-        return;
+        return false;
     }
     // The same reading the command-line tool uses: garbled lines and records without a new name are
     // skipped, and a log whose run was already rolled back is told apart from an empty one.
@@ -166,7 +178,7 @@ void UndoUIController::undo_from_log_file()
             else if (contents.undo_ran)
                 notice = QStringLiteral("Nothing to undo: this log was already undone.");
             QMessageBox::information(&app, QStringLiteral("Notice"), notice);
-            return;
+            return false;
         }
         to_undo = contents.remaining.size();
     }
@@ -176,8 +188,9 @@ void UndoUIController::undo_from_log_file()
             .arg(QDir::toNativeSeparators(path)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
-        return;
+        return false;
     app.start_log_session(QStringLiteral("Starting recovery (from selected log)..."));
     // The worker reads the log itself and writes its progress into it.
     app.start_undo_worker_from_log(path);
+    return true;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class MediaRenamerApp;
+class RunHistoryDialog;
+class RunStepsDialog;
 
 // The "Recovery" menu's work on undo logs: finding the latest, opening the folder, exporting and
 // replaying a log. The logs live in the recovery folder under the home folder; the folder name of
@@ -20,6 +23,12 @@ public:
     void open_undo_log_dir();
     void export_latest_undo_log();
     void undo_from_log_file();
+    // The checks, question and worker of a restore, for a log already chosen; true when the undo
+    // worker was started.
+    bool undo_log(const QString &path);
+    // The run history dialog (one at a time) and the steps of one run.
+    void show_run_history();
+    RunHistoryDialog *run_history_dialog() const;
 
     const QString &undo_log_dirname() const { return _undo_dirname; }
     const QString &undo_log_prefix() const { return _undo_prefix; }
@@ -30,9 +39,12 @@ public:
 private:
     QString _get_base_dir(const QString &name) const;
     bool _has_any_logs(const QString &folder) const;
+    void _show_run_steps(const QString &log_path);
+    void _save_run_steps(RunStepsDialog &dialog);
 
     MediaRenamerApp &app;
     QString _undo_dirname;
     QString _legacy_undo_dirname;
     QString _undo_prefix;
+    QPointer<RunHistoryDialog> _history_dialog;
 };

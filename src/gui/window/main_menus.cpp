@@ -33,6 +33,8 @@ void MediaRenamerApp::_build_menus()
     undo_from_file_action = add(recovery_menu, "Restore From Log File...");
     _bind_menu_actions(about, release_notes, compliance, formats, exiftool_setup, open_undo_dir_action,
         export_undo_action, undo_from_file_action);
+    run_history_action = add(recovery_menu, "Run History...");
+    connect(run_history_action, &QAction::triggered, this, &MediaRenamerApp::show_run_history);
 }
 
 void MediaRenamerApp::_style_menu(QMenu *menu)

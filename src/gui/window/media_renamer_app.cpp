@@ -272,6 +272,7 @@ QString MediaRenamerApp::find_latest_undo_log_path() const { return undo_ui->fin
 void MediaRenamerApp::open_undo_log_dir() { undo_ui->open_undo_log_dir(); }
 void MediaRenamerApp::export_latest_undo_log() { undo_ui->export_latest_undo_log(); }
 void MediaRenamerApp::undo_from_log_file() { undo_ui->undo_from_log_file(); }
+void MediaRenamerApp::show_run_history() { undo_ui->show_run_history(); }
 void MediaRenamerApp::on_undo_finished(bool success, const QString &message)
 {
     ui_orchestrator->on_undo_finished(success, message);

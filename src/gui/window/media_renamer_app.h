@@ -178,6 +178,7 @@ public:
     QAction *open_undo_dir_action = nullptr;
     QAction *export_undo_action = nullptr;
     QAction *undo_from_file_action = nullptr;
+    QAction *run_history_action = nullptr;
 
     // --- geometry on the screen ---
     // Opens the window at its usual geometry where the screen's available area holds it; otherwise
@@ -253,6 +254,7 @@ public:
     void open_undo_log_dir();
     void export_latest_undo_log();
     void undo_from_log_file();
+    void show_run_history();
 
     // --- operations (preview, rename, undo) ---
     void show_preview();

@@ -1,0 +1,73 @@
+#include "cli_history.h"
+
+#include "engine/log_summary.h"
+#include "engine/run_history.h"
+
+#include <QDir>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+// Local time, as the window shows it.
+QString started_text(const QDateTime &started, const QString &format)
+{
+    return started.isValid() ? started.toLocalTime().toString(format) : QString();
+}
+
+} // namespace
+
+QByteArray history_output(bool json)
+{
+    const QList<RunHistoryEntry> runs = read_run_history();
+    if (json) {
+        Json list = Json::array();
+        for (const RunHistoryEntry &run : runs) {
+            Json item { { "undo_log", utf8(QDir::toNativeSeparators(run.log_path)) },
+                { "started",
+                    run.started.isValid()
+                        ? Json(utf8(started_text(run.started, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))))
+                        : Json() },
+                { "folder", utf8(QDir::toNativeSeparators(run.common_folder)) }, { "renames", run.renames },
+                { "state", utf8(run.state_text()) }, { "remaining", run.remaining },
+                { "damaged_lines", run.damaged_lines } };
+            if (!run.readable)
+                item["error"] = utf8(run.read_error);
+            list.push_back(std::move(item));
+        }
+        const Json result { { "success", true }, { "runs", std::move(list) } };
+        return QByteArray::fromStdString(result.dump(2, ' ', false, Json::error_handler_t::replace)) + '\n';
+    }
+    // Tabs part the fields; every field has its control characters escaped, so a name can neither
+    // add a field nor fake a line.
+    QByteArray text;
+    for (const RunHistoryEntry &run : runs) {
+        const QString started = started_text(run.started, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QStringList fields { started.isEmpty() ? QStringLiteral("unknown") : started, run.state_text(),
+            QStringLiteral("%1 renamed").arg(run.renames), QDir::toNativeSeparators(run.common_folder),
+            QDir::toNativeSeparators(run.log_path) };
+        QStringList escaped;
+        for (const QString &field : fields)
+            escaped.append(escape_control_characters(field));
+        text += escaped.join(QLatin1Char('\t')).toUtf8() + '\n';
+    }
+    return text;
+}
+
+int run_history_command(bool json)
+{
+    const QByteArray output = history_output(json);
+    if (output.isEmpty())
+        std::fputs("No runs found in the recovery folders.\n", stderr);
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+    return 0;
+}

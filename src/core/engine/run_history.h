@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/undo_log.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One run as the history lists it: what its log says, without its steps.
+struct RunHistoryEntry {
+    QString log_path;
+    bool readable = false;
+    QString read_error;
+    QDateTime started; // may be invalid
+    QString common_folder;
+    qsizetype renames = 0;
+    qsizetype steps = 0;
+    qsizetype remaining = 0; // steps still to undo
+    UndoLogState state = UndoLogState::Damaged;
+    qsizetype damaged_lines = 0;
+
+    // The state in words; a log that cannot be read counts as damaged.
+    QString state_text() const { return undo_log_state_text(state); }
+    bool can_undo() const { return readable && remaining > 0; }
+};
+
+// Every undo log of the recovery folder and of the folder of earlier versions, the run that started
+// last first: by the time and number in the log's name, by modification time for a name without them.
+// Empty names take the program's own folder name and prefix.
+QStringList run_history_log_paths(const QString &dirname = QString(), const QString &prefix = QString());
+
+// Reads one log (line by line; may take a while for a long run).
+RunHistoryEntry read_run_history_entry(const QString &log_path);
+
+// The whole history, read in order.
+QList<RunHistoryEntry> read_run_history(
+    const QString &dirname = QString(), const QString &prefix = QString());

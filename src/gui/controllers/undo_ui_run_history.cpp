@@ -1,0 +1,74 @@
+// The Recovery menu's run history: the list of runs, the undo of one, and its steps as a list.
+#include "controllers/preview_export.h"
+#include "controllers/undo_ui_controller.h"
+#include "dialogs/run_history_dialog.h"
+#include "window/media_renamer_app.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+
+void UndoUIController::show_run_history()
+{
+    if (_history_dialog) {
+        _history_dialog->raise();
+        _history_dialog->activateWindow();
+        return;
+    }
+    auto *dialog = new RunHistoryDialog(&app, _undo_dirname, _undo_prefix);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &RunHistoryDialog::undo_requested, this, [this, dialog](const QString &path) {
+        // The window shows the undo's progress; the list would be out of date.
+        if (undo_log(path))
+            dialog->close();
+    });
+    connect(dialog, &RunHistoryDialog::steps_requested, this, &UndoUIController::_show_run_steps);
+    connect(dialog, &RunHistoryDialog::open_folder_requested, this, &UndoUIController::open_undo_log_dir);
+    _history_dialog = dialog;
+    dialog->show();
+}
+
+void UndoUIController::_show_run_steps(const QString &log_path)
+{
+    auto *dialog = new RunStepsDialog(
+        _history_dialog ? static_cast<QWidget *>(_history_dialog.data()) : &app, log_path);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &RunStepsDialog::save_requested, this, [this, dialog] { _save_run_steps(*dialog); });
+    dialog->show();
+}
+
+void UndoUIController::_save_run_steps(RunStepsDialog &dialog)
+{
+    const QString folder = dialog.folder().isEmpty() ? QDir::homePath() : dialog.folder();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString proposed = QDir(folder).filePath(QStringLiteral("run_steps_%1.csv").arg(stamp));
+    const MediaRenamerApp::SaveAnswer answer = app.ask_save_file(
+        QStringLiteral("Save list"), proposed, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
+    if (answer.path.isEmpty())
+        return;
+    const PreviewExportTarget target = preview_export_target(answer.path, answer.selected_filter);
+    // The dialog confirmed replacing the name the user typed, not the one with an extension added.
+    if (target.path != answer.path && QFileInfo::exists(target.path)) {
+        const auto reply = QMessageBox::question(&dialog, QStringLiteral("Notice"),
+            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(target.path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (reply != QMessageBox::Yes)
+            return;
+    }
+    const QString error
+        = write_preview_export(target.path, preview_export_bytes(dialog.rows(), {}, target.format));
+    if (!error.isEmpty()) {
+        QMessageBox::warning(
+            &dialog, QStringLiteral("Warning"), QStringLiteral("Failed to save: %1").arg(error));
+        return;
+    }
+    if (QStatusBar *status = app.statusBar())
+        status->showMessage(QStringLiteral("Saved: %1").arg(QFileInfo(target.path).fileName()), 5000);
+}
+
+RunHistoryDialog *UndoUIController::run_history_dialog() const
+{
+    return _history_dialog.data();
+}

@@ -1,0 +1,336 @@
+#include "dialogs/run_history_dialog.h"
+
+#include "presentation/button_factory.h"
+#include "presentation/ui_palette.h"
+#include "presentation/ui_style_sheets.h"
+
+#include <QAbstractTableModel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+const QString TIME_FORMAT = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString shown_time(const QDateTime &time)
+{
+    return time.isValid() ? time.toLocalTime().toString(TIME_FORMAT) : QStringLiteral("unknown");
+}
+
+QPushButton *add_button(QHBoxLayout *row, const QString &text, const char *color)
+{
+    QPushButton *button = create_button(text, QString::fromLatin1(color));
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
+
+// Themes a dialog as the window is themed, also when it is shown without the window as parent.
+void apply_theme(QDialog *dialog)
+{
+    dialog->setStyleSheet(main_qss() + scrollbar_qss());
+}
+
+// Runs `work` on a thread of its own that nobody waits for, so closing a dialog never waits for a long
+// log to be read; the thread deletes itself when done.
+void start_detached(std::function<void()> work)
+{
+    QThread *thread = QThread::create(std::move(work));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+// A step's path as the table shows it: below the run's folder when it lies there.
+QString below(const QString &folder, const QString &path)
+{
+    if (folder.isEmpty())
+        return QDir::toNativeSeparators(path);
+    const QString relative = QDir(folder).relativeFilePath(path);
+    return QDir::toNativeSeparators(relative.startsWith(QLatin1String("..")) ? path : relative);
+}
+
+class StepsModel final : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    const PreviewRows &rows() const { return m_rows; }
+    void set_rows(PreviewRows rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        const PreviewRow &row = m_rows.at(index.row());
+        return index.column() == 0 ? row.original : row.new_name;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Vertical)
+            return section + 1;
+        return section == 0 ? QStringLiteral("Old name") : QStringLiteral("New name");
+    }
+
+private:
+    PreviewRows m_rows;
+};
+
+enum Column { ColStarted, ColFolder, ColRenamed, ColState, ColLog, ColumnCount };
+
+} // namespace
+
+RunHistoryDialog::RunHistoryDialog(
+    QWidget *parent, const QString &undo_log_dirname, const QString &undo_log_prefix)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("run_history_dialog"));
+    setWindowTitle(QStringLiteral("Run History"));
+    setMinimumSize(860, 420);
+    apply_theme(this);
+    auto *layout = new QVBoxLayout(this);
+    auto *caption = new QLabel(QStringLiteral("Runs found in the recovery folders, newest first:"));
+    layout->addWidget(caption);
+
+    m_table = new QTableWidget(0, ColumnCount);
+    m_table->setObjectName(QStringLiteral("run_history_table"));
+    m_table->setAccessibleName(QStringLiteral("Runs"));
+    caption->setBuddy(m_table);
+    m_table->setHorizontalHeaderLabels({ QStringLiteral("Started"), QStringLiteral("Folder"),
+        QStringLiteral("Renamed"), QStringLiteral("State"), QStringLiteral("Log file") });
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(ColFolder, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(ColLog, QHeaderView::Interactive);
+    layout->addWidget(m_table, 1);
+
+    m_status = new QLabel;
+    m_status->setAccessibleName(QStringLiteral("Reading progress"));
+    layout->addWidget(m_status);
+
+    auto *buttons = new QHBoxLayout;
+    m_undo = add_button(buttons, QStringLiteral("Undo This Run..."), UI_COLOR_ACTION_UNDO);
+    m_steps = add_button(buttons, QStringLiteral("Show Steps"), UI_COLOR_ACTION_PREVIEW);
+    QPushButton *open_folder
+        = add_button(buttons, QStringLiteral("Open Recovery Folder"), UI_COLOR_ACTION_SELECT);
+    buttons->addStretch(1);
+    QPushButton *close = add_button(buttons, QStringLiteral("Close"), UI_COLOR_ACTION_SELECT);
+    layout->addLayout(buttons);
+
+    connect(m_undo, &QPushButton::clicked, this, [this] {
+        if (!selected_log_path().isEmpty())
+            emit undo_requested(selected_log_path());
+    });
+    connect(m_steps, &QPushButton::clicked, this, [this] {
+        if (!selected_log_path().isEmpty())
+            emit steps_requested(selected_log_path());
+    });
+    connect(open_folder, &QPushButton::clicked, this, &RunHistoryDialog::open_folder_requested);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &RunHistoryDialog::update_buttons);
+
+    // The list of logs is quick to make; reading them is not.
+    const QStringList paths = run_history_log_paths(undo_log_dirname, undo_log_prefix);
+    m_table->setRowCount(int(paths.size()));
+    for (int row = 0; row < paths.size(); ++row) {
+        RunHistoryEntry entry;
+        entry.log_path = paths.at(row);
+        entry.started = engine::undo_log_name_stamp(QFileInfo(entry.log_path).fileName()).first;
+        m_entries.append({ entry, false });
+        const QStringList cells { shown_time(entry.started), QStringLiteral("reading..."), QString(),
+            QString(), QFileInfo(entry.log_path).fileName() };
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto *item = new QTableWidgetItem(cells.at(column));
+            item->setToolTip(QDir::toNativeSeparators(entry.log_path));
+            m_table->setItem(row, column, item);
+        }
+    }
+    m_status->setText(paths.isEmpty() ? QStringLiteral("No runs found.")
+                                      : QStringLiteral("Reading %1 logs...").arg(paths.size()));
+    if (!paths.isEmpty())
+        select_row(0);
+    update_buttons();
+    if (paths.isEmpty()) {
+        QMetaObject::invokeMethod(this, &RunHistoryDialog::all_entries_read, Qt::QueuedConnection);
+        return;
+    }
+
+    // Each result is handed over on the window's thread, and dropped when the dialog has gone.
+    QPointer<RunHistoryDialog> guard(this);
+    start_detached([guard, stop = m_stop, paths] {
+        for (int row = 0; row < paths.size() && !stop->load(); ++row) {
+            const RunHistoryEntry entry = read_run_history_entry(paths.at(row));
+            QMetaObject::invokeMethod(
+                qApp,
+                [guard, row, entry] {
+                    if (guard)
+                        guard->set_entry(row, entry);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+RunHistoryDialog::~RunHistoryDialog()
+{
+    m_stop->store(true);
+}
+
+int RunHistoryDialog::row_of(const QString &log_path) const
+{
+    for (int row = 0; row < m_entries.size(); ++row) {
+        if (m_entries.at(row).entry.log_path == log_path)
+            return row;
+    }
+    return -1;
+}
+
+void RunHistoryDialog::select_row(int row)
+{
+    if (row >= 0 && row < m_table->rowCount())
+        m_table->selectRow(row);
+}
+
+QString RunHistoryDialog::selected_log_path() const
+{
+    const QList<QTableWidgetItem *> selected = m_table->selectedItems();
+    if (selected.isEmpty())
+        return QString();
+    const int row = selected.first()->row();
+    return row < m_entries.size() ? m_entries.at(row).entry.log_path : QString();
+}
+
+void RunHistoryDialog::set_entry(int row, const RunHistoryEntry &entry)
+{
+    if (row < 0 || row >= m_entries.size() || m_entries.at(row).read)
+        return;
+    m_entries[row] = { entry, true };
+    ++m_read;
+    QString state = entry.state_text();
+    if (!entry.readable)
+        state += QStringLiteral(" (%1)").arg(entry.read_error);
+    else if (entry.damaged_lines > 0)
+        state += QStringLiteral(" (%1 unreadable lines)").arg(entry.damaged_lines);
+    const QStringList cells { shown_time(entry.started), QDir::toNativeSeparators(entry.common_folder),
+        QString::number(entry.renames), state, QFileInfo(entry.log_path).fileName() };
+    for (int column = 0; column < ColumnCount; ++column)
+        m_table->item(row, column)->setText(cells.at(column));
+    m_table->item(row, ColRenamed)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    update_buttons();
+    if (all_read()) {
+        m_status->setText(QStringLiteral("%1 runs.").arg(m_entries.size()));
+        emit all_entries_read();
+    } else {
+        m_status->setText(QStringLiteral("Read %1 of %2 logs...").arg(m_read).arg(m_entries.size()));
+    }
+}
+
+void RunHistoryDialog::update_buttons()
+{
+    const int row = row_of(selected_log_path());
+    const bool read = row >= 0 && m_entries.at(row).read;
+    const RunHistoryEntry *entry = read ? &m_entries.at(row).entry : nullptr;
+    m_undo->setEnabled(entry && entry->can_undo());
+    m_steps->setEnabled(entry && entry->readable && entry->steps > 0);
+}
+
+RunStepsDialog::RunStepsDialog(QWidget *parent, const QString &log_path)
+    : QDialog(parent)
+    , m_log_path(log_path)
+{
+    setObjectName(QStringLiteral("run_steps_dialog"));
+    setWindowTitle(QStringLiteral("Run Steps"));
+    setMinimumSize(820, 420);
+    apply_theme(this);
+    auto *layout = new QVBoxLayout(this);
+    auto *caption = new QLabel(QStringLiteral("Steps of %1:").arg(QFileInfo(log_path).fileName()));
+    caption->setTextFormat(Qt::PlainText);
+    layout->addWidget(caption);
+
+    m_model = new StepsModel(this);
+    m_view = new QTableView;
+    m_view->setObjectName(QStringLiteral("run_steps_table"));
+    m_view->setAccessibleName(QStringLiteral("Steps"));
+    caption->setBuddy(m_view);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setTabKeyNavigation(false);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    layout->addWidget(m_view, 1);
+
+    m_status = new QLabel(QStringLiteral("Reading the log..."));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAccessibleName(QStringLiteral("Steps summary"));
+    layout->addWidget(m_status);
+
+    auto *buttons = new QHBoxLayout;
+    m_save = add_button(buttons, QStringLiteral("Save list"), UI_COLOR_ACTION_PREVIEW);
+    m_save->setEnabled(false);
+    buttons->addStretch(1);
+    QPushButton *close = add_button(buttons, QStringLiteral("Close"), UI_COLOR_ACTION_SELECT);
+    layout->addLayout(buttons);
+    connect(m_save, &QPushButton::clicked, this, &RunStepsDialog::save_requested);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+
+    QPointer<RunStepsDialog> guard(this);
+    start_detached([guard, log_path] {
+        const UndoLogContents contents = UndoLogManager::read_log(log_path);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, contents] {
+                if (guard)
+                    guard->set_steps(contents);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+const PreviewRows &RunStepsDialog::rows() const
+{
+    return static_cast<const StepsModel *>(m_model)->rows();
+}
+
+void RunStepsDialog::set_steps(const UndoLogContents &contents)
+{
+    m_folder = contents.common_folder;
+    PreviewRows rows;
+    rows.reserve(contents.steps.size());
+    for (const UndoStep &step : contents.steps)
+        rows.append({ below(m_folder, step.old_path), below(m_folder, step.new_path) });
+    const qsizetype count = rows.size();
+    static_cast<StepsModel *>(m_model)->set_rows(std::move(rows));
+    m_is_read = true;
+    if (!contents.readable)
+        m_status->setText(QStringLiteral("The log could not be read: %1").arg(contents.read_error));
+    else
+        m_status->setText(
+            QStringLiteral("%1 steps in %2").arg(count).arg(QDir::toNativeSeparators(m_folder)));
+    m_save->setEnabled(count > 0);
+    emit steps_read();
+}

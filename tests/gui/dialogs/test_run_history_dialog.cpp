@@ -1,0 +1,159 @@
+#include "controllers/undo_ui_controller.h"
+#include "dialogs/run_history_dialog.h"
+#include "window/media_renamer_app.h"
+#include "message_box_answerer.h"
+#include "run_logs.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString log_name(const QDateTime &started)
+{
+    return QStringLiteral("vellamorine_recovery/rename_undo_%1.jsonl")
+        .arg(started.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
+} // namespace
+
+// The Recovery menu's run history, driven through the window as a person would.
+class TestRunHistoryDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MediaRenamerApp> app;
+    QTemporaryDir home;
+    QStringList save_calls;
+    MediaRenamerApp::SaveAnswer save_answer;
+
+    // Opens the dialog from the Recovery menu; null unless every log has been read in time.
+    RunHistoryDialog *open_history()
+    {
+        app->run_history_action->trigger();
+        RunHistoryDialog *dialog = app->undo_ui->run_history_dialog();
+        if (!dialog || !QTest::qWaitFor([dialog] { return dialog->all_read(); }, 10000))
+            return nullptr;
+        return dialog;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        app = std::make_unique<MediaRenamerApp>();
+        app->save_file_dialog
+            = [this](const QString &title, const QString &proposed, const QString &filters) {
+                  save_calls.append(
+                      QStringList { title, QFileInfo(proposed).fileName().left(10), filters }.join(u'|'));
+                  return save_answer;
+              };
+        app->set_buttons_enabled(true);
+        app->show();
+    }
+
+    void cleanupTestCase() { app.reset(); }
+
+    void undo_of_a_two_day_old_run()
+    {
+        // Files a run renamed two days ago, and a later run already undone.
+        const QString folder = home.filePath(QStringLiteral("Photos/Trip"));
+        write_file(QDir(folder).filePath(run_log_new_name(1)), "first");
+        write_file(QDir(folder).filePath(run_log_new_name(2)), "second");
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime old_start = QDateTime(now.date().addDays(-2), QTime(9, 30, 0));
+        const QDateTime later_start = QDateTime(now.date().addDays(-1), QTime(9, 30, 0));
+        const QString old_log = write_file(
+            home.filePath(log_name(old_start)), run_log_text(RunLogKind::Completed, old_start, folder));
+        const QString undone_log = write_file(home.filePath(log_name(later_start)),
+            run_log_text(RunLogKind::Undone, later_start, home.filePath(QStringLiteral("Other"))));
+
+        RunHistoryDialog *dialog = open_history();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->row_of(undone_log), 0);
+        QCOMPARE(dialog->row_of(old_log), 1);
+        QTableWidget *table = dialog->table();
+        QCOMPARE(table->accessibleName(), QStringLiteral("Runs"));
+        QCOMPARE(table->item(1, 0)->text(), old_start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        QCOMPARE(table->item(1, 1)->text(), folder);
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("2"));
+        QCOMPARE(table->item(1, 3)->text(), QStringLiteral("completed"));
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("undone"));
+
+        // Nothing left to undo in the newer run.
+        dialog->select_row(0);
+        QVERIFY(!dialog->undo_button()->isEnabled());
+        dialog->select_row(1);
+        QVERIFY(dialog->undo_button()->isEnabled());
+
+        // Its steps, and the list saved as the preview's is.
+        QTest::mouseClick(dialog->steps_button(), Qt::LeftButton);
+        auto *steps = dialog->findChild<RunStepsDialog *>();
+        QVERIFY(steps);
+        QTRY_VERIFY(steps->is_read());
+        QCOMPARE(steps->view()->model()->rowCount(), 2);
+        QCOMPARE(steps->view()->model()->index(1, 0).data().toString(), QStringLiteral("a2.jpg"));
+        QCOMPARE(steps->view()->model()->index(1, 1).data().toString(), run_log_new_name(2));
+        save_answer = { home.filePath(QStringLiteral("steps")), QStringLiteral("Text Files (*.txt)") };
+        QMetaObject::invokeMethod(steps, &RunStepsDialog::save_requested);
+        QCOMPARE(save_calls,
+            QStringList { QStringLiteral("Save list|run_steps_|CSV Files (*.csv);;Text Files (*.txt)") });
+        QCOMPARE(read_all(home.filePath(QStringLiteral("steps.txt"))),
+            "Original name\tNew name\na1.jpg\t" + run_log_new_name(1).toUtf8() + "\na2.jpg\t"
+                + run_log_new_name(2).toUtf8() + '\n');
+        steps->close();
+
+        // The same question and worker as a restore from a chosen log file.
+        MessageBoxAnswerer boxes({ QStringLiteral("Yes") });
+        QTest::mouseClick(dialog->undo_button(), Qt::LeftButton);
+        QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });
+        QVERIFY(boxes.seen[0].text.startsWith(QStringLiteral("Recover 2 renames using the log file:")));
+        QTRY_COMPARE_WITH_TIMEOUT(list_names(folder), (QStringList { "a1.jpg", "a2.jpg" }), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->is_worker_running(), 20000);
+        QCOMPARE(read_all(QDir(folder).filePath(QStringLiteral("a1.jpg"))), QByteArray("first"));
+        QTRY_VERIFY(!app->undo_ui->run_history_dialog());
+
+        // Opened again, the run reads as undone and offers nothing more to undo.
+        dialog = open_history();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->table()->item(dialog->row_of(old_log), 3)->text(), QStringLiteral("undone"));
+        dialog->select_row(dialog->row_of(old_log));
+        QVERIFY(!dialog->undo_button()->isEnabled());
+        dialog->close();
+    }
+
+    void answered_no_changes_nothing()
+    {
+        QTRY_VERIFY(!app->undo_ui->run_history_dialog());
+        const QString folder = home.filePath(QStringLiteral("Kept"));
+        write_file(QDir(folder).filePath(run_log_new_name(1)));
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
+        write_file(home.filePath(log_name(start)), run_log_text(RunLogKind::Stopped, start, folder, 1));
+        RunHistoryDialog *dialog = open_history();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->table()->item(0, 3)->text(), QStringLiteral("stopped"));
+        MessageBoxAnswerer boxes({ QStringLiteral("No") });
+        QTest::mouseClick(dialog->undo_button(), Qt::LeftButton);
+        QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });
+        QCOMPARE(list_names(folder), QStringList { run_log_new_name(1) });
+        QVERIFY(app->undo_ui->run_history_dialog());
+        QVERIFY(!app->is_worker_running());
+        dialog->close();
+    }
+};
+
+QTEST_MAIN(TestRunHistoryDialog)
+#include "test_run_history_dialog.moc"
