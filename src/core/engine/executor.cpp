@@ -20,15 +20,6 @@ QString name_of(const QString &path)
     return ren_media_base_name(path);
 }
 
-QString join_path(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty())
-        return name;
-    if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
-        return folder + name;
-    return folder + QDir::separator() + name;
-}
-
 // A path is taken when anything is there, a dangling link included.
 bool path_taken(const QString &path)
 {
@@ -409,7 +400,7 @@ bool Execution::follow_leader(const QString &key, int index)
     if (final_stem == planned || !name.startsWith(planned))
         return true;
     release(m_dst_norm[index]);
-    op.dst = join_path(ren_media_parent_path(op.dst), final_stem + name.mid(planned.size()));
+    op.dst = ren_media_join_path(ren_media_parent_path(op.dst), final_stem + name.mid(planned.size()));
     m_dst_norm[index] = norm(op.dst);
     reserve(m_dst_norm[index]);
     if (is_blocked(index)) {
@@ -512,13 +503,7 @@ QString _make_temp_path(const QString &src_path, const QSet<QString> &reserved_n
         now = std::max(now, last + 1); // a coarse clock must not offer the same name twice
         last = now;
         const QString name = QStringLiteral("__renametmp__") + QString::number(now) + extension;
-        QString candidate;
-        if (folder.isEmpty())
-            candidate = name;
-        else if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
-            candidate = folder + name;
-        else
-            candidate = folder + QDir::separator() + name;
+        const QString candidate = ren_media_join_path(folder, name);
         if (!reserved_norms.contains(ren_media_norm_path(candidate)) && !path_taken(candidate))
             return candidate;
     }

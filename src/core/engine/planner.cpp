@@ -24,21 +24,6 @@ bool is_folder_date_unit(const FileInfoList &unit)
     return std::all_of(unit.cbegin(), unit.cend(), [](const FileInfoPtr &m) { return m->IsFolderDateFallback; });
 }
 
-QString join_path(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty())
-        return name;
-    // Built at its exact size: every step of a plan holds one.
-    const bool separated = folder.endsWith(u'/') || folder.endsWith(QDir::separator());
-    QString path;
-    path.reserve(folder.size() + (separated ? 0 : 1) + name.size());
-    path += folder;
-    if (!separated)
-        path += QDir::separator();
-    path += name;
-    return path;
-}
-
 } // namespace
 
 const QString kNameTooLong = QStringLiteral("new name too long for the file system");
@@ -164,7 +149,7 @@ bool RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     if (new_name.isEmpty() || new_name == current_name)
         return true;
     const QString folder = ren_media_parent_path(record.File);
-    const QString target = join_path(folder, new_name);
+    const QString target = ren_media_join_path(folder, new_name);
     const QString source_norm = m_norm_path(record.File);
     if (m_norm_path(target) == source_norm)
         return true;
@@ -180,7 +165,7 @@ bool RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     }
     ops.append(RenameOp{source_norm, index_text, record.File, target, source.identity.device, source.identity.inode, {}});
     for (const QString &sidecar : m_sidecars.sidecars_of(record.File)) {
-        const QString sidecar_target = join_path(folder, sidecar_new_name(ren_media_base_name(sidecar), current_name, new_name));
+        const QString sidecar_target = ren_media_join_path(folder, sidecar_new_name(ren_media_base_name(sidecar), current_name, new_name));
         const QString sidecar_norm = m_norm_path(sidecar);
         if (m_norm_path(sidecar_target) == sidecar_norm)
             continue;

@@ -176,6 +176,20 @@ QString ren_media_base_name(const QString &path, OsPlatform platform)
     return path;
 }
 
+QString ren_media_join_path(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return name;
+    const bool separated = folder.endsWith(u'/') || folder.endsWith(QDir::separator());
+    QString path;
+    path.reserve(folder.size() + (separated ? 0 : 1) + name.size());
+    path += folder;
+    if (!separated)
+        path += QDir::separator();
+    path += name;
+    return path;
+}
+
 QString ren_media_parent_path(const QString &path, OsPlatform platform)
 {
     int i = path.size() - 1;

@@ -24,6 +24,9 @@ std::pair<QString, QString> ren_media_split_ext(const QString &file_name);
 QString ren_media_base_name(const QString &path, OsPlatform platform = current_platform());
 QString ren_media_parent_name(const QString &path, OsPlatform platform = current_platform());
 QString ren_media_parent_path(const QString &path, OsPlatform platform = current_platform());
+// A name in a folder: "folder/name" with one separator (the platform's) between them, built at its
+// exact size since every step of a plan holds one; the name alone for an empty folder.
+QString ren_media_join_path(const QString &folder, const QString &name);
 
 // Naming templates and name building.
 QStringList ren_media_get_allowed_template_ids();

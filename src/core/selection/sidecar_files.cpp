@@ -25,15 +25,6 @@ int owner_rank(const QString &media_name, const QString &sidecar_extension)
     return 2;
 }
 
-QString join(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty())
-        return name;
-    if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
-        return folder + name;
-    return folder + QDir::separator() + name;
-}
-
 } // namespace
 
 const SidecarFinder::Folder &SidecarFinder::folder(const QString &path)
@@ -102,7 +93,7 @@ QStringList SidecarFinder::sidecars_of(const QString &media_path)
     QStringList paths;
     paths.reserve(names.size());
     for (const QString &name : names)
-        paths.append(join(parent, name));
+        paths.append(ren_media_join_path(parent, name));
     return paths;
 }
 

@@ -1,5 +1,6 @@
 // The preview rows one at a time: the context menu, the row dialogs, the keys of the tables, and
 // the export of the whole list.
+#include "controllers/export_target_dialog.h"
 #include "controllers/preview_export.h"
 #include "controllers/preview_rows_model.h"
 #include "controllers/preview_table_controller.h"
@@ -213,22 +214,11 @@ void PreviewTableController::download_preview_list()
         const QFileInfo first(app.selected_paths.first());
         folder = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
     }
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const QString proposed = QDir(folder).filePath(QStringLiteral("rename_list_%1.csv").arg(stamp));
-    const MediaRenamerApp::SaveAnswer answer = app.ask_save_file(
-        QStringLiteral("Save list"), proposed, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
-    if (answer.path.isEmpty())
+    const std::optional<PreviewExportTarget> chosen
+        = ask_export_target(app, &app, folder, QStringLiteral("rename_list"));
+    if (!chosen)
         return;
-
-    const PreviewExportTarget target = preview_export_target(answer.path, answer.selected_filter);
-    // The dialog confirmed replacing the name the user typed, not the one with an extension added.
-    if (target.path != answer.path && QFileInfo::exists(target.path)) {
-        const auto reply = QMessageBox::question(&app, QStringLiteral("Notice"),
-            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(target.path).fileName()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (reply != QMessageBox::Yes)
-            return;
-    }
+    const PreviewExportTarget &target = *chosen;
     const QByteArray bytes
         = preview_export_bytes(app.preview_data, app.preview_skipped_files, target.format);
     // All or nothing: the list appears under its name only once it is written whole.

@@ -1,4 +1,5 @@
 // The Recovery menu's run history: the list of runs, the undo of one, and its steps as a list.
+#include "controllers/export_target_dialog.h"
 #include "controllers/preview_export.h"
 #include "controllers/undo_ui_controller.h"
 #include "dialogs/run_history_dialog.h"
@@ -42,21 +43,11 @@ void UndoUIController::_show_run_steps(const QString &log_path)
 void UndoUIController::_save_run_steps(RunStepsDialog &dialog)
 {
     const QString folder = dialog.folder().isEmpty() ? QDir::homePath() : dialog.folder();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const QString proposed = QDir(folder).filePath(QStringLiteral("run_steps_%1.csv").arg(stamp));
-    const MediaRenamerApp::SaveAnswer answer = app.ask_save_file(
-        QStringLiteral("Save list"), proposed, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
-    if (answer.path.isEmpty())
+    const std::optional<PreviewExportTarget> chosen
+        = ask_export_target(app, &dialog, folder, QStringLiteral("run_steps"));
+    if (!chosen)
         return;
-    const PreviewExportTarget target = preview_export_target(answer.path, answer.selected_filter);
-    // The dialog confirmed replacing the name the user typed, not the one with an extension added.
-    if (target.path != answer.path && QFileInfo::exists(target.path)) {
-        const auto reply = QMessageBox::question(&dialog, QStringLiteral("Notice"),
-            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(target.path).fileName()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (reply != QMessageBox::Yes)
-            return;
-    }
+    const PreviewExportTarget &target = *chosen;
     const QString error
         = write_preview_export(target.path, preview_export_bytes(dialog.rows(), {}, target.format));
     if (!error.isEmpty()) {

@@ -1,0 +1,28 @@
+#include "controllers/export_target_dialog.h"
+
+#include "window/media_renamer_app.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+std::optional<PreviewExportTarget> ask_export_target(
+    MediaRenamerApp &app, QWidget *parent, const QString &folder, const QString &prefix)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString proposed = QDir(folder).filePath(QStringLiteral("%1_%2.csv").arg(prefix, stamp));
+    const MediaRenamerApp::SaveAnswer answer = app.ask_save_file(
+        QStringLiteral("Save list"), proposed, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
+    if (answer.path.isEmpty())
+        return std::nullopt;
+    const PreviewExportTarget target = preview_export_target(answer.path, answer.selected_filter);
+    if (target.path != answer.path && QFileInfo::exists(target.path)) {
+        const auto reply = QMessageBox::question(parent, QStringLiteral("Notice"),
+            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(target.path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (reply != QMessageBox::Yes)
+            return std::nullopt;
+    }
+    return target;
+}
