@@ -188,6 +188,7 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
     case CliCommand::Cache:
         if (!options.clear || !options.paths.isEmpty())
             return QStringLiteral("'cache' takes --clear");
+        break;
     case CliCommand::History:
         if (!options.paths.isEmpty())
             return QStringLiteral("'history' takes no arguments");
