@@ -131,7 +131,7 @@ private slots:
         app->preview_right_table->setFocus(Qt::TabFocusReason);
         QTest::keyClick(focused(), Qt::Key_Down);
         QCOMPARE(focused(), app->preview_right_table);
-        QCOMPARE(app->preview_right_table->currentRow(), 1);
+        QCOMPARE(app->preview_right_table->currentIndex().row(), 1);
         QTest::keyClick(focused(), Qt::Key_Tab);
         QVERIFY(focused() != app->preview_right_table);
         app->preview_left_table->setFocus(Qt::TabFocusReason);

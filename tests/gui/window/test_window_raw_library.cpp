@@ -1,6 +1,7 @@
 // A photographer's import through the window, as a person uses it: the preview tables list each
 // sidecar right after its media file, the row details tell which files share an index and which
 // sidecars move along, and rename and undo take the sidecars with their media files.
+#include "controllers/preview_rows_model.h"
 #include "controllers/preview_table_controller.h"
 #include "dialogs/preview_row_dialogs.h"
 #include "modal_answers.h"
@@ -9,7 +10,7 @@
 #include "window/media_renamer_app.h"
 
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -64,11 +65,13 @@ private slots:
         // Both tables, row for row: each sidecar right below its media file.
         const QStringList &rows = raw_library_rows();
         QTRY_VERIFY(!app.preview_table_ui->is_filling());
-        QCOMPARE(app.preview_left_table->rowCount(), rows.size());
+        const QAbstractItemModel *model = app.preview_left_table->model();
+        QCOMPARE(app.preview_right_table->model(), model);
+        QCOMPARE(model->rowCount(), rows.size());
         for (int row = 0; row < rows.size(); ++row) {
             const QString expected = QString(rows.at(row)).remove(QStringLiteral(" (sidecar)"));
-            QCOMPARE(app.preview_left_table->item(row, 0)->text() + QStringLiteral(" -> ")
-                    + app.preview_right_table->item(row, 0)->text(),
+            QCOMPARE(model->index(row, PreviewRowsModel::ORIGINAL_COLUMN).data().toString() + QStringLiteral(" -> ")
+                    + model->index(row, PreviewRowsModel::NEW_COLUMN).data().toString(),
                 expected);
         }
 
