@@ -292,7 +292,8 @@ private slots:
             QStringList({QStringLiteral("Help:"), QStringLiteral("About"), QStringLiteral("Release Notes"),
                 QStringLiteral("Licenses Compliance"), QStringLiteral("Supported Media Formats"),
                 QStringLiteral("ExifTool Setup"), QStringLiteral("Recovery:"), QStringLiteral("Open Recovery Folder"),
-                QStringLiteral("Export Latest Recovery Log"), QStringLiteral("Restore From Log File...")}));
+                QStringLiteral("Export Latest Recovery Log"), QStringLiteral("Restore From Log File..."),
+                QStringLiteral("Run History...")}));
         QCOMPARE(w.undo_from_file_action->text(), QStringLiteral("Restore From Log File..."));
         for (QAction *top : w.menuBar()->actions()) {
             QVERIFY(top->menu()->graphicsEffect());
