@@ -18,3 +18,29 @@ bench_setup() {
     # The programs' metadata cache stays inside `work` too.
     export XDG_CACHE_HOME="$work/home/.cache"
 }
+
+# `stamp_jpegs NAME FILES`: FILES copies of one small camera JPEG stripped of its tags, each stamped with
+# its own capture time, in $work/fixture (IMG_00001.jpg, ...); HOME is pointed at $work/home. NAME goes
+# into the message when the camera file is missing.
+stamp_jpegs() {
+    local name="$1" files="$2" corpus template_source args i s file
+    corpus="${VELLAMORINE_CORPUS_DIR:-$root/../shared/corpus}"
+    [ -d "$corpus" ] || corpus=/work/shared/corpus
+    template_source="$corpus/exif-samples/Canon_40D.jpg"
+    [ -f "$template_source" ] || { echo "$name: camera file not found: $template_source" >&2; exit 1; }
+    export HOME="$work/home" TMPDIR="$work"
+    mkdir -p "$HOME" "$work/fixture"
+    cp "$template_source" "$work/template.jpg"
+    chmod u+w "$work/template.jpg"
+    exiftool -q -q -overwrite_original -all= "$work/template.jpg"
+    args="$work/stamp.args"
+    : >"$args"
+    for i in $(seq 1 "$files"); do
+        file="$work/fixture/$(printf 'IMG_%05d.jpg' "$i")"
+        cp "$work/template.jpg" "$file"
+        s=$((i * 7))
+        printf -- '-overwrite_original\n-DateTimeOriginal=2023:06:%02d %02d:%02d:%02d\n%s\n-execute\n' \
+            $((1 + s / 86400)) $((s / 3600 % 24)) $((s / 60 % 60)) $((s % 60)) "$file" >>"$args"
+    done
+    exiftool -q -@ "$args" >/dev/null
+}

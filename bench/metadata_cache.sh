@@ -15,28 +15,7 @@ rounds="${2:-7}"
 bench_setup vellamorine-cli
 cli="$build/bin/vellamorine-cli"
 
-corpus="${VELLAMORINE_CORPUS_DIR:-$root/../shared/corpus}"
-[ -d "$corpus" ] || corpus=/work/shared/corpus
-template_source="$corpus/exif-samples/Canon_40D.jpg"
-[ -f "$template_source" ] || { echo "metadata_cache: camera file not found: $template_source" >&2; exit 1; }
-
-export HOME="$work/home" TMPDIR="$work"
-mkdir -p "$HOME" "$work/fixture"
-
-# One small camera JPEG stripped of its tags, copied and stamped with distinct capture times.
-cp "$template_source" "$work/template.jpg"
-chmod u+w "$work/template.jpg"
-exiftool -q -q -overwrite_original -all= "$work/template.jpg"
-args="$work/stamp.args"
-: >"$args"
-for i in $(seq 1 "$files"); do
-    name=$(printf 'IMG_%05d.jpg' "$i")
-    cp "$work/template.jpg" "$work/fixture/$name"
-    s=$((i * 7))
-    printf -- '-overwrite_original\n-DateTimeOriginal=2023:06:%02d %02d:%02d:%02d\n%s\n-execute\n' \
-        $((1 + s / 86400)) $((s / 3600 % 24)) $((s / 60 % 60)) $((s % 60)) "$work/fixture/$name" >>"$args"
-done
-exiftool -q -@ "$args" >/dev/null
+stamp_jpegs metadata_cache "$files"
 
 now() { date +%s.%N; }
 # Seconds taken by a command; its output goes to $work/last.out and $work/last.err.
