@@ -1,6 +1,7 @@
 #include "presentation/ui_builder_main.h"
 
 #include "presentation/button_factory.h"
+#include "presentation/column_widget.h"
 #include "presentation/dotted_splitter.h"
 #include "dialogs/help_documents.h"
 #include "window/media_renamer_app.h"
@@ -239,8 +240,7 @@ void build_help_tabs(MediaRenamerApp &app)
 
 QWidget *build_left_column(MediaRenamerApp &app, const std::function<QSpinBox *(QWidget *)> &make_page_spin)
 {
-    app.left_widget = new QWidget;
-    app.left_widget->setMinimumWidth(UI_PX_LEFT_MIN_WIDTH);
+    app.left_widget = new ColumnWidget(UI_PX_LEFT_MIN_WIDTH);
     app.left_panel = vbox(app.left_widget, 0, 0, UI_PX_SPL_LEFT_PANEL_RIGHT_PADDING, 0, UI_PX_SECTION_SPACING);
 
     build_help_tabs(app);
@@ -363,18 +363,10 @@ QWidget *build_rename_header(MediaRenamerApp &app)
     app.tz_offset_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     app.tz_offset_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
 
-    // Capture times of files unchanged since an earlier run come from the metadata cache.
-    app.metadata_cache_check = new QCheckBox(QStringLiteral("Use metadata cache"));
-    app.metadata_cache_check->setChecked(true);
-    app.metadata_cache_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
-    app.metadata_cache_check->setToolTip(
-        QStringLiteral("Reuse the capture times read before from files that have not changed since"));
-
     return build_title_row(title, {},
         {build_param_row(QStringLiteral("Template:"), app.rename_template_combo),
             build_param_row(QStringLiteral("Index:"), app.daily_index_digits_spin, UI_PX_TZ_LABEL_LEFT_MARGIN),
-            build_param_row(QStringLiteral("Timezone offset:"), app.tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN),
-            app.metadata_cache_check},
+            build_param_row(QStringLiteral("Timezone offset:"), app.tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN)},
         UI_PX_HEADER_ROW_SPACING);
 }
 
@@ -440,8 +432,7 @@ QWidget *build_preview_block(MediaRenamerApp &app, int button_height)
 
 QWidget *build_right_column(MediaRenamerApp &app, int button_height)
 {
-    auto *column = new QWidget;
-    column->setMinimumWidth(UI_PX_RIGHT_MIN_WIDTH);
+    auto *column = new ColumnWidget(UI_PX_RIGHT_MIN_WIDTH);
     app.right_panel = vbox(column, UI_PX_SPL_RIGHT_PANEL_LEFT_PADDING, 0, 0, 0, UI_PX_SECTION_SPACING);
     app.right_splitter = new DottedSplitter(Qt::Vertical);
     app.right_splitter->setHandleWidth(UI_PX_SPLITTER_HANDLE_MAIN);
@@ -473,12 +464,20 @@ QWidget *build_right_column(MediaRenamerApp &app, int button_height)
     app.log_check = new QCheckBox(QStringLiteral("Verbose logs"));
     app.log_check->setChecked(true);
     app.log_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    // Beside the other option of how a run works, so the rename settings fit a laptop screen.
+    // Capture times of files unchanged since an earlier run come from the metadata cache.
+    app.metadata_cache_check = new QCheckBox(QStringLiteral("Use metadata cache"));
+    app.metadata_cache_check->setChecked(true);
+    app.metadata_cache_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    app.metadata_cache_check->setToolTip(
+        QStringLiteral("Reuse the capture times read before from files that have not changed since"));
+
     const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
     app.copy_log_btn = create_button(QStringLiteral("Copy"), neutral, false, compact_height);
     app.save_log_btn = create_button(QStringLiteral("Save"), neutral, false, compact_height);
     app.clear_log_btn = create_button(QStringLiteral("Clear"), neutral, false, compact_height);
     log_layout->addWidget(build_title_row(section_title(QStringLiteral("Logs:")), {},
-        {app.log_check, app.copy_log_btn, app.save_log_btn, app.clear_log_btn}, UI_PX_HEADER_ROW_SPACING,
+        {app.metadata_cache_check, app.log_check, app.copy_log_btn, app.save_log_btn, app.clear_log_btn}, UI_PX_HEADER_ROW_SPACING,
         compact_height));
     app.log_text = build_output_area(new QTextEdit, UI_PX_LOG_MIN_HEIGHT, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
     app.log_text->setReadOnly(true);

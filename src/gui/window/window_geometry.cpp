@@ -1,6 +1,7 @@
 // The window's first geometry on screens smaller than the usual window.
 #include "window/window_geometry.h"
 
+#include "presentation/column_widget.h"
 #include "presentation/dotted_splitter.h"
 #include "presentation/ui_metrics.h"
 #include "window/media_renamer_app.h"
@@ -36,28 +37,27 @@ void MediaRenamerApp::fit_into_available_area(const QRect &available)
 {
     const WindowPlacement placement = window_placement(available);
     // Narrower than usual: the number controls of the rename row take less room, and the columns
-    // share what there is. The right column keeps what its rows need at least; the left one,
-    // whose lists scroll, gives way first.
+    // share what there is. Each column then keeps what its own rows need at least (measured by its
+    // layout once the style has set the fonts, so no label is cut short); the left one, whose lists
+    // scroll, gives way first.
     const bool narrow = placement.minimum.width() < UI_PX_WINDOW_MIN_WIDTH;
     const int number_width = narrow ? UI_PX_NUMBER_SPIN_COMPACT_WIDTH : UI_PX_NUMBER_SPIN_MIN_WIDTH;
     for (QAbstractSpinBox *control : {static_cast<QAbstractSpinBox *>(daily_index_digits_spin),
              static_cast<QAbstractSpinBox *>(tz_offset_spin)}) {
+        // Compact: as wide as the box's own text and arrows need.
         if (control)
-            control->setMinimumWidth(number_width);
+            control->setMinimumWidth(narrow ? 0 : number_width);
     }
     if (rename_template_combo) {
-        rename_template_combo->setMinimumWidth(number_width);
-        rename_template_combo->setMaximumWidth(number_width);
+        // A compact template list is as wide as its items and arrow need.
+        rename_template_combo->setMinimumWidth(narrow ? 0 : number_width);
+        rename_template_combo->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : number_width);
     }
-    QWidget *right_column = splitter && splitter->count() > 1 ? splitter->widget(1) : nullptr;
-    if (left_widget && right_column) {
-        const int room = placement.minimum.width() - 2 * UI_PX_MAIN_MARGIN - splitter->handleWidth();
-        const int usual_columns = UI_PX_LEFT_MIN_WIDTH + UI_PX_RIGHT_MIN_WIDTH;
-        int right = std::min(UI_PX_RIGHT_MIN_WIDTH, room * UI_PX_RIGHT_MIN_WIDTH / usual_columns);
-        right = std::min(std::max(right, right_column->minimumSizeHint().width()), UI_PX_RIGHT_MIN_WIDTH);
-        const int left = std::clamp(room - right, 0, UI_PX_LEFT_MIN_WIDTH);
-        left_widget->setMinimumWidth(left);
-        right_column->setMinimumWidth(right);
+    auto *left_column = dynamic_cast<ColumnWidget *>(left_widget);
+    auto *right_column = splitter && splitter->count() > 1 ? dynamic_cast<ColumnWidget *>(splitter->widget(1)) : nullptr;
+    if (left_column && right_column) {
+        left_column->set_floor_width(narrow ? 0 : UI_PX_LEFT_MIN_WIDTH);
+        right_column->set_floor_width(narrow ? 0 : UI_PX_RIGHT_MIN_WIDTH);
     }
     setMinimumSize(placement.minimum);
     setGeometry(placement.geometry);

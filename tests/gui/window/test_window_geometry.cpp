@@ -1,11 +1,17 @@
 // The window on screens of every common size: it opens inside the screen's available area (the
-// screen less its panels) with every button, the time-zone control and the status bar on the screen.
+// screen less its panels) with every button, the time-zone control and the status bar on the screen,
+// and no label, check box or control cut short.
 #include "presentation/dotted_splitter.h"
 #include "window/media_renamer_app.h"
 #include "window/window_geometry.h"
 #include "test_support.h"
 
+#include <QAbstractSpinBox>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -20,6 +26,26 @@ namespace {
 QRect global_rect(const QWidget *widget)
 {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// Whether a widget lies in a view that scrolls its content (the help tabs), where a row may be
+// wider than the view.
+bool inside_scroll_area(const QWidget *widget)
+{
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea *>(up))
+            return true;
+    }
+    return false;
+}
+
+QString shown_text(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    return widget->accessibleName();
 }
 
 } // namespace
@@ -87,6 +113,26 @@ private slots:
             QVERIFY2(available.contains(rect) && !rect.isEmpty(),
                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(rect.x()).arg(rect.y())
                                .arg(rect.width()).arg(rect.height())));
+        }
+
+        // Every text of the rows shows whole: a row too wide for its column squeezes its labels
+        // ("Timezone offset:" read "Timezor") and check boxes below what their text needs.
+        QList<QWidget *> texts;
+        for (QWidget *widget : w.findChildren<QWidget *>()) {
+            const bool has_text = qobject_cast<QLabel *>(widget) || qobject_cast<QCheckBox *>(widget)
+                || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget)
+                || qobject_cast<QPushButton *>(widget);
+            // The help texts sit in views that scroll; their labels are not squeezed, only scrolled.
+            if (has_text && widget->isVisibleTo(&w) && !inside_scroll_area(widget))
+                texts.append(widget);
+        }
+        QVERIFY(texts.size() > 10);
+        for (QWidget *widget : std::as_const(texts)) {
+            const int needed = widget->minimumSizeHint().width();
+            QVERIFY2(widget->width() >= needed,
+                qPrintable(QStringLiteral("%1 \"%2\" is %3 wide, needs %4")
+                               .arg(QString::fromLatin1(widget->metaObject()->className()), shown_text(widget))
+                               .arg(widget->width()).arg(needed)));
         }
     }
 
