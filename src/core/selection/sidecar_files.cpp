@@ -57,8 +57,10 @@ const SidecarFinder::Folder &SidecarFinder::folder(const QString &path)
             media_by_stem[ren_media_split_ext(name).first.toCaseFolded()].append(name);
         }
         for (const QString &sidecar : std::as_const(sidecars)) {
-            const auto [stem, extension_as_written] = ren_media_split_ext(sidecar);
-            const QString extension = extension_as_written.toLower();
+            // Plain names rather than a structured binding: the lambdas below capture them.
+            const std::pair<QString, QString> split = ren_media_split_ext(sidecar);
+            const QString &stem = split.first;
+            const QString extension = split.second.toLower();
             // Exact letter case first, then name order, so the choice never depends on the listing.
             const auto best = [&](const QStringList &candidates, bool by_name) {
                 const auto key = [&](const QString &name) {
