@@ -406,7 +406,27 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
             return fail(QStringLiteral("writing"), error.text(), native_code(error));
         }
     }
+    QSqlQuery last(QSqlDatabase::database(m_connection, false));
+    last.prepare(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES ('last_reader', ?)"));
+    last.addBindValue(reader);
+    if (!last.exec()) {
+        const QSqlError error = last.lastError();
+        rollback();
+        return fail(QStringLiteral("writing"), error.text(), native_code(error));
+    }
     return commit();
+}
+
+QString MetadataCache::last_reader()
+{
+    if (!usable())
+        return {};
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT value FROM info WHERE key = 'last_reader'"))) {
+        fail(QStringLiteral("reading"), query.lastError().text(), native_code(query.lastError()));
+        return {};
+    }
+    return query.next() ? query.value(0).toString() : QString();
 }
 
 void MetadataCache::hold_entries(const QStringList &paths)

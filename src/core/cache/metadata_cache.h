@@ -70,8 +70,10 @@ public:
     // ExifTool's version and the tag list.
     QHash<QString, CachedMetadata> find(
         const QList<std::pair<QString, FileStamp>> &files, const QString &reader);
-    // Stores or replaces entries in one transaction.
+    // Stores or replaces entries in one transaction, and notes their reader as the last one used.
     bool store(const QList<MetadataCacheEntry> &entries, const QString &reader);
+    // The reader of the entries stored last (empty when none): most likely the one of the next run.
+    QString last_reader();
     // Before a run renames these files: keeps in mind the entries that still describe their files
     // and drops the others, so that an edit made since the preview is never carried over.
     void hold_entries(const QStringList &paths);

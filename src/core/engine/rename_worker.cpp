@@ -110,15 +110,6 @@ void RenameWorker::run()
     m_cache.reset();
 }
 
-bool RenameWorker::check_exiftool()
-{
-    ExifToolClient &client = exiftool_client();
-    const bool ok = client.check_available();
-    exiftool_path = client.exiftool_path;
-    exiftool_version = client.exiftool_version;
-    return ok;
-}
-
 QString RenameWorker::_build_exiftool_not_found_message() const
 {
     return exiftool_not_found_message();

@@ -132,7 +132,6 @@ public:
     // rows still need their folders); a sidecar's row holds its media file's record.
     FileInfoList preview_records;
 
-    bool check_exiftool();
     QString _build_exiftool_not_found_message() const;
     QStringList collect_files();
     QString generate_new_filename(const FileInfo &file_info, long long index) const;

@@ -13,6 +13,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <future>
 #include <map>
 
 namespace {
@@ -151,7 +152,6 @@ QStringList RenameWorker::collect_files()
         for (const auto &[folder, reason] : scan.unreadable_folders) {
             const QString why = unreadable_folder_reason(reason);
             skipped_entries.append({folder, why});
-            emit log_message(QStringLiteral("⚠️ Skipped folder (%1): %2").arg(why, folder));
         }
         if (scan.cancelled)
             return found;
@@ -164,12 +164,28 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     const int metadata_to = rename_mode ? 70 : 85;
     const int fallback_to = rename_mode ? 85 : 95;
 
-    if (!check_exiftool()) {
+    // Starting ExifTool to learn its version costs about as much as looking a whole folder up in
+    // the metadata cache: the check runs on a thread of its own beside the folder scan and those
+    // lookups, whose answers count only once the check confirms the version they assumed.
+    ExifToolClient &client = exiftool_client();
+    m_reader = std::make_unique<CachedMetadataReader>(client, metadata_cache());
+    std::future<bool> available
+        = std::async(std::launch::async, [&client] { return client.check_available(); });
+    const QStringList files = collect_files();
+    if (!stop_requested())
+        m_reader->look_up_ahead(files);
+    const bool exiftool_found = available.get();
+    exiftool_path = client.exiftool_path;
+    exiftool_version = client.exiftool_version;
+    if (!exiftool_found) {
         _fail(_build_exiftool_not_found_message());
         return Stage::Failed;
     }
-    const ExifToolSessionScope exiftool_session(exiftool_client());
-    const QStringList files = collect_files();
+    m_reader->set_exiftool_version(exiftool_version);
+    // Folders the scan could not read, said only now so that a missing ExifTool is said first.
+    for (const SkippedFile &entry : std::as_const(skipped_entries))
+        emit log_message(QStringLiteral("⚠️ Skipped folder (%1): %2").arg(entry.reason, entry.path));
+    const ExifToolSessionScope exiftool_session(client);
     if (!skipped_invalid_name_paths.isEmpty())
         emit_invalid_name_report(skipped_invalid_name_paths);
     if (files.isEmpty()) {
@@ -183,7 +199,6 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     const auto on_event = [this](const LogEvent &event) { _handle_log_event(event); };
     const auto on_progress = [this](int value) { emit_progress(value); };
     const auto cancel = [this] { return stop_requested(); };
-    m_reader = std::make_unique<CachedMetadataReader>(exiftool_client(), metadata_cache());
     MediaMetadataResult metadata =
         m_reader->get_media_metadata(files, tz_offset_minutes, 0, metadata_to, on_event, on_progress, cancel);
     if (stop_requested())

@@ -331,21 +331,29 @@ UndoLogContents UndoLogManager::read_log(const QString &path)
         return contents;
     }
     Reader reader(contents);
+    // One buffer for every line: readLine(kLongestLine) would allocate that much for each line.
+    QByteArray buffer(kLongestLine + 1, Qt::Uninitialized);
+    const auto read_line = [&file, &buffer]() -> std::optional<QByteArray> {
+        const qint64 length = file.readLine(buffer.data(), buffer.size());
+        if (length < 0)
+            return std::nullopt;
+        return QByteArray(buffer.constData(), length);
+    };
     while (!file.atEnd()) {
-        QByteArray line = file.readLine(kLongestLine);
-        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+        const std::optional<QByteArray> line = read_line();
+        if (!line)
             break;
-        if (!line.endsWith('\n') && !file.atEnd()) {
+        if (!line->endsWith('\n') && !file.atEnd()) {
             // Far too long for a record: skip the rest of it without holding it.
             while (!file.atEnd()) {
-                const QByteArray rest = file.readLine(kLongestLine);
-                if (rest.isEmpty() || rest.endsWith('\n'))
+                const std::optional<QByteArray> rest = read_line();
+                if (!rest || rest->isEmpty() || rest->endsWith('\n'))
                     break;
             }
             contents.damaged_lines += 1;
             continue;
         }
-        reader.line(line, line.endsWith('\n'));
+        reader.line(*line, line->endsWith('\n'));
     }
     if (file.error() != QFileDevice::NoError) {
         contents.read_error = file.errorString();

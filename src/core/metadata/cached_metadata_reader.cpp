@@ -45,6 +45,38 @@ CachedMetadataReader::CachedMetadataReader(ExifToolClient &client, MetadataCache
 {
 }
 
+void CachedMetadataReader::set_exiftool_version(const QString &version)
+{
+    m_reader = version.trimmed().isEmpty() ? QString() : reader_key(version);
+}
+
+void CachedMetadataReader::look_up_ahead(const QStringList &files)
+{
+    if (!m_cache || !m_cache->usable())
+        return;
+    const QString reader = m_cache->last_reader();
+    if (reader.isEmpty())
+        return;
+    m_ahead_hits = m_cache->find(take_identities(files), reader);
+    m_ahead_files = files;
+    m_ahead_reader = reader;
+}
+
+QList<std::pair<QString, FileStamp>> CachedMetadataReader::take_identities(const QStringList &files)
+{
+    // Each identity is taken before ExifTool reads the file: a change made meanwhile shows as a
+    // different identity next time, never as a stale entry.
+    QList<std::pair<QString, FileStamp>> keyed;
+    keyed.reserve(files.size());
+    for (const QString &file : files) {
+        if (const std::optional<FileStamp> identity = file_stamp(file)) {
+            m_identities.insert(file, *identity);
+            keyed.append({ file, *identity });
+        }
+    }
+    return keyed;
+}
+
 QString CachedMetadataReader::reader_key(const QString &exiftool_version)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -73,17 +105,15 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
             files, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
     }
 
-    // Each identity is taken before ExifTool reads the file: a change made meanwhile shows as a
-    // different identity next time, never as a stale entry.
-    QList<std::pair<QString, FileStamp>> keyed;
-    keyed.reserve(files.size());
-    for (const QString &file : files) {
-        if (const std::optional<FileStamp> identity = file_stamp(file)) {
-            m_identities.insert(file, *identity);
-            keyed.append({ file, *identity });
-        }
-    }
-    const QHash<QString, CachedMetadata> hits = m_cache->find(keyed, m_reader);
+    // The answers looked up ahead hold when they were for these files and this reader.
+    const bool ahead = m_ahead_reader == m_reader && m_ahead_files == files;
+    if (!ahead)
+        m_identities.clear();
+    const QHash<QString, CachedMetadata> hits
+        = ahead ? std::exchange(m_ahead_hits, {}) : m_cache->find(take_identities(files), m_reader);
+    m_ahead_files.clear();
+    m_ahead_hits.clear();
+    m_ahead_reader.clear();
 
     MediaMetadataResult result;
     QStringList misses;

@@ -19,6 +19,15 @@ public:
     CachedMetadataReader(const CachedMetadataReader &) = delete;
     CachedMetadataReader &operator=(const CachedMetadataReader &) = delete;
 
+    // ExifTool's version, once its check has run; until then nothing is taken from the cache.
+    void set_exiftool_version(const QString &version);
+
+    // Looks the files up ahead of ExifTool's check, taking the reader the cache was last used
+    // with: starting ExifTool to learn its version costs about as much as all the lookups of a
+    // folder, so the two run side by side. get_media_metadata() uses these answers only when the
+    // version turns out to be that reader's; otherwise it looks the files up again.
+    void look_up_ahead(const QStringList &files);
+
     MediaMetadataResult get_media_metadata(const QStringList &files, int tz_offset_minutes, int progress_from,
         int progress_to, const ExifToolEventCallback &on_event, const ExifToolProgressCallback &on_progress,
         const ExifToolCancelCallback &cancel);
@@ -37,6 +46,8 @@ public:
 
 private:
     bool cache_usable() const;
+    // Each file's identity now, noted for the entries stored after ExifTool reads it.
+    QList<std::pair<QString, FileStamp>> take_identities(const QStringList &files);
 
     ExifToolClient &m_client;
     MetadataCache *m_cache;
@@ -44,6 +55,10 @@ private:
     // Per path (as requested) of this run: the identity taken before reading, and what was read.
     QHash<QString, FileStamp> m_identities;
     QHash<QString, CachedMetadata> m_entries;
+    // The answers of look_up_ahead(), for the files it was given, and the reader they are for.
+    QStringList m_ahead_files;
+    QHash<QString, CachedMetadata> m_ahead_hits;
+    QString m_ahead_reader;
     qsizetype m_cached_count = 0;
     qsizetype m_read_count = 0;
 };

@@ -37,15 +37,17 @@ struct Read {
     QStringList log;
 };
 
-// One main pass (and the fallback for the files without a time), as the worker runs them.
+// One main pass (and the fallback for the files without a time), as the worker runs them: the
+// files are looked up ahead with the reader the cache was last used with, then ExifTool's version
+// (the real one, or the one given) decides whether those answers count.
 Read read_folder(const QStringList &files, MetadataCache *cache, const QString &exiftool_version = QString())
 {
     ExifToolClient client;
+    CachedMetadataReader reader(client, cache);
+    reader.look_up_ahead(files);
     if (!client.check_available())
         qFatal("ExifTool is needed");
-    if (!exiftool_version.isEmpty())
-        client.exiftool_version = exiftool_version;
-    CachedMetadataReader reader(client, cache);
+    reader.set_exiftool_version(exiftool_version.isEmpty() ? client.exiftool_version : exiftool_version);
     Read result;
     const auto on_event = [&result](const LogEvent &event) { result.log.append(event.message); };
     MediaMetadataResult metadata = reader.get_media_metadata(files, 0, 0, 80, on_event, {}, {});
