@@ -243,7 +243,8 @@ void RunHistoryDialog::set_entry(int row, const RunHistoryEntry &entry)
     m_table->item(row, ColRenamed)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     update_buttons();
     if (all_read()) {
-        m_status->setText(QStringLiteral("%1 runs.").arg(m_entries.size()));
+        m_status->setText(m_entries.size() == 1 ? QStringLiteral("1 run.")
+                                                : QStringLiteral("%1 runs.").arg(m_entries.size()));
         emit all_entries_read();
     } else {
         m_status->setText(QStringLiteral("Read %1 of %2 logs...").arg(m_read).arg(m_entries.size()));
@@ -330,7 +331,8 @@ void RunStepsDialog::set_steps(const UndoLogContents &contents)
         m_status->setText(QStringLiteral("The log could not be read: %1").arg(contents.read_error));
     else
         m_status->setText(
-            QStringLiteral("%1 steps in %2").arg(count).arg(QDir::toNativeSeparators(m_folder)));
+            (count == 1 ? QStringLiteral("1 step in %1") : QStringLiteral("%1 steps in %2").arg(count))
+                .arg(QDir::toNativeSeparators(m_folder)));
     m_save->setEnabled(count > 0);
     emit steps_read();
 }

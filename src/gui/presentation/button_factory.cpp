@@ -84,10 +84,12 @@ QString button_style_sheet(const QString &color, int height, bool icon)
     values.insert(QStringLiteral("pad_y"), QString::number(pad_y) + QStringLiteral("px"));
     values.insert(QStringLiteral("pad_x"), QString::number(pad_x) + QStringLiteral("px"));
     values.insert(QStringLiteral("pressed_pad_y"), QString::number(pressed_pad_y) + QStringLiteral("px"));
-    // Later rules win when several states hold: pressed over disabled over hover over normal.
+    // Later rules win when several states hold: pressed over disabled over focus over hover over
+    // normal. The focused button wears a ring, so a keyboard user sees where Space or Return goes.
     return fill_qss_template(QStringLiteral(R"(
 QPushButton { background: %{normal}; color: %{text}; border: none; border-radius: %{radius}; padding: %{pad_y} %{pad_x}; font-weight: %{Font_Weight_Emphasis}; }
 QPushButton:hover { background: %{hover}; }
+QPushButton:focus { border: 2px solid %{text}; }
 QPushButton:disabled { background: %{disabled_bg}; color: %{disabled_text}; border: none; }
 QPushButton:pressed { background: %{pressed}; padding: %{pressed_pad_y} %{pad_x}; }
 )"),

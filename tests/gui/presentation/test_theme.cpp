@@ -101,6 +101,26 @@ private slots:
             QCOMPARE(sheet.count(QStringLiteral("background: orange")), 3);
     }
 
+    // A keyboard user sees which button Space or Return would press.
+    void focused_button_looks_different()
+    {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QPushButton *first = create_button(QStringLiteral("Preview Renames"), QStringLiteral("#2196F3"), true);
+        QPushButton *second = create_button(QStringLiteral("Start Rename"), QStringLiteral("#4CAF50"), true);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        second->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(second->hasFocus());
+        const QImage unfocused = first->grab().toImage();
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        QVERIFY(first->grab().toImage() != unfocused);
+    }
+
     void icon_button_is_square_without_padding()
     {
         std::unique_ptr<QPushButton> button(create_button(QStringLiteral("🡻"), QStringLiteral("#607D8B"), true));
