@@ -1,3 +1,4 @@
+#include "cli_run.h"
 #include "media_fixtures.h"
 #include "test_support.h"
 
@@ -19,12 +20,6 @@
 
 namespace {
 
-struct CliRun {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -32,29 +27,11 @@ class TestCli : public QObject
 private:
     QTemporaryDir m_home;
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("RENAME_MEDIA_CONFIG_PATH"), m_home.filePath(QStringLiteral("config.json")));
-        env.remove(QStringLiteral("RENAME_MEDIA_GUI_CONFIG"));
-        env.remove(QStringLiteral("RENAME_MEDIA_PORTABLE"));
-        return env;
-    }
+    QProcessEnvironment environment() const { return cli_environment(m_home.path()); }
 
     CliRun run(const QStringList &arguments, int timeout_ms = 180000) const
     {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.start(QStringLiteral(VELLAMORINE_CLI_PATH), arguments);
-        process.closeWriteChannel(); // standard input is no terminal
-        CliRun result;
-        if (!process.waitForFinished(timeout_ms))
-            return result;
-        result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput();
-        result.err = process.readAllStandardError();
-        return result;
+        return run_cli_in(environment(), arguments, timeout_ms);
     }
 
     static QJsonObject json_of(const CliRun &run) { return QJsonDocument::fromJson(run.out).object(); }

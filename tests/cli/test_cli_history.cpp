@@ -1,4 +1,5 @@
 #include "run_logs.h"
+#include "cli_run.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -10,31 +11,6 @@
 #include <QTest>
 
 namespace {
-
-struct CliRun {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun run_cli(const QString &home, const QStringList &arguments)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(
-        QStringLiteral("RENAME_MEDIA_CONFIG_PATH"), QDir(home).filePath(QStringLiteral("config.json")));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELLAMORINE_CLI_PATH), arguments);
-    process.closeWriteChannel();
-    CliRun result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
 
 QDateTime at(int day, int hour = 12)
 {

@@ -2,6 +2,7 @@
 // after its media file (marked in text and JSON), the rename moves media and sidecars together,
 // and undo from the log brings every name back.
 #include "raw_library.h"
+#include "cli_run.h"
 #include "test_support.h"
 
 #include <QJsonArray>
@@ -10,34 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-struct CliRun {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun run_cli(const QString &home, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("RENAME_MEDIA_CONFIG_PATH"), home + QStringLiteral("/config.json"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELLAMORINE_CLI_PATH), arguments);
-    process.closeWriteChannel();
-    CliRun result;
-    if (!process.waitForFinished(180000))
-        return result;
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
-} // namespace
 
 class TestCliLibrary : public QObject
 {
