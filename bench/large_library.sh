@@ -67,6 +67,9 @@ printf 'files: %d in %d folders; load average at the start: %s\n' "$files" $(((f
 ratios=()
 peaks=()
 for round in $(seq 1 "$rounds"); do
+    # Every round a first preview: the metadata cache starts empty (a warm one would read nothing).
+    rm -rf "$work/cache"
+    export XDG_CACHE_HOME="$work/cache"
     sync
     # GNU time: elapsed seconds and peak resident memory in KiB.
     /usr/bin/time -f '%e %M' -o "$work/ours.time" "$cli" preview --digits 4 --json "$library" \
