@@ -116,8 +116,13 @@ void LogProgressUIController::_flush_log_buffer()
     const QStringList batch = _log_buffer.mid(0, count);
     _log_buffer.remove(0, count);
     append_lines_to_view(batch);
+    // A backlog (a fast rename logs faster than one batch per interval) drains a batch at every
+    // turn of the event loop: a flush of the whole buffer (Stop, the end of a run) then never has
+    // thousands of lines to insert at once, which would hold the window still.
     if (!_log_buffer.isEmpty())
-        _log_flush_timer->start();
+        _log_flush_timer->start(0);
+    else
+        _log_flush_timer->setInterval(LOG_FLUSH_INTERVAL_MS);
 }
 
 void LogProgressUIController::flush_whole_buffer()
@@ -125,6 +130,7 @@ void LogProgressUIController::flush_whole_buffer()
     while (!_log_buffer.isEmpty())
         _flush_log_buffer();
     _log_flush_timer->stop();
+    _log_flush_timer->setInterval(LOG_FLUSH_INTERVAL_MS);
 }
 
 void LogProgressUIController::append_lines_to_view(const QStringList &lines)

@@ -26,7 +26,7 @@ bool ask_yes(QWidget *parent, const QString &title, const QString &text)
 // a stop before every step, but a click on Stop (or a close) waits in the window's queue behind every
 // report already sent: a window that falls behind (a screen reader following every change, a busy
 // machine) would see it thousands of steps late. The run waits for the window instead.
-constexpr int MAX_STEPS_AHEAD_OF_WINDOW = 200;
+constexpr int MAX_STEPS_AHEAD_OF_WINDOW = 16;
 // A window whose event loop does not turn for this long holds the run back no more.
 constexpr int MAX_WAIT_FOR_WINDOW_MS = 2000;
 

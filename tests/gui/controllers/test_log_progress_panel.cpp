@@ -131,6 +131,26 @@ private slots:
         QCOMPARE(lines.last(), QStringLiteral("line 24999"));
     }
 
+    // A backlog (a rename logs faster than 200 lines a tick) drains a batch at every turn of the
+    // event loop after the first tick, so Stop or the end of a run never inserts thousands of lines
+    // at once while the window waits.
+    void backlog_drains_between_turns_of_the_loop()
+    {
+        QSignalSpy ticks(log->_log_flush_timer, &QTimer::timeout);
+        for (const QString &line : numbered(QStringLiteral("line "), 0, 3000))
+            app->append_log(line);
+        QVERIFY(ticks.wait(5000));
+        int turns = 0;
+        while (!log->_log_buffer.isEmpty() && turns < 100) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        QVERIFY2(log->_log_buffer.isEmpty(), qPrintable(QString::number(log->_log_buffer.size())));
+        QCOMPARE(view_lines(*app).size(), 3000);
+        // Once drained, the next line waits for the usual interval again.
+        QCOMPARE(log->_log_flush_timer->interval(), LogProgressUIController::LOG_FLUSH_INTERVAL_MS);
+    }
+
     void block_limit_drops_the_oldest()
     {
         app->log_text->document()->setPlainText(numbered(QStringLiteral("b"), 0, 5000).join(u'\n'));
