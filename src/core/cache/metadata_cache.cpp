@@ -417,6 +417,36 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
     return commit();
 }
 
+bool MetadataCache::add_fallbacks(const QList<MetadataCacheEntry> &entries, const QString &reader)
+{
+    if (entries.isEmpty())
+        return true;
+    if (!usable() || !begin_write())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("UPDATE files SET fallback = ? WHERE path = ? AND device = ? AND inode = ? "
+                                 "AND size = ? AND mtime_ns = ? AND ctime_ns = ? AND reader = ?"));
+    for (const MetadataCacheEntry &entry : entries) {
+        if (!entry.metadata.fallback)
+            continue;
+        const FileStamp &id = entry.identity;
+        query.bindValue(0, encode_row(*entry.metadata.fallback));
+        query.bindValue(1, entry.path);
+        query.bindValue(2, id.device);
+        query.bindValue(3, id.inode);
+        query.bindValue(4, id.size);
+        query.bindValue(5, id.mtime_ns);
+        query.bindValue(6, id.ctime_ns);
+        query.bindValue(7, reader);
+        if (!query.exec()) {
+            const QSqlError error = query.lastError();
+            rollback();
+            return fail(QStringLiteral("writing"), error.text(), native_code(error));
+        }
+    }
+    return commit();
+}
+
 QString MetadataCache::last_reader()
 {
     if (!usable())

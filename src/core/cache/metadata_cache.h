@@ -72,6 +72,9 @@ public:
         const QList<std::pair<QString, FileStamp>> &files, const QString &reader);
     // Stores or replaces entries in one transaction, and notes their reader as the last one used.
     bool store(const QList<MetadataCacheEntry> &entries, const QString &reader);
+    // Adds each entry's fallback row to the stored entry of the same path, identity and reader;
+    // an entry that is not there (or no longer matches) stays as it is.
+    bool add_fallbacks(const QList<MetadataCacheEntry> &entries, const QString &reader);
     // The reader of the entries stored last (empty when none): most likely the one of the next run.
     QString last_reader();
     // Before a run renames these files: keeps in mind the entries that still describe their files

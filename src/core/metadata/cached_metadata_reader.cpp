@@ -17,19 +17,57 @@ bool is_source_file_column(const QString &name)
         || name == QLatin1String("Source File");
 }
 
-// The row as read, without the path it names (a rename would make that stale).
-CachedRow cached_row(const CsvRow &row)
+// Rows as read, without the path they name (a rename would make that stale). The rows of one
+// ExifTool batch share one header, and so do the rows kept from them: a copy of the column names
+// for every file would cost more memory than its values.
+class RowKeeper
 {
-    CachedRow kept;
-    const qsizetype count = std::min(row.names.size(), row.values.size());
-    for (qsizetype i = 0; i < count; ++i) {
-        if (is_source_file_column(row.names.at(i)))
-            continue;
-        kept.names.append(row.names.at(i));
-        kept.values.append(row.values.at(i));
+public:
+    CachedRow keep(const CsvRow &row)
+    {
+        if (row.values.size() < row.names.size())
+            return kept_one_by_one(row);
+        if (row.names != m_header) {
+            m_header = row.names;
+            m_names.clear();
+            m_columns.clear();
+            for (qsizetype i = 0; i < row.names.size(); ++i) {
+                if (is_source_file_column(row.names.at(i)))
+                    continue;
+                m_names.append(row.names.at(i));
+                m_columns.append(i);
+            }
+        }
+        CachedRow kept;
+        kept.names = m_names;
+        kept.values.reserve(m_columns.size());
+        for (const qsizetype column : std::as_const(m_columns))
+            kept.values.append(row.values.at(column));
+        return kept;
     }
-    return kept;
-}
+
+private:
+    static CachedRow kept_one_by_one(const CsvRow &row)
+    {
+        CachedRow kept;
+        const qsizetype count = std::min(row.names.size(), row.values.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            if (is_source_file_column(row.names.at(i)))
+                continue;
+            kept.names.append(row.names.at(i));
+            kept.values.append(row.values.at(i));
+        }
+        return kept;
+    }
+
+    QStringList m_header;
+    QStringList m_names;
+    QList<qsizetype> m_columns;
+};
+
+// Entries go to the cache in batches as ExifTool's rows come, so a large library never holds
+// every row at once.
+constexpr qsizetype kStoreBatch = 1000;
 
 CsvRow csv_row(const CachedRow &row)
 {
@@ -109,7 +147,7 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     const bool ahead = m_ahead_reader == m_reader && m_ahead_files == files;
     if (!ahead)
         m_identities.clear();
-    const QHash<QString, CachedMetadata> hits
+    QHash<QString, CachedMetadata> hits
         = ahead ? std::exchange(m_ahead_hits, {}) : m_cache->find(take_identities(files), m_reader);
     m_ahead_files.clear();
     m_ahead_hits.clear();
@@ -119,19 +157,22 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     QStringList misses;
     QHash<QString, QString> miss_by_norm;
     for (const QString &file : files) {
-        const auto hit = hits.constFind(file);
-        if (hit == hits.constEnd()) {
+        const auto hit = hits.find(file);
+        if (hit == hits.end()) {
             misses.append(file);
             miss_by_norm.insert(ren_media_norm_path(file), file);
             continue;
         }
-        m_entries.insert(file, *hit);
+        // Only a fallback row is wanted again (by the fallback pass); the main row goes once used.
+        if (hit->fallback)
+            m_fallbacks.insert(file, *hit->fallback);
         ++m_cached_count;
         if (std::optional<MediaMetadata> record
             = m_client.process_metadata_row(file, csv_row(hit->main), tz_offset_minutes, on_event)) {
             result.processed_paths.insert(record->file_path);
             result.records.append(std::move(*record));
         }
+        hits.erase(hit);
     }
     if (misses.isEmpty()) {
         if (on_progress)
@@ -139,11 +180,21 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
         return result;
     }
 
-    QHash<QString, CachedRow> fresh;
+    // Only files ExifTool gave a row for are kept: a file it could not read is asked again next time.
+    RowKeeper keeper;
+    QList<MetadataCacheEntry> entries;
     m_client.on_row = [&](const QString &path, const CsvRow &row) {
         const auto file = miss_by_norm.constFind(ren_media_norm_path(path));
-        if (file != miss_by_norm.constEnd())
-            fresh.insert(*file, cached_row(row));
+        if (file == miss_by_norm.constEnd())
+            return;
+        const auto identity = m_identities.constFind(*file);
+        if (identity == m_identities.constEnd())
+            return;
+        entries.append({ *file, *identity, CachedMetadata { keeper.keep(row), std::nullopt } });
+        if (entries.size() >= kStoreBatch) {
+            m_cache->store(entries, m_reader);
+            entries.clear();
+        }
     };
     MediaMetadataResult read = m_client.get_media_metadata(
         misses, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
@@ -151,17 +202,6 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     m_read_count += misses.size();
     if (cancel && cancel())
         return {};
-
-    // Only files ExifTool gave a row for are kept: a file it could not read is asked again next time.
-    QList<MetadataCacheEntry> entries;
-    for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
-        const auto identity = m_identities.constFind(it.key());
-        if (identity == m_identities.constEnd())
-            continue;
-        CachedMetadata metadata { it.value(), std::nullopt };
-        m_entries.insert(it.key(), metadata);
-        entries.append({ it.key(), *identity, std::move(metadata) });
-    }
     m_cache->store(entries, m_reader);
 
     result.records += read.records;
@@ -184,8 +224,8 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
         recorded.insert(ren_media_norm_path(record.file_path));
     QStringList unread;
     for (const QString &file : files) {
-        const auto entry = m_entries.constFind(file);
-        if (entry == m_entries.constEnd() || !entry->fallback) {
+        const auto fallback = m_fallbacks.constFind(file);
+        if (fallback == m_fallbacks.constEnd()) {
             unread.append(file);
             continue;
         }
@@ -193,7 +233,7 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
         if (recorded.contains(key))
             continue;
         if (std::optional<MediaMetadata> record
-            = ExifToolClient::fallback_record(file, csv_row(*entry->fallback), tz_offset_minutes, on_event)) {
+            = ExifToolClient::fallback_record(file, csv_row(*fallback), tz_offset_minutes, on_event)) {
             records.append(std::move(*record));
             recorded.insert(key);
         }
@@ -204,24 +244,18 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
         return;
     }
 
-    QHash<QString, CachedRow> fresh;
-    m_client.on_row
-        = [&fresh](const QString &path, const CsvRow &row) { fresh.insert(path, cached_row(row)); };
+    // The fallback's row joins the entry the main pass left for the same file, if it is still there.
+    RowKeeper keeper;
+    QList<MetadataCacheEntry> entries;
+    m_client.on_row = [&](const QString &path, const CsvRow &row) {
+        const auto identity = m_identities.constFind(path);
+        if (identity != m_identities.constEnd())
+            entries.append({ path, *identity, CachedMetadata { {}, keeper.keep(row) } });
+    };
     m_client.process_fallback_files(
         unread, records, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
     m_client.on_row = {};
     if (cancel && cancel())
         return;
-
-    // The fallback's row joins the main pass's row of the same entry.
-    QList<MetadataCacheEntry> entries;
-    for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
-        const auto entry = m_entries.find(it.key());
-        const auto identity = m_identities.constFind(it.key());
-        if (entry == m_entries.end() || identity == m_identities.constEnd())
-            continue;
-        entry->fallback = it.value();
-        entries.append({ it.key(), *identity, *entry });
-    }
-    m_cache->store(entries, m_reader);
+    m_cache->add_fallbacks(entries, m_reader);
 }

@@ -54,7 +54,8 @@ private:
     QString m_reader;
     // Per path (as requested) of this run: the identity taken before reading, and what was read.
     QHash<QString, FileStamp> m_identities;
-    QHash<QString, CachedMetadata> m_entries;
+    // The cached fallback rows of the files answered from the cache, for the fallback pass.
+    QHash<QString, CachedRow> m_fallbacks;
     // The answers of look_up_ahead(), for the files it was given, and the reader they are for.
     QStringList m_ahead_files;
     QHash<QString, CachedMetadata> m_ahead_hits;
