@@ -375,6 +375,15 @@ QHash<QString, CachedMetadata> MetadataCache::find(
     return found;
 }
 
+bool MetadataCache::exec_write(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    const QSqlError error = query.lastError();
+    rollback();
+    return fail(QStringLiteral("writing"), error.text(), native_code(error));
+}
+
 bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QString &reader)
 {
     if (entries.isEmpty())
@@ -400,20 +409,14 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
             entry.metadata.fallback ? QVariant(encode_row(*entry.metadata.fallback))
                                     : QVariant(QMetaType::fromType<QByteArray>()));
         query.bindValue(9, day);
-        if (!query.exec()) {
-            const QSqlError error = query.lastError();
-            rollback();
-            return fail(QStringLiteral("writing"), error.text(), native_code(error));
-        }
+        if (!exec_write(query))
+            return false;
     }
     QSqlQuery last(QSqlDatabase::database(m_connection, false));
     last.prepare(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES ('last_reader', ?)"));
     last.addBindValue(reader);
-    if (!last.exec()) {
-        const QSqlError error = last.lastError();
-        rollback();
-        return fail(QStringLiteral("writing"), error.text(), native_code(error));
-    }
+    if (!exec_write(last))
+        return false;
     return commit();
 }
 
@@ -438,11 +441,8 @@ bool MetadataCache::add_fallbacks(const QList<MetadataCacheEntry> &entries, cons
         query.bindValue(5, id.mtime_ns);
         query.bindValue(6, id.ctime_ns);
         query.bindValue(7, reader);
-        if (!query.exec()) {
-            const QSqlError error = query.lastError();
-            rollback();
-            return fail(QStringLiteral("writing"), error.text(), native_code(error));
-        }
+        if (!exec_write(query))
+            return false;
     }
     return commit();
 }
