@@ -122,3 +122,23 @@ QString exif_date_text(const QDateTime &value)
 {
     return value.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss"));
 }
+
+QString make_paris_folder(const QString &root)
+{
+    const QString folder = root + QStringLiteral("/20160816___Paris");
+    QDir().mkpath(folder);
+    const QString still = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
+                                           folder + QStringLiteral("/IMG_0001.HEIC"));
+    const QString live = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
+                                          folder + QStringLiteral("/IMG_0002.HEIC"));
+    const QString video = copy_corpus_file(QStringLiteral("exiftool/QuickTime.mov"),
+                                           folder + QStringLiteral("/IMG_0002.MOV"));
+    if (still.isEmpty() || live.isEmpty() || video.isEmpty())
+        return QString();
+    make_image(folder + QStringLiteral("/old1.jpg"));
+    make_image(folder + QStringLiteral("/old2.jpg"));
+    const bool stamped = stamp_tags({{still, {"-DateTimeOriginal=2016:08:16 08:00:00"}},
+                                     {live, {"-DateTimeOriginal=2016:08:16 08:05:00"}},
+                                     {video, {"-QuickTime:CreateDate=2016:08:16 08:05:00"}}});
+    return stamped ? folder : QString();
+}

@@ -32,6 +32,11 @@ QStringList make_stamped_jpegs(
 // writable. Returns the target's absolute path, or empty when the corpus file is not there.
 QString copy_corpus_file(const QString &relative_path, const QString &target);
 
+// The worked folder "20160816___Paris" below `root`: a still (08:00), a Live Photo pair (HEIC and MOV,
+// 08:05) from the corpus, and old1.jpg and old2.jpg, dated only by their folder. Returns the
+// folder, or empty when the corpus or ExifTool fails.
+QString make_paris_folder(const QString &root);
+
 // Writes an executable /bin/sh script with `body` after the "#!/bin/sh" line; returns its path.
 QString write_script(const QString &path, const QString &body);
 

@@ -375,6 +375,24 @@ QHash<QString, CachedMetadata> MetadataCache::find(
     return found;
 }
 
+namespace {
+
+// An entry's key (path, identity, reader) into seven placeholders from `first` on, in the order of
+// the table's columns.
+void bind_key(QSqlQuery &query, int first, const MetadataCacheEntry &entry, const QString &reader)
+{
+    const FileStamp &id = entry.identity;
+    query.bindValue(first, entry.path);
+    query.bindValue(first + 1, id.device);
+    query.bindValue(first + 2, id.inode);
+    query.bindValue(first + 3, id.size);
+    query.bindValue(first + 4, id.mtime_ns);
+    query.bindValue(first + 5, id.ctime_ns);
+    query.bindValue(first + 6, reader);
+}
+
+} // namespace
+
 bool MetadataCache::exec_write(QSqlQuery &query)
 {
     if (query.exec())
@@ -396,14 +414,7 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
                        "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const qint64 day = today();
     for (const MetadataCacheEntry &entry : entries) {
-        const FileStamp &id = entry.identity;
-        query.bindValue(0, entry.path);
-        query.bindValue(1, id.device);
-        query.bindValue(2, id.inode);
-        query.bindValue(3, id.size);
-        query.bindValue(4, id.mtime_ns);
-        query.bindValue(5, id.ctime_ns);
-        query.bindValue(6, reader);
+        bind_key(query, 0, entry, reader);
         query.bindValue(7, encode_row(entry.metadata.main));
         query.bindValue(8,
             entry.metadata.fallback ? QVariant(encode_row(*entry.metadata.fallback))
@@ -432,15 +443,8 @@ bool MetadataCache::add_fallbacks(const QList<MetadataCacheEntry> &entries, cons
     for (const MetadataCacheEntry &entry : entries) {
         if (!entry.metadata.fallback)
             continue;
-        const FileStamp &id = entry.identity;
         query.bindValue(0, encode_row(*entry.metadata.fallback));
-        query.bindValue(1, entry.path);
-        query.bindValue(2, id.device);
-        query.bindValue(3, id.inode);
-        query.bindValue(4, id.size);
-        query.bindValue(5, id.mtime_ns);
-        query.bindValue(6, id.ctime_ns);
-        query.bindValue(7, reader);
+        bind_key(query, 1, entry, reader);
         if (!exec_write(query))
             return false;
     }

@@ -30,7 +30,13 @@ bool is_truthy(const QString &text)
         || value == QLatin1String("on");
 }
 
-// null, false, 0 and empty values turn a switch off; every other value turns it on.
+int clamp_to_int(long long value, int lower, int upper)
+{
+    return int(std::clamp<long long>(value, lower, upper));
+}
+
+} // namespace
+
 bool config_switch_is_on(const ConfigMap &value)
 {
     if (value.is_null())
@@ -43,13 +49,6 @@ bool config_switch_is_on(const ConfigMap &value)
         return !value.get<std::string>().empty();
     return !value.empty();
 }
-
-int clamp_to_int(long long value, int lower, int upper)
-{
-    return int(std::clamp<long long>(value, lower, upper));
-}
-
-} // namespace
 
 ConfigLocationInputs current_config_location_inputs()
 {

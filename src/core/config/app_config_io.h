@@ -40,6 +40,8 @@ std::string config_to_text(const ConfigMap &config);
 // A whole number from a stored value: numbers with a fraction are cut toward zero; a text counts
 // only when it spells a whole number (blanks around it allowed).
 std::optional<long long> config_value_to_int(const ConfigMap &value);
+// A stored switch: null, false, 0 and empty values are off; every other value is on.
+bool config_switch_is_on(const ConfigMap &value);
 std::optional<long long> text_to_int(const QString &text);
 
 // The environment variable wins when set at all (even empty); else the file's key; an unusable value

@@ -41,20 +41,6 @@ std::optional<double> config_value_to_double(const ConfigMap &value)
     return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
 }
 
-// null, false, 0 and empty values turn the switch off; every other value turns it on.
-bool config_value_is_on(const ConfigMap &value)
-{
-    if (value.is_null())
-        return false;
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0.0;
-    if (value.is_string() || value.is_array() || value.is_object())
-        return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
-    return true;
-}
-
 int clamp_to_int(long long value, long long lower, long long upper)
 {
     return int(std::clamp(value, lower, upper));
@@ -77,7 +63,7 @@ void MediaRenamerApp::apply_app_config_to_ui()
 
     if (log_check) {
         const ConfigMap *stored = find_key(config, "log_detail");
-        log_check->setChecked(stored ? config_value_is_on(*stored) : true);
+        log_check->setChecked(stored ? config_switch_is_on(*stored) : true);
     }
 
     if (metadata_cache_check)

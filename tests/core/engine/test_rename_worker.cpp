@@ -105,29 +105,6 @@ QList<QByteArray> log_lines(const QString &path)
     return lines;
 }
 
-// The worked folder: a still, a Live Photo pair and two files dated only by their folder.
-QString make_paris_folder(const QString &root)
-{
-    const QString folder = root + QStringLiteral("/20160816___Paris");
-    QDir().mkpath(folder);
-    const QString still = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
-                                           folder + QStringLiteral("/IMG_0001.HEIC"));
-    const QString live = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
-                                          folder + QStringLiteral("/IMG_0002.HEIC"));
-    const QString video = copy_corpus_file(QStringLiteral("exiftool/QuickTime.mov"),
-                                           folder + QStringLiteral("/IMG_0002.MOV"));
-    if (still.isEmpty() || live.isEmpty() || video.isEmpty())
-        return QString();
-    make_image(folder + QStringLiteral("/old1.jpg"));
-    make_image(folder + QStringLiteral("/old2.jpg"));
-    QString error;
-    const bool stamped = stamp_tags({{still, {"-DateTimeOriginal=2016:08:16 08:00:00"}},
-                                     {live, {"-DateTimeOriginal=2016:08:16 08:05:00"}},
-                                     {video, {"-QuickTime:CreateDate=2016:08:16 08:05:00"}}},
-                                    &error);
-    return stamped ? folder : QString();
-}
-
 const QStringList kParisNames = {
     "2016-08-16___100___Paris__old1.jpg",
     "2016-08-16___101___Paris__old2.jpg",

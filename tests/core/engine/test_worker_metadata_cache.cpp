@@ -74,25 +74,13 @@ Run run_worker(const QString &folder, const QString &cache_path, bool preview, i
 // fallback and then the dated-folder fallback.
 QString make_mixed_folder(const QString &root)
 {
-    const QString folder = root + QStringLiteral("/20160816___Paris");
-    QDir().mkpath(folder);
-    const QString still = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
-        folder + QStringLiteral("/IMG_0001.HEIC"));
-    const QString live = copy_corpus_file(QStringLiteral("metadata-extractor-images/cheers_1440x960.heic"),
-        folder + QStringLiteral("/IMG_0002.HEIC"));
-    const QString video = copy_corpus_file(
-        QStringLiteral("exiftool/QuickTime.mov"), folder + QStringLiteral("/IMG_0002.MOV"));
-    if (still.isEmpty() || live.isEmpty() || video.isEmpty())
+    const QString folder = make_paris_folder(root);
+    if (folder.isEmpty())
         return QString();
     const QString wide = make_image(folder + QStringLiteral("/IMG_0003.jpg"), QSize(300, 100));
     const QString tagged = make_image(folder + QStringLiteral("/IMG_0004.jpg"));
-    make_image(folder + QStringLiteral("/old1.jpg"));
-    make_image(folder + QStringLiteral("/old2.jpg"));
     make_image(folder + QStringLiteral("/old3.png"));
-    const bool stamped = stamp_tags({ { still, { "-DateTimeOriginal=2016:08:16 08:00:00" } },
-        { live, { "-DateTimeOriginal=2016:08:16 08:05:00" } },
-        { video, { "-QuickTime:CreateDate=2016:08:16 08:05:00" } },
-        { wide, { "-DateTimeOriginal=2016:08:16 09:00:00" } },
+    const bool stamped = stamp_tags({ { wide, { "-DateTimeOriginal=2016:08:16 09:00:00" } },
         { tagged, { "-DateTimeOriginal=2016:08:16 09:30:00", "-Keywords=Panorama" } } });
     return stamped ? folder : QString();
 }
