@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Memory of reading a large undo log: `vellamorine-cli undo` of a log of SIZE_MB megabytes (default
-# 200) whose run was rolled back, so the tool reads every step and has nothing to undo. Prints the
-# peak resident memory against the steps' own size (their paths as the program holds them, two
-# bytes a character); the target is at most 3 times.
+# Memory and time of large undo logs: a log of SIZE_MB megabytes (default 200) in the recovery folder
+# whose steps name files that are no longer there. Measures, with /usr/bin/time, `vellamorine-cli
+# history` (it lists the run from a stream of the log) and `vellamorine-cli undo --latest` (it must say
+# early that nothing can be undone), each against `history` over an empty recovery folder in the same
+# run. Target: each at most 8 MB above that reference, whatever the log's size.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bench_setup vellamorine-cli
 size_mb="${SIZE_MB:-200}"
-log="$work/rename_undo_20240501_093015.jsonl"
-own_bytes="$(python3 - "$log" "$size_mb" <<'PY'
+mkdir -p "$work/home/vellamorine_recovery" "$work/empty/vellamorine_recovery"
+log="$work/home/vellamorine_recovery/rename_undo_20240501_093015.jsonl"
+python3 - "$log" "$size_mb" <<'PY'
 import sys
 path, size_mb = sys.argv[1], int(sys.argv[2])
 limit = size_mb * 1024 * 1024
-own = 0
 written = 0
 i = 0
 with open(path, "w", encoding="utf-8") as out:
@@ -24,19 +25,22 @@ with open(path, "w", encoding="utf-8") as out:
         line = '{"type": "rename", "old": "%s", "new": "%s", "dev": 2049, "ino": %d}\n' % (old, new, 1000000 + i)
         out.write(line)
         written += len(line)
-        own += 2 * (len(old) + len(new))
         i += 1
-    out.write('{"error_count": 1, "rolled_back": true, "ops_count": %d, "type": "meta"}\n' % i)
-print(own)
+    out.write('{"error_count": 0, "rolled_back": false, "ops_count": %d, "type": "meta"}\n' % i)
 PY
-)"
-stats="$(HOME="$work" TMPDIR="$work" /usr/bin/time -v "$build/bin/vellamorine-cli" undo --yes "$log" 2>&1 >/dev/null)"
-peak_kb="$(awk -F': ' '/Maximum resident set size/ {print $2}' <<<"$stats")"
-wall="$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' <<<"$stats")"
+measure() { # HOME, then the tool's arguments: "peak_kb wall"
+    local home="$1"
+    shift
+    local stats
+    stats="$(HOME="$home" TMPDIR="$work" /usr/bin/time -v "$build/bin/vellamorine-cli" "$@" 2>&1 >/dev/null || true)"
+    echo "$(awk -F': ' '/Maximum resident set size/ {print $2}' <<<"$stats") $(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' <<<"$stats")"
+}
+read -r ref_kb ref_wall < <(measure "$work/empty" history)
+read -r history_kb history_wall < <(measure "$work/home" history)
+read -r undo_kb undo_wall < <(measure "$work/home" undo --latest --yes)
 log_mb="$(( $(stat -c %s "$log") / 1024 / 1024 ))"
-awk -v peak="$peak_kb" -v own="$own_bytes" -v size="$log_mb" -v wall="$wall" 'BEGIN {
-    ratio = peak * 1024 / own
-    printf "undo_log_memory: log %d MB, steps %.1f MB, peak %.1f MB, ratio %.2f (target <= 3), wall %s\n",
-           size, own / 1048576, peak / 1024, ratio, wall
-    exit ratio <= 3 ? 0 : 1
+awk -v ref="$ref_kb" -v h="$history_kb" -v u="$undo_kb" -v size="$log_mb" -v hw="$history_wall" -v uw="$undo_wall" 'BEGIN {
+    printf "undo_log_memory: log %d MB; empty history %.1f MB; history %.1f MB (+%.1f, wall %s); undo --latest %.1f MB (+%.1f, wall %s); target +8 MB\n",
+           size, ref / 1024, h / 1024, (h - ref) / 1024, hw, u / 1024, (u - ref) / 1024, uw
+    exit (h - ref <= 8192 && u - ref <= 8192) ? 0 : 1
 }'

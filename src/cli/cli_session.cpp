@@ -11,6 +11,7 @@
 #include "engine/log_summary.h"
 #include "engine/recovery_logs.h"
 #include "engine/rename_worker.h"
+#include "engine/run_history.h"
 #include "naming/rules.h"
 #include "engine/undo_log.h"
 
@@ -316,19 +317,25 @@ int CliSession::run_undo()
         print_err_line(QStringLiteral("No recovery log found."));
         return 1;
     }
-    if (!QFileInfo(path).isFile()) {
-        print_err_line(QStringLiteral("File not found."));
+    const QFileInfo log_info(path);
+    if (!log_info.isFile()) {
+        // A folder or a FIFO is no log; opening a FIFO would wait for a writer that never comes.
+        print_err_line(log_info.exists()
+                ? QStringLiteral("Not a regular file: %1").arg(QDir::toNativeSeparators(path))
+                : QStringLiteral("File not found."));
         return 1;
     }
     qsizetype to_undo = 0;
+    QString run;
     {
-        // Read for the question only; the undo reads the log again, so two copies of a large log's
-        // steps are never held at once.
-        const UndoLogContents contents = UndoLogManager::read_log(path);
+        // Read for the question only, without the steps: the undo reads the log again, and a huge
+        // log is never held twice.
+        const UndoLogContents contents = UndoLogManager::read_log_summary(path);
         if (!contents.readable) {
             print_err_line(QStringLiteral("Cannot read the log: %1").arg(contents.read_error));
             return 1;
         }
+        run = describe_run(contents.started, contents.common_folder, contents.step_count);
         const auto nothing_left = [&](const QString &why) {
             if (m_options.json) {
                 print_json(Json{{"success", true}, {"message", utf8(why)}, {"undo_log", utf8(path)},
@@ -339,11 +346,11 @@ int CliSession::run_undo()
         };
         const QString damaged = QStringLiteral("⚠️ Damaged undo log: %1 lines could not be read; the steps they "
                                                "held cannot be undone.").arg(contents.damaged_lines);
-        if (contents.remaining.isEmpty() && contents.damaged_lines > 0) {
+        if (contents.remaining_count == 0 && contents.damaged_lines > 0) {
             print_err_line(damaged);
             return 1;
         }
-        if (contents.remaining.isEmpty()) {
+        if (contents.remaining_count == 0) {
             // Nothing to do is no failure: scripts tell it from one by the exit code.
             if (contents.rolled_back)
                 return nothing_left(QStringLiteral("This log indicates the rename was rolled back automatically."));
@@ -351,7 +358,12 @@ int CliSession::run_undo()
                 return nothing_left(QStringLiteral("Nothing to undo: this log was already undone."));
             return nothing_left(QStringLiteral("No recovery actions found in this log."));
         }
-        to_undo = contents.remaining.size();
+        if (UndoLogManager::any_step_file_present(path) == false) {
+            print_err_line(QStringLiteral("Nothing can be undone: no file this log renamed is under its new name "
+                                          "(%1).").arg(run));
+            return 1;
+        }
+        to_undo = contents.remaining_count;
         if (contents.damaged_lines > 0)
             print_err_line(damaged);
     }
@@ -361,6 +373,7 @@ int CliSession::run_undo()
                                           "standard input is not a terminal"));
             return 2;
         }
+        print_err_line(QStringLiteral("Undo %1.").arg(run));
         print_err_line(QStringLiteral("Recover %1 renames using the log file:").arg(to_undo));
         print_err_line(QString());
         print_err_line(path);
@@ -381,14 +394,14 @@ int CliSession::run_undo()
         for (const QString &entry : std::as_const(undo.undo_left))
             left.push_back(utf8(entry));
         const Json result{{"success", ok}, {"message", utf8(message)}, {"undo_log", utf8(path)},
-                          {"restored", undo.processed_count}, {"not_restored", left}};
+                          {"run", utf8(run)}, {"restored", undo.processed_count}, {"not_restored", left}};
         print_json(result);
     }
     if (!m_options.json || (!ok && !stopped)) {
         // Why it failed, when the log lines shown so far did not say it.
         if (!ok && !stopped)
             report_failure(undo, QString());
-        print_err_line(message);
+        print_err_line(QStringLiteral("%1: %2.").arg(message, run));
     }
     return exit_code_for(ok, stopped);
 }

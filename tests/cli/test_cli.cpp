@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 
@@ -206,9 +208,14 @@ private slots:
         QCOMPARE(result.exit_code, 2);
         QCOMPARE(list_names(folder), before);
 
+        const QString renamed = QDir(folder).filePath(QStringLiteral("2022-04-05___001___Keep___11.00.00__IMG_0001.jpg"));
+        QVERIFY(QFile::rename(QDir(folder).filePath(before.first()), renamed));
         const QString log = write_file(dir.filePath(QStringLiteral("rename_undo_1.jsonl")),
-                                       "{\"type\": \"rename\", \"old\": \"/a\", \"new\": \"/b\"}\n");
+            QStringLiteral("{\"type\": \"rename\", \"old\": \"%1\", \"new\": \"%2\"}\n")
+                .arg(QDir(folder).filePath(before.first()), renamed)
+                .toUtf8());
         QCOMPARE(run({"undo", log}).exit_code, 2);
+        QVERIFY(QFile::exists(renamed));
     }
 
     // A log with nothing left to undo says so and exits 0: scripts tell "nothing to do" from a
@@ -226,6 +233,10 @@ private slots:
                                                 "\"type\": \"meta\"}\n")
                                   << 0 << QByteArray("No recovery actions found in this log.");
         QTest::newRow("garbage") << QByteArray("not json\n") << 1 << QByteArray("Damaged undo log: 1 lines could not be read");
+        QTest::newRow("no step's file is there")
+            << QByteArray("{\"type\": \"rename\", \"old\": \"/gone/A.jpg\", \"new\": \"/gone/2022-04-05___001___x__A.jpg\"}\n"
+                          "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, \"type\": \"meta\"}\n")
+            << 1 << QByteArray("Nothing can be undone: no file this log renamed is under its new name (the run of ");
     }
 
     void logs_with_nothing_to_undo()
@@ -257,6 +268,10 @@ private slots:
         QTest::newRow("folder without media, verbose") << QStringList{"rename", "--yes", "--verbose", "@empty"} << 1
                                                        << no_media;
         QTest::newRow("a text file") << QStringList{"preview", "@notes"} << 1 << no_media;
+        QTest::newRow("undo of a folder") << QStringList{"undo", "--yes", "@empty"} << 1
+                                          << QStringLiteral("Not a regular file: @empty");
+        QTest::newRow("undo of a FIFO") << QStringList{"undo", "--yes", "@fifo"} << 1
+                                        << QStringLiteral("Not a regular file: @fifo");
     }
 
     void failures_say_why()
@@ -273,10 +288,13 @@ private slots:
         const QHash<QString, QString> paths = {{"@missing", dir.filePath(QStringLiteral("no/such/place"))},
                                                {"@empty", empty},
                                                {"@notes", empty + QStringLiteral("/readme.txt")},
-                                               {"@photo", photo}};
+                                               {"@photo", photo},
+                                               {"@fifo", dir.filePath(QStringLiteral("pipe.jsonl"))}};
+        QCOMPARE(::mkfifo(QFile::encodeName(paths.value("@fifo")).constData(), 0600), 0);
         for (QString &argument : arguments)
             argument = paths.value(argument, argument);
-        message.replace(QStringLiteral("@missing"), paths.value("@missing"));
+        for (const QString &name : {QStringLiteral("@missing"), QStringLiteral("@empty"), QStringLiteral("@fifo")})
+            message.replace(name, paths.value(name));
 
         const CliRun result = run(arguments);
         QCOMPARE(result.exit_code, exit_code);
@@ -325,6 +343,46 @@ private slots:
         QCOMPARE(list_names(dir.filePath(QStringLiteral("b"))), before.value(QStringLiteral("b")));
         QCOMPARE(run({"undo", "--yes", logs.at(0)}).exit_code, 0);
         QCOMPARE(list_names(dir.filePath(QStringLiteral("a"))), before.value(QStringLiteral("a")));
+    }
+
+    // Log names carry local time: a run in New York started after one in Paris gets a name six
+    // hours "earlier". Latest means the run that started last, and the undo names the run it takes
+    // back.
+    void undo_latest_follows_the_start_whatever_the_zone()
+    {
+        QTemporaryDir dir;
+        const QString recovery = m_home.filePath(QStringLiteral("vellamorine_recovery"));
+        const auto cleanup = qScopeGuard([&] { QDir(recovery).removeRecursively(); });
+        QHash<QString, QStringList> before;
+        QStringList logs;
+        for (const QString &zone : {QStringLiteral("Europe/Paris"), QStringLiteral("America/New_York")}) {
+            const QString folder = dir.filePath(zone.section(u'/', 1));
+            make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+            before.insert(folder, list_names(folder));
+            QProcessEnvironment env = environment();
+            env.insert(QStringLiteral("TZ"), zone);
+            const CliRun renamed = run_cli_in(env, {"rename", "--yes", "--json", folder});
+            QCOMPARE(renamed.exit_code, 0);
+            logs << json_of(renamed).value("undo_log").toString();
+        }
+        QVERIFY2(logs.at(0) > logs.at(1), qPrintable(logs.join(u' '))); // the names sort the wrong way
+
+        const CliRun history = run({"history", "--json"});
+        QCOMPARE(history.exit_code, 0);
+        const QJsonArray runs = QJsonDocument::fromJson(history.out).object().value("runs").toArray();
+        QVERIFY2(runs.size() == 2, history.out.constData());
+        QCOMPARE(runs.at(0).toObject().value("undo_log").toString(), logs.at(1));
+
+        const QString paris = dir.filePath(QStringLiteral("Paris"));
+        const QString new_york = dir.filePath(QStringLiteral("New_York"));
+        const CliRun undone = run({"undo", "--latest", "--yes"});
+        QCOMPARE(undone.exit_code, 0);
+        QCOMPARE(list_names(new_york), before.value(new_york));
+        QVERIFY(list_names(paris) != before.value(paris));
+        const QByteArray last_line = undone.err.trimmed().split('\n').constLast();
+        QVERIFY2(last_line.startsWith("Recovery completed: the run of ") && last_line.contains(new_york.toUtf8())
+                     && last_line.endsWith(" (2 steps)."),
+                 undone.err.constData());
     }
 
     // Logs written by someone else: only steps the program could have written are replayed, the
@@ -387,20 +445,28 @@ private slots:
         const QString photo = make_stamped_jpegs(folder, 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0))).first();
         const QString odd = folder + QStringLiteral("/IMG\x1b[2J\x9b.jpg");
         QVERIFY(QFile::rename(photo, odd));
+        // A right-to-left override would show "IMG_\u202Egnp.exe.jpg" as "IMG_gpj.exe.png".
+        const QString turned = folder + QStringLiteral("/IMG_\u202Egnp.exe.jpg");
+        QVERIFY(QFile::copy(odd, turned));
 
         const auto raw_controls = [](const QByteArray &bytes) {
             return std::any_of(bytes.begin(), bytes.end(), [](char c) {
                 const auto byte = static_cast<unsigned char>(c);
                 return (byte < 0x20 && byte != '\n') || byte == 0x7f;
-            }) || QString::fromUtf8(bytes).contains(QChar(0x9b));
+            }) || QString::fromUtf8(bytes).contains(QChar(0x9b)) || QString::fromUtf8(bytes).contains(QChar(0x202E));
         };
         const CliRun text = run({"preview", "--verbose", folder});
         QCOMPARE(text.exit_code, 0);
         QVERIFY2(!raw_controls(text.out) && !raw_controls(text.err), text.out.constData());
         QVERIFY2(text.out.contains("IMG\\x1B[2J\\x9B.jpg"), text.out.constData());
         QVERIFY(text.out.contains("Esc\\x1B]0;title\\x07:"));
+        QVERIFY2(text.out.contains("IMG_\\u202Egnp.exe.jpg"), text.out.constData());
         const QJsonArray rows = json_of(run({"preview", "--json", folder})).value("rows").toArray();
-        QCOMPARE(rows.at(0).toObject().value("original").toString(), QStringLiteral("IMG\x1b[2J\x9b.jpg"));
+        QStringList originals;
+        for (const QJsonValue &row : rows)
+            originals << row.toObject().value("original").toString();
+        originals.sort();
+        QCOMPARE(originals, (QStringList{QStringLiteral("IMG\x1b[2J\x9b.jpg"), QStringLiteral("IMG_\u202Egnp.exe.jpg")}));
 
         const CliRun renamed = run({"rename", "--yes", "--verbose", folder});
         QCOMPARE(renamed.exit_code, 0);

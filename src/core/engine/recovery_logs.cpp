@@ -5,8 +5,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 QString undo_base_dir(const QString &name)
 {
@@ -29,45 +34,94 @@ bool has_any_undo_logs(const QString &folder, const QString &prefix)
     return std::any_of(names.begin(), names.end(), [&](const QString &n) { return is_undo_log_name(n, prefix); });
 }
 
-QString find_latest_undo_log_in_dir(const QString &folder, const QString &prefix)
+namespace {
+
+// When a log's run started, as a moment: the start its run record gives (with its offset from UTC),
+// else the local time in its name, else its modification time. Names carry local time, so a change
+// of the clock's zone (or the hour repeated when summer time ends) would put them out of order.
+struct LogOrderKey {
+    QDateTime started;
+    int number = 0;
+    QDateTime modified;
+    QString path;
+};
+
+// The run record is the log's first line; only that much is read.
+QDateTime run_record_start(const QString &path)
 {
-    const QFileInfo folder_info(folder);
-    if (!folder_info.isDir())
-        return QString();
-    // The run that started last: the time in the log's name and its number among runs of the same
-    // second, else (a name without that stamp) the modification time.
-    struct Key {
-        QDateTime time;
-        int number = 0;
-        QDateTime modified;
-    };
-    const auto later = [](const Key &a, const Key &b) {
-        if (a.time != b.time)
-            return a.time > b.time;
-        if (a.number != b.number)
-            return a.number > b.number;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QDateTime();
+    const QByteArray line = file.readLine(4096);
+    if (!line.endsWith('\n'))
+        return QDateTime();
+    const QJsonObject record = QJsonDocument::fromJson(line).object();
+    if (record.value(QStringLiteral("type")).toString() != QLatin1String("run"))
+        return QDateTime();
+    return QDateTime::fromString(record.value(QStringLiteral("started")).toString(), Qt::ISODateWithMs);
+}
+
+// Newer first; the path only keeps the order the same from one listing to the next.
+bool started_later(const LogOrderKey &a, const LogOrderKey &b)
+{
+    if (a.started != b.started)
+        return a.started > b.started;
+    if (a.number != b.number)
+        return a.number > b.number;
+    if (a.modified != b.modified)
         return a.modified > b.modified;
-    };
-    QString latest;
-    Key latest_key;
+    return a.path < b.path;
+}
+
+void collect_logs(const QString &folder, const QString &prefix, QList<LogOrderKey> *keys)
+{
+    if (!QFileInfo(folder).isDir())
+        return;
+    static const QRegularExpression stamped(QStringLiteral("^\\d{8}_\\d{6}(_\\d{1,9})?\\.jsonl$"));
     for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
         if (!is_undo_log_name(entry.fileName(), prefix))
             continue;
-        const QDateTime modified = entry.lastModified();
-        if (!modified.isValid())
-            continue;
-        static const QRegularExpression stamped(QStringLiteral("^\\d{8}_\\d{6}(_\\d{1,9})?\\.jsonl$"));
         const QString rest = entry.fileName().mid(prefix.size());
-        auto [stamp, number] = engine::undo_log_name_stamp(rest);
-        if (!stamp.isValid() || !stamped.match(rest).hasMatch())
-            stamp = modified;
-        const Key key{stamp, number, modified};
-        if (latest.isEmpty() || later(key, latest_key)) {
-            latest = entry.filePath();
-            latest_key = key;
-        }
+        auto [name_stamp, number] = engine::undo_log_name_stamp(rest);
+        const bool has_stamp = name_stamp.isValid() && stamped.match(rest).hasMatch();
+        const QDateTime modified = entry.lastModified();
+        QDateTime started = entry.isFile() ? run_record_start(entry.filePath()) : QDateTime();
+        if (!started.isValid())
+            started = has_stamp ? name_stamp : modified;
+        keys->append({started.toUTC(), has_stamp ? number : 0, modified.toUTC(), entry.filePath()});
     }
-    return latest;
+}
+
+QStringList paths_newest_first(QList<LogOrderKey> keys)
+{
+    std::sort(keys.begin(), keys.end(), started_later);
+    QStringList paths;
+    paths.reserve(keys.size());
+    for (const LogOrderKey &key : keys)
+        paths.append(key.path);
+    return paths;
+}
+
+} // namespace
+
+QStringList undo_logs_newest_first(const QStringList &folders, const QString &prefix)
+{
+    QList<LogOrderKey> keys;
+    QStringList seen;
+    for (const QString &folder : folders) {
+        // A folder given twice (or under two names) is listed once.
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical))
+            continue;
+        seen.append(canonical);
+        collect_logs(folder, prefix, &keys);
+    }
+    return paths_newest_first(std::move(keys));
+}
+
+QString find_latest_undo_log_in_dir(const QString &folder, const QString &prefix)
+{
+    return undo_logs_newest_first({folder}, prefix).value(0);
 }
 
 QString find_latest_undo_log_path(const QString &dirname, const QString &prefix)

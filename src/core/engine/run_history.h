@@ -25,6 +25,10 @@ struct RunHistoryEntry {
     bool can_undo() const { return readable && remaining > 0; }
 };
 
+// Which run an undo takes back, in words: "the run of 2024-05-03 10:15:00 in /photos/Trip (2 steps)",
+// its start in local time; "an unknown time" or "an unknown folder" where the log does not tell.
+QString describe_run(const QDateTime &started, const QString &folder, qsizetype steps);
+
 // Every undo log of the recovery folder and of the folder of earlier versions, the run that started
 // last first: by the time and number in the log's name, by modification time for a name without them.
 // Empty names take the program's own folder name and prefix.

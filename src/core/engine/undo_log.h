@@ -88,8 +88,10 @@ struct UndoLogContents {
     bool readable = false; // the file could be opened and read
     QString read_error;
     QDateTime started; // from the run's first record, else the time in the log's name; may be invalid
-    UndoStepList steps;
-    UndoStepList remaining;
+    UndoStepList steps;     // read_log() only
+    UndoStepList remaining; // read_log() only
+    qsizetype step_count = 0;
+    qsizetype remaining_count = 0;
     QString common_folder; // the deepest folder holding every step's file
     qsizetype renames = 0; // steps into a final name (a park under a temporary name does not count)
     UndoLogState state = UndoLogState::Completed;
@@ -142,6 +144,12 @@ public:
     static ActionList load_actions(const QString &path);
     // Reads a log line by line, holding only its steps.
     static UndoLogContents read_log(const QString &path);
+    // The same without the steps (their counts only), in memory that does not grow with the log:
+    // a key per step only when an undo or rollback walked it.
+    static UndoLogContents read_log_summary(const QString &path);
+    // Whether any step's file is still there, under its new or its old name; read until the first
+    // one is found. Nothing when the log cannot be read.
+    static std::optional<bool> any_step_file_present(const QString &path);
     void close();
 
     // The folder logs are written to: the configured folder name under the home folder.

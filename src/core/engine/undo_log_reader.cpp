@@ -58,13 +58,19 @@ struct Walk {
     bool is_undo = false;
 };
 
+// What a reader keeps of each step: the step itself (an undo needs it), a key that tells steps apart
+// (enough to count what an undo or rollback reversed), or nothing (a log no walk has touched).
+enum class Keep { Steps, Keys, Nothing };
+
 class Reader
 {
 public:
-    explicit Reader(UndoLogContents &contents) : m_contents(contents) {}
+    Reader(UndoLogContents &contents, Keep keep) : m_contents(contents), m_keep(keep) {}
 
     void line(const QByteArray &bytes, bool complete_line);
     void finish();
+    // A walk record came while no step was kept: the log must be read again keeping keys.
+    bool needs_keys() const { return m_needs_keys; }
 
 private:
     void damaged() { m_pending_damaged += 1; }
@@ -75,8 +81,15 @@ private:
     void open_walk(bool is_undo);
     void close_walk();
     void note_folder(const QString &path);
+    static quint64 step_key(const QString &old_path, const QString &new_path);
+    void count_remaining();
+    void settle_state();
 
     UndoLogContents &m_contents;
+    Keep m_keep;
+    QList<quint64> m_keys; // with Keep::Keys, one per step
+    qsizetype m_count = 0; // steps read
+    bool m_needs_keys = false;
     qsizetype m_pending_damaged = 0; // damaged lines not yet counted: a walk's begin may excuse the last
     std::optional<Walk> m_walk;
     QList<Walk> m_walks;
@@ -176,7 +189,11 @@ void Reader::record(const QJsonObject &object)
         add_step(std::move(step));
         return;
     }
-    if (!m_walk || m_walk->scope != m_contents.steps.size()) {
+    if (m_keep == Keep::Nothing) {
+        m_needs_keys = true;
+        return;
+    }
+    if (!m_walk || m_walk->scope != m_count) {
         close_walk();
         open_walk(m_seen_meta);
     }
@@ -197,7 +214,20 @@ void Reader::add_step(UndoStep step)
     note_folder(step.old_path);
     if (!is_temporary_name(step.new_path))
         m_contents.renames += 1;
-    m_contents.steps.append(std::move(step));
+    m_count += 1;
+    if (m_keep == Keep::Keys)
+        m_keys.append(step_key(step.old_path, step.new_path));
+    else if (m_keep == Keep::Steps)
+        m_contents.steps.append(std::move(step));
+}
+
+quint64 Reader::step_key(const QString &old_path, const QString &new_path)
+{
+    // Two 32-bit halves from different seeds: a mix-up of two steps' keys is out of reach.
+    const auto half = [&](size_t seed) {
+        return quint64(quint32(qHashMulti(seed, old_path, new_path)));
+    };
+    return half(0x9E3779B9u) << 32 | half(0x85EBCA6Bu);
 }
 
 void Reader::note_folder(const QString &path)
@@ -227,7 +257,12 @@ qsizetype Reader::find_step(const QString &old_path, const QString &new_path)
     const UndoStepList &steps = m_contents.steps;
     const qsizetype scope = m_walk->scope;
     const qsizetype start = m_walk->cursor < 0 ? scope - 1 : m_walk->cursor;
-    const auto matches = [&](qsizetype i) { return steps.at(i).old_path == old_path && steps.at(i).new_path == new_path; };
+    const quint64 key = m_keep == Keep::Keys ? step_key(old_path, new_path) : 0;
+    const auto matches = [&](qsizetype i) {
+        if (m_keep == Keep::Keys)
+            return m_keys.at(i) == key;
+        return steps.at(i).old_path == old_path && steps.at(i).new_path == new_path;
+    };
     for (qsizetype i = std::min(start, scope - 1); i >= 0; --i) {
         if (matches(i))
             return m_walk->cursor = i;
@@ -242,7 +277,7 @@ qsizetype Reader::find_step(const QString &old_path, const QString &new_path)
 void Reader::open_walk(bool is_undo)
 {
     Walk walk;
-    walk.scope = m_contents.steps.size();
+    walk.scope = m_count;
     walk.is_undo = is_undo;
     m_walk = walk;
 }
@@ -264,10 +299,29 @@ void Reader::finish()
     settle_damaged(false);
     m_contents.rolled_back = m_rolled_back;
 
+    const qsizetype count = m_count;
+    m_contents.step_count = count;
+    m_contents.remaining.clear();
+    m_contents.remaining_count = 0;
+    if (m_walks.isEmpty() && m_left.isEmpty()) {
+        // No walk touched the log: every step remains, unless the run rolled itself back.
+        if (!m_rolled_back) {
+            m_contents.remaining_count = count;
+            if (m_keep == Keep::Steps)
+                m_contents.remaining = m_contents.steps;
+        }
+    } else {
+        count_remaining();
+    }
+    settle_state();
+}
+
+void Reader::count_remaining()
+{
     // Steps after the lowest one a walk reached are reversed; so is the lowest itself once the walk
     // came to its end (before that its reversal may not have been made). Steps a walk left renamed
     // stay. Counted with a running sum so that many walks cost no more than one.
-    const qsizetype count = m_contents.steps.size();
+    const qsizetype count = m_count;
     QList<qint32> starts(count + 1, 0);
     for (const Walk &walk : std::as_const(m_walks)) {
         const qsizetype from = walk.lowest < 0 ? 0 : (walk.complete ? walk.lowest : walk.lowest + 1);
@@ -276,20 +330,25 @@ void Reader::finish()
             starts[walk.scope] -= 1;
         }
     }
-    m_contents.remaining.clear();
     if (!m_rolled_back) {
         qint32 covering = 0;
         for (qsizetype i = 0; i < count; ++i) {
             covering += starts.at(i);
-            if (covering <= 0 || m_left.contains(i))
-                m_contents.remaining.append(m_contents.steps.at(i));
+            if (covering <= 0 || m_left.contains(i)) {
+                m_contents.remaining_count += 1;
+                if (m_keep == Keep::Steps)
+                    m_contents.remaining.append(m_contents.steps.at(i));
+            }
         }
     }
+}
 
+void Reader::settle_state()
+{
     if (m_contents.damaged_lines > 0)
         m_contents.state = UndoLogState::Damaged;
     else if (m_contents.undo_ran)
-        m_contents.state = m_contents.remaining.isEmpty() ? UndoLogState::Undone : UndoLogState::PartlyUndone;
+        m_contents.state = m_contents.remaining_count == 0 ? UndoLogState::Undone : UndoLogState::PartlyUndone;
     else if (m_rolled_back)
         m_contents.state = UndoLogState::RolledBack;
     else if (m_contents.partly_rolled_back)
@@ -319,18 +378,12 @@ QString undo_log_state_text(UndoLogState state)
     return QString();
 }
 
-UndoLogContents UndoLogManager::read_log(const QString &path)
+namespace {
+
+// Reads the log line by line into `contents`; false when the walk needs the log read again with keys.
+bool read_lines(QFile &file, UndoLogContents &contents, Keep keep)
 {
-    UndoLogContents contents;
-    if (path.isEmpty())
-        return contents;
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        contents.read_error = info.isFile() ? file.errorString() : QStringLiteral("not a file");
-        return contents;
-    }
-    Reader reader(contents);
+    Reader reader(contents, keep);
     // One buffer for every line: readLine(kLongestLine) would allocate that much for each line.
     QByteArray buffer(kLongestLine + 1, Qt::Uninitialized);
     const auto read_line = [&file, &buffer]() -> std::optional<QByteArray> {
@@ -354,14 +407,81 @@ UndoLogContents UndoLogManager::read_log(const QString &path)
             continue;
         }
         reader.line(*line, line->endsWith('\n'));
+        if (reader.needs_keys())
+            return false;
     }
     if (file.error() != QFileDevice::NoError) {
         contents.read_error = file.errorString();
-        return contents;
+        return true;
     }
     reader.finish();
     contents.readable = true;
-    if (!contents.started.isValid())
+    return true;
+}
+
+UndoLogContents read_log_keeping(const QString &path, bool keep_steps)
+{
+    UndoLogContents contents;
+    if (path.isEmpty())
+        return contents;
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        contents.read_error = !info.exists() ? QStringLiteral("file not found")
+            : info.isFile()                  ? file.errorString()
+                                             : QStringLiteral("not a regular file");
+        return contents;
+    }
+    if (!read_lines(file, contents, keep_steps ? Keep::Steps : Keep::Nothing)) {
+        // A walk touched this log: counting what it reversed takes a key per step.
+        contents = UndoLogContents();
+        if (!file.seek(0)) {
+            contents.read_error = file.errorString();
+            return contents;
+        }
+        read_lines(file, contents, Keep::Keys);
+    }
+    if (contents.readable && !contents.started.isValid())
         contents.started = engine::undo_log_name_stamp(info.fileName()).first;
     return contents;
+}
+
+} // namespace
+
+UndoLogContents UndoLogManager::read_log(const QString &path)
+{
+    return read_log_keeping(path, true);
+}
+
+UndoLogContents UndoLogManager::read_log_summary(const QString &path)
+{
+    return read_log_keeping(path, false);
+}
+
+std::optional<bool> UndoLogManager::any_step_file_present(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray buffer(kLongestLine + 1, Qt::Uninitialized);
+    bool in_long_line = false;
+    while (!file.atEnd()) {
+        const qint64 length = file.readLine(buffer.data(), buffer.size());
+        if (length < 0)
+            return std::nullopt;
+        const QByteArray line = QByteArray::fromRawData(buffer.constData(), length);
+        const bool was_long = std::exchange(in_long_line, !line.endsWith('\n'));
+        if (was_long || !line.contains("\"rename\""))
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(line.trimmed()).object();
+        if (object.value(QStringLiteral("type")).toString() != QLatin1String("rename"))
+            continue;
+        // Only a file found under a step's new name can be taken back.
+        const QString moved_to = object.value(QStringLiteral("new")).toString();
+        if (!moved_to.isEmpty() && QFileInfo(moved_to).exists())
+            return true;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return false;
 }
