@@ -330,7 +330,7 @@ int CliSession::run_undo()
     {
         // Read for the question only, without the steps: the undo reads the log again, and a huge
         // log is never held twice.
-        const UndoLogContents contents = UndoLogManager::read_log_summary(path);
+        const UndoLogContents contents = UndoLogManager::read_log_summary(path, true);
         if (!contents.readable) {
             print_err_line(QStringLiteral("Cannot read the log: %1").arg(contents.read_error));
             return 1;
@@ -358,7 +358,7 @@ int CliSession::run_undo()
                 return nothing_left(QStringLiteral("Nothing to undo: this log was already undone."));
             return nothing_left(QStringLiteral("No recovery actions found in this log."));
         }
-        if (UndoLogManager::any_step_file_present(path) == false) {
+        if (contents.step_file_present == false) {
             print_err_line(QStringLiteral("Nothing can be undone: no file this log renamed is under its new name "
                                           "(%1).").arg(run));
             return 1;

@@ -92,6 +92,7 @@ struct UndoLogContents {
     UndoStepList remaining; // read_log() only
     qsizetype step_count = 0;
     qsizetype remaining_count = 0;
+    std::optional<bool> step_file_present; // read_log_summary(path, true) only
     QString common_folder; // the deepest folder holding every step's file
     qsizetype renames = 0; // steps into a final name (a park under a temporary name does not count)
     UndoLogState state = UndoLogState::Completed;
@@ -145,11 +146,9 @@ public:
     // Reads a log line by line, holding only its steps.
     static UndoLogContents read_log(const QString &path);
     // The same without the steps (their counts only), in memory that does not grow with the log:
-    // a key per step only when an undo or rollback walked it.
-    static UndoLogContents read_log_summary(const QString &path);
-    // Whether any step's file is still there, under its new or its old name; read until the first
-    // one is found. Nothing when the log cannot be read.
-    static std::optional<bool> any_step_file_present(const QString &path);
+    // a key per step only when an undo or rollback walked it. With `look_for_files`, also whether
+    // any step's file is still under its new name (step_file_present).
+    static UndoLogContents read_log_summary(const QString &path, bool look_for_files = false);
     void close();
 
     // The folder logs are written to: the configured folder name under the home folder.

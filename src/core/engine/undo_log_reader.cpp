@@ -81,6 +81,7 @@ private:
     void open_walk(bool is_undo);
     void close_walk();
     void note_folder(const QString &path);
+    void look_for_file(const QString &path);
     static quint64 step_key(const QString &old_path, const QString &new_path);
     void count_remaining();
     void settle_state();
@@ -90,6 +91,7 @@ private:
     QList<quint64> m_keys; // with Keep::Keys, one per step
     qsizetype m_count = 0; // steps read
     bool m_needs_keys = false;
+    QString m_missing_folder;
     qsizetype m_pending_damaged = 0; // damaged lines not yet counted: a walk's begin may excuse the last
     std::optional<Walk> m_walk;
     QList<Walk> m_walks;
@@ -215,6 +217,8 @@ void Reader::add_step(UndoStep step)
     if (!is_temporary_name(step.new_path))
         m_contents.renames += 1;
     m_count += 1;
+    if (m_contents.step_file_present == false)
+        look_for_file(step.new_path);
     if (m_keep == Keep::Keys)
         m_keys.append(step_key(step.old_path, step.new_path));
     else if (m_keep == Keep::Steps)
@@ -228,6 +232,21 @@ quint64 Reader::step_key(const QString &old_path, const QString &new_path)
         return quint64(quint32(qHashMulti(seed, old_path, new_path)));
     };
     return half(0x9E3779B9u) << 32 | half(0x85EBCA6Bu);
+}
+
+// Only a file found under a step's new name can be taken back. Steps of one folder come together:
+// a folder found missing is not asked again for each of its files.
+void Reader::look_for_file(const QString &path)
+{
+    const QString folder = ren_media_parent_path(path);
+    if (!m_missing_folder.isEmpty() && folder == m_missing_folder)
+        return;
+    if (QFileInfo::exists(path)) {
+        m_contents.step_file_present = true;
+        return;
+    }
+    if (!QFileInfo::exists(folder))
+        m_missing_folder = folder;
 }
 
 void Reader::note_folder(const QString &path)
@@ -381,9 +400,11 @@ QString undo_log_state_text(UndoLogState state)
 namespace {
 
 // Reads the log line by line into `contents`; false when the walk needs the log read again with keys.
-bool read_lines(QFile &file, UndoLogContents &contents, Keep keep)
+bool read_lines(QFile &file, UndoLogContents &contents, Keep keep, bool look_for_files)
 {
     Reader reader(contents, keep);
+    if (look_for_files)
+        contents.step_file_present = false;
     // One buffer for every line: readLine(kLongestLine) would allocate that much for each line.
     QByteArray buffer(kLongestLine + 1, Qt::Uninitialized);
     const auto read_line = [&file, &buffer]() -> std::optional<QByteArray> {
@@ -419,7 +440,7 @@ bool read_lines(QFile &file, UndoLogContents &contents, Keep keep)
     return true;
 }
 
-UndoLogContents read_log_keeping(const QString &path, bool keep_steps)
+UndoLogContents read_log_keeping(const QString &path, bool keep_steps, bool look_for_files = false)
 {
     UndoLogContents contents;
     if (path.isEmpty())
@@ -432,14 +453,14 @@ UndoLogContents read_log_keeping(const QString &path, bool keep_steps)
                                              : QStringLiteral("not a regular file");
         return contents;
     }
-    if (!read_lines(file, contents, keep_steps ? Keep::Steps : Keep::Nothing)) {
+    if (!read_lines(file, contents, keep_steps ? Keep::Steps : Keep::Nothing, look_for_files)) {
         // A walk touched this log: counting what it reversed takes a key per step.
         contents = UndoLogContents();
         if (!file.seek(0)) {
             contents.read_error = file.errorString();
             return contents;
         }
-        read_lines(file, contents, Keep::Keys);
+        read_lines(file, contents, Keep::Keys, look_for_files);
     }
     if (contents.readable && !contents.started.isValid())
         contents.started = engine::undo_log_name_stamp(info.fileName()).first;
@@ -453,35 +474,7 @@ UndoLogContents UndoLogManager::read_log(const QString &path)
     return read_log_keeping(path, true);
 }
 
-UndoLogContents UndoLogManager::read_log_summary(const QString &path)
+UndoLogContents UndoLogManager::read_log_summary(const QString &path, bool look_for_files)
 {
-    return read_log_keeping(path, false);
-}
-
-std::optional<bool> UndoLogManager::any_step_file_present(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray buffer(kLongestLine + 1, Qt::Uninitialized);
-    bool in_long_line = false;
-    while (!file.atEnd()) {
-        const qint64 length = file.readLine(buffer.data(), buffer.size());
-        if (length < 0)
-            return std::nullopt;
-        const QByteArray line = QByteArray::fromRawData(buffer.constData(), length);
-        const bool was_long = std::exchange(in_long_line, !line.endsWith('\n'));
-        if (was_long || !line.contains("\"rename\""))
-            continue;
-        const QJsonObject object = QJsonDocument::fromJson(line.trimmed()).object();
-        if (object.value(QStringLiteral("type")).toString() != QLatin1String("rename"))
-            continue;
-        // Only a file found under a step's new name can be taken back.
-        const QString moved_to = object.value(QStringLiteral("new")).toString();
-        if (!moved_to.isEmpty() && QFileInfo(moved_to).exists())
-            return true;
-    }
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return false;
+    return read_log_keeping(path, false, look_for_files);
 }
