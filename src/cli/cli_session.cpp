@@ -177,14 +177,15 @@ int CliSession::run_formats()
 int CliSession::run_cache_clear()
 {
     const QString path = MetadataCache::default_path();
-    // A cache that was never made is already clear.
-    if (QFileInfo::exists(path)) {
-        QString last_line;
-        MetadataCache cache(path, [&last_line](const QString &line) { last_line = line; });
+    // A cache that was never made is already clear, unless something else holds its folder's place.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (QFileInfo::exists(path) || (folder.exists() && !folder.isDir())) {
+        MetadataCache cache(path);
         if (!cache.clear()) {
-            if (last_line.isEmpty())
-                last_line = QStringLiteral("Metadata cache could not be cleared");
-            print_err_line(last_line);
+            QString reason = cache.failure_reason();
+            if (reason.isEmpty())
+                reason = QStringLiteral("unknown error");
+            print_err_line(QStringLiteral("Error: metadata cache could not be cleared (%1): %2").arg(path, reason));
             return 1;
         }
     }
