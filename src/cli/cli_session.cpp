@@ -185,7 +185,8 @@ int CliSession::run_cache_clear()
             QString reason = cache.failure_reason();
             if (reason.isEmpty())
                 reason = QStringLiteral("unknown error");
-            print_err_line(QStringLiteral("Error: metadata cache could not be cleared (%1): %2").arg(path, reason));
+            print_err_line(
+                QStringLiteral("Error: metadata cache could not be cleared (%1): %2").arg(path, reason));
             return 1;
         }
     }

@@ -603,13 +603,15 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Pairs"));
-        const QStringList photos = make_stamped_jpegs(folder, 600, QDateTime(QDate(2021, 1, 1), QTime(0, 0)), 13);
+        const QStringList photos
+            = make_stamped_jpegs(folder, 600, QDateTime(QDate(2021, 1, 1), QTime(0, 0)), 13);
         for (const QString &photo : photos)
             write_file(photo.chopped(4) + QStringLiteral(".xmp"), QFileInfo(photo).fileName().toUtf8());
 
         QProcess process;
         process.setProcessEnvironment(environment());
-        process.start(QStringLiteral(VELLAMORINE_CLI_PATH), {"rename", "--yes", "--verbose", "--json", folder});
+        process.start(
+            QStringLiteral(VELLAMORINE_CLI_PATH), { "rename", "--yes", "--verbose", "--json", folder });
         process.closeWriteChannel();
         QByteArray err;
         QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("Renamed [index"), 180000);
@@ -637,9 +639,12 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason"); // a part of the reason clearing gives
-        QTest::newRow("cache folder is a file") << "folder-is-file" << "cannot create the folder";
-        QTest::newRow("database path is a folder") << "database-is-folder" << "";
-        QTest::newRow("read-only database") << "read-only" << "failed: attempt to write a readonly database";
+        QTest::newRow("cache folder is a file") << "folder-is-file"
+                                                << "cannot create the folder";
+        QTest::newRow("database path is a folder") << "database-is-folder"
+                                                   << "";
+        QTest::newRow("read-only database") << "read-only"
+                                            << "failed: attempt to write a readonly database";
     }
 
     void unusable_cache_is_reported()
@@ -661,23 +666,23 @@ private slots:
         } else {
             if (::geteuid() == 0)
                 QSKIP("the superuser writes into read-only files");
-            QVERIFY(run_cli_in(env, {"preview", folder}).exit_code == 0); // made and filled
+            QVERIFY(run_cli_in(env, { "preview", folder }).exit_code == 0); // made and filled
             QVERIFY(QFile::setPermissions(database, QFileDevice::ReadOwner));
         }
-        const auto restore = qScopeGuard([&] {
-            QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        });
+        const auto restore = qScopeGuard(
+            [&] { QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
 
-        const CliRun preview = run_cli_in(env, {"preview", folder});
+        const CliRun preview = run_cli_in(env, { "preview", folder });
         QCOMPARE(preview.exit_code, 0);
         QCOMPARE(QString::fromUtf8(preview.err).count(QStringLiteral("Metadata cache not used")), 1);
 
-        const CliRun cleared = run_cli_in(env, {"cache", "--clear"});
+        const CliRun cleared = run_cli_in(env, { "cache", "--clear" });
         QCOMPARE(cleared.exit_code, 1);
         const QString words = QString::fromUtf8(cleared.err);
-        QVERIFY2(words.startsWith(QStringLiteral("Error: metadata cache could not be cleared (") + database + u')')
-                     && words.contains(reason) && !words.contains(QLatin1String("reading")),
-                 qPrintable(words));
+        QVERIFY2(
+            words.startsWith(QStringLiteral("Error: metadata cache could not be cleared (") + database + u')')
+                && words.contains(reason) && !words.contains(QLatin1String("reading")),
+            qPrintable(words));
     }
 
     void interrupted_rename_leaves_a_complete_log()

@@ -103,11 +103,11 @@ private:
     QHash<QString, QStringList> m_waiting;   // name -> keys of operations waiting for it
     std::deque<QString> m_ready;
     QSet<QString> m_counted_ids;
-    QHash<int, QList<int>> m_followers_of;   // operation -> the operations that follow it
-    QHash<QString, int> m_unit_left;         // unit -> its operations still pending
-    QSet<QString> m_open_units;              // units begun and not complete
-    bool m_stopping = false;                 // a stop was requested: no new unit begins
-    std::deque<QString> m_deferred;          // ready operations of units a stop keeps from beginning
+    QHash<int, QList<int>> m_followers_of; // operation -> the operations that follow it
+    QHash<QString, int> m_unit_left; // unit -> its operations still pending
+    QSet<QString> m_open_units; // units begun and not complete
+    bool m_stopping = false; // a stop was requested: no new unit begins
+    std::deque<QString> m_deferred; // ready operations of units a stop keeps from beginning
 
     bool m_halted = false; // a step could not be recorded: nothing more is renamed
     int m_done = 0;
@@ -337,7 +337,7 @@ QString Execution::follower_target(int follower, int leader, const QString &lead
     if (!name.startsWith(planned))
         return m_ops[follower].dst;
     return ren_media_join_path(ren_media_parent_path(m_ops[follower].dst),
-                               ren_media_split_ext(name_of(leader_dst)).first + name.mid(planned.size()));
+        ren_media_split_ext(name_of(leader_dst)).first + name.mid(planned.size()));
 }
 
 std::optional<QString> Execution::resolve_unit(int op)
@@ -355,7 +355,8 @@ std::optional<QString> Execution::resolve_unit(int op)
                 return true;
             const QString target = follower_target(follower, op, *candidate);
             const QString target_norm = norm(target);
-            const bool reserved_elsewhere = m_reserved.contains(target_norm) && target_norm != m_dst_norm[follower];
+            const bool reserved_elsewhere
+                = m_reserved.contains(target_norm) && target_norm != m_dst_norm[follower];
             return !reserved_elsewhere && (!path_taken(target) || is_pending_source(target_norm));
         });
         if (followers_free)
@@ -377,9 +378,8 @@ void Execution::run_operation(const QString &key)
     if (!source)
         return finish(key);
     const QList<int> followers = m_followers_of.value(index);
-    const bool unit_taken = std::any_of(followers.cbegin(), followers.cend(), [this](int follower) {
-        return !m_finished[follower] && target_taken_outside(follower);
-    });
+    const bool unit_taken = std::any_of(followers.cbegin(), followers.cend(),
+        [this](int follower) { return !m_finished[follower] && target_taken_outside(follower); });
     if (target_taken_outside(index) || unit_taken) {
         // A file outside the plan holds the name, or a sidecar's: the file and its sidecars move
         // to the first "__DUP" name free for all of them.
@@ -443,7 +443,8 @@ void Execution::step_made(const UndoStep &step, const StampedRename &stamped)
         m_cb.stamped_step_cb(stamped);
 }
 
-bool Execution::rename_stamped(const QString &src, const QString &dst, QString *failure, StampedRename *stamped)
+bool Execution::rename_stamped(
+    const QString &src, const QString &dst, QString *failure, StampedRename *stamped)
 {
     stamped->from = src;
     stamped->to = dst;

@@ -27,7 +27,8 @@ bool is_folder_date_unit(const FileInfoList &unit)
 } // namespace
 
 const QString kNameTooLong = QStringLiteral("new name too long for the file system");
-const QString kUnitNameTooLong = QStringLiteral("a file that moves with it has a new name too long for the file system");
+const QString kUnitNameTooLong
+    = QStringLiteral("a file that moves with it has a new name too long for the file system");
 
 qsizetype longest_name_bytes(const QString &folder)
 {
@@ -44,11 +45,12 @@ qsizetype longest_name_bytes(const QString &folder)
     return 255;
 }
 
-RenamePlanner::RenamePlanner(LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path,
-                             ConflictResolver resolve_conflict)
+RenamePlanner::RenamePlanner(
+    LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path, ConflictResolver resolve_conflict)
     : m_log_cb(std::move(log_cb))
     , m_stop_test(std::move(stop_test))
-    , m_norm_path(norm_path ? std::move(norm_path) : PathNormaliser([](const QString &p) { return ren_media_norm_path(p); }))
+    , m_norm_path(norm_path ? std::move(norm_path)
+                            : PathNormaliser([](const QString &p) { return ren_media_norm_path(p); }))
     , m_resolve_conflict(std::move(resolve_conflict))
 {
 }
@@ -98,8 +100,8 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     settle_taken_targets(plan.ops);
 
     // Sidecars that move are files of the run too: they count in its totals.
-    const auto sidecar_steps
-        = std::count_if(plan.ops.cbegin(), plan.ops.cend(), [](const RenameOp &op) { return !op.follows.isEmpty(); });
+    const auto sidecar_steps = std::count_if(
+        plan.ops.cbegin(), plan.ops.cend(), [](const RenameOp &op) { return !op.follows.isEmpty(); });
     plan.total_files = static_cast<int>(unique_files_with_metadata.size() + sidecar_steps);
     plan.no_action_count = std::max(0, plan.total_files - static_cast<int>(plan.ops.size()));
     m_index_texts.clear();
@@ -136,7 +138,7 @@ bool RenamePlanner::plan_day(QList<FileInfoList> &real_units, QList<FileInfoList
 }
 
 bool RenamePlanner::plan_unit(const FileInfoList &unit, long long index, const QString &index_text,
-                              const NameBuilder &generate_new_filename, QList<RenameOp> &ops)
+    const NameBuilder &generate_new_filename, QList<RenameOp> &ops)
 {
     QList<RenameOp> unit_ops;
     QStringList too_long;
@@ -159,7 +161,7 @@ bool RenamePlanner::plan_unit(const FileInfoList &unit, long long index, const Q
 }
 
 void RenamePlanner::plan_member(const FileInfo &record, long long index, const QString &index_text,
-                                const NameBuilder &generate_new_filename, QList<RenameOp> &ops, QStringList &too_long)
+    const NameBuilder &generate_new_filename, QList<RenameOp> &ops, QStringList &too_long)
 {
     const QString new_name = generate_new_filename ? generate_new_filename(record, index) : QString();
     const QString current_name = ren_media_base_name(record.File);
@@ -189,8 +191,8 @@ void RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
             too_long.append(sidecar);
         // A sidecar is moved only if it is still the file that was found beside its media.
         const FileIdentity sidecar_identity = path_status(sidecar).identity;
-        ops.append(RenameOp{sidecar_norm, index_text, sidecar, sidecar_target, sidecar_identity.device,
-                            sidecar_identity.inode, source_norm});
+        ops.append(RenameOp { sidecar_norm, index_text, sidecar, sidecar_target, sidecar_identity.device,
+            sidecar_identity.inode, source_norm });
     }
 }
 
@@ -207,7 +209,7 @@ void RenamePlanner::skip_unit(const QList<RenameOp> &unit_ops, const QStringList
 {
     for (const RenameOp &op : unit_ops) {
         const QString &reason = too_long.contains(op.src) ? kNameTooLong : kUnitNameTooLong;
-        m_skipped.append({op.src, reason});
+        m_skipped.append({ op.src, reason });
         log(QStringLiteral("⚠️ Skipped: %1: %2").arg(reason, op.src));
     }
 }
@@ -245,7 +247,8 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
             const QString name = ren_media_base_name(ops.at(i).dst);
             if (!name.startsWith(planned_stem))
                 return ops.at(i).dst;
-            return ren_media_join_path(ren_media_parent_path(ops.at(i).dst), stem + name.mid(planned_stem.size()));
+            return ren_media_join_path(
+                ren_media_parent_path(ops.at(i).dst), stem + name.mid(planned_stem.size()));
         };
         QSet<QString> refused = reserved;
         QStringList targets; // the unit's new targets, the file's first
@@ -270,7 +273,8 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
             continue; // no free name: the run reports it
         QStringList too_long;
         for (qsizetype i = first; i < end; ++i) {
-            if (!fits(ren_media_parent_path(targets.at(i - first)), ren_media_base_name(targets.at(i - first))))
+            if (!fits(
+                    ren_media_parent_path(targets.at(i - first)), ren_media_base_name(targets.at(i - first))))
                 too_long.append(ops.at(i).src);
         }
         if (!too_long.isEmpty()) {
@@ -279,7 +283,7 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
         }
         log(QStringLiteral("[%1] ⚠️ Destination exists, auto-resolved: %2 -> %3")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                     ren_media_base_name(ops.at(first).dst), ren_media_base_name(targets.constFirst())));
+                    ren_media_base_name(ops.at(first).dst), ren_media_base_name(targets.constFirst())));
         for (qsizetype i = first; i < end; ++i) {
             ops[i].dst = targets.at(i - first);
             reserved.insert(m_norm_path(ops.at(i).dst));

@@ -30,7 +30,7 @@ public:
     using ConflictResolver = std::function<std::optional<QString>(const QString &, const QSet<QString> &)>;
 
     RenamePlanner(LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path,
-                  ConflictResolver resolve_conflict = {});
+        ConflictResolver resolve_conflict = {});
 
     // Absent when a stop was requested.
     std::optional<RenamePlan> build_ops(const FileInfoList &unique_files_with_metadata, int daily_index_digits,
@@ -43,10 +43,10 @@ private:
                   const NameBuilder &generate_new_filename, QList<RenameOp> &ops);
     // The steps of one unit, or none when a name of it would not fit (the unit is then skipped).
     bool plan_unit(const FileInfoList &unit, long long index, const QString &index_text,
-                   const NameBuilder &generate_new_filename, QList<RenameOp> &ops);
+        const NameBuilder &generate_new_filename, QList<RenameOp> &ops);
     // The steps of one member into `ops`; the names too long for its folder into `too_long`.
     void plan_member(const FileInfo &record, long long index, const QString &index_text,
-                     const NameBuilder &generate_new_filename, QList<RenameOp> &ops, QStringList &too_long);
+        const NameBuilder &generate_new_filename, QList<RenameOp> &ops, QStringList &too_long);
     bool fits(const QString &folder, const QString &name);
     void skip_unit(const QList<RenameOp> &unit_ops, const QStringList &too_long);
     // Gives each file whose target, or a sidecar's, is taken outside the plan a free "__DUP" name.

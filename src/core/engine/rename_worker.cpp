@@ -564,11 +564,10 @@ RenamePlanner &RenameWorker::planner()
 {
     if (!m_planner) {
         m_planner = std::make_unique<RenamePlanner>([this](const QString &line) { emit log_message(line); },
-                                                    [this] { return stop_requested(); },
-                                                    [this](const QString &path) { return _norm_path(path); },
-                                                    [this](const QString &dst, const QSet<QString> &reserved) {
-                                                        return _resolve_conflict_dst(dst, reserved);
-                                                    });
+            [this] { return stop_requested(); }, [this](const QString &path) { return _norm_path(path); },
+            [this](const QString &dst, const QSet<QString> &reserved) {
+                return _resolve_conflict_dst(dst, reserved);
+            });
     }
     return *m_planner;
 }

@@ -199,9 +199,11 @@ StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const
         return {Outcome::Left, QStringLiteral("target already exists: %1").arg(old_name),
                 QStringLiteral("Skipped: target already exists: %1").arg(old_name)};
     QString failure;
-    StampedRename stamped{step.new_path, step.old_path, setup.stamp ? file_stamp(step.new_path) : std::nullopt, {}};
+    StampedRename stamped { step.new_path, step.old_path,
+        setup.stamp ? file_stamp(step.new_path) : std::nullopt, {} };
     if (safe_rename(step.new_path, step.old_path, &failure, setup.stamp ? &stamped.after : nullptr))
-        return {Outcome::Undone, QString(), QStringLiteral("Recovered: %1 -> %2").arg(new_name, old_name), stamped};
+        return { Outcome::Undone, QString(), QStringLiteral("Recovered: %1 -> %2").arg(new_name, old_name),
+            stamped };
     return {Outcome::Failed, failure, QStringLiteral("Error: failed to recover %1: %2").arg(new_name, failure)};
 }
 
@@ -217,7 +219,7 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
     if (steps.isEmpty())
         return stats;
     const QString time = log_timestamp();
-    const WalkSetup setup{cb.norm_path_cb, false, false, bool(cb.stamped_step_cb)};
+    const WalkSetup setup { cb.norm_path_cb, false, false, bool(cb.stamped_step_cb) };
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {
         if (cb.cancel_cb && cb.cancel_cb()) {
             if (cb.mark_cancelled_cb)
@@ -276,7 +278,7 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
     const int total = static_cast<int>(steps.size());
     log(QStringLiteral("[%1] Recovery started (%2 actions)").arg(log_timestamp()).arg(total));
 
-    const WalkSetup setup{cb.norm_path_cb, true, cb.replay_checks, bool(cb.stamped_step_cb)};
+    const WalkSetup setup { cb.norm_path_cb, true, cb.replay_checks, bool(cb.stamped_step_cb) };
     int skipped = 0;
     int handled = 0;
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {

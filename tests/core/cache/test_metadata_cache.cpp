@@ -266,8 +266,8 @@ void TestMetadataCache::rename_moves_the_entry()
     QList<StampedRename> renames;
     QString from = file;
     for (const QString &name : change == QLatin1String("parked")
-             ? QStringList { QStringLiteral("__renametmp__1.jpg"), QStringLiteral("2021-06-01_moved.jpg") }
-             : QStringList { QStringLiteral("2021-06-01_moved.jpg") }) {
+            ? QStringList { QStringLiteral("__renametmp__1.jpg"), QStringLiteral("2021-06-01_moved.jpg") }
+            : QStringList { QStringLiteral("2021-06-01_moved.jpg") }) {
         StampedRename rename { from, folder + u'/' + name, file_stamp(from), {} };
         QVERIFY(safe_rename(rename.from, rename.to, nullptr, &rename.after));
         QVERIFY(rename.after);

@@ -25,9 +25,10 @@ QList<RenameOp> make_ops(const QString &folder, const QStringList &plan)
         const QStringList ends = parts.at(0).split(u'>');
         const QString src = dir.filePath(ends.at(0));
         const QString follows = parts.size() > 1 ? ren_media_norm_path(dir.filePath(parts.at(1))) : QString();
-        const QString unit = unit_parts.size() > 1 ? ren_media_norm_path(dir.filePath(unit_parts.at(1))) : QString();
-        ops.append(RenameOp {
-            ren_media_norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)), 0, 0, follows, unit });
+        const QString unit
+            = unit_parts.size() > 1 ? ren_media_norm_path(dir.filePath(unit_parts.at(1))) : QString();
+        ops.append(RenameOp { ren_media_norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)),
+            0, 0, follows, unit });
     }
     return ops;
 }
@@ -159,7 +160,7 @@ private slots:
     void stop_ends_after_the_unit_data()
     {
         QTest::addColumn<int>("stop_after"); // renames made when the stop comes
-        QTest::addColumn<int>("renamed");    // files renamed when the run ends
+        QTest::addColumn<int>("renamed"); // files renamed when the run ends
         const int unit_end[] = { 0, 3, 3, 3, 6, 6, 6, 8, 8 };
         for (int k = 0; k <= 8; ++k)
             QTest::addRow("stop after step %d", k) << k << unit_end[k];
@@ -170,7 +171,8 @@ private slots:
         QFETCH(int, stop_after);
         QFETCH(int, renamed);
         QTemporaryDir dir;
-        const QStringList files { "A.nef", "A.xmp", "A.nef.xmp", "L.heic", "L.mov", "L.xmp", "C.jpg", "C.xmp" };
+        const QStringList files { "A.nef", "A.xmp", "A.nef.xmp", "L.heic", "L.mov", "L.xmp", "C.jpg",
+            "C.xmp" };
         for (const QString &name : files)
             write_file(dir.filePath(name), name.toUtf8());
         // A raw file with both sidecar forms, a Live Photo whose still has a sidecar, a photo with one.

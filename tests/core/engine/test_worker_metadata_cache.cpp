@@ -264,8 +264,8 @@ void TestWorkerMetadataCache::preview_after_undo_reads_nothing()
     QVERIFY(run_worker(folder, cache, false, 0, plan, nullptr, &actions).ok);
     QVERIFY(!actions.isEmpty());
 
-    QVERIFY(run_worker(folder, cache, false, 0, std::nullopt, nullptr, nullptr,
-        RenameWorker::undo_input_from_pairs(actions))
+    QVERIFY(run_worker(
+        folder, cache, false, 0, std::nullopt, nullptr, nullptr, RenameWorker::undo_input_from_pairs(actions))
                 .ok);
     QCOMPARE(list_names(folder), before);
 
