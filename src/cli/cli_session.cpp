@@ -413,7 +413,8 @@ bool CliSession::run_worker(RenameWorker &worker)
     });
     connect(&worker, &RenameWorker::finished, this, [&ok](bool success, const QString &) { ok = success; });
 
-    // Ctrl-C and SIGTERM ask the worker to stop; it ends after the step it is on, its log complete.
+    // Ctrl-C and SIGTERM ask the worker to stop; it ends after the files in progress (a photo with its
+    // sidecars, a Live Photo's still and video), its log complete.
     struct sigaction action {};
     action.sa_handler = forward_stop_signal;
     sigemptyset(&action.sa_mask);
@@ -506,7 +507,7 @@ void CliSession::on_stop_signal()
     }
     if (!m_stop_requested) {
         clear_progress();
-        print_err_line(QStringLiteral("Stopping after the current step..."));
+        print_err_line(QStringLiteral("Stopping after the files in progress..."));
     }
     m_stop_requested = true;
     if (m_current)
