@@ -153,8 +153,9 @@ bool RenamePlanner::plan_unit(const FileInfoList &unit, long long index, const Q
         skip_unit(unit_ops, too_long);
         return true;
     }
+    const QString unit_id = unit_ops.isEmpty() ? QString() : unit_ops.constFirst().id;
     for (RenameOp &op : unit_ops) {
-        op.unit = unit_ops.constFirst().id;
+        op.unit = unit_id;
         ops.append(std::move(op));
     }
     return true;
