@@ -178,14 +178,16 @@ int CliSession::run_formats()
 int CliSession::run_cache_clear()
 {
     const QString path = MetadataCache::default_path();
-    // A cache that was never made is already clear.
-    if (QFileInfo::exists(path)) {
-        QString last_line;
-        MetadataCache cache(path, [&last_line](const QString &line) { last_line = line; });
+    // A cache that was never made is already clear, unless something else holds its folder's place.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (QFileInfo::exists(path) || (folder.exists() && !folder.isDir())) {
+        MetadataCache cache(path);
         if (!cache.clear()) {
-            if (last_line.isEmpty())
-                last_line = QStringLiteral("Metadata cache could not be cleared");
-            print_err_line(last_line);
+            QString reason = cache.failure_reason();
+            if (reason.isEmpty())
+                reason = QStringLiteral("unknown error");
+            print_err_line(
+                QStringLiteral("Error: metadata cache could not be cleared (%1): %2").arg(path, reason));
             return 1;
         }
     }
@@ -424,7 +426,8 @@ bool CliSession::run_worker(RenameWorker &worker)
     });
     connect(&worker, &RenameWorker::finished, this, [&ok](bool success, const QString &) { ok = success; });
 
-    // Ctrl-C and SIGTERM ask the worker to stop; it ends after the step it is on, its log complete.
+    // Ctrl-C and SIGTERM ask the worker to stop; it ends after the files in progress (a photo with its
+    // sidecars, a Live Photo's still and video), its log complete.
     struct sigaction action {};
     action.sa_handler = forward_stop_signal;
     sigemptyset(&action.sa_mask);
@@ -517,7 +520,7 @@ void CliSession::on_stop_signal()
     }
     if (!m_stop_requested) {
         clear_progress();
-        print_err_line(QStringLiteral("Stopping after the current step..."));
+        print_err_line(QStringLiteral("Stopping after the files in progress..."));
     }
     m_stop_requested = true;
     if (m_current)

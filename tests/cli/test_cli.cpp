@@ -663,6 +663,94 @@ private slots:
         QCOMPARE(list_names(folder), before);
     }
 
+    // Ctrl-C while photos with sidecars are renamed: the run ends after the photo in progress and
+    // its sidecar, never between them.
+    void interrupted_rename_never_parts_a_photo_from_its_sidecar()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Pairs"));
+        const QStringList photos
+            = make_stamped_jpegs(folder, 600, QDateTime(QDate(2021, 1, 1), QTime(0, 0)), 13);
+        for (const QString &photo : photos)
+            write_file(photo.chopped(4) + QStringLiteral(".xmp"), QFileInfo(photo).fileName().toUtf8());
+
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(
+            QStringLiteral(VELLAMORINE_CLI_PATH), { "rename", "--yes", "--verbose", "--json", folder });
+        process.closeWriteChannel();
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("Renamed [index"), 180000);
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(180000));
+        QCOMPARE(process.exitCode(), 3);
+        const QJsonObject object = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        QCOMPARE(object.value("message").toString(), QStringLiteral("Cancelled"));
+        const int steps = int(object.value("actions").toArray().size());
+        QVERIFY2(steps > 0 && steps < 1200 && steps % 2 == 0, qPrintable(QString::number(steps)));
+
+        // Each sidecar still holds the name of its photo, whichever name that is now.
+        const QStringList names = list_names(folder);
+        QCOMPARE(names.size(), 1200);
+        for (const QString &name : names) {
+            if (!name.endsWith(QLatin1String(".jpg")))
+                continue;
+            const QString sidecar = name.chopped(4) + QStringLiteral(".xmp");
+            QVERIFY2(names.contains(sidecar), qPrintable(name));
+        }
+    }
+
+    // A cache that cannot be used says so once, without --verbose; clearing it says why it failed.
+    void unusable_cache_is_reported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason"); // a part of the reason clearing gives
+        QTest::newRow("cache folder is a file") << "folder-is-file"
+                                                << "cannot create the folder";
+        QTest::newRow("database path is a folder") << "database-is-folder"
+                                                   << "";
+        QTest::newRow("read-only database") << "read-only"
+                                            << "failed: attempt to write a readonly database";
+    }
+
+    void unusable_cache_is_reported()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString caches = dir.filePath(QStringLiteral("caches"));
+        const QString cache_folder = caches + QStringLiteral("/vellamorine");
+        const QString database = cache_folder + QStringLiteral("/metadata.sqlite");
+        const QString folder = dir.filePath(QStringLiteral("Lyon"));
+        make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), caches);
+        if (fault == QLatin1String("folder-is-file")) {
+            write_file(cache_folder, "not a folder");
+        } else if (fault == QLatin1String("database-is-folder")) {
+            QVERIFY(QDir().mkpath(database));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes into read-only files");
+            QVERIFY(run_cli_in(env, { "preview", folder }).exit_code == 0); // made and filled
+            QVERIFY(QFile::setPermissions(database, QFileDevice::ReadOwner));
+        }
+        const auto restore = qScopeGuard(
+            [&] { QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+
+        const CliRun preview = run_cli_in(env, { "preview", folder });
+        QCOMPARE(preview.exit_code, 0);
+        QCOMPARE(QString::fromUtf8(preview.err).count(QStringLiteral("Metadata cache not used")), 1);
+
+        const CliRun cleared = run_cli_in(env, { "cache", "--clear" });
+        QCOMPARE(cleared.exit_code, 1);
+        const QString words = QString::fromUtf8(cleared.err);
+        QVERIFY2(
+            words.startsWith(QStringLiteral("Error: metadata cache could not be cleared (") + database + u')')
+                && words.contains(reason) && !words.contains(QLatin1String("reading")),
+            qPrintable(words));
+    }
+
     void interrupted_rename_leaves_a_complete_log()
     {
         QTemporaryDir dir;

@@ -14,10 +14,6 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
@@ -64,39 +60,6 @@ int native_code(const QSqlError &error)
 }
 
 } // namespace
-
-std::optional<FileStamp> file_stamp(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat info {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    const auto ns
-        = [](const struct timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
-    FileStamp identity;
-    identity.device = qint64(info.st_dev);
-    identity.inode = qint64(info.st_ino);
-    identity.size = qint64(info.st_size);
-#ifdef Q_OS_DARWIN
-    identity.mtime_ns = ns(info.st_mtimespec);
-    identity.ctime_ns = ns(info.st_ctimespec);
-#else
-    identity.mtime_ns = ns(info.st_mtim);
-    identity.ctime_ns = ns(info.st_ctim);
-#endif
-    return identity;
-#else
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return std::nullopt;
-    FileStamp identity;
-    identity.size = info.size();
-    identity.mtime_ns = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    identity.ctime_ns = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
-    return identity;
-#endif
-}
 
 QString MetadataCache::default_path()
 {
@@ -160,6 +123,7 @@ bool MetadataCache::open()
     if (!error.isEmpty()) {
         close();
         m_failed = true;
+        m_failure_reason = error;
         if (m_log)
             m_log(
                 QStringLiteral("Metadata cache not used (%1): reading every file with ExifTool").arg(error));
@@ -239,6 +203,7 @@ bool MetadataCache::fail(const QString &what, const QString &error, int code)
         m_set_aside_pending = true;
         reason = QStringLiteral("the file is damaged and is set aside");
     }
+    m_failure_reason = QStringLiteral("%1 failed: %2").arg(what, reason);
     if (m_log)
         m_log(QStringLiteral("Metadata cache not used (%1 failed: %2): reading the rest with ExifTool")
                   .arg(what, reason));
@@ -507,20 +472,22 @@ void MetadataCache::hold_entries(const QStringList &paths)
     commit();
 }
 
-bool MetadataCache::move_entries(const QList<std::pair<QString, QString>> &renames)
+bool MetadataCache::move_entries(const QList<StampedRename> &renames)
 {
-    QHash<QString, FileStamp> held = std::exchange(m_held, {});
+    // path -> the stamp its entry holds, for the entries this walk met or that were held
+    QHash<QString, FileStamp> known = std::exchange(m_held, {});
     if (renames.isEmpty())
         return true;
     if (!usable() || !begin_write())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    read.prepare(QStringLiteral("SELECT device, inode, size, mtime_ns, ctime_ns FROM files WHERE path = ?"));
     QSqlQuery drop(db);
     drop.prepare(QStringLiteral("DELETE FROM files WHERE path = ?"));
     QSqlQuery move(db);
-    move.prepare(QStringLiteral("UPDATE files SET path = ? WHERE path = ?"));
-    QSqlQuery settle(db);
-    settle.prepare(QStringLiteral("UPDATE files SET ctime_ns = ? WHERE path = ?"));
+    move.prepare(QStringLiteral("UPDATE files SET path = ?, ctime_ns = ? WHERE path = ?"));
     const auto failed = [this](QSqlQuery &query) {
         const QSqlError error = query.lastError();
         rollback();
@@ -530,42 +497,58 @@ bool MetadataCache::move_entries(const QList<std::pair<QString, QString>> &renam
         drop.bindValue(0, path);
         return drop.exec();
     };
+    QSet<QString> looked_up;
+    // The stamp the entry at `path` holds, or nothing when there is none.
+    const auto entry_stamp = [&](const QString &path, bool *ok) -> std::optional<FileStamp> {
+        *ok = true;
+        const auto found = known.constFind(path);
+        if (found != known.constEnd())
+            return *found;
+        if (looked_up.contains(path))
+            return std::nullopt;
+        looked_up.insert(path);
+        read.bindValue(0, path);
+        if (!read.exec()) {
+            *ok = false;
+            return std::nullopt;
+        }
+        if (!read.next())
+            return std::nullopt;
+        const FileStamp stored { read.value(0).toLongLong(), read.value(1).toLongLong(),
+            read.value(2).toLongLong(), read.value(3).toLongLong(), read.value(4).toLongLong() };
+        read.finish();
+        return stored;
+    };
 
     // Steps in their order, so a file parked under a temporary name and moved on follows along.
-    for (const auto &[from, to] : renames) {
-        if (from == to)
+    for (const StampedRename &rename : renames) {
+        if (rename.from == rename.to)
             continue;
-        if (!drop_at(to))
+        // The name was free on disk: an entry there belonged to a file that is gone.
+        if (!drop_at(rename.to))
             return failed(drop);
-        held.remove(to);
-        const auto entry = held.constFind(from);
-        if (entry == held.constEnd()) {
-            if (!drop_at(from))
+        known.remove(rename.to);
+        looked_up.insert(rename.to);
+        bool ok = true;
+        const std::optional<FileStamp> stamp = entry_stamp(rename.from, &ok);
+        if (!ok)
+            return failed(read);
+        known.remove(rename.from);
+        if (!stamp)
+            continue;
+        const bool explained = rename.before && rename.after && *stamp == *rename.before
+            && rename_explains(*rename.before, *rename.after);
+        if (!explained) {
+            if (!drop_at(rename.from))
                 return failed(drop);
             continue;
         }
-        move.bindValue(0, to);
-        move.bindValue(1, from);
+        move.bindValue(0, rename.to);
+        move.bindValue(1, rename.after->ctime_ns);
+        move.bindValue(2, rename.from);
         if (!move.exec())
             return failed(move);
-        const FileStamp identity = *entry;
-        held.remove(from);
-        held.insert(to, identity);
-    }
-    // A rename changes only the status-change time; anything else means another file is there now.
-    for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
-        const std::optional<FileStamp> now = file_stamp(it.key());
-        FileStamp expected = it.value();
-        if (now)
-            expected.ctime_ns = now->ctime_ns;
-        if (now && *now == expected) {
-            settle.bindValue(0, now->ctime_ns);
-            settle.bindValue(1, it.key());
-            if (!settle.exec())
-                return failed(settle);
-        } else if (!drop_at(it.key())) {
-            return failed(drop);
-        }
+        known.insert(rename.to, *rename.after);
     }
     return commit();
 }

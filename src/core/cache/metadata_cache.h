@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cache/file_stamp.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -8,21 +10,6 @@
 #include <functional>
 #include <optional>
 #include <utility>
-
-// One state of a file on disk. Any difference means its contents may have changed; the
-// status-change time also catches a tag edit that kept the size and the modification time.
-struct FileStamp {
-    qint64 device = 0;
-    qint64 inode = 0;
-    qint64 size = -1;
-    qint64 mtime_ns = 0;
-    qint64 ctime_ns = 0;
-
-    friend bool operator==(const FileStamp &, const FileStamp &) = default;
-};
-
-// The identity of a regular file now, or nothing when it cannot be read.
-std::optional<FileStamp> file_stamp(const QString &path);
 
 // One ExifTool row as read: column names and their values, in the row's order.
 struct CachedRow {
@@ -67,6 +54,8 @@ public:
     const QString &path() const { return m_path; }
     // Opens on first use; false once the cache cannot be used.
     bool usable();
+    // Why the cache cannot be used, once it cannot ("writing failed: database or disk is full").
+    const QString &failure_reason() const { return m_failure_reason; }
 
     // The entries whose key matches, by path; every other path is a miss. `reader` names
     // ExifTool's version and the tag list.
@@ -82,10 +71,12 @@ public:
     // Before a run renames these files: keeps in mind the entries that still describe their files
     // and drops the others, so that an edit made since the preview is never carried over.
     void hold_entries(const QStringList &paths);
-    // After the run, in one transaction: each held entry follows its file through the renames, in
-    // their order, and takes the new status-change time where the file is still the same; every
-    // other entry of a path the renames touched is dropped.
-    bool move_entries(const QList<std::pair<QString, QString>> &renames);
+    // After the run (or an undo, or a rollback), in one transaction: each entry follows its file
+    // through the renames, in their order, when the renames alone explain the file's stamps (the
+    // entry's stamp equals the one taken right before the rename, and the one taken right after it
+    // differs only in the status-change time, which the entry then takes); every other entry of a
+    // path the renames touched is dropped. An entry not held is checked as it is stored.
+    bool move_entries(const QList<StampedRename> &renames);
     // Drops every entry.
     bool clear();
 
@@ -111,6 +102,7 @@ private:
     LogCallback m_log;
     QString m_connection;
     QHash<QString, FileStamp> m_held; // path -> identity, checked before the renames
+    QString m_failure_reason;
     bool m_opened = false;
     bool m_failed = false;
     bool m_set_aside_pending = false;

@@ -49,6 +49,17 @@ private:
     void report_progress() const;
 
     bool is_pending_source(const QString &key) const { return m_op_of.contains(key); }
+    // A file outside the plan holds the operation's target.
+    bool target_taken_outside(int op) const;
+    // The target a follower gets when its leader's target is `leader_dst`.
+    QString follower_target(int follower, int leader, const QString &leader_dst) const;
+    // A free "__DUP" name for the operation under which every follower's name is free too.
+    std::optional<QString> resolve_unit(int op);
+    // A unit begun and not yet complete is open; a stop waits until none is.
+    QString unit_of(int op) const;
+    void start_unit(int op);
+    // false while a stop waits for the open units: the operation belongs to none of them
+    bool may_run(const QString &key);
     bool is_blocked(int op) const { return !m_ops[op].dst.isEmpty() && is_pending_source(m_dst_norm[op]); }
     int leader_of(int op) const;
     bool waits_for_leader(int op) const;
@@ -61,9 +72,11 @@ private:
 
     // false when the step could not be written to the undo log; the run then stops
     bool log_step(const UndoStep &step);
+    // Renames with the file's stamps right before and right after, for the cache.
+    bool rename_stamped(const QString &src, const QString &dst, QString *failure, StampedRename *stamped);
     // The file at the operation's source, when it is still the one planned for; else an error.
     std::optional<PathStatus> planned_source(const RenameOp &op);
-    void step_made(const UndoStep &step);
+    void step_made(const UndoStep &step, const StampedRename &stamped);
     // false when a stop was requested
     bool drain_ready_queue();
     void run_operation(const QString &key);
@@ -90,6 +103,11 @@ private:
     QHash<QString, QStringList> m_waiting;   // name -> keys of operations waiting for it
     std::deque<QString> m_ready;
     QSet<QString> m_counted_ids;
+    QHash<int, QList<int>> m_followers_of; // operation -> the operations that follow it
+    QHash<QString, int> m_unit_left; // unit -> its operations still pending
+    QSet<QString> m_open_units; // units begun and not complete
+    bool m_stopping = false; // a stop was requested: no new unit begins
+    std::deque<QString> m_deferred; // ready operations of units a stop keeps from beginning
 
     bool m_halted = false; // a step could not be recorded: nothing more is renamed
     int m_done = 0;
@@ -187,6 +205,7 @@ ExecutionResult Execution::run(int no_action_count)
             continue;
         }
         add_pending(norm(op.src), i);
+        ++m_unit_left[unit_of(i)];
         if (!op.dst.isEmpty()) {
             m_dst_norm[i] = norm(op.dst);
             reserve(m_dst_norm[i]);
@@ -194,6 +213,11 @@ ExecutionResult Execution::run(int no_action_count)
     }
     m_done = std::min(m_done, m_total);
     report_progress();
+    for (int i = 0; i < m_ops.size(); ++i) {
+        const int leader = leader_of(i);
+        if (leader >= 0 && !m_finished[i])
+            m_followers_of[leader].append(i);
+    }
 
     for (const auto &[order, key] : m_order) {
         const int op = m_op_of.value(key);
@@ -206,16 +230,32 @@ ExecutionResult Execution::run(int no_action_count)
     }
 
     while (!m_op_of.isEmpty() && !m_halted) {
-        if (cancel_requested() || !drain_ready_queue()) {
+        if (!m_stopping && cancel_requested())
+            m_stopping = true;
+        // A stop ends the run once the units begun are complete: a photo never parts from its
+        // sidecar, nor a Live Photo's still from its video.
+        if (m_stopping && m_open_units.isEmpty()) {
             if (m_cb.emit_cancel_cb)
                 m_cb.emit_cancel_cb();
             ExecutionResult stopped = result();
             stopped.success = false;
             return stopped;
         }
+        drain_ready_queue();
         if (m_op_of.isEmpty() || m_halted)
             break;
         if (!m_ready.empty())
+            continue;
+        if (m_stopping && !m_open_units.isEmpty() && !m_deferred.empty()) {
+            // An open unit waits for a name that a unit not begun still holds: that one goes too.
+            const QString key = m_deferred.front();
+            m_deferred.pop_front();
+            if (is_pending_source(key))
+                start_unit(m_op_of.value(key));
+            m_ready.push_back(key);
+            continue;
+        }
+        if (m_stopping && m_open_units.isEmpty())
             continue;
         break_cycle();
     }
@@ -249,11 +289,81 @@ bool Execution::drain_ready_queue()
         m_ready.pop_front();
         if (!is_pending_source(key))
             continue;
-        if (cancel_requested())
-            return false;
+        if (!m_stopping && cancel_requested())
+            m_stopping = true;
+        if (!may_run(key)) {
+            m_deferred.push_back(key);
+            continue;
+        }
         run_operation(key);
     }
     return true;
+}
+
+QString Execution::unit_of(int op) const
+{
+    const RenameOp &step = m_ops[op];
+    if (!step.unit.isEmpty())
+        return step.unit;
+    return step.follows.isEmpty() ? step.id : step.follows;
+}
+
+void Execution::start_unit(int op)
+{
+    const QString unit = unit_of(op);
+    if (m_unit_left.value(unit) > 0)
+        m_open_units.insert(unit);
+}
+
+bool Execution::may_run(const QString &key)
+{
+    const int op = m_op_of.value(key);
+    if (!m_stopping) {
+        start_unit(op);
+        return true;
+    }
+    return m_open_units.contains(unit_of(op));
+}
+
+bool Execution::target_taken_outside(int op) const
+{
+    return !m_ops[op].dst.isEmpty() && path_taken(m_ops[op].dst) && !is_pending_source(m_dst_norm[op]);
+}
+
+QString Execution::follower_target(int follower, int leader, const QString &leader_dst) const
+{
+    const QString &planned = m_planned_stem[leader];
+    const QString name = name_of(m_ops[follower].dst);
+    if (!name.startsWith(planned))
+        return m_ops[follower].dst;
+    return ren_media_join_path(ren_media_parent_path(m_ops[follower].dst),
+        ren_media_split_ext(name_of(leader_dst)).first + name.mid(planned.size()));
+}
+
+std::optional<QString> Execution::resolve_unit(int op)
+{
+    if (!m_cb.resolve_conflict_cb)
+        return std::nullopt;
+    QSet<QString> refused = m_reserved;
+    const QList<int> followers = m_followers_of.value(op);
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        const std::optional<QString> candidate = m_cb.resolve_conflict_cb(m_ops[op].dst, refused);
+        if (!candidate || candidate->isEmpty())
+            return std::nullopt;
+        const bool followers_free = std::all_of(followers.cbegin(), followers.cend(), [&](int follower) {
+            if (m_finished[follower])
+                return true;
+            const QString target = follower_target(follower, op, *candidate);
+            const QString target_norm = norm(target);
+            const bool reserved_elsewhere
+                = m_reserved.contains(target_norm) && target_norm != m_dst_norm[follower];
+            return !reserved_elsewhere && (!path_taken(target) || is_pending_source(target_norm));
+        });
+        if (followers_free)
+            return candidate;
+        refused.insert(norm(*candidate));
+    }
+    return std::nullopt;
 }
 
 void Execution::run_operation(const QString &key)
@@ -267,10 +377,13 @@ void Execution::run_operation(const QString &key)
     const std::optional<PathStatus> source = planned_source(op);
     if (!source)
         return finish(key);
-    if (path_taken(op.dst) && !is_pending_source(m_dst_norm[index])) {
-        // A file outside the plan holds the name.
-        const auto resolved = m_cb.resolve_conflict_cb ? m_cb.resolve_conflict_cb(op.dst, m_reserved)
-                                                       : std::optional<QString>();
+    const QList<int> followers = m_followers_of.value(index);
+    const bool unit_taken = std::any_of(followers.cbegin(), followers.cend(),
+        [this](int follower) { return !m_finished[follower] && target_taken_outside(follower); });
+    if (target_taken_outside(index) || unit_taken) {
+        // A file outside the plan holds the name, or a sidecar's: the file and its sidecars move
+        // to the first "__DUP" name free for all of them.
+        const std::optional<QString> resolved = resolve_unit(index);
         if (!resolved || resolved->isEmpty()) {
             error(QStringLiteral("[%1] Error: destination already exists, cannot proceed: %2 -> %3")
                       .arg(engine::log_timestamp(), name_of(op.src), name_of(op.dst)));
@@ -287,8 +400,9 @@ void Execution::run_operation(const QString &key)
     if (!log_step(step))
         return finish(key);
     QString failure;
-    if (safe_rename(op.src, op.dst, &failure)) {
-        step_made(step);
+    StampedRename stamped;
+    if (rename_stamped(op.src, op.dst, &failure, &stamped)) {
+        step_made(step, stamped);
         if (op.index_string.isEmpty())
             log(QStringLiteral("Renamed: %1 -> %2").arg(name_of(op.src), name_of(op.dst)));
         else
@@ -319,12 +433,23 @@ std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
     return source;
 }
 
-void Execution::step_made(const UndoStep &step)
+void Execution::step_made(const UndoStep &step, const StampedRename &stamped)
 {
     if (m_cb.emit_rename_step_cb)
         m_cb.emit_rename_step_cb(step.old_path, step.new_path);
     if (m_cb.step_made_cb)
         m_cb.step_made_cb(step);
+    if (m_cb.stamped_step_cb)
+        m_cb.stamped_step_cb(stamped);
+}
+
+bool Execution::rename_stamped(
+    const QString &src, const QString &dst, QString *failure, StampedRename *stamped)
+{
+    stamped->from = src;
+    stamped->to = dst;
+    stamped->before = m_cb.stamped_step_cb ? file_stamp(src) : std::nullopt;
+    return safe_rename(src, dst, failure, m_cb.stamped_step_cb ? &stamped->after : nullptr);
 }
 
 bool Execution::log_step(const UndoStep &step)
@@ -347,6 +472,11 @@ void Execution::finish(const QString &key)
     const RenameOp &op = m_ops[index];
     m_finished[index] = true;
     remove_pending(key);
+    const QString unit = unit_of(index);
+    if (--m_unit_left[unit] <= 0) {
+        m_unit_left.remove(unit);
+        m_open_units.remove(unit);
+    }
     if (!op.dst.isEmpty())
         release(m_dst_norm[index]);
     // Operations waiting for this file's name may go now.
@@ -434,13 +564,15 @@ void Execution::break_cycle()
     const UndoStep step{op.src, temp, source->identity.known() ? std::optional(source->identity) : std::nullopt};
     if (!log_step(step))
         return finish(key);
+    start_unit(index);
     QString failure;
-    if (!safe_rename(op.src, temp, &failure)) {
+    StampedRename stamped;
+    if (!rename_stamped(op.src, temp, &failure, &stamped)) {
         error(QStringLiteral("[%1] Error: failed to temp-rename file %2: %3")
                   .arg(engine::log_timestamp(), name_of(op.src), failure));
         return finish(key);
     }
-    step_made(step);
+    step_made(step, stamped);
     log(QStringLiteral("[%1] Temp rename: %2 -> %3").arg(engine::log_timestamp(), name_of(op.src), name_of(temp)));
 
     op.src = temp;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cache/file_stamp.h"
 #include "engine/undo_log.h"
 #include "records/app_types.h"
 
@@ -31,6 +32,8 @@ struct RenameExecutorCallbacks {
     std::function<void(const QString &, const QString &)> emit_rename_step_cb;
     // the same step with the identity of the file it moved, called after emit_rename_step_cb
     std::function<void(const UndoStep &)> step_made_cb;
+    // the same step with the file's stamps right before and right after the rename, for the cache
+    std::function<void(const StampedRename &)> stamped_step_cb;
     std::function<void(const QString &)> record_error_cb;
     std::function<RollbackStats(const ActionList &)> rollback_cb;
     ActionList *rename_actions_ref = nullptr; // the steps recorded so far in this run
@@ -40,8 +43,9 @@ struct RenameExecutorCallbacks {
 
 // Carries out a plan on disk: renames in dependency order so a name is taken only after its holder
 // moved away, parks one file under a temporary name to break a cycle, moves a target held by a file
-// outside the plan to a free "__DUP" name, and rolls everything back after errors. Never replaces
-// an existing file.
+// outside the plan to a free "__DUP" name (one under which its sidecars' names are free too), and
+// rolls everything back after errors. A stop ends the run once every unit begun is complete. Never
+// replaces an existing file.
 class RenameExecutor
 {
 public:

@@ -27,6 +27,8 @@ bool is_folder_date_unit(const FileInfoList &unit)
 } // namespace
 
 const QString kNameTooLong = QStringLiteral("new name too long for the file system");
+const QString kUnitNameTooLong
+    = QStringLiteral("a file that moves with it has a new name too long for the file system");
 
 qsizetype longest_name_bytes(const QString &folder)
 {
@@ -43,10 +45,13 @@ qsizetype longest_name_bytes(const QString &folder)
     return 255;
 }
 
-RenamePlanner::RenamePlanner(LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path)
+RenamePlanner::RenamePlanner(
+    LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path, ConflictResolver resolve_conflict)
     : m_log_cb(std::move(log_cb))
     , m_stop_test(std::move(stop_test))
-    , m_norm_path(norm_path ? std::move(norm_path) : PathNormaliser([](const QString &p) { return ren_media_norm_path(p); }))
+    , m_norm_path(norm_path ? std::move(norm_path)
+                            : PathNormaliser([](const QString &p) { return ren_media_norm_path(p); }))
+    , m_resolve_conflict(std::move(resolve_conflict))
 {
 }
 
@@ -66,7 +71,6 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     m_index_texts.clear();
     m_skipped.clear();
     m_sidecars = SidecarFinder();
-    m_sidecar_steps = 0;
 
     // A raw file and its still, and a Live Photo's still and video, share one index.
     const QList<FileInfoList> units = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
@@ -93,9 +97,12 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     }
     if (current_day && !plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
         return std::nullopt;
+    settle_taken_targets(plan.ops);
 
     // Sidecars that move are files of the run too: they count in its totals.
-    plan.total_files = static_cast<int>(unique_files_with_metadata.size()) + m_sidecar_steps;
+    const auto sidecar_steps = std::count_if(
+        plan.ops.cbegin(), plan.ops.cend(), [](const RenameOp &op) { return !op.follows.isEmpty(); });
+    plan.total_files = static_cast<int>(unique_files_with_metadata.size() + sidecar_steps);
     plan.no_action_count = std::max(0, plan.total_files - static_cast<int>(plan.ops.size()));
     m_index_texts.clear();
     plan.skipped = m_skipped;
@@ -112,11 +119,8 @@ bool RenamePlanner::plan_day(QList<FileInfoList> &real_units, QList<FileInfoList
             auto known = m_index_texts.constFind(index);
             if (known == m_index_texts.cend())
                 known = m_index_texts.insert(index, ren_media_format_daily_index(index, digits));
-            const QString index_text = *known;
-            for (const FileInfoPtr &member : unit) {
-                if (!plan_member(*member, index, index_text, generate_new_filename, ops))
-                    return std::nullopt;
-            }
+            if (!plan_unit(unit, index, *known, generate_new_filename, ops))
+                return std::nullopt;
             ++index;
         }
         return index;
@@ -133,47 +137,175 @@ bool RenamePlanner::plan_day(QList<FileInfoList> &real_units, QList<FileInfoList
     return true;
 }
 
-bool RenamePlanner::plan_member(const FileInfo &record, long long index, const QString &index_text,
-                                const NameBuilder &generate_new_filename, QList<RenameOp> &ops)
+bool RenamePlanner::plan_unit(const FileInfoList &unit, long long index, const QString &index_text,
+    const NameBuilder &generate_new_filename, QList<RenameOp> &ops)
 {
-    if (stop_requested())
-        return false;
+    QList<RenameOp> unit_ops;
+    QStringList too_long;
+    for (const FileInfoPtr &member : unit) {
+        if (stop_requested())
+            return false;
+        plan_member(*member, index, index_text, generate_new_filename, unit_ops, too_long);
+    }
+    // One name the file system cannot hold would fail the whole run, or part a Live Photo's still
+    // from its video or a photo from its sidecar: the unit keeps its names instead.
+    if (!too_long.isEmpty()) {
+        skip_unit(unit_ops, too_long);
+        return true;
+    }
+    const QString unit_id = unit_ops.isEmpty() ? QString() : unit_ops.constFirst().id;
+    for (RenameOp &op : unit_ops) {
+        op.unit = unit_id;
+        ops.append(std::move(op));
+    }
+    return true;
+}
+
+void RenamePlanner::plan_member(const FileInfo &record, long long index, const QString &index_text,
+    const NameBuilder &generate_new_filename, QList<RenameOp> &ops, QStringList &too_long)
+{
     const QString new_name = generate_new_filename ? generate_new_filename(record, index) : QString();
     const QString current_name = ren_media_base_name(record.File);
     const PathStatus source = path_status(record.File);
     if (!source.exists()) {
         log(QStringLiteral("[%1] Error: file not found, skipped: %2")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), current_name));
-        return true;
+        return;
     }
     if (new_name.isEmpty() || new_name == current_name)
-        return true;
+        return;
     const QString folder = ren_media_parent_path(record.File);
     const QString target = ren_media_join_path(folder, new_name);
     const QString source_norm = m_norm_path(record.File);
     if (m_norm_path(target) == source_norm)
-        return true;
-    // A name the file system cannot hold would fail the whole run: the file keeps its name instead.
+        return;
+    if (!fits(folder, new_name))
+        too_long.append(record.File);
+    ops.append(RenameOp{source_norm, index_text, record.File, target, source.identity.device, source.identity.inode, {}});
+    for (const QString &sidecar : m_sidecars.sidecars_of(record.File)) {
+        const QString sidecar_name = sidecar_new_name(ren_media_base_name(sidecar), current_name, new_name);
+        const QString sidecar_target = ren_media_join_path(folder, sidecar_name);
+        const QString sidecar_norm = m_norm_path(sidecar);
+        if (m_norm_path(sidecar_target) == sidecar_norm)
+            continue;
+        if (!fits(folder, sidecar_name))
+            too_long.append(sidecar);
+        // A sidecar is moved only if it is still the file that was found beside its media.
+        const FileIdentity sidecar_identity = path_status(sidecar).identity;
+        ops.append(RenameOp { sidecar_norm, index_text, sidecar, sidecar_target, sidecar_identity.device,
+            sidecar_identity.inode, source_norm });
+    }
+}
+
+bool RenamePlanner::fits(const QString &folder, const QString &name)
+{
     if (folder != m_limit_folder) { // asked once per folder
         m_limit_folder = folder;
         m_name_limit = longest_name_bytes(folder);
     }
-    if (QFile::encodeName(new_name).size() > m_name_limit) {
-        m_skipped.append({record.File, kNameTooLong});
-        log(QStringLiteral("⚠️ Skipped: %1: %2").arg(kNameTooLong, record.File));
-        return true;
+    return QFile::encodeName(name).size() <= m_name_limit;
+}
+
+void RenamePlanner::skip_unit(const QList<RenameOp> &unit_ops, const QStringList &too_long)
+{
+    for (const RenameOp &op : unit_ops) {
+        const QString &reason = too_long.contains(op.src) ? kNameTooLong : kUnitNameTooLong;
+        m_skipped.append({ op.src, reason });
+        log(QStringLiteral("⚠️ Skipped: %1: %2").arg(reason, op.src));
     }
-    ops.append(RenameOp{source_norm, index_text, record.File, target, source.identity.device, source.identity.inode, {}});
-    for (const QString &sidecar : m_sidecars.sidecars_of(record.File)) {
-        const QString sidecar_target = ren_media_join_path(folder, sidecar_new_name(ren_media_base_name(sidecar), current_name, new_name));
-        const QString sidecar_norm = m_norm_path(sidecar);
-        if (m_norm_path(sidecar_target) == sidecar_norm)
+}
+
+void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
+{
+    if (!m_resolve_conflict || ops.isEmpty())
+        return;
+    QSet<QString> sources;
+    QSet<QString> reserved;
+    for (const RenameOp &op : std::as_const(ops)) {
+        sources.insert(m_norm_path(op.src));
+        reserved.insert(m_norm_path(op.dst));
+    }
+    // A name is taken when a file that stays where it is holds it (a source of the plan moves away).
+    const auto taken = [&](const QString &path) {
+        return path_status(path).exists() && !sources.contains(m_norm_path(path));
+    };
+    QHash<QString, QStringList> too_long_of_unit;
+    for (qsizetype first = 0; first < ops.size(); ++first) {
+        if (!ops.at(first).follows.isEmpty())
             continue;
-        // A sidecar is moved only if it is still the file that was found beside its media.
-        const FileIdentity sidecar_identity = path_status(sidecar).identity;
-        ops.append(RenameOp{sidecar_norm, index_text, sidecar, sidecar_target, sidecar_identity.device,
-                            sidecar_identity.inode, source_norm});
-        ++m_sidecar_steps;
+        // A file's sidecars come right after it.
+        qsizetype end = first + 1;
+        while (end < ops.size() && ops.at(end).follows == ops.at(first).id)
+            ++end;
+        bool any_taken = false;
+        for (qsizetype i = first; i < end && !any_taken; ++i)
+            any_taken = taken(ops.at(i).dst);
+        if (!any_taken)
+            continue;
+
+        const QString planned_stem = ren_media_split_ext(ren_media_base_name(ops.at(first).dst)).first;
+        const auto follower_target = [&](qsizetype i, const QString &stem) {
+            const QString name = ren_media_base_name(ops.at(i).dst);
+            if (!name.startsWith(planned_stem))
+                return ops.at(i).dst;
+            return ren_media_join_path(
+                ren_media_parent_path(ops.at(i).dst), stem + name.mid(planned_stem.size()));
+        };
+        QSet<QString> refused = reserved;
+        QStringList targets; // the unit's new targets, the file's first
+        for (int attempt = 0; attempt < 10000 && targets.isEmpty(); ++attempt) {
+            const std::optional<QString> candidate = m_resolve_conflict(ops.at(first).dst, refused);
+            if (!candidate || candidate->isEmpty())
+                break;
+            const QString stem = ren_media_split_ext(ren_media_base_name(*candidate)).first;
+            QStringList unit_targets { *candidate };
+            for (qsizetype i = first + 1; i < end; ++i) {
+                const QString target = follower_target(i, stem);
+                if (reserved.contains(m_norm_path(target)) || taken(target))
+                    break;
+                unit_targets.append(target);
+            }
+            if (unit_targets.size() == end - first)
+                targets = unit_targets;
+            else
+                refused.insert(m_norm_path(*candidate));
+        }
+        if (targets.isEmpty())
+            continue; // no free name: the run reports it
+        QStringList too_long;
+        for (qsizetype i = first; i < end; ++i) {
+            if (!fits(
+                    ren_media_parent_path(targets.at(i - first)), ren_media_base_name(targets.at(i - first))))
+                too_long.append(ops.at(i).src);
+        }
+        if (!too_long.isEmpty()) {
+            too_long_of_unit[ops.at(first).unit].append(too_long);
+            continue;
+        }
+        log(QStringLiteral("[%1] ⚠️ Destination exists, auto-resolved: %2 -> %3")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    ren_media_base_name(ops.at(first).dst), ren_media_base_name(targets.constFirst())));
+        for (qsizetype i = first; i < end; ++i) {
+            ops[i].dst = targets.at(i - first);
+            reserved.insert(m_norm_path(ops.at(i).dst));
+        }
     }
-    return true;
+    if (too_long_of_unit.isEmpty())
+        return;
+    QStringList skipped_units; // in plan order
+    QHash<QString, QList<RenameOp>> skipped_ops;
+    QList<RenameOp> kept;
+    kept.reserve(ops.size());
+    for (RenameOp &op : ops) {
+        if (!too_long_of_unit.contains(op.unit)) {
+            kept.append(std::move(op));
+            continue;
+        }
+        if (!skipped_ops.contains(op.unit))
+            skipped_units.append(op.unit);
+        skipped_ops[op.unit].append(op);
+    }
+    ops = std::move(kept);
+    for (const QString &unit : std::as_const(skipped_units))
+        skip_unit(skipped_ops.value(unit), too_long_of_unit.value(unit));
 }

@@ -183,6 +183,8 @@ RollbackStats RenameWorker::_rollback_rename_actions(const ActionList &actions)
     callbacks.step_left_cb = [this](const QString &old_path, const QString &new_path, const QString &reason) {
         m_undo_log->append_record(undo_log_undo_skipped_record(old_path, new_path, reason));
     };
+    if (use_metadata_cache)
+        callbacks.stamped_step_cb = [this](const StampedRename &rename) { _note_cache_move(rename); };
     const QString kind = QStringLiteral("rollback");
     m_undo_log->append_record(undo_log_walk_begin_record(kind));
     const RollbackStats stats = engine::rollback_steps(steps, callbacks);
@@ -196,9 +198,20 @@ RollbackStats RenameWorker::_rollback_rename_actions(const ActionList &actions)
 
 bool RenameWorker::undo_renames()
 {
+    m_cache_moves.clear();
+    engine::UndoCallbacks callbacks;
+    // The files' entries go back with them, so a preview right after an undo reads nothing again.
+    if (use_metadata_cache)
+        callbacks.stamped_step_cb = [this](const StampedRename &rename) { _note_cache_move(rename); };
+    const bool ok = _walk_undo(callbacks);
+    _move_cache_entries();
+    return ok;
+}
+
+bool RenameWorker::_walk_undo(engine::UndoCallbacks &callbacks)
+{
     undo_left.clear();
     nothing_to_undo = false;
-    engine::UndoCallbacks callbacks;
     callbacks.log_cb = [this](const QString &line) { emit log_message(line); };
     callbacks.progress_cb = [this](int value) { emit_progress(value); };
     callbacks.file_processed_cb = [this](int done, int total) { emit file_processed(done, total); };
@@ -285,6 +298,10 @@ bool RenameWorker::generate_preview()
     if (!plan)
         return _emit_cancel_and_return_false();
     skipped_entries.append(plan->skipped);
+    // A file the plan skips is listed with its reason, never as a row that reads as unchanged.
+    QSet<QString> skipped_paths;
+    for (const SkippedEntry &entry : std::as_const(plan->skipped))
+        skipped_paths.insert(entry.path);
 
     // The plan moves into the cache, or is let go step by step while the new names are taken from
     // it when nothing will rename from it.
@@ -335,6 +352,8 @@ bool RenameWorker::generate_preview()
         if (stop_requested())
             return _emit_cancel_and_return_false();
         const FileInfoPtr &record = records.at(i);
+        if (skipped_paths.contains(record->File))
+            continue;
         const QString original = ren_media_base_name(record->File);
         const QString id = _norm_path(record->File);
         rows.append({original, new_name_of.value(id, original)});
@@ -394,6 +413,7 @@ bool RenameWorker::process_files()
 
     rename_actions.clear();
     m_made_steps.clear();
+    m_cache_moves.clear();
     processed_count = 0;
     if (!m_undo_log->prepare()) {
         // Why, too: the short log and the command line show this line without the details.
@@ -502,7 +522,8 @@ MetadataCache *RenameWorker::metadata_cache()
     if (!m_cache) {
         m_cache = std::make_unique<MetadataCache>(
             metadata_cache_path.isEmpty() ? MetadataCache::default_path() : metadata_cache_path,
-            [this](const QString &line) { emit log_message(line); });
+            // A cache that cannot be used costs every file a read: the short log says so, once.
+            [this](const QString &line) { emit log_message(QStringLiteral("⚠️ ") + line); });
     }
     return m_cache.get();
 }
@@ -517,12 +538,17 @@ void RenameWorker::_hold_cache_entries(const QList<RenameOp> &ops)
         cache->hold_entries(sources);
 }
 
+void RenameWorker::_note_cache_move(const StampedRename &rename)
+{
+    m_cache_moves.append(rename);
+}
+
 void RenameWorker::_move_cache_entries()
 {
-    if (rename_actions.isEmpty())
+    if (m_cache_moves.isEmpty())
         return;
     if (MetadataCache *cache = metadata_cache())
-        cache->move_entries(rename_actions);
+        cache->move_entries(std::exchange(m_cache_moves, {}));
 }
 
 ExifToolClient &RenameWorker::exiftool_client()
@@ -538,8 +564,10 @@ RenamePlanner &RenameWorker::planner()
 {
     if (!m_planner) {
         m_planner = std::make_unique<RenamePlanner>([this](const QString &line) { emit log_message(line); },
-                                                    [this] { return stop_requested(); },
-                                                    [this](const QString &path) { return _norm_path(path); });
+            [this] { return stop_requested(); }, [this](const QString &path) { return _norm_path(path); },
+            [this](const QString &dst, const QSet<QString> &reserved) {
+                return _resolve_conflict_dst(dst, reserved);
+            });
     }
     return *m_planner;
 }
@@ -564,6 +592,8 @@ RenameExecutor &RenameWorker::executor()
             return _append_undo_log_record(undo_log_rename_record(step.old_path, step.new_path, step.identity), error);
         };
         cb.step_made_cb = [this](const UndoStep &step) { m_made_steps.append(step); };
+        if (use_metadata_cache)
+            cb.stamped_step_cb = [this](const StampedRename &rename) { _note_cache_move(rename); };
         cb.emit_rename_step_cb = [this](const QString &old_path, const QString &new_path) {
             _emit_rename_step(old_path, new_path);
         };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cache/file_stamp.h"
+#include "engine/rollback.h"
 #include "engine/undo_log.h"
 #include "records/app_config.h"
 #include "records/app_types.h"
@@ -181,6 +183,9 @@ private:
     // entries that no longer describe their files are dropped before the renames.
     void _hold_cache_entries(const QList<RenameOp> &ops);
     void _move_cache_entries();
+    // Notes a rename of this run (forward, rolled back or undone) for the cache's entries.
+    void _note_cache_move(const StampedRename &rename);
+    bool _walk_undo(engine::UndoCallbacks &callbacks);
 
     // The metadata cache of this run, opened on its thread; null when it is off.
     MetadataCache *metadata_cache();
@@ -197,6 +202,7 @@ private:
     std::unique_ptr<MetadataCache> m_cache;
     std::unique_ptr<CachedMetadataReader> m_reader;
     UndoStepList m_made_steps; // this run's steps with the identity of each file moved
+    QList<StampedRename> m_cache_moves; // this run's renames, in order, with the files' stamps
     QString m_undo_dirname;
     QString m_undo_prefix;
 };

@@ -158,12 +158,14 @@ struct StepResult {
     Outcome outcome = Outcome::Undone;
     QString reason; // for a step left or failed
     QString line;   // the undo's log line
+    StampedRename stamped = {}; // a step undone: the file's stamps around the rename
 };
 
 struct WalkSetup {
     std::function<QString(const QString &)> norm_path_cb;
     bool check_folders = true; // an undo's steps may come from anywhere; a rollback's are the run's own
     bool replay_checks = false;
+    bool stamp = false; // the cache moves its entries back: stamp each file around its rename
 };
 
 StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const WalkSetup &setup)
@@ -197,8 +199,11 @@ StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const
         return {Outcome::Left, QStringLiteral("target already exists: %1").arg(old_name),
                 QStringLiteral("Skipped: target already exists: %1").arg(old_name)};
     QString failure;
-    if (safe_rename(step.new_path, step.old_path, &failure))
-        return {Outcome::Undone, QString(), QStringLiteral("Recovered: %1 -> %2").arg(new_name, old_name)};
+    StampedRename stamped { step.new_path, step.old_path,
+        setup.stamp ? file_stamp(step.new_path) : std::nullopt, {} };
+    if (safe_rename(step.new_path, step.old_path, &failure, setup.stamp ? &stamped.after : nullptr))
+        return { Outcome::Undone, QString(), QStringLiteral("Recovered: %1 -> %2").arg(new_name, old_name),
+            stamped };
     return {Outcome::Failed, failure, QStringLiteral("Error: failed to recover %1: %2").arg(new_name, failure)};
 }
 
@@ -214,7 +219,7 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
     if (steps.isEmpty())
         return stats;
     const QString time = log_timestamp();
-    const WalkSetup setup{cb.norm_path_cb, false, false};
+    const WalkSetup setup { cb.norm_path_cb, false, false, bool(cb.stamped_step_cb) };
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {
         if (cb.cancel_cb && cb.cancel_cb()) {
             if (cb.mark_cancelled_cb)
@@ -228,7 +233,11 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
             cb.step_reached_cb(step.old_path, step.new_path);
         const StepResult result = reverse_step(step, invalid.value(i), setup);
         switch (result.outcome) {
-        case Outcome::Undone: ++stats.undone; break;
+        case Outcome::Undone:
+            ++stats.undone;
+            if (cb.stamped_step_cb)
+                cb.stamped_step_cb(result.stamped);
+            break;
         case Outcome::InPlace: ++stats.skipped; break;
         case Outcome::Left: ++stats.skipped; break;
         case Outcome::Failed:
@@ -269,7 +278,7 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
     const int total = static_cast<int>(steps.size());
     log(QStringLiteral("[%1] Recovery started (%2 actions)").arg(log_timestamp()).arg(total));
 
-    const WalkSetup setup{cb.norm_path_cb, true, cb.replay_checks};
+    const WalkSetup setup { cb.norm_path_cb, true, cb.replay_checks, bool(cb.stamped_step_cb) };
     int skipped = 0;
     int handled = 0;
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {
@@ -287,7 +296,11 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
         const StepResult result = reverse_step(step, invalid.value(i), setup);
         log(result.line);
         switch (result.outcome) {
-        case Outcome::Undone: ++outcome.undone; break;
+        case Outcome::Undone:
+            ++outcome.undone;
+            if (cb.stamped_step_cb)
+                cb.stamped_step_cb(result.stamped);
+            break;
         case Outcome::InPlace:
             ++outcome.in_place;
             ++skipped;

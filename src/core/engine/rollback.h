@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cache/file_stamp.h"
 #include "engine/undo_log.h"
 #include "records/app_types.h"
 
@@ -25,6 +26,8 @@ struct RollbackCallbacks {
     std::function<void(const QString &, const QString &)> step_reached_cb;
     // Notes in the undo log that the walk left this step as it was, with the reason.
     std::function<void(const QString &, const QString &, const QString &)> step_left_cb;
+    // A step reversed, with the file's stamps right before and right after, for the cache.
+    std::function<void(const StampedRename &)> stamped_step_cb;
 };
 
 struct UndoCallbacks {
@@ -36,6 +39,7 @@ struct UndoCallbacks {
     std::function<QString(const QString &)> norm_path_cb;
     std::function<void(const QString &, const QString &)> step_reached_cb; // as for the rollback
     std::function<void(const QString &, const QString &, const QString &)> step_left_cb;
+    std::function<void(const StampedRename &)> stamped_step_cb; // as for the rollback
     // A log from anywhere is replayed: a step is made only when the file at its new path has a name
     // of this program's own shape (or is one of its temporary park names).
     bool replay_checks = false;

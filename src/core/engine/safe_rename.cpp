@@ -78,10 +78,18 @@ bool rename_no_replace(const QString &src, const QString &dst, QString *error)
 
 bool safe_rename(const QString &src, const QString &dst, QString *error)
 {
+    return safe_rename(src, dst, error, nullptr);
+}
+
+bool safe_rename(const QString &src, const QString &dst, QString *error, std::optional<FileStamp> *after)
+{
     notify(src, dst, false);
     const bool made = rename_no_replace(src, dst, error);
-    if (made)
+    if (made) {
+        if (after)
+            *after = stamp_after_rename(dst);
         notify(src, dst, true);
+    }
     return made;
 }
 

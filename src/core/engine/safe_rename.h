@@ -1,13 +1,20 @@
 #pragma once
 
+#include "cache/file_stamp.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 // Renames a file without ever replacing an existing one: a plain POSIX rename would silently
 // destroy a file that appeared at the target after the caller looked. On success returns true;
 // on failure returns false and puts the system's reason into *error (when given). A taken
 // target fails with the system's "file exists" message.
 bool safe_rename(const QString &src, const QString &dst, QString *error = nullptr);
+// The same, and on success the file's stamp taken right after the rename (before anything else
+// can touch it) into *after.
+bool safe_rename(const QString &src, const QString &dst, QString *error, std::optional<FileStamp> *after);
 
 // Which file a path names: its device and inode (zero where the system gives none).
 struct FileIdentity {
@@ -31,8 +38,8 @@ PathStatus path_status(const QString &path);
 namespace engine {
 
 // Test seam: called right before every rename of safe_rename (made == false) and right after
-// one succeeded (made == true). Crash tests kill their child process from here; the program
-// itself never sets it.
+// one succeeded (made == true), after the stamp of the renamed file was taken. Crash tests kill
+// their child process from here, cache tests edit the file; the program itself never sets it.
 using SafeRenameObserver = void (*)(const QString &src, const QString &dst, bool made);
 void set_safe_rename_observer(SafeRenameObserver observer);
 

@@ -66,6 +66,10 @@ struct RenameOp {
     // runs only once that step has renamed its file, and its target, which begins with the stem
     // planned for that step, takes the stem that step really got ("__DUP1" included).
     QString follows = {};
+    // The id of the first step of its unit (a Live Photo's still and video, a raw file and its
+    // still, each with its sidecars), or empty for a file alone with its sidecars. A stop never
+    // falls between the steps of one unit.
+    QString unit = {};
 };
 
 // A file left as it is, with the reason ("name too long for the file system", ...).

@@ -1,6 +1,7 @@
 // The metadata cache in front of the real ExifTool: an unchanged file is answered from it, every
 // kind of change reads the file again, and a cache that cannot be used never fails a run.
 #include "cache/metadata_cache.h"
+#include "engine/safe_rename.h"
 #include "metadata/cached_metadata_reader.h"
 #include "metadata/exiftool_client.h"
 #include "media_fixtures.h"
@@ -77,6 +78,9 @@ private slots:
     void change_reads_again();
     void unusable_cache_reads_everything_data();
     void unusable_cache_reads_everything();
+    void rename_moves_the_entry_data();
+    void rename_moves_the_entry();
+    void no_status_change_time_no_cache();
 
 private:
     QTemporaryDir m_dir;
@@ -226,6 +230,93 @@ void TestMetadataCache::unusable_cache_reads_everything()
         QCOMPARE(aside.size(), 1);
         QCOMPARE(read_folder(files, &cache).cached, 3);
     }
+}
+
+void TestMetadataCache::rename_moves_the_entry_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("hit");
+
+    QTest::newRow("rename alone") << "none" << true;
+    QTest::newRow("through a temporary name") << "parked" << true;
+    // As rsync --inplace -t does: same size, modification time put back; only ctime tells.
+    QTest::newRow("edited in place after the rename") << "edit-after" << false;
+    QTest::newRow("edited in place before the rename") << "edit-before" << false;
+    QTest::newRow("no stamp after the rename") << "no-after" << false;
+}
+
+// An entry follows its file to the new name only when the stamps taken right before and right
+// after the rename show nothing but the rename.
+void TestMetadataCache::rename_moves_the_entry()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, hit);
+    const QString folder = m_dir.filePath(QStringLiteral("moved-") + change);
+    const QString file = make_stamped_jpegs(folder, 1, kFirst).first();
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), { "-m", "-d", "2021-06-01 10:00:00", file }), 0);
+    MetadataCache cache(folder + QStringLiteral("/cache/metadata.sqlite"));
+    QCOMPARE(read_folder({ file }, &cache).read, 1);
+    const auto edit_in_place = [&](const QString &path) {
+        QTest::qSleep(20); // past the file system's clock tick, so the status-change time moves
+        QVERIFY(run_exiftool({ "-P", "-overwrite_original_in_place", "-AllDates+=1:00", path }));
+    };
+
+    if (change == QLatin1String("edit-before"))
+        edit_in_place(file);
+    QList<StampedRename> renames;
+    QString from = file;
+    for (const QString &name : change == QLatin1String("parked")
+            ? QStringList { QStringLiteral("__renametmp__1.jpg"), QStringLiteral("2021-06-01_moved.jpg") }
+            : QStringList { QStringLiteral("2021-06-01_moved.jpg") }) {
+        StampedRename rename { from, folder + u'/' + name, file_stamp(from), {} };
+        QVERIFY(safe_rename(rename.from, rename.to, nullptr, &rename.after));
+        QVERIFY(rename.after);
+        if (change == QLatin1String("no-after"))
+            rename.after.reset();
+        renames << rename;
+        from = rename.to;
+    }
+    if (change == QLatin1String("edit-after"))
+        edit_in_place(from);
+    QVERIFY(cache.move_entries(renames));
+
+    const Read warm = read_folder({ from }, &cache);
+    QCOMPARE(warm.cached, hit ? 1 : 0);
+    QCOMPARE(warm.times, read_folder({ from }, nullptr).times);
+    // A file read again is kept under its new name.
+    QCOMPARE(read_folder({ from }, &cache).cached, 1);
+}
+
+namespace {
+
+int g_probes = 0;
+long fat_file_system(const QByteArray &)
+{
+    ++g_probes;
+    return 0x4d44; // MSDOS_SUPER_MAGIC
+}
+
+} // namespace
+
+// A file system without a status-change time (FAT, exFAT) gives its files no trusted identity:
+// they are neither looked up nor stored, and its type is asked once per device.
+void TestMetadataCache::no_status_change_time_no_cache()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("card"));
+    const QStringList files = make_stamped_jpegs(folder, 3, kFirst, 60);
+    cache::set_file_system_type_probe(fat_file_system);
+    const auto restore = qScopeGuard([] { cache::set_file_system_type_probe(nullptr); });
+    g_probes = 0;
+    QVERIFY(!file_stamp(files.first()));
+    MetadataCache cache(folder + QStringLiteral("/cache/metadata.sqlite"));
+    QCOMPARE(read_folder(files, &cache).read, 3);
+    const Read again = read_folder(files, &cache);
+    QCOMPARE(again.cached, 0);
+    QCOMPARE(again.read, 3);
+    QCOMPARE(g_probes, 1);
+
+    cache::set_file_system_type_probe(nullptr);
+    QVERIFY(file_stamp(files.first()));
 }
 
 QTEST_GUILESS_MAIN(TestMetadataCache)

@@ -233,11 +233,13 @@ private slots:
         const QStringList names = list_names(folder);
         QVERIFY(names.contains("2016-08-16___002___Import___09.00.00__IMG_0002__DUP1.CR2"));
         QVERIFY(names.contains("2016-08-16___002___Import___09.00.00__IMG_0002__DUP1.CR2.xmp"));
+        // The raw file takes the __DUP1 its sidecar needs, so the two keep matching names.
+        QVERIFY(names.contains("2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.NEF"));
         QVERIFY(names.contains("2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.xmp"));
         QVERIFY(unstamped(renamed.log)
                     .contains("⚠️ Destination exists, auto-resolved: "
-                              "2004-06-09___001___Import___16.02.35__DSC_0042.xmp -> "
-                              "2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.xmp"));
+                              "2004-06-09___001___Import___16.02.35__DSC_0042.NEF -> "
+                              "2004-06-09___001___Import___16.02.35__DSC_0042__DUP1.NEF"));
         QCOMPARE(read_all(folder + QStringLiteral("/2004-06-09___001___Import___16.02.35__DSC_0042.xmp")),
             QByteArray("someone else's"));
     }
@@ -248,16 +250,19 @@ private slots:
     {
         QTest::addColumn<int>("stop_after");
         QTest::addColumn<int>("intrude_at");
-        QTest::newRow("stopped between a raw file and its sidecar") << 2 << 0;
-        QTest::newRow("stopped after a sidecar") << 3 << 0;
-        QTest::newRow("failed at a sidecar, rolled back") << 0 << 3;
-        QTest::newRow("failed after the sidecars, rolled back") << 0 << 12;
+        QTest::addColumn<int>("steps"); // steps made by a stopped run: whole shots with their sidecars
+        QTest::newRow("stopped between a raw file and its sidecar") << 2 << 0 << 3;
+        QTest::newRow("stopped after a sidecar") << 3 << 0 << 3;
+        QTest::newRow("stopped inside a Live Photo's shot") << 7 << 0 << 10;
+        QTest::newRow("failed at a sidecar, rolled back") << 0 << 3 << 0;
+        QTest::newRow("failed after the sidecars, rolled back") << 0 << 12 << 0;
     }
 
     void interrupted_runs()
     {
         QFETCH(int, stop_after);
         QFETCH(int, intrude_at);
+        QFETCH(int, steps);
         QTemporaryDir dir;
         const QString folder = make_raw_library(dir.path());
         QVERIFY(!folder.isEmpty());
@@ -276,7 +281,7 @@ private slots:
         QVERIFY(!outcome.ok);
         if (stop_after) {
             QVERIFY(outcome.cancelled);
-            QCOMPARE(UndoLogManager::load_actions(outcome.undo_log).size(), stop_after);
+            QCOMPARE(UndoLogManager::load_actions(outcome.undo_log).size(), steps);
             QVERIFY(undo(outcome.undo_log));
         } else {
             // The other eleven steps were made, and all of them were reversed.

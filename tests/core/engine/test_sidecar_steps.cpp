@@ -13,18 +13,22 @@
 
 namespace {
 
-// "A>B" is a step; "A>B@M" a step that follows the step of file M.
+// "A>B" is a step; "A>B@M" a step that follows the step of file M; "#U" at the end puts the step
+// in the unit of file U (a Live Photo's video in its still's).
 QList<RenameOp> make_ops(const QString &folder, const QStringList &plan)
 {
     const QDir dir(folder);
     QList<RenameOp> ops;
     for (const QString &entry : plan) {
-        const QStringList parts = entry.split(u'@');
+        const QStringList unit_parts = entry.split(u'#');
+        const QStringList parts = unit_parts.at(0).split(u'@');
         const QStringList ends = parts.at(0).split(u'>');
         const QString src = dir.filePath(ends.at(0));
         const QString follows = parts.size() > 1 ? ren_media_norm_path(dir.filePath(parts.at(1))) : QString();
-        ops.append(RenameOp {
-            ren_media_norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)), 0, 0, follows });
+        const QString unit
+            = unit_parts.size() > 1 ? ren_media_norm_path(dir.filePath(unit_parts.at(1))) : QString();
+        ops.append(RenameOp { ren_media_norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)),
+            0, 0, follows, unit });
     }
     return ops;
 }
@@ -35,9 +39,11 @@ struct Run {
     ExecutionResult result;
 };
 
-Run execute(const QString &folder, QList<RenameOp> ops, bool auto_rollback)
+// `stop_after`: a stop is requested once that many renames are made (-1: never).
+Run execute(const QString &folder, QList<RenameOp> ops, bool auto_rollback, int stop_after = -1)
 {
     Run run;
+    bool stop = stop_after == 0;
     RenameExecutorCallbacks cb;
     cb.log_cb = [&run](const QString &line) { run.log << line; };
     cb.norm_path_cb = [](const QString &p) { return ren_media_norm_path(p); };
@@ -46,7 +52,11 @@ Run execute(const QString &folder, QList<RenameOp> ops, bool auto_rollback)
     };
     cb.make_temp_path_cb = engine::_make_temp_path;
     cb.log_step_cb = [](const QString &, const QString &, QString *) { return true; };
-    cb.emit_rename_step_cb = [&run](const QString &o, const QString &n) { run.steps.append({ o, n }); };
+    cb.emit_rename_step_cb = [&](const QString &o, const QString &n) {
+        run.steps.append({ o, n });
+        stop = stop || run.steps.size() == stop_after;
+    };
+    cb.cancel_cb = [&stop] { return stop; };
     cb.rollback_cb = [&run](const ActionList &actions) {
         engine::RollbackCallbacks rollback;
         rollback.log_cb = [&run](const QString &line) { run.log << line; };
@@ -88,10 +98,17 @@ private slots:
             << QStringList { "A.nef", "A.nef.xmp", "B.nef" }
             << QStringList { "A.nef>B.nef", "A.nef.xmp>B.nef.xmp@A.nef" } << true
             << QStringList { "B.nef=B.nef", "B__DUP1.nef=A.nef", "B__DUP1.nef.xmp=A.nef.xmp" } << QString();
-        QTest::newRow("sidecar target taken: a free name of its own")
+        // The sidecar's name was taken after the preview: the file takes the __DUP its sidecar needs.
+        QTest::newRow("sidecar target taken: the file takes the same __DUP")
             << QStringList { "A.nef", "A.xmp", "B.xmp" } << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef" }
-            << true << QStringList { "B.nef=A.nef", "B.xmp=B.xmp", "B__DUP1.xmp=A.xmp" }
-            << QStringLiteral("⚠️ Destination exists, auto-resolved: B.xmp -> B__DUP1.xmp");
+            << true << QStringList { "B.xmp=B.xmp", "B__DUP1.nef=A.nef", "B__DUP1.xmp=A.xmp" }
+            << QStringLiteral("⚠️ Destination exists, auto-resolved: B.nef -> B__DUP1.nef");
+        QTest::newRow("name-form sidecar target and its __DUP1 taken: __DUP2 for both")
+            << QStringList { "A.nef", "A.nef.xmp", "B.nef.xmp", "B__DUP1.nef.xmp" }
+            << QStringList { "A.nef>B.nef", "A.nef.xmp>B.nef.xmp@A.nef" } << true
+            << QStringList { "B.nef.xmp=B.nef.xmp", "B__DUP1.nef.xmp=B__DUP1.nef.xmp", "B__DUP2.nef=A.nef",
+                   "B__DUP2.nef.xmp=A.nef.xmp" }
+            << QStringLiteral("⚠️ Destination exists, auto-resolved: B.nef -> B__DUP2.nef");
         QTest::newRow("swap of two shots with their sidecars")
             << QStringList { "A.nef", "A.xmp", "B.nef", "B.xmp" }
             << QStringList { "A.nef>B.nef", "A.xmp>B.xmp@A.nef", "B.nef>A.nef", "B.xmp>A.xmp@B.nef" } << true
@@ -136,6 +153,45 @@ private slots:
         engine::UndoCallbacks undo;
         QVERIFY(engine::undo_renames(engine::actions_to_variants(run.steps), undo));
         QCOMPARE(folder_state(dir.path()), before);
+    }
+
+    // A stop requested after any step ends the run only once every unit begun is complete: a file
+    // and its sidecars, a Live Photo's still and video, are never parted.
+    void stop_ends_after_the_unit_data()
+    {
+        QTest::addColumn<int>("stop_after"); // renames made when the stop comes
+        QTest::addColumn<int>("renamed"); // files renamed when the run ends
+        const int unit_end[] = { 0, 3, 3, 3, 6, 6, 6, 8, 8 };
+        for (int k = 0; k <= 8; ++k)
+            QTest::addRow("stop after step %d", k) << k << unit_end[k];
+    }
+
+    void stop_ends_after_the_unit()
+    {
+        QFETCH(int, stop_after);
+        QFETCH(int, renamed);
+        QTemporaryDir dir;
+        const QStringList files { "A.nef", "A.xmp", "A.nef.xmp", "L.heic", "L.mov", "L.xmp", "C.jpg",
+            "C.xmp" };
+        for (const QString &name : files)
+            write_file(dir.filePath(name), name.toUtf8());
+        // A raw file with both sidecar forms, a Live Photo whose still has a sidecar, a photo with one.
+        const QStringList plan { "A.nef>P.nef", "A.xmp>P.xmp@A.nef", "A.nef.xmp>P.nef.xmp@A.nef",
+            "L.heic>Q.heic", "L.xmp>Q.xmp@L.heic", "L.mov>Q.mov#L.heic", "C.jpg>R.jpg", "C.xmp>R.xmp@C.jpg" };
+
+        const Run run = execute(dir.path(), make_ops(dir.path(), plan), true, stop_after);
+        QCOMPARE(run.steps.size(), renamed);
+        QCOMPARE(run.result.processed_count, renamed);
+        QCOMPARE(run.result.success, renamed == 8);
+        // Whole units only: each stem is either all old or all new.
+        const QStringList names = list_names(dir.path());
+        for (const auto &[old_stem, new_stem] : { std::pair { "A", "P" }, { "L", "Q" }, { "C", "R" } }) {
+            const bool moved = names.contains(QStringLiteral("%1.xmp").arg(new_stem));
+            for (const QString &name : names) {
+                if (name.startsWith(QLatin1String(moved ? old_stem : new_stem) + QLatin1Char('.')))
+                    QFAIL(qPrintable(QStringLiteral("split unit: %1").arg(names.join(u' '))));
+            }
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // The worker with the metadata cache: the same preview rows whether the cache is cold, warm or off,
 // and a rerun over files the worker renamed reads nothing from ExifTool.
 #include "engine/rename_worker.h"
+#include "engine/safe_rename.h"
 #include "media_fixtures.h"
 #include "test_support.h"
 
@@ -25,7 +26,8 @@ struct Run {
 // notes every start.
 Run run_worker(const QString &folder, const QString &cache_path, bool preview, int tz_offset_minutes = 0,
     const std::optional<PreviewPlanCache> &plan = std::nullopt,
-    std::optional<PreviewPlanCache> *plan_out = nullptr)
+    std::optional<PreviewPlanCache> *plan_out = nullptr, ActionList *actions = nullptr,
+    const std::optional<UndoInput> &undo = std::nullopt)
 {
     const QString starts = QDir::temp().filePath(
         QStringLiteral("vellamorine-cache-starts-%1.log").arg(QCoreApplication::applicationPid()));
@@ -39,7 +41,7 @@ Run run_worker(const QString &folder, const QString &cache_path, bool preview, i
     config.tz_offset_minutes = tz_offset_minutes;
     config.undo_log_prefix = QStringLiteral("cache_");
     config.use_metadata_cache = !cache_path.isEmpty();
-    RenameWorker worker({ folder }, preview, std::nullopt, QStringLiteral("all"), config);
+    RenameWorker worker({ folder }, preview, undo, QStringLiteral("all"), config);
     worker.metadata_cache_path = cache_path;
     worker.preview_plan_cache = plan;
     Run run;
@@ -66,6 +68,8 @@ Run run_worker(const QString &folder, const QString &cache_path, bool preview, i
     }
     if (plan_out)
         *plan_out = worker.preview_plan_cache;
+    if (actions)
+        *actions = worker.rename_actions;
     return run;
 }
 
@@ -97,6 +101,8 @@ private slots:
     void same_rows_cold_warm_and_off();
     void rerun_after_rename_reads_nothing();
     void tag_edit_between_preview_and_rename_is_read_again();
+    void edit_between_rename_and_cache_update_is_read_again();
+    void preview_after_undo_reads_nothing();
 
 private:
     QTemporaryDir m_dir;
@@ -197,6 +203,76 @@ void TestWorkerMetadataCache::tag_edit_between_preview_and_rename_is_read_again(
     QCOMPARE(cached.read, 1);
     QCOMPARE(cached.rows, run_worker(folder, QString(), true).rows);
     QVERIFY2(cached.rows.last().contains(QStringLiteral("16.02.00")), qPrintable(cached.rows.join(u';')));
+}
+
+namespace {
+
+// The file the seam below edits as soon as the rename has moved it to a name ending so.
+QString g_edit_suffix;
+bool g_edited = false;
+
+void edit_after_rename(const QString &, const QString &dst, bool made)
+{
+    if (!made || g_edited || !dst.endsWith(g_edit_suffix))
+        return;
+    g_edited = true;
+    QTest::qSleep(20); // past the file system's clock tick, so the status-change time moves
+    // Same size, modification time kept: only the status-change time tells.
+    QProcess::execute(QStringLiteral("exiftool"),
+        { "-q", "-P", "-overwrite_original_in_place", "-DateTimeOriginal=2019:05:05 05:05:05", dst });
+}
+
+} // namespace
+
+// A file rewritten in place while the run goes on, between its rename and the cache's update: the
+// next preview reads it again and shows the new time.
+void TestWorkerMetadataCache::edit_between_rename_and_cache_update_is_read_again()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("inplace/Lyon"));
+    const QStringList files
+        = make_stamped_jpegs(folder, 4, QDateTime(QDate(2022, 4, 5), QTime(11, 0), Qt::UTC), 60);
+    const QString cache = m_dir.filePath(QStringLiteral("cache-inplace/metadata.sqlite"));
+    std::optional<PreviewPlanCache> plan;
+    QVERIFY(run_worker(folder, cache, true, 0, std::nullopt, &plan).ok);
+
+    g_edit_suffix = QStringLiteral("__IMG_0002.jpg");
+    g_edited = false;
+    engine::set_safe_rename_observer(edit_after_rename);
+    const Run rename = run_worker(folder, cache, false, 0, plan);
+    engine::set_safe_rename_observer(nullptr);
+    QVERIFY(rename.ok);
+    QVERIFY(g_edited);
+
+    const Run cached = run_worker(folder, cache, true);
+    QCOMPARE(cached.cached, 3);
+    QCOMPARE(cached.read, 1);
+    QCOMPARE(cached.rows, run_worker(folder, QString(), true).rows);
+    QVERIFY2(cached.rows.join(u';').contains(QStringLiteral("05.05.05")), qPrintable(cached.rows.join(u';')));
+}
+
+// An undo moves the entries back with the files: the preview right after it reads nothing.
+void TestWorkerMetadataCache::preview_after_undo_reads_nothing()
+{
+    const QString folder = make_mixed_folder(m_dir.filePath(QStringLiteral("undone")));
+    QVERIFY(!folder.isEmpty());
+    const QString cache = m_dir.filePath(QStringLiteral("cache-undone/metadata.sqlite"));
+    std::optional<PreviewPlanCache> plan;
+    const Run preview = run_worker(folder, cache, true, 0, std::nullopt, &plan);
+    QVERIFY(preview.ok);
+    const QStringList before = list_names(folder);
+    ActionList actions;
+    QVERIFY(run_worker(folder, cache, false, 0, plan, nullptr, &actions).ok);
+    QVERIFY(!actions.isEmpty());
+
+    QVERIFY(run_worker(
+        folder, cache, false, 0, std::nullopt, nullptr, nullptr, RenameWorker::undo_input_from_pairs(actions))
+                .ok);
+    QCOMPARE(list_names(folder), before);
+
+    const Run again = run_worker(folder, cache, true);
+    QCOMPARE(again.reads, QStringList());
+    QCOMPARE(again.cached, 8);
+    QCOMPARE(again.rows, preview.rows);
 }
 
 QTEST_GUILESS_MAIN(TestWorkerMetadataCache)

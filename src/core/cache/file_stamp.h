@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// One state of a file on disk. Any difference means its contents may have changed; the
+// status-change time also catches a tag edit that kept the size and the modification time.
+struct FileStamp {
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 size = -1;
+    qint64 mtime_ns = 0;
+    qint64 ctime_ns = 0;
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The identity of a regular file now, or nothing when it cannot be read or has no trusted
+// identity: on a file system that keeps no status-change time (FAT, exFAT: memory cards) an edit
+// in place can keep every other field, so such a file is never looked up in the cache nor stored.
+std::optional<FileStamp> file_stamp(const QString &path);
+
+// The same, taken with fstatat (never following a link) right after the program renamed a file
+// to `path`.
+std::optional<FileStamp> stamp_after_rename(const QString &path);
+
+// A rename the program made, with the file's stamp right before it and right after it. A cache
+// entry follows the file only when the rename alone explains the change between the two.
+struct StampedRename {
+    QString from;
+    QString to;
+    std::optional<FileStamp> before;
+    std::optional<FileStamp> after;
+};
+
+// Whether `after` is what renaming the file of `before` gives: the same in everything but the
+// status-change time.
+bool rename_explains(const FileStamp &before, const FileStamp &after);
+
+namespace cache {
+
+// Test seam: the file system type (statfs f_type) of a device, asked once per device; the
+// program itself never sets it. Null restores the real statfs.
+using FileSystemTypeProbe = long (*)(const QByteArray &path);
+void set_file_system_type_probe(FileSystemTypeProbe probe);
+
+} // namespace cache
