@@ -181,8 +181,6 @@ NativeStillRead read_opened(Exiv2::Image &image)
             continue;
         }
         const quint16 number = datum.tag();
-        if ((number == 0x0100 || number == 0x0101) && group == "Image")
-            return deferred(QStringLiteral("image size in IFD0 beside the JPEG frame's"));
         if ((number == 0x83bb || number == 0x02bc) && group == "Image")
             return deferred(QStringLiteral("IPTC or XMP inside the EXIF block"));
         for (const UsedTag &used : kUsedTags) {
@@ -270,12 +268,16 @@ NativeStillRead read_opened(Exiv2::Image &image)
             return deferred(why);
         add("UserComment", *text);
     }
+    // In a JPEG, ExifTool's size is the frame's, whatever IFD0 or IFD1 say.
     if (image.pixelWidth() == 0 && image.pixelHeight() == 0)
         return deferred(QStringLiteral("no image size in the JPEG frame"));
     add("ImageWidth", QString::number(image.pixelWidth()));
     add("ImageHeight", QString::number(image.pixelHeight()));
-    const std::optional<QString> make = ascii_column("Make");
-    if (!make)
+    // ExifTool drops the blanks that pad a make; it keeps those of a description.
+    std::optional<QString> make = ascii_column("Make");
+    while (make && make->endsWith(u' '))
+        make->chop(1);
+    if (!make || make->startsWith(u' '))
         return deferred(QStringLiteral("make that is not plain ASCII"));
     if (main_values.contains(QStringLiteral("Make")))
         add("Make", *make);
