@@ -108,10 +108,10 @@ private slots:
                                     : QStringLiteral("no line");
         };
 
-        const CliRun first = run({"preview", "--verbose", folder});
+        const CliRun first = run({"preview", "--verbose", "--exiftool-only", folder});
         QCOMPARE(first.exit_code, 0);
         QCOMPARE(counts(first), QStringLiteral("0/3"));
-        const CliRun second = run({"preview", "--verbose", folder});
+        const CliRun second = run({"preview", "--verbose", "--exiftool-only", folder});
         QCOMPARE(counts(second), QStringLiteral("3/0"));
         QCOMPARE(second.out, first.out);
         const CliRun uncached = run({"preview", "--verbose", "--no-cache", folder});
@@ -122,7 +122,31 @@ private slots:
         QCOMPARE(cleared.exit_code, 0);
         QVERIFY2(cleared.err.startsWith("Metadata cache cleared: ")
                 && cleared.err.contains("/vellamorine/metadata.sqlite"), cleared.err.constData());
-        QCOMPARE(counts(run({"preview", "--verbose", folder})), QStringLiteral("0/3"));
+        QCOMPARE(counts(run({"preview", "--verbose", "--exiftool-only", folder})), QStringLiteral("0/3"));
+        // Read natively, the stills need ExifTool neither the first time nor from the cache.
+        QVERIFY(run({"cache", "--clear"}).exit_code == 0);
+        const CliRun native = run({"preview", "--verbose", folder});
+        QVERIFY2(native.err.contains("0 were read with ExifTool, 3 natively with libexiv2."), native.err.constData());
+        QCOMPARE(native.out, first.out);
+        QCOMPARE(counts(run({"preview", "--verbose", folder})), QStringLiteral("3/0"));
+    }
+
+    // Every file of the camera corpus gets the same name, or is skipped alike, whether its photos
+    // are read natively or with ExifTool only.
+    void corpus_names_agree_with_exiftool_only()
+    {
+        const QString corpus = corpus_dir();
+        if (corpus.isEmpty())
+            QSKIP("the shared camera corpus is not there");
+        const CliRun native = run({"preview", "--json", "--no-cache", corpus});
+        const CliRun reference = run({"preview", "--json", "--no-cache", "--exiftool-only", corpus});
+        QCOMPARE(native.exit_code, 0);
+        QCOMPARE(reference.exit_code, 0);
+        const QJsonObject ours = json_of(native);
+        const QJsonObject theirs = json_of(reference);
+        QVERIFY(ours.value("rows").toArray().size() > 50);
+        QCOMPARE(ours.value("rows").toArray(), theirs.value("rows").toArray());
+        QCOMPARE(ours.value("skipped").toArray(), theirs.value("skipped").toArray());
     }
 
     // Two programs filling the cache at the same time both succeed, and both folders are kept.
