@@ -220,6 +220,33 @@ private slots:
         QFile::remove(config);
     }
 
+    // "exiftool_only" in the settings file reads photos with ExifTool, as --exiftool-only does.
+    void exiftool_only_setting_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("native");
+        QTest::newRow("default") << QByteArray("{}") << QStringList() << true;
+        QTest::newRow("setting on") << QByteArray(R"({"exiftool_only": true})") << QStringList() << false;
+        QTest::newRow("setting off") << QByteArray(R"({"exiftool_only": 0})") << QStringList() << true;
+        QTest::newRow("option") << QByteArray("{}") << QStringList{"--exiftool-only"} << false;
+    }
+
+    void exiftool_only_setting()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(QStringList, options);
+        QFETCH(bool, native);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Nice"));
+        make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const QString config = write_file(m_home.filePath(QStringLiteral("config.json")), saved);
+        const auto remove = qScopeGuard([&config] { QFile::remove(config); });
+        const CliRun result = run(QStringList{"preview", "--verbose", "--no-cache"} + options + QStringList{folder});
+        QCOMPARE(result.exit_code, 0);
+        QCOMPARE(result.err.contains("2 stills were read natively with libexiv2, 0 with ExifTool."), native);
+    }
+
     void refuses_without_terminal_or_yes()
     {
         QTemporaryDir dir;
