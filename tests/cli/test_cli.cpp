@@ -108,10 +108,10 @@ private slots:
                                     : QStringLiteral("no line");
         };
 
-        const CliRun first = run({"preview", "--verbose", "--exiftool-only", folder});
+        const CliRun first = run({ "preview", "--verbose", "--exiftool-only", folder });
         QCOMPARE(first.exit_code, 0);
         QCOMPARE(counts(first), QStringLiteral("0/3"));
-        const CliRun second = run({"preview", "--verbose", "--exiftool-only", folder});
+        const CliRun second = run({ "preview", "--verbose", "--exiftool-only", folder });
         QCOMPARE(counts(second), QStringLiteral("3/0"));
         QCOMPARE(second.out, first.out);
         const CliRun uncached = run({"preview", "--verbose", "--no-cache", folder});
@@ -122,13 +122,14 @@ private slots:
         QCOMPARE(cleared.exit_code, 0);
         QVERIFY2(cleared.err.startsWith("Metadata cache cleared: ")
                 && cleared.err.contains("/vellamorine/metadata.sqlite"), cleared.err.constData());
-        QCOMPARE(counts(run({"preview", "--verbose", "--exiftool-only", folder})), QStringLiteral("0/3"));
+        QCOMPARE(counts(run({ "preview", "--verbose", "--exiftool-only", folder })), QStringLiteral("0/3"));
         // Read natively, the stills need ExifTool neither the first time nor from the cache.
-        QVERIFY(run({"cache", "--clear"}).exit_code == 0);
-        const CliRun native = run({"preview", "--verbose", folder});
-        QVERIFY2(native.err.contains("0 were read with ExifTool, 3 natively with libexiv2."), native.err.constData());
+        QVERIFY(run({ "cache", "--clear" }).exit_code == 0);
+        const CliRun native = run({ "preview", "--verbose", folder });
+        QVERIFY2(native.err.contains("0 were read with ExifTool, 3 natively with libexiv2."),
+            native.err.constData());
         QCOMPARE(native.out, first.out);
-        QCOMPARE(counts(run({"preview", "--verbose", folder})), QStringLiteral("3/0"));
+        QCOMPARE(counts(run({ "preview", "--verbose", folder })), QStringLiteral("3/0"));
     }
 
     // Every file of the camera corpus gets the same name, or is skipped alike, whether its photos
@@ -138,8 +139,8 @@ private slots:
         const QString corpus = corpus_dir();
         if (corpus.isEmpty())
             QSKIP("the shared camera corpus is not there");
-        const CliRun native = run({"preview", "--json", "--no-cache", corpus});
-        const CliRun reference = run({"preview", "--json", "--no-cache", "--exiftool-only", corpus});
+        const CliRun native = run({ "preview", "--json", "--no-cache", corpus });
+        const CliRun reference = run({ "preview", "--json", "--no-cache", "--exiftool-only", corpus });
         QCOMPARE(native.exit_code, 0);
         QCOMPARE(reference.exit_code, 0);
         const QJsonObject ours = json_of(native);
@@ -229,7 +230,7 @@ private slots:
         QTest::newRow("default") << QByteArray("{}") << QStringList() << true;
         QTest::newRow("setting on") << QByteArray(R"({"exiftool_only": true})") << QStringList() << false;
         QTest::newRow("setting off") << QByteArray(R"({"exiftool_only": 0})") << QStringList() << true;
-        QTest::newRow("option") << QByteArray("{}") << QStringList{"--exiftool-only"} << false;
+        QTest::newRow("option") << QByteArray("{}") << QStringList { "--exiftool-only" } << false;
     }
 
     void exiftool_only_setting()
@@ -242,7 +243,8 @@ private slots:
         make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
         const QString config = write_file(m_home.filePath(QStringLiteral("config.json")), saved);
         const auto remove = qScopeGuard([&config] { QFile::remove(config); });
-        const CliRun result = run(QStringList{"preview", "--verbose", "--no-cache"} + options + QStringList{folder});
+        const CliRun result
+            = run(QStringList { "preview", "--verbose", "--no-cache" } + options + QStringList { folder });
         QCOMPARE(result.exit_code, 0);
         QCOMPARE(result.err.contains("2 stills were read natively with libexiv2, 0 with ExifTool."), native);
     }

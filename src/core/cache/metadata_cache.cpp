@@ -209,10 +209,11 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
         *corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
         return false;
     }
-    return run("CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
-               "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT "
-               "NULL, reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) "
-               "WITHOUT ROWID");
+    return run(
+        "CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
+        "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT "
+        "NULL, reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) "
+        "WITHOUT ROWID");
 }
 
 bool MetadataCache::settle_schema(QString *error, int *code)
@@ -499,7 +500,8 @@ bool MetadataCache::exec_write(QSqlQuery &query)
     return fail(QStringLiteral("writing"), error.text(), native_code(error));
 }
 
-bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QString &reader, bool note_last_reader)
+bool MetadataCache::store(
+    const QList<MetadataCacheEntry> &entries, const QString &reader, bool note_last_reader)
 {
     if (entries.isEmpty())
         return true;

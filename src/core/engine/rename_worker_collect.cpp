@@ -214,11 +214,12 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     metadata_read_count = m_reader->read_count();
     metadata_native_count = m_reader->native_count();
     if (m_cache && metadata_native_count > 0)
-        emit log_message(QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with "
-                                        "ExifTool, %3 natively with libexiv2.")
-                             .arg(metadata_cached_count)
-                             .arg(metadata_read_count)
-                             .arg(metadata_native_count));
+        emit log_message(
+            QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with "
+                           "ExifTool, %3 natively with libexiv2.")
+                .arg(metadata_cached_count)
+                .arg(metadata_read_count)
+                .arg(metadata_native_count));
     else if (m_cache)
         emit log_message(
             QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with ExifTool.")

@@ -112,8 +112,9 @@ bool CachedMetadataReader::ensure_exiftool()
     start_exiftool_check();
     if (m_check.valid()) {
         const bool found = m_check.get();
-        m_reader = found && !m_client.exiftool_version.trimmed().isEmpty() ? reader_key(m_client.exiftool_version)
-                                                                           : QString();
+        m_reader = found && !m_client.exiftool_version.trimmed().isEmpty()
+            ? reader_key(m_client.exiftool_version)
+            : QString();
         m_exiftool_missing = !found;
     }
     return !m_exiftool_missing;
@@ -185,7 +186,8 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
         result.records.append(std::move(*record));
         const auto identity = m_identities.constFind(file);
         if (store && identity != m_identities.constEnd()) {
-            entries.append({ file, *identity, CachedMetadata { RowKeeper::kept_one_by_one(*read.row), {}, {} } });
+            entries.append(
+                { file, *identity, CachedMetadata { RowKeeper::kept_one_by_one(*read.row), {}, {} } });
             if (entries.size() >= kStoreBatch) {
                 m_cache->store(entries, reader, false);
                 entries.clear();
@@ -257,8 +259,8 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     }
     const qsizetype answered = files.size() - exiftool_files.size() - exiftool_hits.size();
     const int width = std::max(0, progress_to - progress_from);
-    const int exiftool_from = files.isEmpty() ? progress_to
-                                              : progress_from + int(qint64(answered) * width / files.size());
+    const int exiftool_from
+        = files.isEmpty() ? progress_to : progress_from + int(qint64(answered) * width / files.size());
     if (exiftool_files.isEmpty() && exiftool_hits.isEmpty()) {
         if (on_progress)
             on_progress(progress_to);

@@ -167,8 +167,8 @@ NativeStillRead read_opened(Exiv2::Image &image)
         return deferred(QStringLiteral("not a JPEG inside"));
     image.readMetadata();
     if (t_complaints > 0)
-        return deferred(QStringLiteral("libexiv2 reported: %1")
-                            .arg(QString::fromStdString(t_first_complaint).trimmed()));
+        return deferred(
+            QStringLiteral("libexiv2 reported: %1").arg(QString::fromStdString(t_first_complaint).trimmed()));
 
     const Exiv2::ExifData &exif = image.exifData();
     QHash<QString, QByteArray> main_values;
@@ -284,8 +284,7 @@ NativeStillRead read_opened(Exiv2::Image &image)
     return NativeStillRead { row, QString() };
 }
 
-template <typename Open>
-NativeStillRead read_guarded(Open open)
+template <typename Open> NativeStillRead read_guarded(Open open)
 {
     set_up_once();
     t_complaints = 0;
@@ -366,7 +365,8 @@ QList<NativeStillRead> read_files(const QStringList &paths, const std::function<
                 result.deferral = QStringLiteral("stopped");
         }
     }
-    return QList<NativeStillRead>(std::make_move_iterator(results.begin()), std::make_move_iterator(results.end()));
+    return QList<NativeStillRead>(
+        std::make_move_iterator(results.begin()), std::make_move_iterator(results.end()));
 }
 
 QString reader_key()

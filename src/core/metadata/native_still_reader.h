@@ -32,8 +32,8 @@ NativeStillRead read_bytes(const QByteArray &bytes);
 
 // Reads the files on a small pool of threads; one result per file, in the given order. A stop
 // leaves the files not yet read deferred.
-QList<NativeStillRead> read_files(const QStringList &paths, const std::function<bool()> &cancel = {},
-    int threads = 0);
+QList<NativeStillRead> read_files(
+    const QStringList &paths, const std::function<bool()> &cancel = {}, int threads = 0);
 
 // The cache's name for rows read natively: libexiv2's version and the columns filled.
 QString reader_key();

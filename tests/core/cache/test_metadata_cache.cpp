@@ -236,7 +236,8 @@ namespace {
 MetadataCacheEntry entry(const QString &path, qint64 inode, const QString &value)
 {
     return { path, FileStamp { 1, inode, 100, 2000, 3000 },
-        CachedMetadata { CachedRow { { QStringLiteral("DateTimeOriginal") }, { value } }, std::nullopt, {} } };
+        CachedMetadata {
+            CachedRow { { QStringLiteral("DateTimeOriginal") }, { value } }, std::nullopt, {} } };
 }
 
 } // namespace
@@ -258,7 +259,8 @@ void TestMetadataCache::entries_answer_by_reader_and_folder()
     asked.append({ exiftool.last().path, exiftool.last().identity });
     asked[3].second.ctime_ns += 1; // changed since it was read
     QVERIFY(cache.store(exiftool, QStringLiteral("exiftool 12.57")));
-    const MetadataCacheEntry native = entry(QStringLiteral("/p/a/IMG_native.jpg"), 50, QStringLiteral("native"));
+    const MetadataCacheEntry native
+        = entry(QStringLiteral("/p/a/IMG_native.jpg"), 50, QStringLiteral("native"));
     QVERIFY(cache.store({ native }, QStringLiteral("exiv2 0.27.6"), false));
     asked.append({ native.path, native.identity });
     QCOMPARE(cache.last_reader(), QStringLiteral("exiftool 12.57"));
@@ -267,7 +269,8 @@ void TestMetadataCache::entries_answer_by_reader_and_folder()
     QCOMPARE(any.size(), asked.size() - 1);
     QVERIFY(!any.contains(asked[3].first));
     QCOMPARE(any.value(native.path).reader, QStringLiteral("exiv2 0.27.6"));
-    QCOMPARE(any.value(QStringLiteral("/p/a/sub/IMG_1.jpg")).main.values, QStringList { QStringLiteral("sub") });
+    QCOMPARE(
+        any.value(QStringLiteral("/p/a/sub/IMG_1.jpg")).main.values, QStringList { QStringLiteral("sub") });
     QCOMPARE(any.value(QStringLiteral("/p/Été 全景/IMG_7.jpg")).reader, QStringLiteral("exiftool 12.57"));
     QCOMPARE(cache.find(asked, QStringLiteral("exiftool 12.57")).size(), asked.size() - 2);
     QCOMPARE(cache.find(asked, QStringLiteral("exiv2 0.27.6")).keys(), QStringList { native.path });
@@ -293,28 +296,32 @@ void TestMetadataCache::other_layout_is_rebuilt()
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("CREATE TABLE files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT "
-                                          "NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER "
-                                          "NOT NULL, ctime_ns INTEGER NOT NULL, reader TEXT NOT NULL, main BLOB "
-                                          "NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) WITHOUT ROWID")));
+        QVERIFY(query.exec(
+            QStringLiteral("CREATE TABLE files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT "
+                           "NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER "
+                           "NOT NULL, ctime_ns INTEGER NOT NULL, reader TEXT NOT NULL, main BLOB "
+                           "NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) WITHOUT ROWID")));
         QVERIFY(query.exec(QStringLiteral("CREATE TABLE info (key TEXT PRIMARY KEY NOT NULL, value TEXT)")));
         QVERIFY(query.exec(QStringLiteral("INSERT INTO files VALUES ('/p/x.jpg', 1, 1, 100, 2000, 3000, 'r', "
                                           "x'00', NULL, 1)")));
         QVERIFY(query.exec(QStringLiteral("INSERT INTO info VALUES ('last_reader', 'r')")));
         if (!noted.isEmpty())
-            QVERIFY(query.exec(QStringLiteral("INSERT INTO info VALUES ('schema_version', '%1')").arg(noted)));
+            QVERIFY(
+                query.exec(QStringLiteral("INSERT INTO info VALUES ('schema_version', '%1')").arg(noted)));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
 
     MetadataCache cache(path);
     QVERIFY(cache.usable());
-    QCOMPARE(cache.find_any({ { QStringLiteral("/p/x.jpg"), FileStamp { 1, 1, 100, 2000, 3000 } } }).size(), 0);
+    QCOMPARE(
+        cache.find_any({ { QStringLiteral("/p/x.jpg"), FileStamp { 1, 1, 100, 2000, 3000 } } }).size(), 0);
     QCOMPARE(cache.last_reader(), QString());
     QVERIFY(cache.store({ entry(QStringLiteral("/p/y.jpg"), 2, QStringLiteral("y")) }, QStringLiteral("r")));
     // Reopened, the rebuilt file is kept as it is.
     MetadataCache again(path);
-    QCOMPARE(again.find_any({ { QStringLiteral("/p/y.jpg"), FileStamp { 1, 2, 100, 2000, 3000 } } }).size(), 1);
+    QCOMPARE(
+        again.find_any({ { QStringLiteral("/p/y.jpg"), FileStamp { 1, 2, 100, 2000, 3000 } } }).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMetadataCache)

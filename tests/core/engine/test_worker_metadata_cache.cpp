@@ -157,11 +157,13 @@ void TestWorkerMetadataCache::same_rows_cold_warm_and_off()
     QVERIFY(!QFile::exists(cache));
     // The two dated JPEGs are read natively unless photos go to ExifTool only; the rows agree.
     QCOMPARE(off.native, exiftool_only ? 0 : 2);
-    const Run reference = run_worker(m_folder, QString(), true, offset, std::nullopt, nullptr, { true, false });
+    const Run reference
+        = run_worker(m_folder, QString(), true, offset, std::nullopt, nullptr, { true, false });
     QCOMPARE(off.rows, reference.rows);
 
     // Cold with no offset, so the warm run below must apply its offset to what the cache holds.
-    const Run cold = run_worker(m_folder, cache, true, offset == 0 ? 0 : -offset, std::nullopt, nullptr, reading);
+    const Run cold
+        = run_worker(m_folder, cache, true, offset == 0 ? 0 : -offset, std::nullopt, nullptr, reading);
     QVERIFY(cold.ok);
     QCOMPARE(cold.cached, 0);
     QCOMPARE(cold.read + cold.native, 8);
@@ -203,10 +205,12 @@ void TestWorkerMetadataCache::exiftool_needed_only_for_what_it_reads()
     make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0), Qt::UTC), 60);
     if (undated)
         make_image(folder + QStringLiteral("/undated.jpg"));
-    const QString cache = m_dir.filePath(QStringLiteral("cache-needs-%1/metadata.sqlite").arg(QTest::currentDataTag()));
+    const QString cache
+        = m_dir.filePath(QStringLiteral("cache-needs-%1/metadata.sqlite").arg(QTest::currentDataTag()));
 
     for (int round = 0; round < 2; ++round) {
-        const Run run = run_worker(folder, cache, true, 0, std::nullopt, nullptr, { exiftool_only, no_exiftool });
+        const Run run
+            = run_worker(folder, cache, true, 0, std::nullopt, nullptr, { exiftool_only, no_exiftool });
         QCOMPARE(run.ok, ok);
         if (!ok) {
             QVERIFY2(run.log.join(u'\n').contains(QStringLiteral("Error: ExifTool was not found.")),

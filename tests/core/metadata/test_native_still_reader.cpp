@@ -53,8 +53,8 @@ QString record_text(const std::optional<MediaMetadata> &record)
 {
     if (!record)
         return QStringLiteral("(no record)");
-    return QStringList { record->date_time, record->date_only, record->is_panorama ? QStringLiteral("pano") : QString(),
-        record->video_duration, record->make }
+    return QStringList { record->date_time, record->date_only,
+        record->is_panorama ? QStringLiteral("pano") : QString(), record->video_duration, record->make }
         .join(u'|');
 }
 
@@ -72,10 +72,10 @@ QString compare(const QString &file, const CsvRow &exiftool, const CsvRow &nativ
 
 bool is_still(const QString &path)
 {
-    static const QStringList not_stills = { QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("mts"),
-        QStringLiteral("m2ts"), QStringLiteral("avi"), QStringLiteral("mkv"), QStringLiteral("3gp"),
-        QStringLiteral("m4v"), QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("webm"),
-        QStringLiteral("xmp"), QStringLiteral("md"), QStringLiteral("txt") };
+    static const QStringList not_stills = { QStringLiteral("mov"), QStringLiteral("mp4"),
+        QStringLiteral("mts"), QStringLiteral("m2ts"), QStringLiteral("avi"), QStringLiteral("mkv"),
+        QStringLiteral("3gp"), QStringLiteral("m4v"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
+        QStringLiteral("webm"), QStringLiteral("xmp"), QStringLiteral("md"), QStringLiteral("txt") };
     return !not_stills.contains(QFileInfo(path).suffix().toLower());
 }
 
@@ -151,24 +151,23 @@ void TestNativeStillReader::made_stills_data()
 
     const QString date = QStringLiteral("-DateTimeOriginal=2023:05:01 12:00:00");
     QTest::newRow("capture time") << QStringList { date } << true;
-    QTest::newRow("both EXIF dates, make, description, IPTC keywords")
-        << QStringList { date, QStringLiteral("-CreateDate=2023:05:01 12:00:03"), QStringLiteral("-Make=Canon"),
-               QStringLiteral("-ImageDescription=Harbour at dusk"), QStringLiteral("-IPTC:Keywords=boat"),
-               QStringLiteral("-IPTC:Keywords=Panorama") }
-        << true;
+    QTest::newRow("both EXIF dates, make, description, IPTC keywords") << QStringList { date,
+        QStringLiteral("-CreateDate=2023:05:01 12:00:03"), QStringLiteral("-Make=Canon"),
+        QStringLiteral("-ImageDescription=Harbour at dusk"), QStringLiteral("-IPTC:Keywords=boat"),
+        QStringLiteral("-IPTC:Keywords=Panorama") } << true;
     QTest::newRow("user comment") << QStringList { date, QStringLiteral("-UserComment=Dinner  ") } << true;
-    QTest::newRow("only a create date") << QStringList { QStringLiteral("-CreateDate=2020:02:29 23:59:59") } << true;
+    QTest::newRow("only a create date")
+        << QStringList { QStringLiteral("-CreateDate=2020:02:29 23:59:59") } << true;
     QTest::newRow("no capture time") << QStringList { QStringLiteral("-Make=Canon") } << false;
-    QTest::newRow("date only in XMP") << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00") }
-                                      << false;
+    QTest::newRow("date only in XMP")
+        << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00") } << false;
     QTest::newRow("EXIF and XMP dates disagree")
         << QStringList { date, QStringLiteral("-XMP:CreateDate=2021:01:01 00:00:00") } << false;
     QTest::newRow("description in UTF-8")
         << QStringList { date, QStringLiteral("-ImageDescription=Café全景") } << false;
-    QTest::newRow("user comment in Unicode")
-        << QStringList { date, QStringLiteral("-UserComment=全景"), QStringLiteral("-charset"),
-               QStringLiteral("exif=utf8") }
-        << false;
+    QTest::newRow("user comment in Unicode") << QStringList { date, QStringLiteral("-UserComment=全景"),
+        QStringLiteral("-charset"), QStringLiteral("exif=utf8") }
+                                             << false;
     QTest::newRow("date that does not exist")
         << QStringList { QStringLiteral("-DateTimeOriginal=2023:02:30 10:00:00") } << false;
 }
@@ -178,8 +177,8 @@ void TestNativeStillReader::made_stills()
     QFETCH(QStringList, assignments);
     QFETCH(bool, native);
 
-    const QString file = make_image(m_dir.filePath(QStringLiteral("%1/shot.jpg").arg(QTest::currentDataTag())),
-        QSize(64, 20));
+    const QString file = make_image(
+        m_dir.filePath(QStringLiteral("%1/shot.jpg").arg(QTest::currentDataTag())), QSize(64, 20));
     QString error;
     QVERIFY2(stamp_tags({ { file, assignments } }, &error), qPrintable(error));
     const NativeStillRead read = native_still_reader::read_file(file);
