@@ -6,6 +6,7 @@
 #include "metadata/exiftool_client.h"
 #include "selection/file_list_scanner.h"
 #include "metadata/folder_date_fallback.h"
+#include "metadata/native_still_reader.h"
 #include "naming/rules.h"
 
 #include <QDir>
@@ -185,6 +186,11 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     if (exiftool_only)
         m_reader->start_exiftool_check();
     const QStringList files = collect_files();
+    // A file the native reader never tries (a video, a raw file) needs ExifTool: its check runs
+    // beside the cache lookups and the native reads.
+    if (std::any_of(files.cbegin(), files.cend(),
+            [](const QString &file) { return !native_still_reader::tries(file); }))
+        m_reader->start_exiftool_check();
     if (!stop_requested())
         m_reader->look_up_ahead(files);
     // Folders the scan could not read.

@@ -93,6 +93,8 @@ CachedMetadataReader::~CachedMetadataReader()
 
 void CachedMetadataReader::set_exiftool_version(const QString &version)
 {
+    if (m_check.valid())
+        m_check.get(); // a check of our own gives way to the version given
     m_reader = version.trimmed().isEmpty() ? QString() : reader_key(version);
     m_exiftool_missing = m_reader.isEmpty();
     m_check_started = true;
@@ -235,14 +237,12 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     QList<std::pair<QString, CachedMetadata>> exiftool_hits;
     for (const QString &file : files) {
         auto hit = hits.find(file);
-        if (hit != hits.end()) {
-            if (!native_reader.isEmpty() && hit->reader == native_reader)
-                answer(file, *hit);
-            else if (hit->reader != native_still_reader::reader_key())
-                exiftool_hits.append({ file, std::move(*hit) });
-            else
-                exiftool_files.append(file);
-            hits.erase(hit);
+        // An entry read natively by another libexiv2 (or while native reading is off) is a miss.
+        const bool native_entry = hit != hits.end() && native_still_reader::is_native_key(hit->reader);
+        if (hit != hits.end() && !native_entry) {
+            exiftool_hits.append({ file, std::move(*hit) });
+        } else if (native_entry && hit->reader == native_reader) {
+            answer(file, *hit);
         } else if (m_native && native_still_reader::tries(file)) {
             native_files.append(file);
         } else {

@@ -377,6 +377,11 @@ QString reader_key()
         .arg(kReaderRevision);
 }
 
+bool is_native_key(const QString &reader)
+{
+    return reader.startsWith(QLatin1String("exiv2 "));
+}
+
 } // namespace native_still_reader
 
 #pragma GCC diagnostic pop

@@ -37,5 +37,7 @@ QList<NativeStillRead> read_files(
 
 // The cache's name for rows read natively: libexiv2's version and the columns filled.
 QString reader_key();
+// True for a name reader_key() gives, of this version or any other.
+bool is_native_key(const QString &reader);
 
 } // namespace native_still_reader
