@@ -3,7 +3,7 @@
 # 100 stamped JPEGs, in folders of 1,000) against one single `exiftool -csv` process reading the same
 # sixteen tags over the same files, several rounds in one run. Prints the preview's peak memory
 # (target: at most 120 MB at 100,000 files), its memory per file and the median, minimum and maximum
-# wall-time ratio (target: median at most 0.6).
+# wall-time ratio (target: median at most 0.15, stills being read natively; it was 0.6 with ExifTool only).
 # Usage: bench/large_library.sh [files] [rounds] [--no-reference]   (default: 100000 files, 1 round:
 # one round over 100,000 files takes several minutes; give more rounds on a quiet machine)
 #   --no-reference  time the preview alone (for the one-off run over a million files)
@@ -102,7 +102,7 @@ spread() {
 }
 printf 'peak memory (MB): %s, target at most 120 MB at 100,000 files\n' "$(printf '%s\n' "${peaks[@]}" | spread)"
 if [ "$reference" -eq 1 ]; then
-    printf 'wall-time ratio (preview / exiftool -csv): %s, target at most 0.6\n' \
+    printf 'wall-time ratio (preview / exiftool -csv): %s, target at most 0.15\n' \
         "$(printf '%s\n' "${ratios[@]}" | spread)"
 fi
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

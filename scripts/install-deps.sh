@@ -13,6 +13,8 @@ packages=(
     libqt6svg6
     libqt6sql6-sqlite
     libimage-exiftool-perl
+    libexiv2-dev
+    exiv2
     qt6-image-formats-plugins
     nlohmann-json3-dev
     fonts-dejavu-core

@@ -28,6 +28,7 @@ const QHash<QString, OptionSpec> &option_specs()
         {QStringLiteral("--yes"), {false, {CliCommand::Rename, CliCommand::Undo}}},
         {QStringLiteral("--latest"), {false, {CliCommand::Undo}}},
         {QStringLiteral("--no-cache"), {false, kRunCommands}},
+        {QStringLiteral("--exiftool-only"), {false, kRunCommands}},
         {QStringLiteral("--clear"), {false, {CliCommand::Cache}}},
     };
     return specs;
@@ -72,6 +73,8 @@ std::optional<QString> apply_option(CliOptions &options, const QString &name, co
         options.latest = true;
     } else if (name == QLatin1String("--no-cache")) {
         options.no_cache = true;
+    } else if (name == QLatin1String("--exiftool-only")) {
+        options.exiftool_only = true;
     } else if (name == QLatin1String("--clear")) {
         options.clear = true;
     }
@@ -103,7 +106,8 @@ QString cli_usage()
         "  --verbose                      print every log line, not only the summary lines\n"
         "  --yes                          do not ask for confirmation\n"
         "  --latest                       undo the newest undo log of the recovery folder\n"
-        "  --no-cache                     read every file with ExifTool, without the metadata cache\n"
+        "  --no-cache                     read every file again, without the metadata cache\n"
+        "  --exiftool-only                read photos with ExifTool only (none natively with libexiv2)\n"
         "  --clear                        drop every entry of the metadata cache\n"
         "\n"
         "Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.\n");

@@ -20,7 +20,8 @@ struct CliOptions {
     bool verbose = false;
     bool yes = false;
     bool latest = false;
-    bool no_cache = false; // read every file with ExifTool, leaving the metadata cache alone
+    bool no_cache = false; // read every file again, leaving the metadata cache alone
+    bool exiftool_only = false; // read every photo with ExifTool, none natively
     bool clear = false;    // "cache --clear"
 };
 

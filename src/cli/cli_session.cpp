@@ -103,6 +103,7 @@ AppConfig run_config(const CliOptions &options, const ConfigMap &stored)
     config.naming_template_id = options.template_id.value_or(saved.naming_template_id);
     config.tz_offset_minutes = options.tz_offset_minutes.value_or(saved.tz_offset_minutes);
     config.use_metadata_cache = saved.use_metadata_cache && !options.no_cache;
+    config.exiftool_only = saved.exiftool_only || options.exiftool_only;
     return config;
 }
 

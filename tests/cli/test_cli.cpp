@@ -110,10 +110,10 @@ private slots:
                                     : QStringLiteral("no line");
         };
 
-        const CliRun first = run({"preview", "--verbose", folder});
+        const CliRun first = run({ "preview", "--verbose", "--exiftool-only", folder });
         QCOMPARE(first.exit_code, 0);
         QCOMPARE(counts(first), QStringLiteral("0/3"));
-        const CliRun second = run({"preview", "--verbose", folder});
+        const CliRun second = run({ "preview", "--verbose", "--exiftool-only", folder });
         QCOMPARE(counts(second), QStringLiteral("3/0"));
         QCOMPARE(second.out, first.out);
         const CliRun uncached = run({"preview", "--verbose", "--no-cache", folder});
@@ -124,7 +124,32 @@ private slots:
         QCOMPARE(cleared.exit_code, 0);
         QVERIFY2(cleared.err.startsWith("Metadata cache cleared: ")
                 && cleared.err.contains("/vellamorine/metadata.sqlite"), cleared.err.constData());
-        QCOMPARE(counts(run({"preview", "--verbose", folder})), QStringLiteral("0/3"));
+        QCOMPARE(counts(run({ "preview", "--verbose", "--exiftool-only", folder })), QStringLiteral("0/3"));
+        // Read natively, the stills need ExifTool neither the first time nor from the cache.
+        QVERIFY(run({ "cache", "--clear" }).exit_code == 0);
+        const CliRun native = run({ "preview", "--verbose", folder });
+        QVERIFY2(native.err.contains("0 were read with ExifTool, 3 natively with libexiv2."),
+            native.err.constData());
+        QCOMPARE(native.out, first.out);
+        QCOMPARE(counts(run({ "preview", "--verbose", folder })), QStringLiteral("3/0"));
+    }
+
+    // Every file of the camera corpus gets the same name, or is skipped alike, whether its photos
+    // are read natively or with ExifTool only.
+    void corpus_names_agree_with_exiftool_only()
+    {
+        const QString corpus = corpus_dir();
+        if (corpus.isEmpty())
+            QSKIP("the shared camera corpus is not there");
+        const CliRun native = run({ "preview", "--json", "--no-cache", corpus });
+        const CliRun reference = run({ "preview", "--json", "--no-cache", "--exiftool-only", corpus });
+        QCOMPARE(native.exit_code, 0);
+        QCOMPARE(reference.exit_code, 0);
+        const QJsonObject ours = json_of(native);
+        const QJsonObject theirs = json_of(reference);
+        QVERIFY(ours.value("rows").toArray().size() > 50);
+        QCOMPARE(ours.value("rows").toArray(), theirs.value("rows").toArray());
+        QCOMPARE(ours.value("skipped").toArray(), theirs.value("skipped").toArray());
     }
 
     // Two programs filling the cache at the same time both succeed, and both folders are kept.
@@ -196,6 +221,34 @@ private slots:
                  QStringLiteral("2022-04-05___Nice___0001___11.00.00__IMG_0001.jpg"));
         QCOMPARE(read_all(config), saved);
         QFile::remove(config);
+    }
+
+    // "exiftool_only" in the settings file reads photos with ExifTool, as --exiftool-only does.
+    void exiftool_only_setting_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("native");
+        QTest::newRow("default") << QByteArray("{}") << QStringList() << true;
+        QTest::newRow("setting on") << QByteArray(R"({"exiftool_only": true})") << QStringList() << false;
+        QTest::newRow("setting off") << QByteArray(R"({"exiftool_only": 0})") << QStringList() << true;
+        QTest::newRow("option") << QByteArray("{}") << QStringList { "--exiftool-only" } << false;
+    }
+
+    void exiftool_only_setting()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(QStringList, options);
+        QFETCH(bool, native);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Nice"));
+        make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const QString config = write_file(m_home.filePath(QStringLiteral("config.json")), saved);
+        const auto remove = qScopeGuard([&config] { QFile::remove(config); });
+        const CliRun result
+            = run(QStringList { "preview", "--verbose", "--no-cache" } + options + QStringList { folder });
+        QCOMPARE(result.exit_code, 0);
+        QCOMPARE(result.err.contains("2 stills were read natively with libexiv2, 0 with ExifTool."), native);
     }
 
     void refuses_without_terminal_or_yes()

@@ -155,20 +155,57 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
         return false;
     }
     QSqlQuery query(db);
+    const auto run = [&](const char *statement) {
+        if (query.exec(QString::fromLatin1(statement)))
+            return true;
+        const int code = native_code(query.lastError());
+        *corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
+        *error = query.lastError().text();
+        return false;
+    };
     for (const char *statement : { "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-             "CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
-             "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT "
-             "NULL, "
-             "reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) WITHOUT "
-             "ROWID",
              "CREATE TABLE IF NOT EXISTS info (key TEXT PRIMARY KEY NOT NULL, value TEXT)" }) {
-        if (!query.exec(QString::fromLatin1(statement))) {
-            const int code = native_code(query.lastError());
-            *corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
-            *error = query.lastError().text();
+        if (!run(statement))
             return false;
-        }
     }
+    int code = 0;
+    if (!settle_schema(error, &code)) {
+        *corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
+        return false;
+    }
+    return run(
+        "CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
+        "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT "
+        "NULL, reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) "
+        "WITHOUT ROWID");
+}
+
+bool MetadataCache::settle_schema(QString *error, int *code)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    const auto failed = [&] {
+        *error = query.lastError().text();
+        *code = native_code(query.lastError());
+        query.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+    if (!query.exec(QStringLiteral("SELECT value FROM info WHERE key = 'schema_version'")))
+        return failed();
+    const QString wanted = QString::number(kSchemaVersion);
+    if (query.next() && query.value(0).toString() == wanted)
+        return true;
+    query.finish();
+    // A file of another layout (or of the first one, which noted none) starts again empty: its
+    // entries may lack what this layout relies on, such as the reader of every entry.
+    for (const char *statement : { "BEGIN IMMEDIATE", "DROP TABLE IF EXISTS files", "DELETE FROM info" }) {
+        if (!query.exec(QString::fromLatin1(statement)))
+            return failed();
+    }
+    query.prepare(QStringLiteral("INSERT INTO info (key, value) VALUES ('schema_version', ?)"));
+    query.addBindValue(wanted);
+    if (!query.exec() || !query.exec(QStringLiteral("COMMIT")))
+        return failed();
     return true;
 }
 
@@ -272,54 +309,115 @@ void MetadataCache::prune()
 QHash<QString, CachedMetadata> MetadataCache::find(
     const QList<std::pair<QString, FileStamp>> &files, const QString &reader)
 {
+    return look_up(files, reader);
+}
+
+QHash<QString, CachedMetadata> MetadataCache::find_any(const QList<std::pair<QString, FileStamp>> &files)
+{
+    return look_up(files, std::nullopt);
+}
+
+namespace {
+
+// A folder with at least this many files asked for is read with one range query instead of one
+// query per file.
+constexpr qsizetype kFolderQueryFrom = 16;
+
+const QString kEntryColumns
+    = QStringLiteral("path, device, inode, size, mtime_ns, ctime_ns, reader, main, fallback, seen_day");
+
+} // namespace
+
+QHash<QString, CachedMetadata> MetadataCache::look_up(
+    const QList<std::pair<QString, FileStamp>> &files, const std::optional<QString> &reader)
+{
     QHash<QString, CachedMetadata> found;
     if (files.isEmpty() || !usable())
         return found;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const qint64 day = today();
     QStringList seen_before_today;
+
+    // The files asked for, by folder (the path up to and with its last slash).
+    QHash<QString, QHash<QString, FileStamp>> by_folder;
+    for (const auto &[path, identity] : files)
+        by_folder[path.left(path.lastIndexOf(u'/') + 1)].insert(path, identity);
+
     {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("BEGIN"))
-            || !query.prepare(QStringLiteral("SELECT device, inode, size, mtime_ns, ctime_ns, reader, main, "
-                                             "fallback, seen_day FROM files WHERE path = ?"))) {
-            const QSqlError error = query.lastError();
+        QSqlQuery point(db);
+        point.setForwardOnly(true);
+        QSqlQuery range(db);
+        range.setForwardOnly(true);
+        // The entries directly inside one folder: paths between "folder/" and "folder0" ('0'
+        // follows '/'), without a further slash after the folder.
+        if (!point.exec(QStringLiteral("BEGIN"))
+            || !point.prepare(QStringLiteral("SELECT %1 FROM files WHERE path = ?").arg(kEntryColumns))
+            || !range.prepare(QStringLiteral("SELECT %1 FROM files WHERE path > ? AND path < ? AND "
+                                             "instr(substr(path, ?), '/') = 0")
+                                  .arg(kEntryColumns))) {
+            const QSqlError error = point.lastError().isValid() ? point.lastError() : range.lastError();
             rollback();
             fail(QStringLiteral("reading"), error.text(), native_code(error));
             return {};
         }
-        for (const auto &[path, identity] : files) {
-            query.bindValue(0, path);
-            if (!query.exec()) {
-                const QSqlError error = query.lastError();
-                query.finish();
-                rollback();
-                fail(QStringLiteral("reading"), error.text(), native_code(error));
-                return {};
-            }
-            if (!query.next())
-                continue;
-            const FileStamp stored { query.value(0).toLongLong(), query.value(1).toLongLong(),
-                query.value(2).toLongLong(), query.value(3).toLongLong(), query.value(4).toLongLong() };
-            if (stored != identity || query.value(5).toString() != reader)
-                continue;
-            const std::optional<CachedRow> main = decode_row(query.value(6).toByteArray());
-            // A row that cannot be read back counts as a miss; the store that follows replaces it.
-            if (!main)
-                continue;
-            CachedMetadata metadata { *main, std::nullopt };
-            if (!query.value(7).isNull()) {
-                metadata.fallback = decode_row(query.value(7).toByteArray());
-                if (!metadata.fallback)
+        const auto take = [&](QSqlQuery &query, const QHash<QString, FileStamp> &wanted) {
+            while (query.next()) {
+                const QString path = query.value(0).toString();
+                const auto identity = wanted.constFind(path);
+                if (identity == wanted.constEnd())
                     continue;
+                const FileStamp stored { query.value(1).toLongLong(), query.value(2).toLongLong(),
+                    query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toLongLong() };
+                const QString entry_reader = query.value(6).toString();
+                if (stored != *identity || (reader && entry_reader != *reader))
+                    continue;
+                const std::optional<CachedRow> main = decode_row(query.value(7).toByteArray());
+                // A row that cannot be read back counts as a miss; the store that follows replaces it.
+                if (!main)
+                    continue;
+                CachedMetadata metadata { *main, std::nullopt, entry_reader };
+                if (!query.value(8).isNull()) {
+                    metadata.fallback = decode_row(query.value(8).toByteArray());
+                    if (!metadata.fallback)
+                        continue;
+                }
+                if (query.value(9).toLongLong() != day)
+                    seen_before_today.append(path);
+                found.insert(path, std::move(metadata));
             }
-            if (query.value(8).toLongLong() != day)
-                seen_before_today.append(path);
-            found.insert(path, std::move(metadata));
+        };
+        for (auto folder = by_folder.constBegin(); folder != by_folder.constEnd(); ++folder) {
+            const QString &prefix = folder.key();
+            const bool whole_folder = prefix.endsWith(u'/') && folder->size() >= kFolderQueryFrom;
+            if (whole_folder) {
+                range.bindValue(0, prefix);
+                range.bindValue(1, prefix.left(prefix.size() - 1) + u'0');
+                // SQLite counts characters, not UTF-16 units.
+                range.bindValue(2, qsizetype(prefix.toUcs4().size()) + 1);
+                if (!range.exec()) {
+                    const QSqlError error = range.lastError();
+                    rollback();
+                    fail(QStringLiteral("reading"), error.text(), native_code(error));
+                    return {};
+                }
+                take(range, *folder);
+                range.finish();
+                continue;
+            }
+            for (auto file = folder->constBegin(); file != folder->constEnd(); ++file) {
+                point.bindValue(0, file.key());
+                if (!point.exec()) {
+                    const QSqlError error = point.lastError();
+                    point.finish();
+                    rollback();
+                    fail(QStringLiteral("reading"), error.text(), native_code(error));
+                    return {};
+                }
+                take(point, *folder);
+                point.finish();
+            }
         }
-        query.finish();
-        query.exec(QStringLiteral("COMMIT"));
+        point.exec(QStringLiteral("COMMIT"));
     }
     // Noting the day of use costs a write only on the first run of each day.
     if (!seen_before_today.isEmpty() && begin_write()) {
@@ -367,7 +465,8 @@ bool MetadataCache::exec_write(QSqlQuery &query)
     return fail(QStringLiteral("writing"), error.text(), native_code(error));
 }
 
-bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QString &reader)
+bool MetadataCache::store(
+    const QList<MetadataCacheEntry> &entries, const QString &reader, bool note_last_reader)
 {
     if (entries.isEmpty())
         return true;
@@ -388,6 +487,8 @@ bool MetadataCache::store(const QList<MetadataCacheEntry> &entries, const QStrin
         if (!exec_write(query))
             return false;
     }
+    if (!note_last_reader)
+        return commit();
     QSqlQuery last(QSqlDatabase::database(m_connection, false));
     last.prepare(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES ('last_reader', ?)"));
     last.addBindValue(reader);

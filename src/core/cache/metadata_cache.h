@@ -23,6 +23,7 @@ struct CachedRow {
 struct CachedMetadata {
     CachedRow main; // the main pass's row
     std::optional<CachedRow> fallback; // the fallback pass's row, once it has read the file
+    QString reader; // the reader that produced the entry (filled by the lookups)
 };
 
 struct MetadataCacheEntry {
@@ -58,11 +59,15 @@ public:
     const QString &failure_reason() const { return m_failure_reason; }
 
     // The entries whose key matches, by path; every other path is a miss. `reader` names
-    // ExifTool's version and the tag list.
+    // ExifTool's version and the tag list (or libexiv2's version for rows read natively).
     QHash<QString, CachedMetadata> find(
         const QList<std::pair<QString, FileStamp>> &files, const QString &reader);
-    // Stores or replaces entries in one transaction, and notes their reader as the last one used.
-    bool store(const QList<MetadataCacheEntry> &entries, const QString &reader);
+    // The entries whose path and identity match, whatever reader produced them (each says which):
+    // the caller decides which readers it accepts. Files of one folder are looked up together.
+    QHash<QString, CachedMetadata> find_any(const QList<std::pair<QString, FileStamp>> &files);
+    // Stores or replaces entries in one transaction. ExifTool's entries note their reader as the
+    // last one used (`note_last_reader`); entries read natively do not.
+    bool store(const QList<MetadataCacheEntry> &entries, const QString &reader, bool note_last_reader = true);
     // Adds each entry's fallback row to the stored entry of the same path, identity and reader;
     // an entry that is not there (or no longer matches) stays as it is.
     bool add_fallbacks(const QList<MetadataCacheEntry> &entries, const QString &reader);
@@ -82,11 +87,18 @@ public:
 
     // Entries not seen for this many days are dropped, at most once a day.
     static constexpr int kKeepDays = 90;
+    // The layout of the cache file's tables and rows; a file of another layout is emptied and
+    // rebuilt when it is opened.
+    static constexpr int kSchemaVersion = 2;
 
 private:
     bool open();
     void close();
     bool open_connection(QString *error, bool *corrupt);
+    // Empties a file of another layout (or of none noted) and notes this one.
+    bool settle_schema(QString *error, int *code);
+    QHash<QString, CachedMetadata> look_up(
+        const QList<std::pair<QString, FileStamp>> &files, const std::optional<QString> &reader);
     // Reports a failed statement once and turns the cache off; false. A damaged file is set aside
     // when the connection closes.
     bool fail(const QString &what, const QString &error, int code);

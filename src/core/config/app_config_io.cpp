@@ -221,6 +221,8 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
                          current.file_list_render_chunk_size, 10, 5000, env);
     if (const ConfigMap *cache = find("use_metadata_cache"))
         current.use_metadata_cache = config_switch_is_on(*cache);
+    if (const ConfigMap *exiftool_only = find("exiftool_only"))
+        current.exiftool_only = config_switch_is_on(*exiftool_only);
     current.naming_template_id = ren_media_normalize_template_id(current.naming_template_id);
     return current;
 }

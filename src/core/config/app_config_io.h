@@ -56,9 +56,11 @@ struct StartupSettings {
     int file_list_page_size = 50;
     int file_list_render_chunk_size = 250;
     bool use_metadata_cache = true;
+    bool exiftool_only = false; // "Read photos with ExifTool only"
 };
 
 // The settings the window takes at start-up; each one that is unusable keeps its value in `current`.
-// A switch ("use_metadata_cache") is off for null, false, 0 and empty values and on for any other.
+// A switch ("use_metadata_cache", "exiftool_only") is off for null, false, 0 and empty values and on
+// for any other.
 StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings current = {},
                                       const std::function<std::optional<QString>(const char *)> &env = {});

@@ -41,6 +41,7 @@ RenameWorker::RenameWorker(const QStringList &input_paths_, bool preview_mode_, 
     conflict_policy = settings.conflict_policy.isEmpty() ? QString::fromLatin1(CONFLICT_POLICY)
                                                          : settings.conflict_policy;
     use_metadata_cache = settings.use_metadata_cache;
+    exiftool_only = settings.exiftool_only;
     m_undo_dirname = settings.undo_log_dirname;
     m_undo_prefix = settings.undo_log_prefix;
     m_undo_log = std::make_unique<UndoLogManager>([this](const QString &line) { emit log_message(line); },

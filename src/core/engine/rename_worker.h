@@ -95,6 +95,8 @@ public:
     // The metadata cache: whether it is used, and its file (empty: the user's cache folder).
     bool use_metadata_cache = true;
     QString metadata_cache_path;
+    // "Read photos with ExifTool only": no still is read natively.
+    bool exiftool_only = false;
 
     // Run state; the window reads these after `finished`.
     bool cancelled = false;
@@ -107,6 +109,7 @@ public:
     // Files of the last metadata pass answered from the metadata cache, and files read by ExifTool.
     qsizetype metadata_cached_count = 0;
     qsizetype metadata_read_count = 0;
+    qsizetype metadata_native_count = 0; // stills read natively with libexiv2
     QString exiftool_path;
     QString exiftool_version;
     QStringList skipped_missing_capture_time_paths;
@@ -167,6 +170,9 @@ private:
     bool process_files();
     // The records with capture times, sorted and deduplicated, or why there are none.
     Stage collect_records(bool rename_mode, FileInfoList &records);
+    // After a metadata pass: true (and the run failed with the not-found message) when a file
+    // needed ExifTool and there is none. Copies ExifTool's path and version once it was checked.
+    bool exiftool_missing();
     void process_fallback_files(const QStringList &files, FileInfoList &records, int progress_from, int progress_to);
     QSet<QString> process_folder_date_fallback_files(const QStringList &files, FileInfoList &records);
     void emit_skipped_report(const QStringList &skipped);

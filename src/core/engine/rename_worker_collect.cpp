@@ -6,6 +6,7 @@
 #include "metadata/exiftool_client.h"
 #include "selection/file_list_scanner.h"
 #include "metadata/folder_date_fallback.h"
+#include "metadata/native_still_reader.h"
 #include "naming/rules.h"
 
 #include <QDir>
@@ -103,6 +104,19 @@ QStringList skipped_folder_lines(const QString &folder, const QStringList &paths
 
 } // namespace
 
+bool RenameWorker::exiftool_missing()
+{
+    if (!m_reader || !m_reader->exiftool_checked())
+        return false;
+    ExifToolClient &client = exiftool_client();
+    exiftool_path = client.exiftool_path;
+    exiftool_version = client.exiftool_version;
+    if (!m_reader->exiftool_missing())
+        return false;
+    _fail(_build_exiftool_not_found_message());
+    return true;
+}
+
 SkippedFiles RenameWorker::skipped_files() const
 {
     SkippedFiles skipped;
@@ -164,25 +178,22 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     const int metadata_to = rename_mode ? 70 : 85;
     const int fallback_to = rename_mode ? 85 : 95;
 
-    // Starting ExifTool to learn its version costs about as much as looking a whole folder up in
-    // the metadata cache: the check runs on a thread of its own beside the folder scan and those
-    // lookups, whose answers count only once the check confirms the version they assumed.
+    // ExifTool is checked only once some file needs it: a folder of stills read natively needs no
+    // ExifTool at all. Reading everything with ExifTool, its check runs beside the folder scan.
     ExifToolClient &client = exiftool_client();
     m_reader = std::make_unique<CachedMetadataReader>(client, metadata_cache());
-    std::future<bool> available
-        = std::async(std::launch::async, [&client] { return client.check_available(); });
+    m_reader->set_native_stills(!exiftool_only);
+    if (exiftool_only)
+        m_reader->start_exiftool_check();
     const QStringList files = collect_files();
+    // A file the native reader never tries (a video, a raw file) needs ExifTool: its check runs
+    // beside the cache lookups and the native reads.
+    if (std::any_of(files.cbegin(), files.cend(),
+            [](const QString &file) { return !native_still_reader::tries(file); }))
+        m_reader->start_exiftool_check();
     if (!stop_requested())
         m_reader->look_up_ahead(files);
-    const bool exiftool_found = available.get();
-    exiftool_path = client.exiftool_path;
-    exiftool_version = client.exiftool_version;
-    if (!exiftool_found) {
-        _fail(_build_exiftool_not_found_message());
-        return Stage::Failed;
-    }
-    m_reader->set_exiftool_version(exiftool_version);
-    // Folders the scan could not read, said only now so that a missing ExifTool is said first.
+    // Folders the scan could not read.
     for (const SkippedFile &entry : std::as_const(skipped_entries))
         emit log_message(QStringLiteral("⚠️ Skipped folder (%1): %2").arg(entry.reason, entry.path));
     const ExifToolSessionScope exiftool_session(client);
@@ -201,15 +212,29 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     const auto cancel = [this] { return stop_requested(); };
     MediaMetadataResult metadata =
         m_reader->get_media_metadata(files, tz_offset_minutes, 0, metadata_to, on_event, on_progress, cancel);
+    if (exiftool_missing())
+        return Stage::Failed;
     if (stop_requested())
         return Stage::Cancelled;
     metadata_cached_count = m_reader->cached_count();
     metadata_read_count = m_reader->read_count();
-    if (m_cache)
+    metadata_native_count = m_reader->native_count();
+    if (m_cache && metadata_native_count > 0)
+        emit log_message(
+            QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with "
+                           "ExifTool, %3 natively with libexiv2.")
+                .arg(metadata_cached_count)
+                .arg(metadata_read_count)
+                .arg(metadata_native_count));
+    else if (m_cache)
         emit log_message(
             QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with ExifTool.")
                 .arg(metadata_cached_count)
                 .arg(metadata_read_count));
+    else if (metadata_native_count > 0)
+        emit log_message(QStringLiteral("%1 stills were read natively with libexiv2, %2 with ExifTool.")
+                             .arg(metadata_native_count)
+                             .arg(metadata_read_count));
 
     records.clear();
     records.reserve(metadata.records.size());
@@ -243,6 +268,8 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
             emit log_message(fallback_message(failed.size()));
             fallback_announced = true;
             process_fallback_files(failed, records, metadata_to, fallback_to);
+            if (exiftool_missing())
+                return Stage::Failed;
             if (stop_requested())
                 return Stage::Cancelled;
             with_time.clear();

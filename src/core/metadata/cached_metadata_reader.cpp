@@ -1,5 +1,6 @@
 #include "metadata/cached_metadata_reader.h"
 
+#include "metadata/native_still_reader.h"
 #include "naming/rules.h"
 
 #include <QCryptographicHash>
@@ -46,7 +47,6 @@ public:
         return kept;
     }
 
-private:
     static CachedRow kept_one_by_one(const CsvRow &row)
     {
         CachedRow kept;
@@ -60,6 +60,7 @@ private:
         return kept;
     }
 
+private:
     QStringList m_header;
     QStringList m_names;
     QList<qsizetype> m_columns;
@@ -83,26 +84,56 @@ CachedMetadataReader::CachedMetadataReader(ExifToolClient &client, MetadataCache
 {
 }
 
+CachedMetadataReader::~CachedMetadataReader()
+{
+    // The check's thread uses the client: it ends before the reader does.
+    if (m_check.valid())
+        m_check.wait();
+}
+
 void CachedMetadataReader::set_exiftool_version(const QString &version)
 {
+    if (m_check.valid())
+        m_check.get(); // a check of our own gives way to the version given
     m_reader = version.trimmed().isEmpty() ? QString() : reader_key(version);
+    m_exiftool_missing = m_reader.isEmpty();
+    m_check_started = true;
+}
+
+void CachedMetadataReader::start_exiftool_check()
+{
+    if (m_check_started)
+        return;
+    m_check_started = true;
+    ExifToolClient *client = &m_client;
+    m_check = std::async(std::launch::async, [client] { return client->check_available(); });
+}
+
+bool CachedMetadataReader::ensure_exiftool()
+{
+    start_exiftool_check();
+    if (m_check.valid()) {
+        const bool found = m_check.get();
+        m_reader = found && !m_client.exiftool_version.trimmed().isEmpty()
+            ? reader_key(m_client.exiftool_version)
+            : QString();
+        m_exiftool_missing = !found;
+    }
+    return !m_exiftool_missing;
 }
 
 void CachedMetadataReader::look_up_ahead(const QStringList &files)
 {
     if (!m_cache || !m_cache->usable())
         return;
-    const QString reader = m_cache->last_reader();
-    if (reader.isEmpty())
-        return;
-    m_ahead_hits = m_cache->find(take_identities(files), reader);
+    m_identities.clear();
+    m_ahead_hits = m_cache->find_any(take_identities(files));
     m_ahead_files = files;
-    m_ahead_reader = reader;
 }
 
 QList<std::pair<QString, FileStamp>> CachedMetadataReader::take_identities(const QStringList &files)
 {
-    // Each identity is taken before ExifTool reads the file: a change made meanwhile shows as a
+    // Each identity is taken before the file is read: a change made meanwhile shows as a
     // different identity next time, never as a stale entry.
     QList<std::pair<QString, FileStamp>> keyed;
     keyed.reserve(files.size());
@@ -129,80 +160,160 @@ QString CachedMetadataReader::reader_key(const QString &exiftool_version)
 
 bool CachedMetadataReader::cache_usable() const
 {
-    // Without ExifTool's version no entry can be told apart from one another version read.
-    return m_cache && !m_reader.isEmpty() && m_cache->usable();
+    return m_cache && m_cache->usable();
+}
+
+QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz_offset_minutes,
+    MediaMetadataResult &result, const ExifToolEventCallback &on_event, const ExifToolCancelCallback &cancel)
+{
+    const QList<NativeStillRead> reads = native_still_reader::read_files(files, cancel);
+    const QString reader = native_still_reader::reader_key();
+    const bool store = cache_usable();
+    QList<MetadataCacheEntry> entries;
+    QStringList deferred;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        const NativeStillRead &read = reads.at(i);
+        // Only a row that gives a capture time is taken: a still without one goes to ExifTool,
+        // whose passes may find a date in places the native reader does not look.
+        std::optional<MediaMetadata> record;
+        if (read.row)
+            record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, on_event);
+        if (!record) {
+            deferred.append(file);
+            continue;
+        }
+        ++m_native_count;
+        result.processed_paths.insert(record->file_path);
+        result.records.append(std::move(*record));
+        const auto identity = m_identities.constFind(file);
+        if (store && identity != m_identities.constEnd()) {
+            entries.append(
+                { file, *identity, CachedMetadata { RowKeeper::kept_one_by_one(*read.row), {}, {} } });
+            if (entries.size() >= kStoreBatch) {
+                m_cache->store(entries, reader, false);
+                entries.clear();
+            }
+        }
+    }
+    if (store && !(cancel && cancel()))
+        m_cache->store(entries, reader, false);
+    return deferred;
 }
 
 MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &files, int tz_offset_minutes,
     int progress_from, int progress_to, const ExifToolEventCallback &on_event,
     const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
-    if (!cache_usable()) {
-        m_read_count += files.size();
-        return m_client.get_media_metadata(
-            files, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
+    // The answers looked up ahead hold when they were for these files.
+    QHash<QString, CachedMetadata> hits;
+    if (cache_usable()) {
+        if (m_ahead_files == files && !files.isEmpty()) {
+            hits = std::exchange(m_ahead_hits, {});
+        } else {
+            m_identities.clear();
+            hits = m_cache->find_any(take_identities(files));
+        }
     }
-
-    // The answers looked up ahead hold when they were for these files and this reader.
-    const bool ahead = m_ahead_reader == m_reader && m_ahead_files == files;
-    if (!ahead)
-        m_identities.clear();
-    QHash<QString, CachedMetadata> hits
-        = ahead ? std::exchange(m_ahead_hits, {}) : m_cache->find(take_identities(files), m_reader);
     m_ahead_files.clear();
     m_ahead_hits.clear();
-    m_ahead_reader.clear();
 
     MediaMetadataResult result;
-    QStringList misses;
-    QHash<QString, QString> miss_by_norm;
-    for (const QString &file : files) {
-        const auto hit = hits.find(file);
-        if (hit == hits.end()) {
-            misses.append(file);
-            miss_by_norm.insert(ren_media_norm_path(file), file);
-            continue;
-        }
+    const QString native_reader = m_native ? native_still_reader::reader_key() : QString();
+    const auto answer = [&](const QString &file, const CachedMetadata &entry) {
         // Only a fallback row is wanted again (by the fallback pass); the main row goes once used.
-        if (hit->fallback)
-            m_fallbacks.insert(file, *hit->fallback);
+        if (entry.fallback)
+            m_fallbacks.insert(file, *entry.fallback);
         ++m_cached_count;
         if (std::optional<MediaMetadata> record
-            = m_client.process_metadata_row(file, csv_row(hit->main), tz_offset_minutes, on_event)) {
+            = m_client.process_metadata_row(file, csv_row(entry.main), tz_offset_minutes, on_event)) {
             result.processed_paths.insert(record->file_path);
             result.records.append(std::move(*record));
         }
-        hits.erase(hit);
+    };
+
+    QStringList exiftool_files;
+    QStringList native_files;
+    QList<std::pair<QString, CachedMetadata>> exiftool_hits;
+    for (const QString &file : files) {
+        auto hit = hits.find(file);
+        // An entry read natively by another libexiv2 (or while native reading is off) is a miss.
+        const bool native_entry = hit != hits.end() && native_still_reader::is_native_key(hit->reader);
+        if (hit != hits.end() && !native_entry) {
+            exiftool_hits.append({ file, std::move(*hit) });
+        } else if (native_entry && hit->reader == native_reader) {
+            answer(file, *hit);
+        } else if (m_native && native_still_reader::tries(file)) {
+            native_files.append(file);
+        } else {
+            exiftool_files.append(file);
+        }
     }
-    if (misses.isEmpty()) {
+    // ExifTool's check runs beside the native reads as soon as some file is known to need it.
+    if (!exiftool_files.isEmpty() || !exiftool_hits.isEmpty())
+        start_exiftool_check();
+    if (!native_files.isEmpty()) {
+        exiftool_files += read_natively(native_files, tz_offset_minutes, result, on_event, cancel);
+        if (cancel && cancel())
+            return {};
+    }
+    const qsizetype answered = files.size() - exiftool_files.size() - exiftool_hits.size();
+    const int width = std::max(0, progress_to - progress_from);
+    const int exiftool_from
+        = files.isEmpty() ? progress_to : progress_from + int(qint64(answered) * width / files.size());
+    if (exiftool_files.isEmpty() && exiftool_hits.isEmpty()) {
+        if (on_progress)
+            on_progress(progress_to);
+        return result;
+    }
+    if (on_progress && answered > 0)
+        on_progress(exiftool_from);
+
+    if (!ensure_exiftool())
+        return {};
+    for (auto &[file, entry] : exiftool_hits) {
+        if (!m_reader.isEmpty() && entry.reader == m_reader)
+            answer(file, entry);
+        else
+            exiftool_files.append(file);
+    }
+    exiftool_hits.clear();
+    if (exiftool_files.isEmpty()) {
         if (on_progress)
             on_progress(progress_to);
         return result;
     }
 
+    const bool store = cache_usable() && !m_reader.isEmpty();
+    QHash<QString, QString> miss_by_norm;
+    for (const QString &file : std::as_const(exiftool_files))
+        miss_by_norm.insert(ren_media_norm_path(file), file);
     // Only files ExifTool gave a row for are kept: a file it could not read is asked again next time.
     RowKeeper keeper;
     QList<MetadataCacheEntry> entries;
-    m_client.on_row = [&](const QString &path, const CsvRow &row) {
-        const auto file = miss_by_norm.constFind(ren_media_norm_path(path));
-        if (file == miss_by_norm.constEnd())
-            return;
-        const auto identity = m_identities.constFind(*file);
-        if (identity == m_identities.constEnd())
-            return;
-        entries.append({ *file, *identity, CachedMetadata { keeper.keep(row), std::nullopt } });
-        if (entries.size() >= kStoreBatch) {
-            m_cache->store(entries, m_reader);
-            entries.clear();
-        }
-    };
+    if (store) {
+        m_client.on_row = [&](const QString &path, const CsvRow &row) {
+            const auto file = miss_by_norm.constFind(ren_media_norm_path(path));
+            if (file == miss_by_norm.constEnd())
+                return;
+            const auto identity = m_identities.constFind(*file);
+            if (identity == m_identities.constEnd())
+                return;
+            entries.append({ *file, *identity, CachedMetadata { keeper.keep(row), std::nullopt, {} } });
+            if (entries.size() >= kStoreBatch) {
+                m_cache->store(entries, m_reader);
+                entries.clear();
+            }
+        };
+    }
     MediaMetadataResult read = m_client.get_media_metadata(
-        misses, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
+        exiftool_files, tz_offset_minutes, exiftool_from, progress_to, on_event, on_progress, cancel);
     m_client.on_row = {};
-    m_read_count += misses.size();
+    m_read_count += exiftool_files.size();
     if (cancel && cancel())
         return {};
-    m_cache->store(entries, m_reader);
+    if (store)
+        m_cache->store(entries, m_reader);
 
     result.records += read.records;
     result.processed_paths.unite(read.processed_paths);
@@ -214,6 +325,8 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
     const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
     if (!cache_usable()) {
+        if (!files.isEmpty() && !ensure_exiftool())
+            return;
         m_client.process_fallback_files(
             files, records, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
         return;
@@ -244,13 +357,15 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
         return;
     }
 
+    if (!ensure_exiftool())
+        return;
     // The fallback's row joins the entry the main pass left for the same file, if it is still there.
     RowKeeper keeper;
     QList<MetadataCacheEntry> entries;
     m_client.on_row = [&](const QString &path, const CsvRow &row) {
         const auto identity = m_identities.constFind(path);
         if (identity != m_identities.constEnd())
-            entries.append({ path, *identity, CachedMetadata { {}, keeper.keep(row) } });
+            entries.append({ path, *identity, CachedMetadata { {}, keeper.keep(row), {} } });
     };
     m_client.process_fallback_files(
         unread, records, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);

@@ -20,4 +20,6 @@ struct AppConfig {
     QString undo_log_prefix = QString::fromLatin1(UNDO_LOG_PREFIX);
     // Capture times of unchanged files come from the metadata cache instead of ExifTool.
     bool use_metadata_cache = true;
+    // "Read photos with ExifTool only": stills are not read natively with libexiv2.
+    bool exiftool_only = false;
 };

@@ -214,5 +214,7 @@ AppConfig MediaRenamerApp::_build_worker_config()
     config.undo_log_dirname = QString::fromLatin1(UNDO_LOG_DIRNAME);
     config.undo_log_prefix = QString::fromLatin1(UNDO_LOG_PREFIX);
     config.use_metadata_cache = metadata_cache_check ? metadata_cache_check->isChecked() : true;
+    // "Read photos with ExifTool only" comes from the settings file until the window shows it.
+    config.exiftool_only = read_startup_settings(_app_config).exiftool_only;
     return config;
 }

@@ -78,6 +78,9 @@ private slots:
     void change_reads_again();
     void unusable_cache_reads_everything_data();
     void unusable_cache_reads_everything();
+    void entries_answer_by_reader_and_folder();
+    void other_layout_is_rebuilt_data();
+    void other_layout_is_rebuilt();
     void rename_moves_the_entry_data();
     void rename_moves_the_entry();
     void no_status_change_time_no_cache();
@@ -230,6 +233,99 @@ void TestMetadataCache::unusable_cache_reads_everything()
         QCOMPARE(aside.size(), 1);
         QCOMPARE(read_folder(files, &cache).cached, 3);
     }
+}
+
+namespace {
+
+MetadataCacheEntry entry(const QString &path, qint64 inode, const QString &value)
+{
+    return { path, FileStamp { 1, inode, 100, 2000, 3000 },
+        CachedMetadata {
+            CachedRow { { QStringLiteral("DateTimeOriginal") }, { value } }, std::nullopt, {} } };
+}
+
+} // namespace
+
+// Each entry answers for the reader that produced it; a folder's files, read with one query, are
+// the same as those read one by one (subfolders, other identities and names beyond ASCII included).
+void TestMetadataCache::entries_answer_by_reader_and_folder()
+{
+    MetadataCache cache(m_dir.filePath(QStringLiteral("readers/metadata.sqlite")));
+    QList<MetadataCacheEntry> exiftool;
+    QList<std::pair<QString, FileStamp>> asked;
+    for (const QString &folder : { QStringLiteral("/p/Été 全景/"), QStringLiteral("/p/a/") }) {
+        for (int i = 0; i < 20; ++i) {
+            exiftool.append(entry(folder + QStringLiteral("IMG_%1.jpg").arg(i), i, folder));
+            asked.append({ exiftool.last().path, exiftool.last().identity });
+        }
+    }
+    exiftool.append(entry(QStringLiteral("/p/a/sub/IMG_1.jpg"), 99, QStringLiteral("sub")));
+    asked.append({ exiftool.last().path, exiftool.last().identity });
+    asked[3].second.ctime_ns += 1; // changed since it was read
+    QVERIFY(cache.store(exiftool, QStringLiteral("exiftool 12.57")));
+    const MetadataCacheEntry native
+        = entry(QStringLiteral("/p/a/IMG_native.jpg"), 50, QStringLiteral("native"));
+    QVERIFY(cache.store({ native }, QStringLiteral("exiv2 0.27.6"), false));
+    asked.append({ native.path, native.identity });
+    QCOMPARE(cache.last_reader(), QStringLiteral("exiftool 12.57"));
+
+    const QHash<QString, CachedMetadata> any = cache.find_any(asked);
+    QCOMPARE(any.size(), asked.size() - 1);
+    QVERIFY(!any.contains(asked[3].first));
+    QCOMPARE(any.value(native.path).reader, QStringLiteral("exiv2 0.27.6"));
+    QCOMPARE(
+        any.value(QStringLiteral("/p/a/sub/IMG_1.jpg")).main.values, QStringList { QStringLiteral("sub") });
+    QCOMPARE(any.value(QStringLiteral("/p/Été 全景/IMG_7.jpg")).reader, QStringLiteral("exiftool 12.57"));
+    QCOMPARE(cache.find(asked, QStringLiteral("exiftool 12.57")).size(), asked.size() - 2);
+    QCOMPARE(cache.find(asked, QStringLiteral("exiv2 0.27.6")).keys(), QStringList { native.path });
+    // One by one, as a folder of few files is looked up.
+    QCOMPARE(cache.find_any({ asked.first() }).size(), 1);
+}
+
+void TestMetadataCache::other_layout_is_rebuilt_data()
+{
+    QTest::addColumn<QString>("noted");
+    QTest::newRow("first layout, none noted") << QString();
+    QTest::newRow("a later layout") << QStringLiteral("99");
+}
+
+// A cache file of another layout is emptied and rebuilt when opened, never read as this one.
+void TestMetadataCache::other_layout_is_rebuilt()
+{
+    QFETCH(QString, noted);
+    const QString path = m_dir.filePath(QStringLiteral("layout-%1/metadata.sqlite").arg(noted));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(
+            QStringLiteral("CREATE TABLE files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT "
+                           "NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER "
+                           "NOT NULL, ctime_ns INTEGER NOT NULL, reader TEXT NOT NULL, main BLOB "
+                           "NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) WITHOUT ROWID")));
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE info (key TEXT PRIMARY KEY NOT NULL, value TEXT)")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO files VALUES ('/p/x.jpg', 1, 1, 100, 2000, 3000, 'r', "
+                                          "x'00', NULL, 1)")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO info VALUES ('last_reader', 'r')")));
+        if (!noted.isEmpty())
+            QVERIFY(
+                query.exec(QStringLiteral("INSERT INTO info VALUES ('schema_version', '%1')").arg(noted)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    MetadataCache cache(path);
+    QVERIFY(cache.usable());
+    QCOMPARE(
+        cache.find_any({ { QStringLiteral("/p/x.jpg"), FileStamp { 1, 1, 100, 2000, 3000 } } }).size(), 0);
+    QCOMPARE(cache.last_reader(), QString());
+    QVERIFY(cache.store({ entry(QStringLiteral("/p/y.jpg"), 2, QStringLiteral("y")) }, QStringLiteral("r")));
+    // Reopened, the rebuilt file is kept as it is.
+    MetadataCache again(path);
+    QCOMPARE(
+        again.find_any({ { QStringLiteral("/p/y.jpg"), FileStamp { 1, 2, 100, 2000, 3000 } } }).size(), 1);
 }
 
 void TestMetadataCache::rename_moves_the_entry_data()

@@ -18,15 +18,24 @@ struct Run {
     QStringList rows; // "original -> new"
     QStringList log;
     QStringList reads; // ExifTool starts that read files (the version check left out)
+    int version_checks = 0; // ExifTool starts with "-ver"
     qsizetype cached = 0;
     qsizetype read = 0;
+    qsizetype native = 0;
+};
+
+// How a run reaches ExifTool: the real one behind a wrapper (as a user has it), none at all, and
+// whether photos are read with ExifTool only.
+struct Reading {
+    bool exiftool_only = false;
+    bool no_exiftool = false;
 };
 
 // Runs a preview (or a rename after `plan`'s preview) with the real ExifTool behind a wrapper that
 // notes every start.
 Run run_worker(const QString &folder, const QString &cache_path, bool preview, int tz_offset_minutes = 0,
     const std::optional<PreviewPlanCache> &plan = std::nullopt,
-    std::optional<PreviewPlanCache> *plan_out = nullptr, ActionList *actions = nullptr,
+    std::optional<PreviewPlanCache> *plan_out = nullptr, Reading reading = {}, ActionList *actions = nullptr,
     const std::optional<UndoInput> &undo = std::nullopt)
 {
     const QString starts = QDir::temp().filePath(
@@ -36,8 +45,14 @@ Run run_worker(const QString &folder, const QString &cache_path, bool preview, i
             + QStringLiteral("/vellamorine-cache-exiftool-%1").arg(QCoreApplication::applicationPid()),
         QStringLiteral("echo \"$*\" >> '%1'\nexec /usr/bin/exiftool \"$@\"").arg(starts));
     qputenv("RENAME_MEDIA_EXIFTOOL_PATH", wrapper.toUtf8());
+    const QByteArray saved_path = qgetenv("PATH");
+    if (reading.no_exiftool) {
+        qputenv("RENAME_MEDIA_EXIFTOOL_PATH", "/nonexistent/exiftool");
+        qputenv("PATH", "/nonexistent");
+    }
 
     AppConfig config;
+    config.exiftool_only = reading.exiftool_only;
     config.tz_offset_minutes = tz_offset_minutes;
     config.undo_log_prefix = QStringLiteral("cache_");
     config.use_metadata_cache = !cache_path.isEmpty();
@@ -59,12 +74,16 @@ Run run_worker(const QString &folder, const QString &cache_path, bool preview, i
         qFatal("the worker did not end");
     QCoreApplication::processEvents();
     qunsetenv("RENAME_MEDIA_EXIFTOOL_PATH");
+    qputenv("PATH", saved_path);
 
     run.cached = worker.metadata_cached_count;
     run.read = worker.metadata_read_count;
+    run.native = worker.metadata_native_count;
     for (const QString &line : QString::fromUtf8(read_all(starts)).split(u'\n', Qt::SkipEmptyParts)) {
         if (line != QLatin1String("-ver"))
             run.reads.append(line);
+        else
+            ++run.version_checks;
     }
     if (plan_out)
         *plan_out = worker.preview_plan_cache;
@@ -101,6 +120,8 @@ private slots:
     void same_rows_cold_warm_and_off();
     void rerun_after_rename_reads_nothing();
     void tag_edit_between_preview_and_rename_is_read_again();
+    void exiftool_needed_only_for_what_it_reads_data();
+    void exiftool_needed_only_for_what_it_reads();
     void edit_between_rename_and_cache_update_is_read_again();
     void preview_after_undo_reads_nothing();
 
@@ -120,38 +141,93 @@ void TestWorkerMetadataCache::initTestCase()
 void TestWorkerMetadataCache::same_rows_cold_warm_and_off_data()
 {
     QTest::addColumn<int>("offset");
-    QTest::newRow("no offset") << 0;
+    QTest::addColumn<bool>("exiftool_only");
+    QTest::newRow("no offset") << 0 << false;
     // The offset is applied after the cache: a warm cache read with another offset gives that offset.
-    QTest::newRow("offset of 90 minutes") << 90;
+    QTest::newRow("offset of 90 minutes") << 90 << false;
+    QTest::newRow("photos read with ExifTool only") << 0 << true;
 }
 
 void TestWorkerMetadataCache::same_rows_cold_warm_and_off()
 {
     QFETCH(int, offset);
-    const QString cache = m_dir.filePath(QStringLiteral("cache-%1/metadata.sqlite").arg(offset));
+    QFETCH(bool, exiftool_only);
+    const Reading reading { exiftool_only, false };
+    const QString cache
+        = m_dir.filePath(QStringLiteral("cache-%1-%2/metadata.sqlite").arg(offset).arg(exiftool_only));
 
-    const Run off = run_worker(m_folder, QString(), true, offset);
+    const Run off = run_worker(m_folder, QString(), true, offset, std::nullopt, nullptr, reading);
     QVERIFY(off.ok);
     QCOMPARE(off.rows.size(), 8);
     QVERIFY(!off.reads.isEmpty());
     QVERIFY(!QFile::exists(cache));
+    // The two dated JPEGs are read natively unless photos go to ExifTool only; the rows agree.
+    QCOMPARE(off.native, exiftool_only ? 0 : 2);
+    const Run reference
+        = run_worker(m_folder, QString(), true, offset, std::nullopt, nullptr, { true, false });
+    QCOMPARE(off.rows, reference.rows);
 
     // Cold with no offset, so the warm run below must apply its offset to what the cache holds.
-    const Run cold = run_worker(m_folder, cache, true, offset == 0 ? 0 : -offset);
+    const Run cold
+        = run_worker(m_folder, cache, true, offset == 0 ? 0 : -offset, std::nullopt, nullptr, reading);
     QVERIFY(cold.ok);
     QCOMPARE(cold.cached, 0);
-    QCOMPARE(cold.read, 8);
+    QCOMPARE(cold.read + cold.native, 8);
     if (offset == 0)
         QCOMPARE(cold.rows, off.rows);
 
-    const Run warm = run_worker(m_folder, cache, true, offset);
+    const Run warm = run_worker(m_folder, cache, true, offset, std::nullopt, nullptr, reading);
     QVERIFY(warm.ok);
     QCOMPARE(warm.rows, off.rows);
     QCOMPARE(warm.cached, 8);
-    QCOMPARE(warm.read, 0);
+    QCOMPARE(warm.read + warm.native, 0);
     QCOMPARE(warm.reads, QStringList());
     QVERIFY(warm.log.contains(
         QStringLiteral("Metadata of 8 files came from the metadata cache, 0 were read with ExifTool.")));
+}
+
+void TestWorkerMetadataCache::exiftool_needed_only_for_what_it_reads_data()
+{
+    QTest::addColumn<bool>("undated");
+    QTest::addColumn<bool>("exiftool_only");
+    QTest::addColumn<bool>("no_exiftool");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("dated JPEGs, no ExifTool at all") << false << false << true << true;
+    QTest::newRow("dated JPEGs, ExifTool only, none there") << false << true << true << false;
+    QTest::newRow("an undated JPEG needs ExifTool, none there") << true << false << true << false;
+    QTest::newRow("dated JPEGs, ExifTool there but never started") << false << false << false << true;
+}
+
+// A folder of stills the native reader answers needs no ExifTool, not even its version check; a
+// file it defers (or the setting to read photos with ExifTool only) needs ExifTool, and without
+// one the run fails with the usual message, renaming nothing.
+void TestWorkerMetadataCache::exiftool_needed_only_for_what_it_reads()
+{
+    QFETCH(bool, undated);
+    QFETCH(bool, exiftool_only);
+    QFETCH(bool, no_exiftool);
+    QFETCH(bool, ok);
+    const QString folder = m_dir.filePath(QStringLiteral("needs/%1/Lyon").arg(QTest::currentDataTag()));
+    make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0), Qt::UTC), 60);
+    if (undated)
+        make_image(folder + QStringLiteral("/undated.jpg"));
+    const QString cache
+        = m_dir.filePath(QStringLiteral("cache-needs-%1/metadata.sqlite").arg(QTest::currentDataTag()));
+
+    for (int round = 0; round < 2; ++round) {
+        const Run run
+            = run_worker(folder, cache, true, 0, std::nullopt, nullptr, { exiftool_only, no_exiftool });
+        QCOMPARE(run.ok, ok);
+        if (!ok) {
+            QVERIFY2(run.log.join(u'\n').contains(QStringLiteral("Error: ExifTool was not found.")),
+                qPrintable(run.log.join(u'\n')));
+            return;
+        }
+        QCOMPARE(run.rows.size(), 3);
+        QCOMPARE(run.version_checks, 0);
+        QCOMPARE(run.reads, QStringList());
+        QCOMPARE(round == 0 ? run.native : run.cached, 3);
+    }
 }
 
 void TestWorkerMetadataCache::rerun_after_rename_reads_nothing()
@@ -200,7 +276,7 @@ void TestWorkerMetadataCache::tag_edit_between_preview_and_rename_is_read_again(
     QVERIFY(run_worker(folder, cache, false, 0, plan).ok);
 
     const Run cached = run_worker(folder, cache, true);
-    QCOMPARE(cached.read, 1);
+    QCOMPARE(cached.read + cached.native, 1);
     QCOMPARE(cached.rows, run_worker(folder, QString(), true).rows);
     QVERIFY2(cached.rows.last().contains(QStringLiteral("16.02.00")), qPrintable(cached.rows.join(u';')));
 }
@@ -261,11 +337,11 @@ void TestWorkerMetadataCache::preview_after_undo_reads_nothing()
     QVERIFY(preview.ok);
     const QStringList before = list_names(folder);
     ActionList actions;
-    QVERIFY(run_worker(folder, cache, false, 0, plan, nullptr, &actions).ok);
+    QVERIFY(run_worker(folder, cache, false, 0, plan, nullptr, {}, &actions).ok);
     QVERIFY(!actions.isEmpty());
 
     QVERIFY(run_worker(
-        folder, cache, false, 0, std::nullopt, nullptr, nullptr, RenameWorker::undo_input_from_pairs(actions))
+        folder, cache, false, 0, std::nullopt, nullptr, {}, nullptr, RenameWorker::undo_input_from_pairs(actions))
                 .ok);
     QCOMPARE(list_names(folder), before);
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "metadata/csv_reader.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// What the native reader made of one still: the row ExifTool's main pass would give for the
+// columns the program uses, or, when it cannot be sure of that, the reason ExifTool reads it.
+struct NativeStillRead {
+    std::optional<CsvRow> row;
+    QString deferral;
+};
+
+// Reads stills in-process with libexiv2, answering only where the result is known to equal
+// ExifTool's: JPEG files whose capture times, make, texts and size sit in places ExifTool reads
+// the same way. Anything else (videos, other formats, read errors or warnings, XMP that holds one
+// of the program's tags, text that is not plain ASCII, a date ExifTool would print differently)
+// is deferred to ExifTool.
+namespace native_still_reader {
+
+// True for the files the native reader tries at all (by extension; their contents decide later).
+bool tries(const QString &path);
+
+NativeStillRead read_file(const QString &path);
+NativeStillRead read_bytes(const QByteArray &bytes);
+
+// Reads the files on a small pool of threads; one result per file, in the given order. A stop
+// leaves the files not yet read deferred.
+QList<NativeStillRead> read_files(
+    const QStringList &paths, const std::function<bool()> &cancel = {}, int threads = 0);
+
+// The cache's name for rows read natively: libexiv2's version and the columns filled.
+QString reader_key();
+// True for a name reader_key() gives, of this version or any other.
+bool is_native_key(const QString &reader);
+
+} // namespace native_still_reader

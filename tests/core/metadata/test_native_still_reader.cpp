@@ -1,0 +1,231 @@
+// The native reader of stills against the real ExifTool: for every still it answers, the row must
+// equal ExifTool's in every column ExifTool gives (and so the record made from it); everything else
+// must be deferred. Runs over every still of the shared camera corpus and over files made here.
+#include "metadata/exiftool_client.h"
+#include "metadata/native_still_reader.h"
+#include "naming/rules.h"
+#include "media_fixtures.h"
+#include "test_support.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// ExifTool's main-pass rows of `files`, by path as given.
+QHash<QString, CsvRow> exiftool_rows(const QStringList &files)
+{
+    ExifToolClient client;
+    if (!client.check_available())
+        qFatal("ExifTool is needed");
+    QHash<QString, QString> by_norm;
+    for (const QString &file : files)
+        by_norm.insert(ren_media_norm_path(file), file);
+    QHash<QString, CsvRow> rows;
+    client.on_row = [&](const QString &path, const CsvRow &row) {
+        rows.insert(by_norm.value(ren_media_norm_path(path), path), row);
+    };
+    client.get_media_metadata(files, 0, 0, 100, {}, {}, {});
+    return rows;
+}
+
+// Every column either row gives, as "name=value", a missing column counting as empty.
+QString row_difference(const CsvRow &exiftool, const CsvRow &native)
+{
+    QStringList names = exiftool.names + native.names;
+    names.removeDuplicates();
+    QStringList differences;
+    for (const QString &name : std::as_const(names)) {
+        if (name.contains(QLatin1String("SourceFile")))
+            continue;
+        const QString expected = exiftool.value_or_empty(name);
+        const QString actual = native.value_or_empty(name);
+        if (expected != actual)
+            differences.append(QStringLiteral("%1: ExifTool '%2', native '%3'").arg(name, expected, actual));
+    }
+    return differences.join(QStringLiteral("; "));
+}
+
+QString record_text(const std::optional<MediaMetadata> &record)
+{
+    if (!record)
+        return QStringLiteral("(no record)");
+    return QStringList { record->date_time, record->date_only,
+        record->is_panorama ? QStringLiteral("pano") : QString(), record->video_duration, record->make }
+        .join(u'|');
+}
+
+// Checks one native answer against ExifTool's row; gives the difference, empty when equal.
+QString compare(const QString &file, const CsvRow &exiftool, const CsvRow &native)
+{
+    const QString rows = row_difference(exiftool, native);
+    if (!rows.isEmpty())
+        return rows;
+    ExifToolClient client;
+    const QString expected = record_text(client.process_metadata_row(file, exiftool, 0, {}));
+    const QString actual = record_text(client.process_metadata_row(file, native, 0, {}));
+    return expected == actual ? QString() : QStringLiteral("record %1 against %2").arg(actual, expected);
+}
+
+bool is_still(const QString &path)
+{
+    static const QStringList not_stills = { QStringLiteral("mov"), QStringLiteral("mp4"),
+        QStringLiteral("mts"), QStringLiteral("m2ts"), QStringLiteral("avi"), QStringLiteral("mkv"),
+        QStringLiteral("3gp"), QStringLiteral("m4v"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
+        QStringLiteral("webm"), QStringLiteral("xmp"), QStringLiteral("md"), QStringLiteral("txt") };
+    return !not_stills.contains(QFileInfo(path).suffix().toLower());
+}
+
+} // namespace
+
+class TestNativeStillReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void corpus_agrees_or_defers();
+    void made_stills_data();
+    void made_stills();
+    void damaged_input_defers_data();
+    void damaged_input_defers();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestNativeStillReader::initTestCase()
+{
+    isolate_home();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestNativeStillReader::corpus_agrees_or_defers()
+{
+    const QString corpus = corpus_dir();
+    if (corpus.isEmpty())
+        QSKIP("the shared camera corpus is not there");
+    QStringList stills;
+    QDirIterator walk(corpus, QDir::Files, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        if (is_still(path))
+            stills.append(path);
+    }
+    stills.sort();
+    QVERIFY(!stills.isEmpty());
+    const QHash<QString, CsvRow> rows = exiftool_rows(stills);
+    const QList<NativeStillRead> reads = native_still_reader::read_files(stills);
+    QCOMPARE(reads.size(), stills.size());
+
+    QStringList mismatches;
+    QStringList deferred;
+    qsizetype answered = 0;
+    for (qsizetype i = 0; i < stills.size(); ++i) {
+        const QString relative = QDir(corpus).relativeFilePath(stills.at(i));
+        const NativeStillRead &read = reads.at(i);
+        if (!read.row) {
+            QVERIFY2(!read.deferral.isEmpty(), qPrintable(relative));
+            deferred.append(QStringLiteral("  %1: %2").arg(relative, read.deferral));
+            continue;
+        }
+        ++answered;
+        const QString difference = compare(stills.at(i), rows.value(stills.at(i)), *read.row);
+        if (!difference.isEmpty())
+            mismatches.append(QStringLiteral("%1: %2").arg(relative, difference));
+    }
+    qInfo("%lld of %lld stills read natively; deferred to ExifTool:\n%s", qlonglong(answered),
+        qlonglong(stills.size()), qPrintable(deferred.join(u'\n')));
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u'\n')));
+    // The comparison means something only when the native reader answers for real camera files.
+    QVERIFY(answered >= 10);
+}
+
+void TestNativeStillReader::made_stills_data()
+{
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<bool>("native");
+
+    const QString date = QStringLiteral("-DateTimeOriginal=2023:05:01 12:00:00");
+    QTest::newRow("capture time") << QStringList { date } << true;
+    QTest::newRow("both EXIF dates, make, description, IPTC keywords") << QStringList { date,
+        QStringLiteral("-CreateDate=2023:05:01 12:00:03"), QStringLiteral("-Make=Canon"),
+        QStringLiteral("-ImageDescription=Harbour at dusk"), QStringLiteral("-IPTC:Keywords=boat"),
+        QStringLiteral("-IPTC:Keywords=Panorama") } << true;
+    QTest::newRow("user comment") << QStringList { date, QStringLiteral("-UserComment=Dinner  ") } << true;
+    QTest::newRow("only a create date")
+        << QStringList { QStringLiteral("-CreateDate=2020:02:29 23:59:59") } << true;
+    QTest::newRow("no capture time") << QStringList { QStringLiteral("-Make=Canon") } << false;
+    QTest::newRow("date only in XMP")
+        << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00") } << false;
+    QTest::newRow("EXIF and XMP dates disagree")
+        << QStringList { date, QStringLiteral("-XMP:CreateDate=2021:01:01 00:00:00") } << false;
+    QTest::newRow("description in UTF-8")
+        << QStringList { date, QStringLiteral("-ImageDescription=Café全景") } << false;
+    QTest::newRow("user comment in Unicode") << QStringList { date, QStringLiteral("-UserComment=全景"),
+        QStringLiteral("-charset"), QStringLiteral("exif=utf8") }
+                                             << false;
+    QTest::newRow("date that does not exist")
+        << QStringList { QStringLiteral("-DateTimeOriginal=2023:02:30 10:00:00") } << false;
+}
+
+void TestNativeStillReader::made_stills()
+{
+    QFETCH(QStringList, assignments);
+    QFETCH(bool, native);
+
+    const QString file = make_image(
+        m_dir.filePath(QStringLiteral("%1/shot.jpg").arg(QTest::currentDataTag())), QSize(64, 20));
+    QString error;
+    QVERIFY2(stamp_tags({ { file, assignments } }, &error), qPrintable(error));
+    const NativeStillRead read = native_still_reader::read_file(file);
+    const CsvRow exiftool = exiftool_rows({ file }).value(file);
+    if (native) {
+        QVERIFY2(read.row.has_value(), qPrintable(read.deferral));
+        const QString difference = compare(file, exiftool, *read.row);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        return;
+    }
+    // A deferred still is one whose row the native reader either leaves alone or whose row gives no
+    // capture time (the metadata stage hands both to ExifTool).
+    if (read.row) {
+        ExifToolClient client;
+        QVERIFY2(!client.process_metadata_row(file, *read.row, 0, {}),
+            qPrintable(QStringLiteral("answered: %1").arg(row_difference(exiftool, *read.row))));
+    }
+}
+
+void TestNativeStillReader::damaged_input_defers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpeg = read_all(make_image(m_dir.filePath(QStringLiteral("whole.jpg")), QSize(32, 32)));
+    QVERIFY(!jpeg.isEmpty());
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not an image") << QByteArray("hello, this is text and no picture at all");
+    QTest::newRow("JPEG start only") << jpeg.left(4);
+    QTest::newRow("JPEG cut in half") << jpeg.left(jpeg.size() / 2);
+    QByteArray wrong_length = jpeg;
+    if (wrong_length.size() > 6) {
+        wrong_length[4] = char(0xff); // the first segment claims to run far beyond the end
+        wrong_length[5] = char(0xff);
+    }
+    QTest::newRow("segment longer than the file") << wrong_length;
+}
+
+void TestNativeStillReader::damaged_input_defers()
+{
+    QFETCH(QByteArray, bytes);
+    const NativeStillRead read = native_still_reader::read_bytes(bytes);
+    if (read.row) {
+        ExifToolClient client;
+        QVERIFY(!client.process_metadata_row(QStringLiteral("x.jpg"), *read.row, 0, {}));
+    } else {
+        QVERIFY(!read.deferral.isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestNativeStillReader)
+#include "test_native_still_reader.moc"
