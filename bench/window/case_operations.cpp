@@ -79,7 +79,7 @@ const WindowBenchRegistration log_burst_case(
                                      .arg(LOG_BURST_LINES - 1);
             const bool shown = wait_until(
                 [&window, &last] {
-                    return window.log()->_log_buffer.isEmpty()
+                    return window.log()->buffered_lines().isEmpty()
                         && window.log()->log_view()->document()->lastBlock().text() == last;
                 },
                 WAIT_MS);
