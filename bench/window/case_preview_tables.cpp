@@ -113,10 +113,12 @@ static const WindowBenchRegistration preview_tables_case(
                 QStringLiteral("%1 s").arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 3));
             report(QStringLiteral("memory for the tables"),
                 QStringLiteral("%1 MiB (target at most 80 MB)").arg(resident_memory_mib() - memory_before, 0, 'f', 1));
-            const QAbstractItemModel *model = window.preview()->new_table()->model();
-            const bool filled_ok = model->rowCount() == ROWS
-                && model->index(ROWS - 1, 1).data().toString() == rows.last().new_name
-                && window.preview()->original_table()->model() == model;
+            // Each table shows its own column of the rows.
+            const QAbstractItemModel *new_names = window.preview()->new_table()->model();
+            const QAbstractItemModel *originals = window.preview()->original_table()->model();
+            const bool filled_ok = new_names->rowCount() == ROWS && originals->rowCount() == ROWS
+                && new_names->index(ROWS - 1, 0).data().toString() == rows.last().new_name
+                && originals->index(ROWS - 1, 0).data().toString() == rows.last().original;
             // A new preview or selection empties the full tables first.
             QElapsedTimer clear_clock;
             clear_clock.start();
