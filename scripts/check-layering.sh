@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source folder includes a folder it must not know (see each folder's README.md):
-# the naming rules know no metadata, the metadata reader knows no planner, no dialog knows the window,
-# and only the metadata stage and the worker know the metadata cache.
+# the naming rules know no metadata, the metadata reader knows no planner, only the metadata stage and
+# the worker know the metadata cache, and nothing but the window itself includes the window: panels,
+# dialogs, controllers and presentation speak to it through signals and interfaces.
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 declare -A allowed=(
@@ -12,10 +13,11 @@ declare -A allowed=(
     [core/cache]="records cache"
     [core/metadata]="records naming cache metadata"
     [core/engine]="records naming cache metadata selection config engine"
-    [gui/presentation]="records naming config presentation dialogs window"
+    [gui/presentation]="records naming config presentation dialogs"
     [gui/dialogs]="records naming metadata selection config engine presentation dialogs"
-    [gui/controllers]="records naming metadata selection config engine presentation dialogs window controllers"
-    [gui/window]="records naming metadata selection config engine presentation dialogs window controllers"
+    [gui/panels]="records naming metadata selection config engine presentation dialogs panels"
+    [gui/controllers]="records naming metadata selection config engine presentation dialogs panels controllers"
+    [gui/window]="records naming metadata selection config engine presentation dialogs panels controllers window"
 )
 status=0
 for folder in "${!allowed[@]}"; do

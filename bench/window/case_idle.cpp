@@ -3,7 +3,7 @@
 
 static const WindowBenchRegistration idle_case(
     { QStringLiteral("idle"), QStringLiteral("the window doing nothing for one second"),
-        [](MediaRenamerApp &, QTemporaryDir &, const QStringList &) {
+        [](MainWindow &, QTemporaryDir &, const QStringList &) {
             wait_until([] { return false; }, 1000);
             return true;
         } });

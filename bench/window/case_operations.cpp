@@ -2,9 +2,14 @@
 // stamped files through the Preview button, timed against the command-line tool's preview.
 #include "window_bench.h"
 
-#include "controllers/log_progress_ui_controller.h"
+#include "panels/log_panel.h"
 #include "media_fixtures.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -49,12 +54,12 @@ double cli_preview_seconds(const QString &folder)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-double window_preview_seconds(MediaRenamerApp &window)
+double window_preview_seconds(MainWindow &window)
 {
     QElapsedTimer clock;
     clock.start();
-    window.preview_btn->click();
-    if (!wait_until([&] { return window.worker && window._worker_finish_reported; }, WAIT_MS) || !window.preview_valid)
+    window.preview()->preview_button()->click();
+    if (!wait_until([&] { return window.last_run_reported(); }, WAIT_MS) || !window.operation_state().preview_valid)
         return -1;
     return double(clock.nsecsElapsed()) / 1e9;
 }
@@ -62,37 +67,37 @@ double window_preview_seconds(MediaRenamerApp &window)
 // Worker lines arrive as queued calls from another thread, all at once, as a chatty run sends them.
 const WindowBenchRegistration log_burst_case(
     {QStringLiteral("log-burst"), QStringLiteral("25,000 log lines in one burst"),
-        [](MediaRenamerApp &window, QTemporaryDir &, const QStringList &) {
-            window.start_log_session(QStringLiteral("Processing media files..."));
+        [](MainWindow &window, QTemporaryDir &, const QStringList &) {
+            window.log()->start_log_session(QStringLiteral("Processing media files..."));
             const bool sent = off_the_window_thread([&window] {
                 for (int i = 0; i < LOG_BURST_LINES; ++i) {
                     const QString line = QStringLiteral("Renamed [index %1]: IMG_%1.jpg -> 2023-06-01___%1.jpg").arg(i);
-                    QMetaObject::invokeMethod(&window, [&window, line] { window.append_log(line); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(&window, [&window, line] { window.log()->append_log(line); }, Qt::QueuedConnection);
                 }
             });
             const QString last = QStringLiteral("Renamed [index %1]: IMG_%1.jpg -> 2023-06-01___%1.jpg")
                                      .arg(LOG_BURST_LINES - 1);
             const bool shown = wait_until(
                 [&window, &last] {
-                    return window.log_progress_ui->_log_buffer.isEmpty()
-                        && window.log_text->document()->lastBlock().text() == last;
+                    return window.log()->buffered_lines().isEmpty()
+                        && window.log()->log_view()->document()->lastBlock().text() == last;
                 },
                 WAIT_MS);
-            report(QStringLiteral("blocks in the view"), QString::number(window.log_text->document()->blockCount()));
+            report(QStringLiteral("blocks in the view"), QString::number(window.log()->log_view()->document()->blockCount()));
             return sent && shown;
         }});
 
 const WindowBenchRegistration whole_preview_case(
     {QStringLiteral("preview-2000"), QStringLiteral("a whole preview of 2,000 stamped files through the Preview button"),
-        [](MediaRenamerApp &window, QTemporaryDir &work, const QStringList &) {
+        [](MainWindow &window, QTemporaryDir &work, const QStringList &) {
             const QString folder = work.filePath(QStringLiteral("2023-06-01 Stamped"));
             if (!off_the_window_thread([&folder] {
                     make_stamped_jpegs(folder, PREVIEW_FILES, QDateTime(QDate(2023, 6, 1), QTime(8, 0), Qt::UTC), 7);
                 }))
                 return false;
-            window.folder_dialog = [folder](const QString &, const QString &) { return folder; };
-            window.folder_btn->click();
-            if (!wait_until([&] { return window.selected_paths == QStringList{folder}; }, WAIT_MS))
+            window.dialogs().folder_dialog = [folder](const QString &, const QString &) { return folder; };
+            window.file_list()->folder_button()->click();
+            if (!wait_until([&] { return window.selected_paths() == QStringList{folder}; }, WAIT_MS))
                 return false;
             // One untimed command-line preview first, so both timed runs find the files in the page cache.
             if (cli_preview_seconds(folder) < 0)
@@ -103,11 +108,11 @@ const WindowBenchRegistration whole_preview_case(
                 return false;
             // The tables fill after the finish report; their chunks count for the stall too.
             wait_until([] { return false; }, 1000);
-            report(QStringLiteral("preview rows"), QString::number(window.preview_data.size()));
+            report(QStringLiteral("preview rows"), QString::number(window.preview()->rows().size()));
             report(QStringLiteral("window preview"), QStringLiteral("%1 s").arg(ours, 0, 'f', 3));
             report(QStringLiteral("vellamorine-cli preview"), QStringLiteral("%1 s").arg(cli, 0, 'f', 3));
             report(QStringLiteral("preview time ratio"), QString::number(ours / cli, 'f', 3));
-            return window.preview_data.size() == PREVIEW_FILES;
+            return window.preview()->rows().size() == PREVIEW_FILES;
         }});
 
 } // namespace

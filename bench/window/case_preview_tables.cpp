@@ -2,8 +2,13 @@
 // show at once, the widest names (for the column widths) are looked for over several passes.
 #include "window_bench.h"
 
-#include "controllers/preview_table_controller.h"
-#include "window/media_renamer_app.h"
+#include "panels/preview_panel.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,7 +63,7 @@ void make_preview(PreviewRows &rows, FileInfoList &records)
 
 static const WindowBenchRegistration preview_tables_case(
     { QStringLiteral("preview_tables"), QStringLiteral("a preview of 100,000 rows filling both tables"),
-        [](MediaRenamerApp &window, QTemporaryDir &, const QStringList &) {
+        [](MainWindow &window, QTemporaryDir &, const QStringList &) {
             // The rows are made off the window thread, as the preview worker makes them.
             PreviewRows rows;
             FileInfoList records;
@@ -71,11 +76,11 @@ static const WindowBenchRegistration preview_tables_case(
             maker.join();
             if (!ready)
                 return false;
-            window.preview_records = records;
+            window.preview()->set_records(records);
             bool filled = false;
             // What the tables add to the rows and records the window holds anyway.
             const double memory_before = resident_memory_mib();
-            QObject::connect(window.preview_table_ui, &PreviewTableController::preview_fill_finished,
+            QObject::connect(window.preview(), &PreviewPanel::preview_fill_finished,
                 [&filled] { filled = true; });
             // The longest gap between passes of the event loop from the hand-over to the last row.
             QElapsedTimer clock;
@@ -91,7 +96,7 @@ static const WindowBenchRegistration preview_tables_case(
             });
             clock.start();
             ticker.start();
-            window.display_preview(rows);
+            window.preview()->display_preview(rows);
             report(QStringLiteral("display_preview returned after"),
                 QStringLiteral("%1 ms").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1));
             if (!wait_until([&filled] { return filled; }, 120000))
@@ -100,23 +105,25 @@ static const WindowBenchRegistration preview_tables_case(
             report(QStringLiteral("longest stall while the tables fill and the columns are measured"),
                 QStringLiteral("%1 ms").arg(double(longest_fill_gap) / 1e6, 0, 'f', 1));
             // The last row is shown once the header sync has sized the columns and the tables repainted.
-            wait_until([&window] { return !window._sync_preview_header_timer->isActive(); }, 5000);
-            window.preview_left_table->scrollToBottom();
-            window.preview_left_table->repaint();
-            window.preview_right_table->repaint();
+            wait_until([&window] { return !window.preview()->header_sync_timer()->isActive(); }, 5000);
+            window.preview()->original_table()->scrollToBottom();
+            window.preview()->original_table()->repaint();
+            window.preview()->new_table()->repaint();
             report(QStringLiteral("last row shown after"),
                 QStringLiteral("%1 s").arg(double(clock.nsecsElapsed()) / 1e9, 0, 'f', 3));
             report(QStringLiteral("memory for the tables"),
                 QStringLiteral("%1 MiB (target at most 80 MB)").arg(resident_memory_mib() - memory_before, 0, 'f', 1));
-            const QAbstractItemModel *model = window.preview_right_table->model();
-            const bool filled_ok = model->rowCount() == ROWS
-                && model->index(ROWS - 1, 1).data().toString() == rows.last().new_name
-                && window.preview_left_table->model() == model;
+            // Each table shows its own column of the rows.
+            const QAbstractItemModel *new_names = window.preview()->new_table()->model();
+            const QAbstractItemModel *originals = window.preview()->original_table()->model();
+            const bool filled_ok = new_names->rowCount() == ROWS && originals->rowCount() == ROWS
+                && new_names->index(ROWS - 1, 0).data().toString() == rows.last().new_name
+                && originals->index(ROWS - 1, 0).data().toString() == rows.last().original;
             // A new preview or selection empties the full tables first.
             QElapsedTimer clear_clock;
             clear_clock.start();
-            window.clear_preview_rows();
+            window.preview()->clear_preview_rows();
             report(QStringLiteral("clearing the full tables took"),
                 QStringLiteral("%1 ms").arg(double(clear_clock.nsecsElapsed()) / 1e6, 0, 'f', 1));
-            return filled_ok && window.preview_left_table->model()->rowCount() == 0;
+            return filled_ok && window.preview()->original_table()->model()->rowCount() == 0;
         } });

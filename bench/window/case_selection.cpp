@@ -6,7 +6,12 @@
 // Arguments: [FILES] (default 100000), spread over folders of 1,000 files.
 #include "window_bench.h"
 
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,9 +49,9 @@ bool make_fixture(const QString &root, int files)
     return true;
 }
 
-bool page_rendered(const MediaRenamerApp &w)
+bool page_rendered(const MainWindow &w)
 {
-    return !w.file_list_entries.isEmpty() && w._file_list_render_pos >= w._file_list_render_lines.size();
+    return !w.file_list()->entries().isEmpty() && w.file_list()->pending_render_lines() == 0;
 }
 
 QString ms(qint64 nanoseconds)
@@ -113,7 +118,7 @@ private:
 
 static const WindowBenchRegistration selection_case({ QStringLiteral("selection"),
     QStringLiteral("select a folder of 100,000 files and page through it"),
-    [](MediaRenamerApp &w, QTemporaryDir &work, const QStringList &args) {
+    [](MainWindow &w, QTemporaryDir &work, const QStringList &args) {
         const int files = args.isEmpty() ? 100000 : args.first().toInt();
         const QString root = work.filePath(QStringLiteral("library"));
         PhaseStalls stalls;
@@ -128,36 +133,36 @@ static const WindowBenchRegistration selection_case({ QStringLiteral("selection"
 
         const PhaseStalls::Figures idle = stalls.take();
 
-        w.folder_dialog = [root](const QString &, const QString &) { return root; };
+        w.dialogs().folder_dialog = [root](const QString &, const QString &) { return root; };
         QElapsedTimer clock;
         clock.start();
-        w.folder_btn->click();
+        w.file_list()->folder_button()->click();
         const qint64 placeholder_ns = clock.nsecsElapsed(); // the click returns with the placeholder painted
         if (!wait_until([&w] { return page_rendered(w); }, 600000))
             return false;
         const qint64 first_page_ns = clock.nsecsElapsed();
-        if (!wait_until([&w] { return w.file_list_loading_bar->isHidden(); }, 600000))
+        if (!wait_until([&w] { return w.file_list()->loading_bar()->isHidden(); }, 600000))
             return false;
         const qint64 full_list_ns = clock.nsecsElapsed();
         const PhaseStalls::Figures scan = stalls.take();
 
-        const int pages = w.get_file_list_total_pages();
+        const int pages = w.file_list()->total_pages();
         QElapsedTimer paging;
         paging.start();
         for (int page = 2; page <= pages; ++page) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-            QCoreApplication::sendEvent(w.file_list_text, &key);
-            if (!wait_until([&w, page] { return w.file_list_page == page && page_rendered(w); }, 60000))
+            QCoreApplication::sendEvent(w.file_list()->list_view(), &key);
+            if (!wait_until([&w, page] { return w.file_list()->page() == page && page_rendered(w); }, 60000))
                 return false;
         }
         QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.file_list_text, &home);
-        if (!wait_until([&w] { return w.file_list_page == 1 && page_rendered(w); }, 60000))
+        QCoreApplication::sendEvent(w.file_list()->list_view(), &home);
+        if (!wait_until([&w] { return w.file_list()->page() == 1 && page_rendered(w); }, 60000))
             return false;
         const qint64 paging_ns = paging.nsecsElapsed();
         const PhaseStalls::Figures turning = stalls.take();
 
-        report(QStringLiteral("entries"), QString::number(w.file_list_entries.size()));
+        report(QStringLiteral("entries"), QString::number(w.file_list()->entries().size()));
         report(QStringLiteral("click to placeholder"), ms(placeholder_ns));
         report(QStringLiteral("click to first page"), ms(first_page_ns));
         report(QStringLiteral("click to full list"), ms(full_list_ns));
@@ -170,5 +175,5 @@ static const WindowBenchRegistration selection_case({ QStringLiteral("selection"
         report_phase(QStringLiteral("paging"), turning);
         report(QStringLiteral("paging through %1 pages").arg(pages),
             QStringLiteral("%1 (%2 per page)").arg(ms(paging_ns), ms(paging_ns / std::max(1, pages))));
-        return w.file_list_entries.size() == files + (files + 999) / 1000;
+        return w.file_list()->entries().size() == files + (files + 999) / 1000;
     } });

@@ -6,7 +6,13 @@
 
 #include "engine/rename_worker.h"
 #include "naming/rules.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,7 +65,7 @@ bool make_folder_and_plan(const QString &folder, PreviewPlanCache &cache, Previe
 
 // A folder of empty files and the plan a preview of it would leave: each file gets a dated name.
 // Made on a plain thread, so that making it is no stall of the window.
-bool hand_over_a_preview(MediaRenamerApp &window, const QString &folder)
+bool hand_over_a_preview(MainWindow &window, const QString &folder)
 {
     PreviewPlanCache cache;
     PreviewRows rows;
@@ -70,21 +76,21 @@ bool hand_over_a_preview(MediaRenamerApp &window, const QString &folder)
     if (!done || made.load() != 1)
         return false;
     // The signature a rename worker of this window computes for the folder.
-    const RenameWorker probe({folder}, false, std::nullopt, window.get_active_format_filter(),
-        window._build_worker_config());
+    const RenameWorker probe({folder}, false, std::nullopt, window.file_list()->format_filter(),
+        window.worker_config());
     const std::optional<PlanSignature> signature = probe._build_plan_signature();
     if (!signature)
         return false;
     cache.signature = *signature;
 
     window.select_paths({folder});
-    if (!wait_until([&] { return window.selected_paths == QStringList{folder}; }, WAIT_MS))
+    if (!wait_until([&] { return window.selected_paths() == QStringList{folder}; }, WAIT_MS))
         return false;
-    window.preview_data = rows;
-    window._preview_plan_cache = cache;
-    window.preview_valid = true;
-    window.set_buttons_enabled(true);
-    return window.start_btn->isEnabled();
+    window.preview()->display_preview(rows);
+    Peer::plan_cache(window) = cache;
+    Peer::state(window).preview_valid = true;
+    Peer::set_buttons_enabled(window, true);
+    return window.preview()->start_button()->isEnabled();
 }
 
 bool make_folder_and_plan(const QString &folder, PreviewPlanCache &cache, PreviewRows &rows)
@@ -123,14 +129,14 @@ void post_click(QPushButton *button)
 
 const WindowBenchRegistration stop_case(
     {QStringLiteral("stop-rename-20000"), QStringLiteral("Stop during a rename of 20,000 files"),
-        [](MediaRenamerApp &window, QTemporaryDir &work, const QStringList &) {
+        [](MainWindow &window, QTemporaryDir &work, const QStringList &) {
             const QString folder = work.filePath(QStringLiteral("20230601___Stop"));
             if (!hand_over_a_preview(window, folder))
                 return false;
 
             YesToQuestions yes;
-            window.start_btn->click();
-            auto *worker = qobject_cast<RenameWorker *>(window.worker);
+            window.preview()->start_button()->click();
+            auto *worker = window.current_rename_worker();
             if (!worker || worker->preview_mode)
                 return false;
             // Counted on the worker's thread, as each rename is made.
@@ -148,8 +154,8 @@ const WindowBenchRegistration stop_case(
                 return false;
             const qint64 click_ns = clock.nsecsElapsed();
             const int at_click = renames.load();
-            post_click(window.stop_btn);
-            if (!wait_until([&] { return window._worker_finish_reported; }, WAIT_MS))
+            post_click(window.log()->stop_button());
+            if (!wait_until([&] { return window.last_run_reported(); }, WAIT_MS))
                 return false;
             worker->wait();
             const int after_click = renames.load() - at_click;
@@ -157,9 +163,9 @@ const WindowBenchRegistration stop_case(
             report(QStringLiteral("renames before the click"), QString::number(at_click));
             report(QStringLiteral("renames after the click"), QString::number(after_click));
             report(QStringLiteral("click to last rename"), QStringLiteral("%1 ms").arg(stop_ms, 0, 'f', 1));
-            report(QStringLiteral("kept renames in the window"), QString::number(window.last_rename_actions.size()));
+            report(QStringLiteral("kept renames in the window"), QString::number(window.operation_state().last_rename_actions.size()));
             // The run must have stopped, not finished.
-            return renames.load() < STOP_FILES && window.last_rename_actions.size() == worker->rename_actions.size();
+            return renames.load() < STOP_FILES && window.operation_state().last_rename_actions.size() == worker->rename_actions.size();
         }});
 
 } // namespace

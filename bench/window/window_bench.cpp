@@ -4,7 +4,12 @@
 #include "window_bench.h"
 
 #include "window/app_startup.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,8 +119,8 @@ int main(int argc, char **argv)
     }
     apply_application_theme(app);
     // The window at its usual size, whatever the offscreen screen's size.
-    MediaRenamerApp::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
-    MediaRenamerApp window;
+    MainWindow::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
+    MainWindow window;
     window.show();
     QTemporaryDir work;
     wait_until([] { return false; }, 200); // let the window settle before measuring

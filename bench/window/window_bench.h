@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class MediaRenamerApp;
+class MainWindow;
 class QTemporaryDir;
 
 // One measured case of the window bench: it drives the real window (built offscreen) and returns
@@ -13,7 +13,7 @@ class QTemporaryDir;
 struct WindowBenchCase {
     QString name;
     QString description;
-    std::function<bool(MediaRenamerApp &window, QTemporaryDir &work, const QStringList &args)> run;
+    std::function<bool(MainWindow &window, QTemporaryDir &work, const QStringList &args)> run;
 };
 
 // Registers a case at start-up (one static WindowBenchRegistration per case file).

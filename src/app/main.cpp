@@ -1,5 +1,5 @@
 #include "window/app_startup.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 
@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     apply_application_theme(app);
 
-    MediaRenamerApp window;
+    MainWindow window;
     window.show();
     // vellamorine [PATH...]: start with that folder or those files selected.
     apply_command_line_paths(window, QCoreApplication::arguments().mid(1));

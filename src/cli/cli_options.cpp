@@ -51,10 +51,9 @@ std::optional<QString> apply_option(CliOptions &options, const QString &name, co
             return QStringLiteral("--filter takes all, photo or video, not '%1'").arg(value);
         options.format_filter = value;
     } else if (name == QLatin1String("--template")) {
-        const QString id = value.trimmed().toUpper();
-        if (id != QLatin1String("A1") && id != QLatin1String("A2") && id != QLatin1String("A3"))
+        options.name_template = parse_name_template(value);
+        if (!options.name_template)
             return QStringLiteral("--template takes A1, A2 or A3, not '%1'").arg(value);
-        options.template_id = id;
     } else if (name == QLatin1String("--digits")) {
         options.daily_index_digits = bounded_int(value, 1, 5);
         if (!options.daily_index_digits)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "naming/name_template.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,7 @@ struct CliOptions {
     CliCommand command = CliCommand::Help;
     QStringList paths;
     std::optional<QString> format_filter; // "all", "photo" or "video"
-    std::optional<QString> template_id;   // "A1", "A2" or "A3"
+    std::optional<NameTemplate> name_template;
     std::optional<int> daily_index_digits;
     std::optional<int> tz_offset_minutes;
     bool json = false;

@@ -94,30 +94,24 @@ int exit_code_for(bool ok, bool stopped)
     return stopped ? 3 : (ok ? 0 : 1);
 }
 
-// The settings file first, then the command line for this run only.
-AppConfig run_config(const CliOptions &options, const ConfigMap &stored)
-{
-    const StartupSettings saved = read_startup_settings(stored);
-    AppConfig config;
-    config.daily_index_digits = options.daily_index_digits.value_or(saved.daily_index_digits);
-    config.naming_template_id = options.template_id.value_or(saved.naming_template_id);
-    config.tz_offset_minutes = options.tz_offset_minutes.value_or(saved.tz_offset_minutes);
-    config.use_metadata_cache = saved.use_metadata_cache && !options.no_cache;
-    config.exiftool_only = saved.exiftool_only || options.exiftool_only;
-    return config;
-}
-
 QString stored_format_filter(const ConfigMap &stored)
 {
     static const QStringList filters = {QStringLiteral("all"), QStringLiteral("photo"), QStringLiteral("video")};
-    const auto it = stored.find("format_filter_index");
-    if (it == stored.end())
-        return filters.first();
-    const std::optional<long long> index = config_value_to_int(*it);
-    return filters.at(int(std::clamp<long long>(index.value_or(0), 0, 2)));
+    return filters.at(read_startup_settings(stored).format_filter_index);
 }
 
 } // namespace
+
+AppConfig cli_run_config(const CliOptions &options, const ConfigMap &stored)
+{
+    StartupSettings settings = read_startup_settings(stored);
+    settings.daily_index_digits = options.daily_index_digits.value_or(settings.daily_index_digits);
+    settings.naming_template = options.name_template.value_or(settings.naming_template);
+    settings.tz_offset_minutes = options.tz_offset_minutes.value_or(settings.tz_offset_minutes);
+    settings.use_metadata_cache = settings.use_metadata_cache && !options.no_cache;
+    settings.exiftool_only = settings.exiftool_only || options.exiftool_only;
+    return worker_config_from(settings);
+}
 
 CliSession::CliSession(CliOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
@@ -226,7 +220,7 @@ int CliSession::run_preview_or_rename()
 
     const ConfigMap stored = load_app_config();
     const QString filter = m_options.format_filter.value_or(stored_format_filter(stored));
-    const AppConfig config = run_config(m_options, stored);
+    const AppConfig config = cli_run_config(m_options, stored);
     const QStringList inputs = worker_inputs(filter);
 
     RenameWorker preview(inputs, true, std::nullopt, filter, config);

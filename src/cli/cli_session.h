@@ -3,11 +3,19 @@
 #include "cli_options.h"
 #include "exiftool_digest.h"
 
+#include "config/app_config_io.h"
+#include "records/app_config.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 class QSocketNotifier;
+class RenameWorker;
+
+// A run's configuration: the settings file first, then the command line for this run only.
+AppConfig cli_run_config(const CliOptions &options, const ConfigMap &stored);
+
 class RenameWorker;
 
 // Runs one command of the command-line tool: workers on their threads, their reports on the

@@ -1,7 +1,5 @@
 #include "config/app_config_io.h"
 
-#include "naming/rules.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -190,17 +188,17 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
 
     if (const ConfigMap *digits = find("daily_index_digits")) {
         if (const auto value = config_value_to_int(*digits))
-            current.daily_index_digits = clamp_to_int(*value, 1, std::numeric_limits<int>::max());
+            current.daily_index_digits = clamp_to_int(*value, 1, 5);
     }
     if (const ConfigMap *id = find("naming_template_id"); id && id->is_string()) {
-        const QString text = QString::fromStdString(id->get<std::string>()).trimmed().toUpper();
-        if (!text.isEmpty())
-            current.naming_template_id = text;
+        const QString text = QString::fromStdString(id->get<std::string>());
+        if (!text.trimmed().isEmpty())
+            current.naming_template = parse_name_template(text).value_or(DEFAULT_NAME_TEMPLATE);
     }
     const ConfigMap *minutes = find("tz_offset_minutes");
+    long long offset = 0;
     if (minutes && !minutes->is_null()) {
-        current.tz_offset_minutes = clamp_to_int(config_value_to_int(*minutes).value_or(0),
-                                                 std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        offset = config_value_to_int(*minutes).value_or(0);
     } else {
         const ConfigMap *hours = find("tz_offset_hours");
         double offset_hours = 0.0;
@@ -211,9 +209,11 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
             offset_hours = QString::fromStdString(hours->get<std::string>()).trimmed().toDouble(&is_number);
         else if (hours && !hours->is_null())
             is_number = false;
+        // Fractions of a minute are cut toward zero, the same rule as a stored fractional minute.
         const double value = std::trunc(offset_hours * 60.0);
-        current.tz_offset_minutes = is_number && std::isfinite(value) && std::fabs(value) < 2.0e9 ? int(value) : 0;
+        offset = is_number && std::isfinite(value) && std::fabs(value) < 2.0e9 ? (long long)value : 0;
     }
+    current.tz_offset_minutes = clamp_to_int(offset, -720, 840);
     current.file_list_page_size = get_int_setting(config, "file_list_page_size", "APP_FILE_LIST_PAGE_SIZE",
                                                    current.file_list_page_size, 20, 20000, env);
     current.file_list_render_chunk_size =
@@ -223,6 +223,38 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
         current.use_metadata_cache = config_switch_is_on(*cache);
     if (const ConfigMap *exiftool_only = find("exiftool_only"))
         current.exiftool_only = config_switch_is_on(*exiftool_only);
-    current.naming_template_id = ren_media_normalize_template_id(current.naming_template_id);
+    if (const ConfigMap *filter = find("format_filter_index")) {
+        if (const auto value = config_value_to_int(*filter))
+            current.format_filter_index = clamp_to_int(*value, 0, 2);
+    }
+    if (const ConfigMap *detail = find("log_detail"))
+        current.log_detail = config_switch_is_on(*detail);
     return current;
+}
+
+ConfigMap settings_to_config(const ConfigMap &base, const StartupSettings &settings)
+{
+    ConfigMap data = base.is_object() ? base : ConfigMap::object();
+    data["daily_index_digits"] = settings.daily_index_digits;
+    data["naming_template_id"] = name_template_text(settings.naming_template).toStdString();
+    data["tz_offset_minutes"] = settings.tz_offset_minutes;
+    data["tz_offset_hours"] = double(settings.tz_offset_minutes) / 60.0;
+    data["format_filter_index"] = settings.format_filter_index;
+    data["log_detail"] = settings.log_detail;
+    data["use_metadata_cache"] = settings.use_metadata_cache;
+    data["exiftool_only"] = settings.exiftool_only;
+    data["file_list_page_size"] = settings.file_list_page_size;
+    data["file_list_render_chunk_size"] = settings.file_list_render_chunk_size;
+    return data;
+}
+
+AppConfig worker_config_from(const StartupSettings &settings)
+{
+    AppConfig config;
+    config.daily_index_digits = std::max(1, settings.daily_index_digits);
+    config.naming_template_id = name_template_text(settings.naming_template);
+    config.tz_offset_minutes = settings.tz_offset_minutes;
+    config.use_metadata_cache = settings.use_metadata_cache;
+    config.exiftool_only = settings.exiftool_only;
+    return config;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "naming/name_template.h"
+#include "records/app_config.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -49,18 +52,26 @@ std::optional<long long> text_to_int(const QString &text);
 int get_int_setting(const ConfigMap &config, const char *key, const char *env_name, int default_value, int lower,
                      int upper, const std::function<std::optional<QString>(const char *)> &env = {});
 
+// The settings of the program, as the window and the command-line tool both take them from the file.
 struct StartupSettings {
-    int daily_index_digits = 3;
-    QString naming_template_id = QStringLiteral("A1");
-    int tz_offset_minutes = 0;
+    int daily_index_digits = 3; // 1 to 5
+    NameTemplate naming_template = DEFAULT_NAME_TEMPLATE;
+    int tz_offset_minutes = 0; // -720 to 840
     int file_list_page_size = 50;
     int file_list_render_chunk_size = 250;
     bool use_metadata_cache = true;
     bool exiftool_only = false; // "Read photos with ExifTool only"
+    int format_filter_index = 0; // 0 all, 1 photos, 2 videos
+    bool log_detail = true;
 };
 
-// The settings the window takes at start-up; each one that is unusable keeps its value in `current`.
-// A switch ("use_metadata_cache", "exiftool_only") is off for null, false, 0 and empty values and on
-// for any other.
+// The settings read from a stored map; each one that is unusable keeps its value in `current`. A
+// switch ("use_metadata_cache", "exiftool_only", "log_detail") is off for null, false, 0 and empty
+// values and on for any other. An offset in hours becomes minutes cut toward zero; an unknown
+// template is A1.
 StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings current = {},
                                       const std::function<std::optional<QString>(const char *)> &env = {});
+// The map to store: `base` (the map as read, unknown keys kept in place) with every setting written.
+ConfigMap settings_to_config(const ConfigMap &base, const StartupSettings &settings);
+// The configuration of a worker run made with these settings.
+AppConfig worker_config_from(const StartupSettings &settings);

@@ -1,5 +1,6 @@
 #include "naming/rules.h"
 
+#include "naming/name_template.h"
 #include "naming/shot_units.h"
 
 #include <QDir>
@@ -211,20 +212,21 @@ QString ren_media_parent_name(const QString &path, OsPlatform platform)
 
 QStringList ren_media_get_allowed_template_ids()
 {
-    return {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")};
+    QStringList ids;
+    for (NameTemplate name_template : all_name_templates())
+        ids.append(name_template_text(name_template));
+    return ids;
 }
 
 QString ren_media_get_default_template_id()
 {
-    return QStringLiteral("A1");
+    return name_template_text(DEFAULT_NAME_TEMPLATE);
 }
 
 QString ren_media_normalize_template_id(const std::optional<QString> &template_id)
 {
-    if (!template_id)
-        return ren_media_get_default_template_id();
-    const QString id = template_id->trimmed().toUpper();
-    return ren_media_get_allowed_template_ids().contains(id) ? id : ren_media_get_default_template_id();
+    const std::optional<NameTemplate> parsed = template_id ? parse_name_template(*template_id) : std::nullopt;
+    return name_template_text(parsed.value_or(DEFAULT_NAME_TEMPLATE));
 }
 
 QString ren_media_format_daily_index(long long index_value, int digits)
@@ -387,14 +389,18 @@ QString ren_media_build_new_filename(const QString &file_path, const QString &da
             time_component += REN_MEDIA_LIVE_MARKER;
     }
 
-    const QString template_id = ren_media_normalize_template_id(naming_template_id);
     QStringList pieces;
-    if (template_id == QLatin1String("A2"))
+    switch (parse_name_template(naming_template_id).value_or(DEFAULT_NAME_TEMPLATE)) {
+    case NameTemplate::A2:
         pieces = {date_part, index_text, location, time_component, moment};
-    else if (template_id == QLatin1String("A3"))
+        break;
+    case NameTemplate::A3:
         pieces = {date_part, location, index_text, moment, time_component};
-    else
+        break;
+    case NameTemplate::A1:
         pieces = {date_part, index_text, location, moment, time_component};
+        break;
+    }
 
     QStringList kept;
     for (const QString &piece : pieces) {

@@ -3,17 +3,21 @@
 #include <QObject>
 #include <QString>
 
-class MediaRenamerApp;
+class LogPanel;
+class PreviewPanel;
+class WindowHost;
+struct OperationState;
 
 // Closes the preview, rename and undo runs once their worker reports its end. It has no state of
-// its own; it works on the window's.
+// its own; it works on the window's operation state, the log and the preview.
 class UIOperationOrchestrator final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UIOperationOrchestrator)
 
 public:
-    explicit UIOperationOrchestrator(MediaRenamerApp &app);
+    UIOperationOrchestrator(
+        OperationState &state, WindowHost &host, LogPanel &log, PreviewPanel &preview, QObject *parent = nullptr);
 
     void on_preview_finished(bool success, const QString &message);
     void on_finished(bool success, const QString &message);
@@ -25,5 +29,8 @@ private:
     void enable_undo_when_steps_recorded();
     bool dialogs_allowed() const;
 
-    MediaRenamerApp &app;
+    OperationState &state;
+    WindowHost &host;
+    LogPanel &log;
+    PreviewPanel &preview;
 };

@@ -3,11 +3,11 @@
 #include "engine/recovery_logs.h"
 #include "engine/undo_log.h"
 #include "records/app_config.h"
-#include "window/media_renamer_app.h"
+#include "controllers/window_host.h"
+#include "dialogs/file_dialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QAction>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -61,9 +61,11 @@ bool copy_log_file(const QString &source, const QString &destination, QString *e
 } // namespace
 
 UndoUIController::UndoUIController(
-    MediaRenamerApp &app, const QString &undo_log_dirname, const QString &undo_log_prefix)
-    : QObject(&app)
-    , app(app)
+    WindowHost &host, const QString &last_undo_log, const QString &undo_log_dirname, const QString &undo_log_prefix,
+    QObject *parent)
+    : QObject(parent)
+    , host(host)
+    , _last_undo_log(last_undo_log)
     , _undo_dirname(undo_log_dirname.isEmpty() ? QString::fromLatin1(UNDO_LOG_DIRNAME) : undo_log_dirname)
     , _legacy_undo_dirname(QString::fromLatin1(LEGACY_UNDO_LOG_DIRNAME))
     , _undo_prefix(undo_log_prefix.isEmpty() ? QString::fromLatin1(UNDO_LOG_PREFIX) : undo_log_prefix)
@@ -94,8 +96,8 @@ void UndoUIController::open_undo_log_dir()
     const QString target = use_legacy ? legacy : recovery;
     if (!use_legacy)
         QDir().mkpath(recovery);
-    if (!app.open_folder_in_file_manager(target))
-        QMessageBox::information(&app, QStringLiteral("Notice"),
+    if (!host.open_folder_in_file_manager(target))
+        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"),
             QStringLiteral("Recovery folder:\n%1").arg(QDir::toNativeSeparators(target)));
 }
 
@@ -118,20 +120,20 @@ QString UndoUIController::with_jsonl_extension(const QString &path)
 void UndoUIController::export_latest_undo_log()
 {
     const QString source
-        = app.last_undo_log_path.isEmpty() ? find_latest_undo_log_path() : app.last_undo_log_path;
+        = _last_undo_log.isEmpty() ? find_latest_undo_log_path() : _last_undo_log;
     if (source.isEmpty() || !QFileInfo::exists(source)) {
         QMessageBox::information(
-            &app, QStringLiteral("Notice"), QStringLiteral("No recovery log found to export."));
+            host.dialog_parent(), QStringLiteral("Notice"), QStringLiteral("No recovery log found to export."));
         return;
     }
-    const MediaRenamerApp::SaveAnswer answer
-        = app.ask_save_file(QStringLiteral("Export Recovery Log"), QFileInfo(source).fileName(), LOG_FILTERS);
+    const FileDialogs::SaveAnswer answer
+        = host.file_dialogs().ask_save_file(QStringLiteral("Export Recovery Log"), QFileInfo(source).fileName(), LOG_FILTERS);
     if (answer.path.isEmpty())
         return;
     const QString destination = with_jsonl_extension(answer.path);
     // The dialog confirmed replacing the name the user typed, not the one with ".jsonl" put in.
     if (destination != answer.path && QFileInfo::exists(destination)) {
-        const auto reply = QMessageBox::question(&app, QStringLiteral("Notice"),
+        const auto reply = QMessageBox::question(host.dialog_parent(), QStringLiteral("Notice"),
             QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(destination).fileName()),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (reply != QMessageBox::Yes)
@@ -139,16 +141,16 @@ void UndoUIController::export_latest_undo_log()
     }
     QString error;
     if (copy_log_file(source, destination, &error))
-        QMessageBox::information(&app, QStringLiteral("Success"),
+        QMessageBox::information(host.dialog_parent(), QStringLiteral("Success"),
             QStringLiteral("Recovery log exported to:\n%1").arg(QDir::toNativeSeparators(destination)));
     else
-        QMessageBox::warning(&app, QStringLiteral("Error"), QStringLiteral("Export failed:\n%1").arg(error));
+        QMessageBox::warning(host.dialog_parent(), QStringLiteral("Error"), QStringLiteral("Export failed:\n%1").arg(error));
 }
 
 void UndoUIController::undo_from_log_file()
 {
     const QString path
-        = app.ask_open_file(QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
+        = host.file_dialogs().ask_open_file(QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
     if (path.isEmpty())
         return;
     undo_log(path);
@@ -157,13 +159,13 @@ void UndoUIController::undo_from_log_file()
 bool UndoUIController::undo_log(const QString &path)
 {
     // The window's own rule for when a log may be replayed (no other work running or waiting).
-    if (app.undo_from_file_action && !app.undo_from_file_action->isEnabled()) {
-        QMessageBox::information(&app, QStringLiteral("Notice"),
+    if (!host.can_start_undo_from_log()) {
+        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"),
             QStringLiteral("Please wait until the current operation has finished."));
         return false;
     }
     if (!QFileInfo::exists(path)) {
-        QMessageBox::information(&app, QStringLiteral("Notice"), QStringLiteral("File not found."));
+        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"), QStringLiteral("File not found."));
         return false;
     }
     // The same reading the command-line tool uses: garbled lines and records without a new name are
@@ -177,20 +179,19 @@ bool UndoUIController::undo_log(const QString &path)
                 notice = QStringLiteral("This log indicates the rename was rolled back automatically.");
             else if (contents.undo_ran)
                 notice = QStringLiteral("Nothing to undo: this log was already undone.");
-            QMessageBox::information(&app, QStringLiteral("Notice"), notice);
+            QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"), notice);
             return false;
         }
         to_undo = contents.remaining.size();
     }
-    const auto answer = QMessageBox::question(&app, QStringLiteral("Confirm Recovery"),
+    const auto answer = QMessageBox::question(host.dialog_parent(), QStringLiteral("Confirm Recovery"),
         QStringLiteral("Recover %1 renames using the log file:\n\n%2\n\nContinue?")
             .arg(to_undo)
             .arg(QDir::toNativeSeparators(path)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
-    app.start_log_session(QStringLiteral("Starting recovery (from selected log)..."));
     // The worker reads the log itself and writes its progress into it.
-    app.start_undo_worker_from_log(path);
+    host.start_undo_from_log(QStringLiteral("Starting recovery (from selected log)..."), path);
     return true;
 }

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-class MediaRenamerApp;
+class WindowHost;
 class RunHistoryDialog;
 class RunStepsDialog;
 
@@ -17,7 +17,9 @@ class UndoUIController final : public QObject
     Q_DISABLE_COPY_MOVE(UndoUIController)
 
 public:
-    UndoUIController(MediaRenamerApp &app, const QString &undo_log_dirname, const QString &undo_log_prefix);
+    // `last_undo_log` is the recovery log of the window's last rename (empty when none).
+    UndoUIController(WindowHost &host, const QString &last_undo_log, const QString &undo_log_dirname,
+        const QString &undo_log_prefix, QObject *parent = nullptr);
 
     QString find_latest_undo_log_path() const;
     void open_undo_log_dir();
@@ -42,7 +44,8 @@ private:
     void _show_run_steps(const QString &log_path);
     void _save_run_steps(RunStepsDialog &dialog);
 
-    MediaRenamerApp &app;
+    WindowHost &host;
+    const QString &_last_undo_log;
     QString _undo_dirname;
     QString _legacy_undo_dirname;
     QString _undo_prefix;

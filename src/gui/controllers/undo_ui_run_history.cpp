@@ -1,15 +1,15 @@
 // The Recovery menu's run history: the list of runs, the undo of one, and its steps as a list.
-#include "controllers/export_target_dialog.h"
-#include "controllers/preview_export.h"
+#include "dialogs/export_target_dialog.h"
+#include "dialogs/preview_export.h"
 #include "controllers/undo_ui_controller.h"
 #include "dialogs/run_history_dialog.h"
-#include "window/media_renamer_app.h"
+#include "controllers/window_host.h"
+#include "dialogs/file_dialogs.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStatusBar>
 
 void UndoUIController::show_run_history()
 {
@@ -18,7 +18,7 @@ void UndoUIController::show_run_history()
         _history_dialog->activateWindow();
         return;
     }
-    auto *dialog = new RunHistoryDialog(&app, _undo_dirname, _undo_prefix);
+    auto *dialog = new RunHistoryDialog(host.dialog_parent(), _undo_dirname, _undo_prefix);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &RunHistoryDialog::undo_requested, this, [this, dialog](const QString &path) {
         // The window shows the undo's progress; the list would be out of date.
@@ -34,7 +34,7 @@ void UndoUIController::show_run_history()
 void UndoUIController::_show_run_steps(const QString &log_path)
 {
     auto *dialog = new RunStepsDialog(
-        _history_dialog ? static_cast<QWidget *>(_history_dialog.data()) : &app, log_path);
+        _history_dialog ? static_cast<QWidget *>(_history_dialog.data()) : host.dialog_parent(), log_path);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &RunStepsDialog::save_requested, this, [this, dialog] { _save_run_steps(*dialog); });
     dialog->show();
@@ -44,7 +44,7 @@ void UndoUIController::_save_run_steps(RunStepsDialog &dialog)
 {
     const QString folder = dialog.folder().isEmpty() ? QDir::homePath() : dialog.folder();
     const std::optional<PreviewExportTarget> chosen
-        = ask_export_target(app, &dialog, folder, QStringLiteral("run_steps"));
+        = ask_export_target(host.file_dialogs(), &dialog, folder, QStringLiteral("run_steps"));
     if (!chosen)
         return;
     const PreviewExportTarget &target = *chosen;
@@ -55,8 +55,7 @@ void UndoUIController::_save_run_steps(RunStepsDialog &dialog)
             &dialog, QStringLiteral("Warning"), QStringLiteral("Failed to save: %1").arg(error));
         return;
     }
-    if (QStatusBar *status = app.statusBar())
-        status->showMessage(QStringLiteral("Saved: %1").arg(QFileInfo(target.path).fileName()), 5000);
+    host.show_status(QStringLiteral("Saved: %1").arg(QFileInfo(target.path).fileName()), 5000);
 }
 
 RunHistoryDialog *UndoUIController::run_history_dialog() const

@@ -1,7 +1,7 @@
 #include "window/app_startup.h"
 
 #include "presentation/ui_typography.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QFont>
@@ -33,7 +33,7 @@ void apply_application_theme(QApplication &app)
     app.setFont(qfont_ui(Font_Size_PT_BASE_APP));
 }
 
-void apply_command_line_paths(MediaRenamerApp &window, const QStringList &arguments)
+void apply_command_line_paths(MainWindow &window, const QStringList &arguments)
 {
     QStringList paths;
     for (const QString &argument : arguments) {

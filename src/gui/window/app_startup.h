@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-class MediaRenamerApp;
+class MainWindow;
 class QApplication;
 
 // Before the application object exists: high-DPI rounding and the 96-DPI attribute.
@@ -11,4 +11,4 @@ void prepare_application_attributes();
 void apply_application_theme(QApplication &app);
 // The paths given on the command line ("Open with" of a file manager): one folder, or files, as
 // plain paths or file URLs. Nothing given selects nothing; a missing path is named in the status bar.
-void apply_command_line_paths(MediaRenamerApp &window, const QStringList &arguments);
+void apply_command_line_paths(MainWindow &window, const QStringList &arguments);

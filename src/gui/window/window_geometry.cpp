@@ -4,7 +4,9 @@
 #include "presentation/column_widget.h"
 #include "presentation/dotted_splitter.h"
 #include "presentation/ui_metrics.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+
+#include "panels/rename_settings_panel.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -33,7 +35,7 @@ WindowPlacement window_placement(const QRect &available)
     return {geometry, usual_minimum.boundedTo(room)};
 }
 
-void MediaRenamerApp::fit_into_available_area(const QRect &available)
+void MainWindow::fit_into_available_area(const QRect &available)
 {
     const WindowPlacement placement = window_placement(available);
     // Narrower than usual: the number controls of the rename row take less room, and the columns
@@ -42,19 +44,17 @@ void MediaRenamerApp::fit_into_available_area(const QRect &available)
     // scroll, gives way first.
     const bool narrow = placement.minimum.width() < UI_PX_WINDOW_MIN_WIDTH;
     const int number_width = narrow ? UI_PX_NUMBER_SPIN_COMPACT_WIDTH : UI_PX_NUMBER_SPIN_MIN_WIDTH;
-    for (QAbstractSpinBox *control : {static_cast<QAbstractSpinBox *>(daily_index_digits_spin),
-             static_cast<QAbstractSpinBox *>(tz_offset_spin)}) {
+    for (QAbstractSpinBox *control : {static_cast<QAbstractSpinBox *>(m_settings_panel->digits_spin()),
+             static_cast<QAbstractSpinBox *>(m_settings_panel->tz_offset_spin())}) {
         // Compact: as wide as the box's own text and arrows need.
-        if (control)
-            control->setMinimumWidth(narrow ? 0 : number_width);
+        control->setMinimumWidth(narrow ? 0 : number_width);
     }
-    if (rename_template_combo) {
-        // A compact template list is as wide as its items and arrow need.
-        rename_template_combo->setMinimumWidth(narrow ? 0 : number_width);
-        rename_template_combo->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : number_width);
-    }
-    auto *left_column = dynamic_cast<ColumnWidget *>(left_widget);
-    auto *right_column = splitter && splitter->count() > 1 ? dynamic_cast<ColumnWidget *>(splitter->widget(1)) : nullptr;
+    // A compact template list is as wide as its items and arrow need.
+    QComboBox *templates = m_settings_panel->template_combo();
+    templates->setMinimumWidth(narrow ? 0 : number_width);
+    templates->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : number_width);
+    auto *left_column = dynamic_cast<ColumnWidget *>(m_left_column);
+    auto *right_column = m_splitter->count() > 1 ? dynamic_cast<ColumnWidget *>(m_splitter->widget(1)) : nullptr;
     if (left_column && right_column) {
         left_column->set_floor_width(narrow ? 0 : UI_PX_LEFT_MIN_WIDTH);
         right_column->set_floor_width(narrow ? 0 : UI_PX_RIGHT_MIN_WIDTH);
@@ -63,9 +63,9 @@ void MediaRenamerApp::fit_into_available_area(const QRect &available)
     setGeometry(placement.geometry);
 }
 
-std::function<QRect()> MediaRenamerApp::available_area_seam;
+std::function<QRect()> MainWindow::available_area_seam;
 
-QRect MediaRenamerApp::screen_available_area()
+QRect MainWindow::screen_available_area()
 {
     if (available_area_seam)
         return available_area_seam();

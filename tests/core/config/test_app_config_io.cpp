@@ -220,6 +220,10 @@ private slots:
                                                          << "A2" << 0;
         QTest::newRow("unknown template") << QByteArray("{\"naming_template_id\": \"b2\"}") << 3 << "A1" << 0;
         QTest::newRow("width at least one") << QByteArray("{\"daily_index_digits\": 0}") << 1 << "A1" << 0;
+        QTest::newRow("width at most five") << QByteArray("{\"daily_index_digits\": 9}") << 5 << "A1" << 0;
+        QTest::newRow("fractional hours cut") << QByteArray("{\"tz_offset_hours\": 5.99}") << 3 << "A1" << 359;
+        QTest::newRow("offset held to 14 hours") << QByteArray("{\"tz_offset_minutes\": 5000}") << 3 << "A1"
+                                                 << 840;
         QTest::newRow("bad width keeps current, others apply")
             << QByteArray("{\"daily_index_digits\": \"wide\", \"naming_template_id\": \"A3\"}") << 3 << "A3" << 0;
     }
@@ -233,7 +237,7 @@ private slots:
         const StartupSettings settings = read_startup_settings(ConfigMap::parse(file.toStdString()), {},
                                                                env_from({}));
         QCOMPARE(settings.daily_index_digits, digits);
-        QCOMPARE(settings.naming_template_id, tpl);
+        QCOMPARE(name_template_text(settings.naming_template), tpl);
         QCOMPARE(settings.tz_offset_minutes, tz);
         QCOMPARE(settings.file_list_page_size, 50);
         QCOMPARE(settings.file_list_render_chunk_size, 250);

@@ -1,4 +1,5 @@
 #include "naming/rules.h"
+#include "naming/name_template.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -326,6 +327,11 @@ void TestRules::template_ids()
     QFETCH(QString, expected);
     QCOMPARE(ren_media_normalize_template_id(id), expected);
     QCOMPARE(ren_media_get_allowed_template_ids(), QStringList({"A1", "A2", "A3"}));
+    // Parsing gives nothing for an unknown id; every template prints as it parses.
+    const std::optional<NameTemplate> parsed = id ? parse_name_template(*id) : std::nullopt;
+    QCOMPARE(parsed.has_value(), id && id->trimmed().compare(expected, Qt::CaseInsensitive) == 0);
+    for (NameTemplate name_template : all_name_templates())
+        QCOMPARE(parse_name_template(name_template_text(name_template)), std::optional(name_template));
 }
 
 void TestRules::video_duration_data()

@@ -1,7 +1,13 @@
-#include "controllers/log_progress_ui_controller.h"
-#include "modal_answers.h"
+#include "panels/log_panel.h"
+#include "message_box_answerer.h"
 #include "test_support.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -13,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -24,9 +31,9 @@ namespace {
 
 const QString SEPARATOR = QString(40, u'=');
 
-QStringList view_lines(const MediaRenamerApp &app)
+QStringList view_lines(const MainWindow &app)
 {
-    return app.log_text->toPlainText().split(u'\n');
+    return app.log()->log_view()->toPlainText().split(u'\n');
 }
 
 QStringList numbered(const QString &prefix, int from, int to)
@@ -44,29 +51,28 @@ class TestLogProgressPanel : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MediaRenamerApp> app;
-    LogProgressUIController *log = nullptr;
+    std::unique_ptr<MainWindow> app;
+    LogPanel *log = nullptr;
 
     void flush_all()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(log->_log_buffer.isEmpty() && !log->_log_flush_timer->isActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log->buffered_lines().isEmpty() && !log->flush_timer()->isActive(), 20000);
     }
 
 private slots:
     void initTestCase()
     {
         isolate_home();
-        app = std::make_unique<MediaRenamerApp>();
-        log = app->log_progress_ui;
+        app = std::make_unique<MainWindow>();
+        log = app->log();
     }
 
     void init()
     {
-        app->log_check->setChecked(true);
-        log->_log_buffer.clear();
-        log->_log_flush_timer->stop();
-        app->log_text->clear();
-        app->save_file_dialog = nullptr;
+        app->log()->verbose_check()->setChecked(true);
+        flush_all();
+        app->log()->log_view()->clear();
+        app->dialogs().save_file_dialog = nullptr;
     }
 
     void cleanupTestCase() { app.reset(); }
@@ -81,9 +87,9 @@ private slots:
         QTest::newRow("FAILED") << "Batch FAILED" << true;
         QTest::newRow("system event") << "--- Index processing completed: 2024-05-01 08:03:07 ---" << true;
         QTest::newRow("half a system event") << "--- Index processing" << false;
-        QTest::newRow("status marker") << "✅ Preview complete" << true;
-        QTest::newRow("recycle marker") << "♻️ Rolling back" << true;
-        QTest::newRow("marker later in the line") << "Done ✅" << false;
+        QTest::newRow("error marker") << "❌ Errors occurred." << true;
+        QTest::newRow("warning marker") << "⚠️ 2 files were skipped" << true;
+        QTest::newRow("marker later in the line") << "Done ❌" << false;
         QTest::newRow("empty line") << "" << false;
     }
 
@@ -92,16 +98,16 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(bool, shown_when_quiet);
-        app->log_check->setChecked(false);
-        app->append_log(line);
+        app->log()->verbose_check()->setChecked(false);
+        app->log()->append_log(line);
         flush_all();
-        QCOMPARE(app->log_text->toPlainText(), shown_when_quiet ? line : QString());
+        QCOMPARE(app->log()->log_view()->toPlainText(), shown_when_quiet ? line : QString());
 
         // Switching verbose on brings back nothing dropped earlier; it affects later lines only.
-        app->log_check->setChecked(true);
+        app->log()->verbose_check()->setChecked(true);
         flush_all();
-        QCOMPARE(app->log_text->toPlainText(), shown_when_quiet ? line : QString());
-        app->append_log(QStringLiteral("after"));
+        QCOMPARE(app->log()->log_view()->toPlainText(), shown_when_quiet ? line : QString());
+        app->log()->append_log(QStringLiteral("after"));
         flush_all();
         QCOMPARE(view_lines(*app).last(), QStringLiteral("after"));
     }
@@ -110,17 +116,17 @@ private slots:
     // takes the rest; the view gets them 200 at a time and keeps its newest 5,000 blocks.
     void flood_before_first_flush()
     {
-        QSignalSpy ticks(log->_log_flush_timer, &QTimer::timeout);
+        QSignalSpy ticks(log->flush_timer(), &QTimer::timeout);
         for (const QString &line : numbered(QStringLiteral("line "), 0, 25000))
-            app->append_log(line);
-        QCOMPARE(log->_log_buffer.size(), 14999);
-        QCOMPARE(log->_log_buffer.first(), QStringLiteral("line 10001"));
-        QCOMPARE(log->_log_buffer.last(), QStringLiteral("line 24999"));
-        QVERIFY(app->log_text->document()->isEmpty());
+            app->log()->append_log(line);
+        QCOMPARE(log->buffered_lines().size(), 14999);
+        QCOMPARE(log->buffered_lines().first(), QStringLiteral("line 10001"));
+        QCOMPARE(log->buffered_lines().last(), QStringLiteral("line 24999"));
+        QVERIFY(app->log()->log_view()->document()->isEmpty());
 
         QVERIFY(ticks.wait(5000));
-        QCOMPARE(app->log_text->document()->blockCount(), 200);
-        QCOMPARE(log->_log_buffer.size(), 14799);
+        QCOMPARE(app->log()->log_view()->document()->blockCount(), 200);
+        QCOMPARE(log->buffered_lines().size(), 14799);
         QCOMPARE(view_lines(*app).first(), QStringLiteral("line 10001"));
 
         flush_all();
@@ -136,26 +142,26 @@ private slots:
     // at once while the window waits.
     void backlog_drains_between_turns_of_the_loop()
     {
-        QSignalSpy ticks(log->_log_flush_timer, &QTimer::timeout);
+        QSignalSpy ticks(log->flush_timer(), &QTimer::timeout);
         for (const QString &line : numbered(QStringLiteral("line "), 0, 3000))
-            app->append_log(line);
+            app->log()->append_log(line);
         QVERIFY(ticks.wait(5000));
         int turns = 0;
-        while (!log->_log_buffer.isEmpty() && turns < 100) {
+        while (!log->buffered_lines().isEmpty() && turns < 100) {
             QCoreApplication::processEvents();
             ++turns;
         }
-        QVERIFY2(log->_log_buffer.isEmpty(), qPrintable(QString::number(log->_log_buffer.size())));
+        QVERIFY2(log->buffered_lines().isEmpty(), qPrintable(QString::number(log->buffered_lines().size())));
         QCOMPARE(view_lines(*app).size(), 3000);
         // Once drained, the next line waits for the usual interval again.
-        QCOMPARE(log->_log_flush_timer->interval(), LogProgressUIController::LOG_FLUSH_INTERVAL_MS);
+        QCOMPARE(log->flush_timer()->interval(), LogPanel::LOG_FLUSH_INTERVAL_MS);
     }
 
     void block_limit_drops_the_oldest()
     {
-        app->log_text->document()->setPlainText(numbered(QStringLiteral("b"), 0, 5000).join(u'\n'));
-        QCOMPARE(app->log_text->document()->blockCount(), 5000);
-        app->append_log_direct(QStringLiteral("b5000"));
+        app->log()->log_view()->document()->setPlainText(numbered(QStringLiteral("b"), 0, 5000).join(u'\n'));
+        QCOMPARE(app->log()->log_view()->document()->blockCount(), 5000);
+        app->log()->append_log_direct(QStringLiteral("b5000"));
         const QStringList lines = view_lines(*app);
         QCOMPARE(lines.size(), 5000);
         QCOMPARE(lines.first(), QStringLiteral("b1"));
@@ -167,10 +173,10 @@ private slots:
     {
         const QStringList worker_lines = numbered(QStringLiteral("worker "), 0, 450);
         for (const QString &line : worker_lines)
-            app->append_log(line);
-        app->append_log_direct(QString());
-        app->append_log_direct(QStringLiteral("Completed."));
-        QVERIFY(log->_log_buffer.isEmpty());
+            app->log()->append_log(line);
+        app->log()->append_log_direct(QString());
+        app->log()->append_log_direct(QStringLiteral("Completed."));
+        QVERIFY(log->buffered_lines().isEmpty());
         const QStringList expected = worker_lines + QStringList({QString(), QStringLiteral("Completed.")});
         QCOMPARE(view_lines(*app), expected);
 
@@ -181,10 +187,10 @@ private slots:
 
     void session_start_and_end()
     {
-        app->append_log(QStringLiteral("left over from the last run"));
-        app->start_log_session(QStringLiteral("Generating preview..."));
-        app->append_log(QStringLiteral("working"));
-        app->append_log_session_end();
+        app->log()->append_log(QStringLiteral("left over from the last run"));
+        app->log()->start_log_session(QStringLiteral("Generating preview..."));
+        app->log()->append_log(QStringLiteral("working"));
+        app->log()->append_log_session_end();
         const QStringList lines = view_lines(*app);
         static const QRegularExpression stamp(QStringLiteral(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]$)"));
         QCOMPARE(lines.size(), 5);
@@ -210,48 +216,48 @@ private slots:
         QFETCH(int, processed);
         QFETCH(int, total);
         QFETCH(QString, status);
-        log->_last_status_percent.reset();
-        app->update_status(processed, total);
+        LogPanelTestPeer::last_status_percent(*log).reset();
+        app->log()->update_status(processed, total);
         QCOMPARE(app->statusBar()->currentMessage(), status);
     }
 
     // The same percentage within 0.12 s shows once; a new percentage, 0.12 s later, or 100 % show again.
     void status_throttle()
     {
-        log->_last_status_percent.reset();
-        log->_last_undo_status_percent.reset();
-        app->update_status(10, 1000);
-        app->update_status(11, 1000);
+        LogPanelTestPeer::last_status_percent(*log).reset();
+        LogPanelTestPeer::last_undo_status_percent(*log).reset();
+        app->log()->update_status(10, 1000);
+        app->log()->update_status(11, 1000);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 10/1000 files (1%)"));
-        app->update_status(20, 1000);
+        app->log()->update_status(20, 1000);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 20/1000 files (2%)"));
-        log->_last_status_update_t -= 0.13;
-        app->update_status(21, 1000);
+        LogPanelTestPeer::last_status_t(*log) -= 0.13;
+        app->log()->update_status(21, 1000);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 21/1000 files (2%)"));
-        app->update_status(1000, 1000);
-        app->update_status(1001, 1000);
+        app->log()->update_status(1000, 1000);
+        app->log()->update_status(1001, 1000);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 1001/1000 files (100%)"));
 
         // The undo line remembers its own time and percentage.
-        app->update_undo_status(21, 1000);
+        app->log()->update_undo_status(21, 1000);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21/1000 files (2%)"));
-        app->update_undo_status(22, 1000);
+        app->log()->update_undo_status(22, 1000);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21/1000 files (2%)"));
     }
 
     void clear_then_copy()
     {
-        app->append_log_direct(QStringLiteral("old"));
+        app->log()->append_log_direct(QStringLiteral("old"));
         for (const QString &line : numbered(QStringLiteral("pending "), 0, 300))
-            app->append_log(line);
-        app->set_buttons_enabled(true);
-        QVERIFY(app->clear_log_btn->isEnabled());
-        QTest::mouseClick(app->clear_log_btn, Qt::LeftButton);
+            app->log()->append_log(line);
+        Peer::set_buttons_enabled(*app, true);
+        QVERIFY(app->log()->clear_button()->isEnabled());
+        QTest::mouseClick(app->log()->clear_button(), Qt::LeftButton);
         QCOMPARE(view_lines(*app), QStringList({QStringLiteral("Log cleared"), SEPARATOR}));
         QTest::qWait(120); // past a flush tick: nothing buffered comes back
         QCOMPARE(view_lines(*app), QStringList({QStringLiteral("Log cleared"), SEPARATOR}));
 
-        QTest::mouseClick(app->copy_log_btn, Qt::LeftButton);
+        QTest::mouseClick(app->log()->copy_button(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Log cleared\n") + SEPARATOR);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Log copied to clipboard"));
     }
@@ -268,14 +274,14 @@ private slots:
     {
         QFETCH(bool, save);
         int dialogs = 0;
-        app->save_file_dialog = [&dialogs](const QString &, const QString &, const QString &) {
+        app->dialogs().save_file_dialog = [&dialogs](const QString &, const QString &, const QString &) {
             ++dialogs;
-            return MediaRenamerApp::SaveAnswer{};
+            return FileDialogs::SaveAnswer{};
         };
-        ModalAnswers answers;
+        MessageBoxAnswerer answers;
         answers.plan({QMessageBox::Ok});
-        save ? app->save_log() : app->copy_log_to_clipboard();
-        QCOMPARE(answers.seen, QStringList{QStringLiteral("Notice|Log is empty.")});
+        save ? app->log()->save_log() : app->log()->copy_log_to_clipboard();
+        QCOMPARE(answers.shown(), QStringList{QStringLiteral("Notice|Log is empty.")});
         QCOMPARE(dialogs, 0);
     }
 
@@ -284,41 +290,41 @@ private slots:
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("kept.txt"));
         write_file(target, "earlier content that is longer than the log");
-        app->append_log_direct(QStringLiteral("first"));
-        app->append_log_direct(QStringLiteral("第二行 ✅"));
+        app->log()->append_log_direct(QStringLiteral("first"));
+        app->log()->append_log_direct(QStringLiteral("第二行 ✅"));
 
         QString asked_title, asked_name, asked_filters;
         QString answer;
-        app->save_file_dialog = [&](const QString &title, const QString &proposed, const QString &filters) {
+        app->dialogs().save_file_dialog = [&](const QString &title, const QString &proposed, const QString &filters) {
             asked_title = title;
             asked_name = proposed;
             asked_filters = filters;
-            return MediaRenamerApp::SaveAnswer{answer, QString()};
+            return FileDialogs::SaveAnswer{answer, QString()};
         };
 
         // Cancelled: nothing written, no message.
-        ModalAnswers answers;
-        app->save_log();
+        MessageBoxAnswerer answers;
+        app->log()->save_log();
         QCOMPARE(asked_title, QStringLiteral("Save Log"));
         QVERIFY2(QRegularExpression(QStringLiteral(R"(^rename_log_\d{8}_\d{6}\.txt$)")).match(asked_name).hasMatch(),
             qPrintable(asked_name));
         QCOMPARE(asked_filters, QStringLiteral("Text Files (*.txt);;All Files (*)"));
         QCOMPARE(read_all(target), QByteArray("earlier content that is longer than the log"));
-        QVERIFY(answers.seen.isEmpty());
+        QVERIFY(answers.shown().isEmpty());
 
         // Saved: the earlier content replaced, UTF-8 without a byte-order mark.
         answer = target;
         answers.plan({QMessageBox::Ok});
-        app->save_log();
-        QTRY_COMPARE(answers.seen, QStringList{QStringLiteral("Success|Saved to:\n") + target});
+        app->log()->save_log();
+        QTRY_COMPARE(answers.shown(), QStringList{QStringLiteral("Success|Saved to:\n") + target});
         QCOMPARE(read_all(target), QStringLiteral("first\n第二行 ✅\n").toUtf8());
 
         // A folder that does not exist: an error, and no file appears.
         answer = dir.filePath(QStringLiteral("missing/log.txt"));
         answers.plan({QMessageBox::Ok});
-        app->save_log();
-        QTRY_COMPARE(answers.seen.size(), 2);
-        QVERIFY2(answers.seen.last().startsWith(QStringLiteral("Error|Failed to save:\n")), qPrintable(answers.seen.last()));
+        app->log()->save_log();
+        QTRY_COMPARE(answers.shown().size(), 2);
+        QVERIFY2(answers.shown().last().startsWith(QStringLiteral("Error|Failed to save:\n")), qPrintable(answers.shown().last()));
         QVERIFY(!QFileInfo::exists(answer));
     }
 
@@ -331,13 +337,13 @@ private slots:
 
     void verbose_switch_is_a_setting()
     {
-        app->_config_dirty = false;
-        app->_config_applying = true;
-        app->log_check->toggle();
-        QVERIFY(!app->_config_dirty);
-        app->_config_applying = false;
-        app->log_check->toggle();
-        QVERIFY(app->_config_dirty);
+        Peer::config_dirty(*app) = false;
+        // A stored value shown in the switch is no change of the user's.
+        app->log()->set_verbose(!app->log()->is_verbose());
+        QVERIFY(!Peer::config_dirty(*app));
+        app->log()->verbose_check()->toggle();
+        QVERIFY(Peer::config_dirty(*app));
+        QCOMPARE(app->settings().log_detail, app->log()->is_verbose());
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Log detail toggled"));
     }
 };

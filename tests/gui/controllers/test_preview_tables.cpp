@@ -1,9 +1,17 @@
-#include "controllers/preview_rows_model.h"
-#include "controllers/preview_table_controller.h"
+#include "panels/preview_rows_model.h"
+#include "panels/preview_panel.h"
 #include "dialogs/preview_row_dialogs.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
+#include "message_box_answerer.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -19,6 +27,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QAction>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -39,19 +49,9 @@ PreviewRows numbered_rows(int count, const QString &prefix)
     return rows;
 }
 
-// The one column a table shows: the first for the left table, the second for the right one.
-int shown_column(QTableView *table)
-{
-    for (int column = 0; column < table->model()->columnCount(); ++column) {
-        if (!table->isColumnHidden(column))
-            return column;
-    }
-    return -1;
-}
-
 QModelIndex cell(QTableView *table, int row)
 {
-    return table->model()->index(row, shown_column(table));
+    return table->model()->index(row, 0);
 }
 
 QString text_of(QTableView *table, int row, int role = Qt::DisplayRole)
@@ -116,20 +116,6 @@ void close_next_dialog(const std::function<void(T *)> &inspect)
     });
 }
 
-// Clicks the button of the next message box and keeps its title and text.
-void answer_message_box(QString *title, QString *text)
-{
-    answer_next([title, text] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return false;
-        *title = box->windowTitle();
-        *text = box->text();
-        box->button(box->standardButtons().testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Close)->click();
-        return true;
-    });
-}
-
 } // namespace
 
 class TestPreviewTables : public QObject
@@ -137,16 +123,16 @@ class TestPreviewTables : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MediaRenamerApp> app;
+    std::unique_ptr<MainWindow> app;
     QTableView *left = nullptr;
     QTableView *right = nullptr;
 
-    PreviewTableController *controller() { return app->preview_table_ui; }
+    PreviewPanel *controller() { return app->preview(); }
 
     void show_and_fill(const PreviewRows &rows)
     {
-        QSignalSpy finished(controller(), &PreviewTableController::preview_fill_finished);
-        app->display_preview(rows);
+        QSignalSpy finished(controller(), &PreviewPanel::preview_fill_finished);
+        app->preview()->display_preview(rows);
         if (!rows.isEmpty())
             QVERIFY(finished.wait(10000));
     }
@@ -157,25 +143,24 @@ private slots:
     void initTestCase()
     {
         isolate_home();
-        app = std::make_unique<MediaRenamerApp>();
+        app = std::make_unique<MainWindow>();
         app->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
-        left = app->preview_left_table;
-        right = app->preview_right_table;
+        left = app->preview()->original_table();
+        right = app->preview()->new_table();
         QVERIFY(left && right);
     }
 
     void init()
     {
-        app->clear_preview_rows();
-        app->preview_data.clear();
-        app->preview_records.clear();
-        app->skipped_missing_capture_time_paths.clear();
-        app->preview_skipped_files.clear();
-        app->selected_paths.clear();
-        app->save_file_dialog = nullptr;
+        app->preview()->clear_preview_rows();
+        app->preview()->clear_preview_rows();
+        app->preview()->set_records({});
+        app->preview()->set_skipped_files({});
+        Peer::selected_paths(*app).clear();
+        app->dialogs().save_file_dialog = nullptr;
         QTRY_VERIFY(!controller()->is_filling());
-        QTRY_VERIFY(!app->_sync_preview_header_timer->isActive());
+        QTRY_VERIFY(!app->preview()->header_sync_timer()->isActive());
     }
 
     void cleanup()
@@ -192,18 +177,19 @@ private slots:
         PreviewRows rows = numbered_rows(1000, QStringLiteral("IMG"));
         // The longest name sits far below the visible rows; the column must still fit it.
         rows[999].original = QStringLiteral("IMG_%1.jpg").arg(QString(150, QLatin1Char('x')));
-        QSignalSpy header_syncs(app->_sync_preview_header_timer, &QTimer::timeout);
-        QSignalSpy measured(controller(), &PreviewTableController::preview_fill_finished);
+        QSignalSpy header_syncs(app->preview()->header_sync_timer(), &QTimer::timeout);
+        QSignalSpy measured(controller(), &PreviewPanel::preview_fill_finished);
 
-        app->display_preview(rows);
-        // Every row is there before the event loop runs, in both tables, from one copy of the rows.
-        QCOMPARE(left->model(), right->model());
+        app->preview()->display_preview(rows);
+        // Every row is there before the event loop runs, in both tables, from one copy of the rows;
+        // each table has the one column it shows.
         QCOMPARE(left->model()->rowCount(), 1000);
-        QCOMPARE(shown_column(left), int(PreviewRowsModel::ORIGINAL_COLUMN));
-        QCOMPARE(shown_column(right), int(PreviewRowsModel::NEW_COLUMN));
+        QCOMPARE(right->model()->rowCount(), 1000);
+        QCOMPARE(left->model()->columnCount(), 1);
+        QCOMPARE(right->model()->columnCount(), 1);
         QCOMPARE(text_of(left, 999), rows[999].original);
         QCOMPARE(text_of(right, 0), rows[0].new_name);
-        QVERIFY(controller()->preview_model()->rows().constData() == app->preview_data.constData());
+        QVERIFY(controller()->preview_model()->rows().constData() == app->preview()->rows().constData());
         QCOMPARE(left->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(header_syncs.count(), 0);
 
@@ -214,10 +200,10 @@ private slots:
 
         const int widest = left->sizeHintForIndex(cell(left, 999)).width();
         QVERIFY(widest > left->viewport()->width());
-        QCOMPARE(left->columnWidth(shown_column(left)), widest + 8);
-        QCOMPARE(right->columnWidth(shown_column(right)),
+        QCOMPARE(left->columnWidth(0), widest + 8);
+        QCOMPARE(right->columnWidth(0),
             std::max(right->viewport()->width(), right->sizeHintForIndex(cell(right, 0)).width() + 8));
-        QCOMPARE(app->log_text->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("Preview ready: 1000 files"));
+        QCOMPARE(app->log()->log_view()->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("Preview ready: 1000 files"));
 
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -238,20 +224,20 @@ private slots:
         // size the new columns.
         PreviewRows old_rows = numbered_rows(20000, QStringLiteral("OLD"));
         old_rows[0].original = QString(300, QLatin1Char('o')) + QStringLiteral(".jpg");
-        QSignalSpy measured(controller(), &PreviewTableController::preview_fill_finished);
-        app->display_preview(old_rows);
+        QSignalSpy measured(controller(), &PreviewPanel::preview_fill_finished);
+        app->preview()->display_preview(old_rows);
         QCoreApplication::processEvents(); // one pass has measured the first rows
         const qsizetype measured_before = measured.count();
 
         const PreviewRows fresh = numbered_rows(5, QStringLiteral("NEW"));
         if (clear) {
-            app->preview_data.clear();
-            app->clear_preview_rows();
+            app->preview()->clear_preview_rows();
+            app->preview()->clear_preview_rows();
         } else {
-            app->display_preview(fresh);
+            app->preview()->display_preview(fresh);
         }
         QTRY_VERIFY(!controller()->is_filling());
-        QTRY_VERIFY(!app->_sync_preview_header_timer->isActive());
+        QTRY_VERIFY(!app->preview()->header_sync_timer()->isActive());
         if (clear) {
             QCOMPARE(measured.count(), measured_before);
             QCOMPARE(left->model()->rowCount(), 0);
@@ -263,21 +249,22 @@ private slots:
                 expected << row.original;
             QCOMPARE(column_texts(left), expected);
             QCOMPARE(measured.count(), measured_before + 1);
-            QCOMPARE(left->columnWidth(shown_column(left)), left->viewport()->width());
+            QCOMPARE(left->columnWidth(0), left->viewport()->width());
         }
     }
 
-    void rows_gone_from_the_window_list_do_not_crash()
+    void rows_cleared_while_measuring_do_not_crash()
     {
-        // A caller that empties the window's list but not the tables: the tables keep their own
-        // share of the rows, and a row's dialogs find no names.
+        // Rows cleared in the middle of their measuring: the measuring stops, and a row's dialogs
+        // find no names.
         PreviewRows rows = numbered_rows(700, QStringLiteral("IMG"));
-        QSignalSpy measured(controller(), &PreviewTableController::preview_fill_finished);
-        app->display_preview(rows);
-        app->preview_data.clear();
+        QSignalSpy measured(controller(), &PreviewPanel::preview_fill_finished);
+        app->preview()->display_preview(rows);
+        app->preview()->clear_preview_rows();
         QTRY_VERIFY(!controller()->is_filling());
-        QCOMPARE(measured.count(), 1);
-        QCOMPARE(text_of(left, 699), rows[699].original);
+        QCOMPARE(measured.count(), 0);
+        QCOMPARE(left->model()->rowCount(), 0);
+        QCOMPARE(right->model()->rowCount(), 0);
         QStringList shown;
         close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) {
             for (QObject *child : dialog->children()) {
@@ -326,12 +313,52 @@ private slots:
         QCOMPARE(cell(left, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
     }
 
+    // A screen reader finds in each table what the eye sees there: one column of its own names,
+    // the table's own name and the column's title.
+    void a_screen_reader_reads_each_table_as_shown_data()
+    {
+        QTest::addColumn<bool>("is_left");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("original names") << true << "Original names" << "Original name"
+                                        << QStringList{"IMG_1.jpg", "same.jpg"};
+        QTest::newRow("new names") << false << "New names" << "New name"
+                                   << QStringList{"2023-05-01_001.jpg", "Unchanged (already compliant)"};
+    }
+
+    void a_screen_reader_reads_each_table_as_shown()
+    {
+        QFETCH(bool, is_left);
+        QFETCH(QString, name);
+        QFETCH(QString, header);
+        QFETCH(QStringList, cells);
+        show_and_fill({{QStringLiteral("IMG_1.jpg"), QStringLiteral("2023-05-01_001.jpg")},
+            {QStringLiteral("same.jpg"), QStringLiteral("same.jpg")}});
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(is_left ? left : right);
+        QVERIFY(view);
+        QCOMPARE(view->text(QAccessible::Name), name);
+        QAccessibleTableInterface *table = view->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->columnCount(), 1);
+        QCOMPARE(table->rowCount(), 2);
+        for (int row = 0; row < cells.size(); ++row) {
+            QAccessibleInterface *cell_iface = table->cellAt(row, 0);
+            QVERIFY(cell_iface);
+            QCOMPARE(cell_iface->text(QAccessible::Name), cells.at(row));
+        }
+        QVERIFY(!table->cellAt(0, 1));
+        const QList<QAccessibleInterface *> headers = table->cellAt(0, 0)->tableCellInterface()->columnHeaderCells();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.first()->text(QAccessible::Name), header);
+    }
+
     void selection_and_scrolling_stay_in_step()
     {
         show_and_fill(numbered_rows(400, QStringLiteral("IMG")));
         left->selectRow(7);
         QCOMPARE(right->currentIndex().row(), 7);
-        QCOMPARE(right->currentIndex().column(), shown_column(right));
+        QCOMPARE(right->currentIndex().column(), 0);
         QCOMPARE(right->selectionModel()->selectedRows().value(0).row(), 7);
 
         // A key move selects before it moves the current row; the other table follows the selection.
@@ -344,8 +371,6 @@ private slots:
         QCOMPARE(right->verticalScrollBar()->value(), 1234);
         right->verticalScrollBar()->setValue(321);
         QCOMPARE(left->verticalScrollBar()->value(), 321);
-        QVERIFY(!app->_preview_scroll_syncing);
-        QVERIFY(!app->_preview_selection_syncing);
         // Horizontal scrolling stays each table's own.
         left->horizontalScrollBar()->setValue(left->horizontalScrollBar()->maximum());
         QCOMPARE(right->horizontalScrollBar()->value(), 0);
@@ -360,7 +385,7 @@ private slots:
             QScrollBar *vertical = table->verticalScrollBar();
             QTRY_VERIFY(vertical->maximum() > 0);
             vertical->setValue(vertical->maximum());
-            const int column = shown_column(table);
+            const int column = 0;
             const QRect last = table->visualRect(table->model()->index(table->model()->rowCount() - 1, column));
             const QRect viewport = table->viewport()->geometry();
             QVERIFY2(last.bottom() < viewport.height(),
@@ -408,9 +433,9 @@ private slots:
         QStringList entries;
         pick_menu_entry(entry, &entries);
         if (side == QStringLiteral("left"))
-            app->on_preview_left_context_menu(row_center(table, 3));
+            app->preview()->show_preview_context_menu(QStringLiteral("left"), row_center(table, 3));
         else
-            app->on_preview_right_context_menu(row_center(table, 3));
+            app->preview()->show_preview_context_menu(QStringLiteral("right"), row_center(table, 3));
         QCOMPARE(entries, (QStringList{"View details…", "View diff…", "-", "Copy original name", "Copy new name",
                               "Copy both (original\\tnew)"}));
         QCOMPARE(left->currentIndex().row(), 3);
@@ -432,7 +457,7 @@ private slots:
         guard->start(10);
         const QRect last = left->visualRect(cell(left, 2));
         // A menu would block this call until the guard closed it.
-        app->on_preview_left_context_menu(QPoint(last.center().x(), last.bottom() + 20));
+        app->preview()->show_preview_context_menu(QStringLiteral("left"), QPoint(last.center().x(), last.bottom() + 20));
         guard->deleteLater();
         QVERIFY(!menu_seen);
         QCOMPARE(left->currentIndex().row(), -1);
@@ -447,13 +472,13 @@ private slots:
         close_next_dialog<PreviewRowDetailsDialog>([&](PreviewRowDetailsDialog *dialog) {
             details_names = dialog->windowTitle();
         });
-        app->on_preview_left_context_menu(row_center(left, 2));
+        app->preview()->show_preview_context_menu(QStringLiteral("left"), row_center(left, 2));
         QCOMPARE(details_names, QStringLiteral("Preview details"));
 
         QString diff_html;
         pick_menu_entry(QStringLiteral("View diff…"));
         close_next_dialog<PreviewRowDiffDialog>([&](PreviewRowDiffDialog *dialog) { diff_html = dialog->html(); });
-        app->on_preview_right_context_menu(row_center(right, 4));
+        app->preview()->show_preview_context_menu(QStringLiteral("right"), row_center(right, 4));
         QCOMPARE(diff_html, PreviewRowDiffDialog::_build_html(rows[4].original, rows[4].new_name));
     }
 
@@ -512,9 +537,10 @@ private slots:
         dated->DateOnly = QStringLiteral("20230815");
         dated->CityName = QStringLiteral("Tokyo");
         dated->IsFolderDateFallback = true;
-        app->preview_records = {file_info_from_metadata(tagged), dated};
+        FileInfoList records{file_info_from_metadata(tagged), dated};
         if (records_reversed)
-            std::reverse(app->preview_records.begin(), app->preview_records.end());
+            std::reverse(records.begin(), records.end());
+        app->preview()->set_records(records);
         show_and_fill({{QStringLiteral("IMG_0001.jpg"), QStringLiteral("20160816_001_2016-08-16_08.22.31.jpg")},
             {QStringLiteral("scan.png"), QStringLiteral("20230815_001.png")}});
 
@@ -541,9 +567,9 @@ private slots:
             return info;
         };
         // Records out of step with the rows: a unique name is still found, a shared one is not guessed.
-        app->preview_records = {record("/a/IMG_1.jpg"), record("/c/other.jpg"), record("/b/IMG_1.jpg")};
-        app->preview_data = {{QStringLiteral("other.jpg"), QStringLiteral("x.jpg")},
-            {QStringLiteral("IMG_1.jpg"), QStringLiteral("y.jpg")}};
+        app->preview()->set_records({record("/a/IMG_1.jpg"), record("/c/other.jpg"), record("/b/IMG_1.jpg")});
+        app->preview()->display_preview({{QStringLiteral("other.jpg"), QStringLiteral("x.jpg")},
+            {QStringLiteral("IMG_1.jpg"), QStringLiteral("y.jpg")}});
         QCOMPARE(controller()->preview_record_for_row(0)->File, QStringLiteral("/c/other.jpg"));
         QVERIFY(!controller()->preview_record_for_row(1));
         QVERIFY(!controller()->preview_record_for_row(7));
@@ -575,22 +601,22 @@ private slots:
         QFETCH(QString, written);
         QFETCH(bool, csv);
         QTemporaryDir dir;
-        app->preview_data = {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}};
+        app->preview()->display_preview({{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}});
         QString title;
         QString proposed;
-        app->save_file_dialog = [&](const QString &t, const QString &p, const QString &) {
+        app->dialogs().save_file_dialog = [&](const QString &t, const QString &p, const QString &) {
             title = t;
             proposed = p;
-            return MediaRenamerApp::SaveAnswer{dir.filePath(chosen), filter};
+            return FileDialogs::SaveAnswer{dir.filePath(chosen), filter};
         };
-        app->download_preview_list();
+        app->preview()->download_preview_list();
         QCOMPARE(title, QStringLiteral("Save list"));
         QCOMPARE(list_names(dir.path()), QStringList{written});
         const QByteArray bytes = read_all(dir.filePath(written));
         QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), csv);
         QCOMPARE(bytes.contains("a.jpg,b.jpg\r\n"), csv);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Saved: %1").arg(written));
-        QVERIFY(app->log_text->toPlainText().endsWith(QStringLiteral("Saved: %1").arg(dir.filePath(written))));
+        QVERIFY(app->log()->log_view()->toPlainText().endsWith(QStringLiteral("Saved: %1").arg(dir.filePath(written))));
     }
 
     void export_contents_data()
@@ -623,18 +649,18 @@ private slots:
         QTemporaryDir dir;
         // An earlier file of the same name is replaced whole.
         write_file(dir.filePath(chosen), QByteArray(5000, 'z'));
-        app->preview_data = {{QStringLiteral("Paris, day 1.jpg"), QStringLiteral("2023-05-01_001.jpg")},
+        app->preview()->display_preview({{QStringLiteral("Paris, day 1.jpg"), QStringLiteral("2023-05-01_001.jpg")},
             {QStringLiteral("say \"hi\".jpg"), QStringLiteral("2023-05-01_002.jpg")},
-            {QStringLiteral("kept.jpg"), QStringLiteral("kept.jpg")}};
+            {QStringLiteral("kept.jpg"), QStringLiteral("kept.jpg")}});
         // Every reason a file was left alone has its line, after the rows.
         const QString no_time = QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME);
-        app->preview_skipped_files = {{QStringLiteral("/photos/no date.jpg"), no_time},
+        app->preview()->set_skipped_files({{QStringLiteral("/photos/no date.jpg"), no_time},
             {QStringLiteral("/photos/a,b.png"), no_time},
-            {QStringLiteral("/photos/caf\\xE9.jpg"), QString::fromLatin1(SKIP_REASON_INVALID_NAME)}};
-        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
-            return MediaRenamerApp::SaveAnswer{dir.filePath(chosen), QStringLiteral("CSV Files (*.csv)")};
+            {QStringLiteral("/photos/caf\\xE9.jpg"), QString::fromLatin1(SKIP_REASON_INVALID_NAME)}});
+        app->dialogs().save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return FileDialogs::SaveAnswer{dir.filePath(chosen), QStringLiteral("CSV Files (*.csv)")};
         };
-        app->download_preview_list();
+        app->preview()->download_preview_list();
         QCOMPARE(read_all(dir.filePath(chosen)), expected);
     }
 
@@ -643,17 +669,17 @@ private slots:
         QTemporaryDir dir;
         const QString photo = write_file(dir.filePath(QStringLiteral("album/a.jpg")));
         // Skipped files alone are worth a list.
-        app->preview_skipped_files = {{photo, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)}};
+        app->preview()->set_skipped_files({{photo, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)}});
         QString proposed;
         QString filters;
-        app->save_file_dialog = [&](const QString &, const QString &p, const QString &f) {
+        app->dialogs().save_file_dialog = [&](const QString &, const QString &p, const QString &f) {
             proposed = p;
             filters = f;
-            return MediaRenamerApp::SaveAnswer{};
+            return FileDialogs::SaveAnswer{};
         };
         for (const QString &selected : {dir.filePath(QStringLiteral("album")), photo}) {
-            app->selected_paths = {selected};
-            app->download_preview_list();
+            QVERIFY(app->select_paths({selected}));
+            app->preview()->download_preview_list();
             QCOMPARE(QFileInfo(proposed).absolutePath(), dir.filePath(QStringLiteral("album")));
             QVERIFY2(QRegularExpression(QStringLiteral("^rename_list_\\d{8}_\\d{6}\\.csv$"))
                          .match(QFileInfo(proposed).fileName())
@@ -668,16 +694,13 @@ private slots:
     void export_without_a_preview_asks_for_one()
     {
         bool asked = false;
-        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
+        app->dialogs().save_file_dialog = [&](const QString &, const QString &, const QString &) {
             asked = true;
-            return MediaRenamerApp::SaveAnswer{};
+            return FileDialogs::SaveAnswer{};
         };
-        QString title;
-        QString text;
-        answer_message_box(&title, &text);
-        app->download_preview_list();
-        QCOMPARE(title, QStringLiteral("Notice"));
-        QCOMPARE(text, QStringLiteral("Please click “Preview Renames” first."));
+        MessageBoxAnswerer boxes;
+        app->preview()->download_preview_list();
+        QTRY_COMPARE(boxes.shown(), QStringList{QStringLiteral("unplanned: Notice|Please click “Preview Renames” first.")});
         QVERIFY(!asked);
     }
 
@@ -695,21 +718,14 @@ private slots:
         QFETCH(bool, replace);
         QTemporaryDir dir;
         const QString existing = write_file(dir.filePath(QStringLiteral("list.csv")), QByteArray("keep me"));
-        app->preview_data = {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}};
-        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
-            return MediaRenamerApp::SaveAnswer{dir.filePath(QStringLiteral("list")), QStringLiteral("CSV Files (*.csv)")};
+        app->preview()->display_preview({{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}});
+        app->dialogs().save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return FileDialogs::SaveAnswer{dir.filePath(QStringLiteral("list")), QStringLiteral("CSV Files (*.csv)")};
         };
-        QString question;
-        answer_next([&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return false;
-            question = box->text();
-            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
-            return true;
-        });
-        app->download_preview_list();
-        QCOMPARE(question, QStringLiteral("list.csv already exists. Replace it?"));
+        MessageBoxAnswerer boxes;
+        boxes.plan({replace ? QMessageBox::Yes : QMessageBox::No});
+        app->preview()->download_preview_list();
+        QCOMPARE(boxes.seen.value(0).text, QStringLiteral("list.csv already exists. Replace it?"));
         QCOMPARE(read_all(existing).startsWith("keep me"), !replace);
         QCOMPARE(list_names(dir.path()), QStringList{QStringLiteral("list.csv")});
     }
@@ -718,19 +734,19 @@ private slots:
     {
         QTemporaryDir dir;
         const QString blocker = write_file(dir.filePath(QStringLiteral("not_a_folder")));
-        app->preview_data = {{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}};
-        app->save_file_dialog = [&](const QString &, const QString &, const QString &) {
-            return MediaRenamerApp::SaveAnswer{blocker + QStringLiteral("/list.csv"), QString()};
+        app->preview()->display_preview({{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}});
+        app->dialogs().save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return FileDialogs::SaveAnswer{blocker + QStringLiteral("/list.csv"), QString()};
         };
-        const QString log_before = app->log_text->toPlainText();
-        QString title;
-        QString text;
-        answer_message_box(&title, &text);
-        app->download_preview_list();
-        QCOMPARE(title, QStringLiteral("Warning"));
+        const QString log_before = app->log()->log_view()->toPlainText();
+        MessageBoxAnswerer boxes;
+        app->preview()->download_preview_list();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.value(0).title, QStringLiteral("Warning"));
+        const QString text = boxes.seen.value(0).text;
         QVERIFY2(text.startsWith(QStringLiteral("Failed to save: ")) && text.size() > 16, qPrintable(text));
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Save failed"));
-        QCOMPARE(app->log_text->toPlainText(), log_before);
+        QCOMPARE(app->log()->log_view()->toPlainText(), log_before);
         QCOMPARE(list_names(dir.path()), QStringList{QStringLiteral("not_a_folder")});
     }
 };

@@ -1,7 +1,13 @@
 #include "controllers/undo_ui_controller.h"
 #include "engine/rename_worker.h"
 #include "engine/undo_log.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 #include "message_box_answerer.h"
 #include "test_support.h"
 
@@ -12,6 +18,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -57,29 +65,29 @@ class TestUndoUIController : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MediaRenamerApp> app;
+    std::unique_ptr<MainWindow> app;
     QStringList opened_folders;
     bool file_manager_answers = true;
     QStringList dialog_calls;
     QString open_answer;
-    MediaRenamerApp::SaveAnswer save_answer;
+    FileDialogs::SaveAnswer save_answer;
 
-    QAction *restore_action() const { return app->undo_from_file_action; }
+    QAction *restore_action() const { return app->findChild<QAction *>(QStringLiteral("undo_from_file_action")); }
 
 private slots:
     void initTestCase()
     {
         isolate_home();
-        app = std::make_unique<MediaRenamerApp>();
+        app = std::make_unique<MainWindow>();
         app->open_folder_request = [this](const QString &folder) {
             opened_folders.append(folder);
             return file_manager_answers;
         };
-        app->open_file_dialog = [this](const QString &title, const QString &start, const QString &filters) {
+        app->dialogs().open_file_dialog = [this](const QString &title, const QString &start, const QString &filters) {
             dialog_calls.append(QStringList { title, start, filters }.join(QLatin1Char('|')));
             return open_answer;
         };
-        app->save_file_dialog
+        app->dialogs().save_file_dialog
             = [this](const QString &title, const QString &proposed, const QString &filters) {
                   dialog_calls.append(QStringList { title, proposed, filters }.join(QLatin1Char('|')));
                   return save_answer;
@@ -93,7 +101,7 @@ private slots:
         file_manager_answers = true;
         open_answer.clear();
         save_answer = {};
-        app->last_undo_log_path.clear();
+        Peer::state(*app).last_undo_log_path.clear();
     }
 
     void cleanupTestCase() { app.reset(); }
@@ -136,7 +144,7 @@ private slots:
         this->file_manager_answers = file_manager_answers;
 
         MessageBoxAnswerer boxes;
-        app->open_undo_dir_action->trigger();
+        app->findChild<QAction *>(QStringLiteral("open_undo_dir_action"))->trigger();
 
         const QString target = expected == QLatin1String("legacy") ? home.legacy() : home.recovery();
         QCOMPARE(opened_folders, QStringList { target });
@@ -184,16 +192,16 @@ private slots:
         const QString expected_path = expected.isEmpty()
             ? QString()
             : QDir(folder_of(expected)).filePath(expected.section(QLatin1Char('/'), 1));
-        QCOMPARE(app->find_latest_undo_log_path(), expected_path);
+        QCOMPARE(app->undo_controller()->find_latest_undo_log_path(), expected_path);
     }
 
     void export_without_any_log()
     {
         FreshHome home;
         // A stale path of a rename run whose log has gone counts as none.
-        app->last_undo_log_path = home.dir.filePath(QStringLiteral("gone.jsonl"));
+        Peer::state(*app).last_undo_log_path = home.dir.filePath(QStringLiteral("gone.jsonl"));
         MessageBoxAnswerer boxes;
-        app->export_undo_action->trigger();
+        app->findChild<QAction *>(QStringLiteral("export_undo_action"))->trigger();
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].title, QStringLiteral("Notice"));
         QCOMPARE(boxes.seen[0].text, QStringLiteral("No recovery log found to export."));
@@ -235,7 +243,7 @@ private slots:
         save_answer.path = QDir(target_folder).filePath(chosen);
 
         MessageBoxAnswerer boxes;
-        app->export_undo_action->trigger();
+        app->findChild<QAction *>(QStringLiteral("export_undo_action"))->trigger();
 
         QCOMPARE(dialog_calls,
             QStringList { QStringLiteral("Export Recovery Log|rename_undo_2.jsonl|") + LOG_FILTERS });
@@ -265,13 +273,13 @@ private slots:
     {
         QFETCH(QString, answer);
         FreshHome home;
-        app->last_undo_log_path
+        Peer::state(*app).last_undo_log_path
             = write_log(home.dir.filePath(QStringLiteral("rename_undo_1.jsonl")), "log\n");
         const QString existing = write_file(home.dir.filePath(QStringLiteral("out/old.jsonl")), "keep me\n");
         save_answer.path = home.dir.filePath(QStringLiteral("out/old.txt"));
 
         MessageBoxAnswerer boxes({ answer, QString() });
-        app->export_undo_action->trigger();
+        app->findChild<QAction *>(QStringLiteral("export_undo_action"))->trigger();
 
         QCOMPARE(boxes.seen.value(0).title, QStringLiteral("Notice"));
         QCOMPARE(boxes.seen.value(0).text, QStringLiteral("old.jsonl already exists. Replace it?"));
@@ -286,13 +294,13 @@ private slots:
     {
         FreshHome home;
         write_log(QDir(home.recovery()).filePath("rename_undo_9.jsonl"), "newest on disk\n", at(9));
-        app->last_undo_log_path
+        Peer::state(*app).last_undo_log_path
             = write_log(home.dir.filePath(QStringLiteral("run/rename_undo_1.jsonl")), "this run\n", at(1));
 
         // Cancelled: nothing written, nothing shown.
         {
             MessageBoxAnswerer boxes;
-            app->export_undo_action->trigger();
+            app->findChild<QAction *>(QStringLiteral("export_undo_action"))->trigger();
             QVERIFY(boxes.seen.isEmpty());
             QCOMPARE(
                 dialog_calls.last().section(QLatin1Char('|'), 1, 1), QStringLiteral("rename_undo_1.jsonl"));
@@ -301,7 +309,7 @@ private slots:
         save_answer.path = home.dir.filePath(QStringLiteral("missing/out.jsonl"));
         {
             MessageBoxAnswerer boxes;
-            app->export_undo_action->trigger();
+            app->findChild<QAction *>(QStringLiteral("export_undo_action"))->trigger();
             QCOMPARE(boxes.seen.size(), 1);
             QCOMPARE(boxes.seen[0].title, QStringLiteral("Error"));
             QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
@@ -313,7 +321,7 @@ private slots:
         save_answer.path = home.dir.filePath(QStringLiteral("out.jsonl"));
         {
             MessageBoxAnswerer boxes;
-            app->export_undo_action->trigger();
+            app->findChild<QAction *>(QStringLiteral("export_undo_action"))->trigger();
             QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Success") });
             QCOMPARE(read_all(save_answer.path), QByteArray("this run\n"));
         }
@@ -367,7 +375,7 @@ private slots:
         if (content != "-")
             write_log(log_path, QByteArray(content).replace("{dir}", folder.toUtf8()));
         open_answer = log_path;
-        app->set_buttons_enabled(true);
+        Peer::set_buttons_enabled(*app, true);
         QVERIFY(restore_action()->isEnabled());
 
         MessageBoxAnswerer boxes({ QStringLiteral("No") });
@@ -422,7 +430,7 @@ private slots:
         QVERIFY(QFileInfo(rename.undo_log_path).isFile());
 
         open_answer = rename.undo_log_path;
-        app->set_buttons_enabled(true);
+        Peer::set_buttons_enabled(*app, true);
         MessageBoxAnswerer boxes({ QStringLiteral("Yes") });
         restore_action()->trigger();
         QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });

@@ -1,6 +1,11 @@
 #include "dialogs/information_dialogs.h"
 #include "records/app_meta.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
 #include "message_box_answerer.h"
 #include "test_support.h"
 
@@ -12,6 +17,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -44,7 +51,7 @@ class TestInformationDialogs : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MediaRenamerApp> app;
+    std::unique_ptr<MainWindow> app;
     QStringList opened_folders;
     QStringList started;
     QByteArray saved_path;
@@ -54,7 +61,7 @@ private slots:
     {
         isolate_home();
         saved_path = qgetenv("PATH");
-        app = std::make_unique<MediaRenamerApp>();
+        app = std::make_unique<MainWindow>();
         app->open_folder_request = [this](const QString &folder) {
             opened_folders.append(folder);
             return true;
@@ -258,7 +265,7 @@ private slots:
         qputenv("PATH", root.filePath(QStringLiteral("bin")).toUtf8());
 
         MessageBoxAnswerer boxes({ click });
-        app->_show_exiftool_setup(OsPlatform(platform), program_folder);
+        app->show_exiftool_setup_for(OsPlatform(platform), program_folder);
 
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].title, QStringLiteral("ExifTool Setup"));

@@ -1,6 +1,12 @@
 #include "controllers/undo_ui_controller.h"
 #include "dialogs/run_history_dialog.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 #include "message_box_answerer.h"
 #include "run_logs.h"
 #include "test_support.h"
@@ -12,6 +18,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -32,16 +40,16 @@ class TestRunHistoryDialog : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MediaRenamerApp> app;
+    std::unique_ptr<MainWindow> app;
     QTemporaryDir home;
     QStringList save_calls;
-    MediaRenamerApp::SaveAnswer save_answer;
+    FileDialogs::SaveAnswer save_answer;
 
     // Opens the dialog from the Recovery menu; null unless every log has been read in time.
     RunHistoryDialog *open_history()
     {
-        app->run_history_action->trigger();
-        RunHistoryDialog *dialog = app->undo_ui->run_history_dialog();
+        app->findChild<QAction *>(QStringLiteral("run_history_action"))->trigger();
+        RunHistoryDialog *dialog = app->undo_controller()->run_history_dialog();
         if (!dialog || !QTest::qWaitFor([dialog] { return dialog->all_read(); }, 10000))
             return nullptr;
         return dialog;
@@ -53,14 +61,14 @@ private slots:
         isolate_home();
         QVERIFY(home.isValid());
         qputenv("HOME", home.path().toUtf8());
-        app = std::make_unique<MediaRenamerApp>();
-        app->save_file_dialog
+        app = std::make_unique<MainWindow>();
+        app->dialogs().save_file_dialog
             = [this](const QString &title, const QString &proposed, const QString &filters) {
                   save_calls.append(
                       QStringList { title, QFileInfo(proposed).fileName().left(10), filters }.join(u'|'));
                   return save_answer;
               };
-        app->set_buttons_enabled(true);
+        Peer::set_buttons_enabled(*app, true);
         app->show();
     }
 
@@ -124,7 +132,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list_names(folder), (QStringList { "a1.jpg", "a2.jpg" }), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!app->is_worker_running(), 20000);
         QCOMPARE(read_all(QDir(folder).filePath(QStringLiteral("a1.jpg"))), QByteArray("first"));
-        QTRY_VERIFY(!app->undo_ui->run_history_dialog());
+        QTRY_VERIFY(!app->undo_controller()->run_history_dialog());
 
         // Opened again, the run reads as undone and offers nothing more to undo.
         dialog = open_history();
@@ -137,7 +145,7 @@ private slots:
 
     void answered_no_changes_nothing()
     {
-        QTRY_VERIFY(!app->undo_ui->run_history_dialog());
+        QTRY_VERIFY(!app->undo_controller()->run_history_dialog());
         const QString folder = home.filePath(QStringLiteral("Kept"));
         write_file(QDir(folder).filePath(run_log_new_name(1)));
         const QDateTime start = QDateTime::currentDateTime().addSecs(-60);
@@ -149,7 +157,7 @@ private slots:
         QTest::mouseClick(dialog->undo_button(), Qt::LeftButton);
         QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });
         QCOMPARE(list_names(folder), QStringList { run_log_new_name(1) });
-        QVERIFY(app->undo_ui->run_history_dialog());
+        QVERIFY(app->undo_controller()->run_history_dialog());
         QVERIFY(!app->is_worker_running());
         dialog->close();
     }

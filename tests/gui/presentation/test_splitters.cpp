@@ -1,11 +1,19 @@
 #include "presentation/dotted_splitter.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 #include "presentation/splitter_layout.h"
 #include "test_support.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -66,9 +74,9 @@ private slots:
     {
         isolate_home();
         // The window's own layout at its usual size, whatever the size of the offscreen screen.
-        MediaRenamerApp::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
+        MainWindow::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
     }
-    void cleanupTestCase() { MediaRenamerApp::available_area_seam = nullptr; }
+    void cleanupTestCase() { MainWindow::available_area_seam = nullptr; }
 
     void start_sizes_and_limits_data()
     {
@@ -188,19 +196,19 @@ private slots:
     // Many requests in one event-loop pass run each layout sync once, on the next pass.
     void schedule_calls_coalesce()
     {
-        MediaRenamerApp app;
+        MainWindow app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QTest::qWait(50);
 
-        QSignalSpy filter(app._sync_filter_timer, &QTimer::timeout);
-        QSignalSpy left(app._sync_left_splitter_timer, &QTimer::timeout);
-        QSignalSpy preview(app._sync_preview_splitter_timer, &QTimer::timeout);
-        QSignalSpy header(app._sync_preview_header_timer, &QTimer::timeout);
-        QSignalSpy right(app._sync_right_splitter_timer, &QTimer::timeout);
+        QSignalSpy filter(Peer::filter_sync_timer(app), &QTimer::timeout);
+        QSignalSpy left(Peer::left_sync_timer(app), &QTimer::timeout);
+        QSignalSpy preview(app.preview()->splitter_sync_timer(), &QTimer::timeout);
+        QSignalSpy header(app.preview()->header_sync_timer(), &QTimer::timeout);
+        QSignalSpy right(Peer::right_sync_timer(app), &QTimer::timeout);
         for (int i = 0; i < 50; ++i) {
-            app.schedule_sync_left_splitter_limits();
-            emit app.splitter->splitterMoved(600 + i, 1);
+            emit app.findChild<DottedSplitter *>(QStringLiteral("left_splitter"))->splitterMoved(300 + i, 1);
+            emit app.findChild<DottedSplitter *>(QStringLiteral("main_splitter"))->splitterMoved(600 + i, 1);
         }
         QTRY_COMPARE(filter.count(), 1);
         QTRY_COMPARE(left.count(), 1);
@@ -218,13 +226,13 @@ private slots:
     // and is 1.9 times as wide as the 80 px page box.
     void filter_combo_aligned_under_select_files()
     {
-        MediaRenamerApp app;
+        MainWindow app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        const auto right_edge = [&app](QWidget *w) { return w->mapTo(app.left_widget, QPoint(w->width(), 0)).x(); };
-        QTRY_COMPARE(app.format_combo->width(), 152);
-        QTRY_VERIFY(std::abs(right_edge(app.format_combo) - right_edge(app.file_btn)) <= 1);
-        QVERIFY(app.format_combo->mapTo(app.left_widget, QPoint(0, 0)).x() >= app.file_btn->mapTo(app.left_widget, QPoint(0, 0)).x());
+        const auto right_edge = [&app](QWidget *w) { return w->mapTo(app.findChild<QWidget *>(QStringLiteral("left_column")), QPoint(w->width(), 0)).x(); };
+        QTRY_COMPARE(app.file_list()->format_combo()->width(), 152);
+        QTRY_VERIFY(std::abs(right_edge(app.file_list()->format_combo()) - right_edge(app.file_list()->files_button())) <= 1);
+        QVERIFY(app.file_list()->format_combo()->mapTo(app.findChild<QWidget *>(QStringLiteral("left_column")), QPoint(0, 0)).x() >= app.file_list()->files_button()->mapTo(app.findChild<QWidget *>(QStringLiteral("left_column")), QPoint(0, 0)).x());
     }
 };
 

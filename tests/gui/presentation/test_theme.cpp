@@ -1,5 +1,10 @@
 #include "presentation/button_factory.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
 #include "test_support.h"
 #include "presentation/titlebar_color.h"
 #include "presentation/ui_style_sheets.h"
@@ -9,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 
 // Colour arithmetic, the button sheets built from it, font weights and the title-bar colour value.
@@ -210,7 +217,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(quint32, value);
-        const std::optional<quint32> result = MediaRenamerApp::_hex_rgb_to_colorref(text);
+        const std::optional<quint32> result = titlebar::hex_rgb_to_colorref(text);
         QCOMPARE(result.has_value(), valid);
         if (valid)
             QCOMPARE(*result, value);

@@ -1,7 +1,13 @@
 // The file list of the real window: choosing a folder or files (dialogs, drops, command line),
 // paging with the page control and the keys, chunked rendering, stale scans and the busy indicator.
 #include "window/app_startup.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 #include "presentation/reverse_spin_box.h"
 #include "test_support.h"
 
@@ -19,6 +25,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -45,9 +52,9 @@ QString page_text(const QString &header, int page, int pages, const QStringList 
         + entries.join(QLatin1Char('\n'));
 }
 
-bool render_done(const MediaRenamerApp &w)
+bool render_done(const MainWindow &w)
 {
-    return w._file_list_render_pos >= w._file_list_render_lines.size();
+    return w.file_list()->pending_render_lines() == 0;
 }
 
 // Runs the window's event loop until `done` or five seconds pass.
@@ -60,7 +67,7 @@ bool spin_until(const std::function<bool()> &done)
     return done();
 }
 
-void drop_on(MediaRenamerApp &w, const QStringList &paths, bool *accepted_enter = nullptr)
+void drop_on(MainWindow &w, const QStringList &paths, bool *accepted_enter = nullptr)
 {
     QMimeData mime;
     QList<QUrl> urls;
@@ -131,45 +138,45 @@ private slots:
     {
         QFETCH(QString, steps);
         QFETCH(int, page);
-        MediaRenamerApp w;
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // Short enough that even the last page scrolls, so a key that reached the view would show.
-        w.file_list_text->setFixedHeight(120);
-        w.file_list_page_size = 50;
+        w.file_list()->list_view()->setFixedHeight(120);
+        w.file_list()->set_page_size(50);
         const QStringList entries = numbered_entries(120);
-        w.set_file_list_content(QStringLiteral("Header\n"), entries);
+        w.file_list()->set_content(QStringLiteral("Header\n"), entries);
         QVERIFY(spin_until([&w] { return render_done(w); }));
 
         for (const QString &step : steps.split(QLatin1Char(' '))) {
             const QString kind = step.section(QLatin1Char(':'), 0, 0);
             const QString arg = step.section(QLatin1Char(':'), 1);
             if (kind == QStringLiteral("page")) {
-                w.set_file_list_page(arg.toInt());
+                w.file_list()->set_page(arg.toInt());
             } else if (kind == QStringLiteral("key")) {
                 const Qt::Key key = arg == QStringLiteral("PageDown") ? Qt::Key_PageDown
                     : arg == QStringLiteral("PageUp")                 ? Qt::Key_PageUp
                     : arg == QStringLiteral("Home")                   ? Qt::Key_Home
                                                                       : Qt::Key_End;
-                QTest::keyClick(w.file_list_text, key,
+                QTest::keyClick(w.file_list()->list_view(), key,
                     arg == QStringLiteral("CtrlEnd") ? Qt::ControlModifier : Qt::NoModifier);
             } else {
-                w.file_list_page_spin->setFocus();
+                w.file_list()->page_spin()->setFocus();
                 QTest::keyClick(
-                    w.file_list_page_spin, arg == QStringLiteral("up") ? Qt::Key_Up : Qt::Key_Down);
+                    w.file_list()->page_spin(), arg == QStringLiteral("up") ? Qt::Key_Up : Qt::Key_Down);
             }
             QVERIFY(spin_until([&w] { return render_done(w); }));
         }
 
-        QCOMPARE(w.file_list_page, page);
-        QCOMPARE(w.file_list_text->toPlainText(), page_text(QStringLiteral("Header"), page, 3, entries, 50));
-        QCOMPARE(w.file_list_page_spin->value(), page);
-        QCOMPARE(w.file_list_page_spin->maximum(), 3);
-        QVERIFY(w.file_list_page_spin->isEnabled());
+        QCOMPARE(w.file_list()->page(), page);
+        QCOMPARE(w.file_list()->list_view()->toPlainText(), page_text(QStringLiteral("Header"), page, 3, entries, 50));
+        QCOMPARE(w.file_list()->page_spin()->value(), page);
+        QCOMPARE(w.file_list()->page_spin()->maximum(), 3);
+        QVERIFY(w.file_list()->page_spin()->isEnabled());
         // A key that reached the read-only view would have scrolled it.
-        QVERIFY(w.file_list_text->verticalScrollBar()->maximum() > 0);
-        QCOMPARE(w.file_list_text->verticalScrollBar()->value(), 0);
-        auto *spin = qobject_cast<ReverseSpinBox *>(w.file_list_page_spin);
+        QVERIFY(w.file_list()->list_view()->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(w.file_list()->list_view()->verticalScrollBar()->value(), 0);
+        auto *spin = qobject_cast<ReverseSpinBox *>(w.file_list()->page_spin());
         QVERIFY(spin);
         QCOMPARE(bool(spin->stepEnabled() & QAbstractSpinBox::StepUpEnabled), page > 1);
         QCOMPARE(bool(spin->stepEnabled() & QAbstractSpinBox::StepDownEnabled), page < 3);
@@ -178,98 +185,98 @@ private slots:
     // Without entries the view shows the trimmed header alone and the page control is off.
     void empty_list_has_no_page_line()
     {
-        MediaRenamerApp w;
-        w.set_file_list_content(
+        MainWindow w;
+        w.file_list()->set_content(
             QStringLiteral("Selected folder:\n/x\n\n(No supported media files found)\n"), {});
-        QCOMPARE(w.file_list_text->toPlainText(),
+        QCOMPARE(w.file_list()->list_view()->toPlainText(),
             QStringLiteral("Selected folder:\n/x\n\n(No supported media files found)"));
-        QCOMPARE(w.file_list_page_spin->maximum(), 1);
-        QVERIFY(!w.file_list_page_spin->isEnabled());
-        QCOMPARE(w.get_file_list_total_pages(), 1);
+        QCOMPARE(w.file_list()->page_spin()->maximum(), 1);
+        QVERIFY(!w.file_list()->page_spin()->isEnabled());
+        QCOMPARE(w.file_list()->total_pages(), 1);
     }
 
     // A 2,000-entry page arrives in eight steps of 250; a page switch stops the old page's steps.
     void large_page_arrives_in_chunks()
     {
-        MediaRenamerApp w;
-        w.file_list_page_size = 2000;
-        w.file_list_render_chunk_size = 250;
+        MainWindow w;
+        w.file_list()->set_page_size(2000);
+        w.file_list()->set_render_chunk_size(250);
         const QStringList entries = numbered_entries(4000);
-        QSignalSpy steps(w.file_list_text->document(), &QTextDocument::contentsChange);
-        w.set_file_list_content(QStringLiteral("Big"), entries);
+        QSignalSpy steps(w.file_list()->list_view()->document(), &QTextDocument::contentsChange);
+        w.file_list()->set_content(QStringLiteral("Big"), entries);
         steps.clear(); // the header
-        QCOMPARE(w._file_list_render_pos, 0);
+        QCOMPARE(w.file_list()->pending_render_lines(), 2000);
         QVERIFY(spin_until([&w] { return render_done(w); }));
         QCOMPARE(steps.size(), 8);
-        QCOMPARE(w.file_list_text->toPlainText(), page_text(QStringLiteral("Big"), 1, 2, entries, 2000));
+        QCOMPARE(w.file_list()->list_view()->toPlainText(), page_text(QStringLiteral("Big"), 1, 2, entries, 2000));
 
-        w.set_file_list_page(2);
-        QVERIFY(spin_until([&w] { return w._file_list_render_pos >= 500; }));
+        w.file_list()->set_page(2);
+        QVERIFY(spin_until([&w] { return w.file_list()->pending_render_lines() <= 1500; }));
         QVERIFY(!render_done(w));
-        w.set_file_list_page(1);
+        w.file_list()->set_page(1);
         steps.clear();
         QVERIFY(spin_until([&w] { return render_done(w); }));
         QTest::qWait(20); // room for any step of the old page that would still run
         QCOMPARE(steps.size(), 8);
-        QCOMPARE(w.file_list_text->toPlainText(), page_text(QStringLiteral("Big"), 1, 2, entries, 2000));
+        QCOMPARE(w.file_list()->list_view()->toPlainText(), page_text(QStringLiteral("Big"), 1, 2, entries, 2000));
     }
 
     // The folder dialog's answer selects the folder; the list is its tree under the header.
     void select_folder_through_the_dialog()
     {
-        MediaRenamerApp w;
+        MainWindow w;
         QList<DialogCall> calls;
-        w.folder_dialog = [&](const QString &title, const QString &start_dir) {
+        w.dialogs().folder_dialog = [&](const QString &title, const QString &start_dir) {
             calls.append({ title, start_dir, {} });
             return folder;
         };
-        w.preview_valid = true;
-        w.rename_confirmed = true;
-        w.last_undo_log_path = QStringLiteral("/old/log.jsonl");
-        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
+        Peer::state(w).preview_valid = true;
+        Peer::state(w).rename_confirmed = true;
+        Peer::state(w).last_undo_log_path = QStringLiteral("/old/log.jsonl");
+        QTest::mouseClick(w.file_list()->folder_button(), Qt::LeftButton);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().title, QStringLiteral("Select a folder to process"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Selected folder: Holiday"));
-        QCOMPARE(w.selected_paths, QStringList { folder });
-        QVERIFY(!w.preview_valid);
-        QVERIFY(!w.rename_confirmed);
-        QVERIFY(w.last_undo_log_path.isEmpty());
-        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QCOMPARE(Peer::selected_paths(w), QStringList { folder });
+        QVERIFY(!Peer::state(w).preview_valid);
+        QVERIFY(!Peer::state(w).rename_confirmed);
+        QVERIFY(Peer::state(w).last_undo_log_path.isEmpty());
+        QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_VERIFY(render_done(w));
-        QCOMPARE(w.file_list_text->toPlainText(),
+        QCOMPARE(w.file_list()->list_view()->toPlainText(),
             QStringLiteral("Selected folder:\n%1\nPage 1/1 | Total 6 | PgUp/PgDn\n"
                            "📄 a.jpg\n📄 B.mov\n📁 Trip\n  📄 c.png\n  📁 Day1\n    📄 d.mp4")
                 .arg(folder));
         // The worker scans the folder itself, with the filter it is given.
-        QCOMPARE(w.get_worker_input_paths(), QStringList { folder });
+        QCOMPARE(Peer::worker_input_paths(w), QStringList { folder });
 
-        w.format_combo->setCurrentIndex(2);
-        QCOMPARE(w.get_active_format_filter(), QStringLiteral("video"));
-        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
-        QTRY_COMPARE(w.file_list_text->toPlainText(),
+        w.file_list()->format_combo()->setCurrentIndex(2);
+        QCOMPARE(w.file_list()->format_filter(), QStringLiteral("video"));
+        QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
+        QTRY_COMPARE(w.file_list()->list_view()->toPlainText(),
             QStringLiteral("Selected folder (Videos only) :\n%1\nPage 1/1 | Total 4 | PgUp/PgDn\n"
                            "📄 B.mov\n📁 Trip\n  📁 Day1\n    📄 d.mp4")
                 .arg(folder));
 
         // A cancelled dialog changes nothing.
-        w.folder_dialog = [](const QString &, const QString &) { return QString(); };
-        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
-        QCOMPARE(w.selected_paths, QStringList { folder });
+        w.dialogs().folder_dialog = [](const QString &, const QString &) { return QString(); };
+        QTest::mouseClick(w.file_list()->folder_button(), Qt::LeftButton);
+        QCOMPARE(Peer::selected_paths(w), QStringList { folder });
     }
 
     void folder_without_media_shows_the_hint()
     {
         QTemporaryDir empty;
         write_file(empty.filePath(QStringLiteral("readme.txt")));
-        MediaRenamerApp w;
-        w.format_combo->setCurrentIndex(1);
-        w.folder_dialog = [&empty](const QString &, const QString &) { return empty.path(); };
-        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
-        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
-        QTRY_COMPARE(w.file_list_text->toPlainText(),
+        MainWindow w;
+        w.file_list()->format_combo()->setCurrentIndex(1);
+        w.dialogs().folder_dialog = [&empty](const QString &, const QString &) { return empty.path(); };
+        QTest::mouseClick(w.file_list()->folder_button(), Qt::LeftButton);
+        QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
+        QTRY_COMPARE(w.file_list()->list_view()->toPlainText(),
             QStringLiteral("Selected folder (Photos only) :\n%1\n\n(No files match the current filter)")
                 .arg(empty.path()));
-        QVERIFY(!w.file_list_page_spin->isEnabled());
+        QVERIFY(!w.file_list()->page_spin()->isEnabled());
     }
 
     void files_a_rename_leaves_alone_are_counted_data()
@@ -292,12 +299,12 @@ private slots:
         const auto cleanup = qScopeGuard([&] { remove_names_not_utf8(dir.path()); });
         for (const QByteArray &file : files)
             QVERIFY(write_raw_file(QFile::encodeName(dir.path()) + '/' + file));
-        MediaRenamerApp w;
-        w.folder_dialog = [&dir](const QString &, const QString &) { return dir.path(); };
-        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
-        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        MainWindow w;
+        w.dialogs().folder_dialog = [&dir](const QString &, const QString &) { return dir.path(); };
+        QTest::mouseClick(w.file_list()->folder_button(), Qt::LeftButton);
+        QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_VERIFY(render_done(w));
-        QCOMPARE(w.file_list_text->toPlainText(),
+        QCOMPARE(w.file_list()->list_view()->toPlainText(),
             QStringLiteral("Selected folder:\n%1\n").arg(dir.path()) + below_header);
     }
 
@@ -333,14 +340,14 @@ private slots:
         for (const QString &name : names)
             chosen << write_file(dir.filePath(name));
 
-        MediaRenamerApp w;
-        w.format_combo->setCurrentIndex(filter_index);
+        MainWindow w;
+        w.file_list()->format_combo()->setCurrentIndex(filter_index);
         QList<DialogCall> calls;
-        w.open_files_dialog = [&](const QString &title, const QString &start_dir, const QString &filters) {
+        w.dialogs().open_files_dialog = [&](const QString &title, const QString &start_dir, const QString &filters) {
             calls.append({ title, start_dir, filters });
             return chosen;
         };
-        QTest::mouseClick(w.file_btn, Qt::LeftButton);
+        QTest::mouseClick(w.file_list()->files_button(), Qt::LeftButton);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().title, QStringLiteral("Select media files"));
         QVERIFY(calls.first().start_dir.isEmpty());
@@ -352,12 +359,12 @@ private slots:
         for (const char *pattern : {"*.jpg *.JPG", "*.nef *.NEF", "*.cr3 *.CR3", "*.dng *.DNG", "*.mts *.MTS"})
             QVERIFY2(filters.contains(QLatin1String(pattern)), pattern);
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Selected 5 files"));
-        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_VERIFY(render_done(w));
-        QCOMPARE(w.file_list_text->toPlainText(), text);
+        QCOMPARE(w.file_list()->list_view()->toPlainText(), text);
 
         QStringList inputs;
-        for (const QString &path : w.get_worker_input_paths())
+        for (const QString &path : Peer::worker_input_paths(w))
             inputs << QFileInfo(path).fileName();
         QCOMPARE(inputs, worker_inputs);
     }
@@ -365,15 +372,15 @@ private slots:
     // While the chosen files are being listed the view says so.
     void files_listed_after_a_placeholder()
     {
-        MediaRenamerApp w;
+        MainWindow w;
         const QStringList chosen { write_file(media.filePath(QStringLiteral("x.jpg"))),
             write_file(media.filePath(QStringLiteral("y.jpg"))) };
-        w.selected_paths = chosen;
-        w.refresh_file_list_from_selection();
-        QCOMPARE(w.file_list_text->toPlainText(), QStringLiteral("Selected 2 files:\n\n(Loading...)"));
-        QVERIFY(!w.file_list_loading_bar->isHidden());
-        QTRY_COMPARE(w.file_list_entries, QStringList({ QStringLiteral("x.jpg"), QStringLiteral("y.jpg") }));
-        QVERIFY(w.file_list_loading_bar->isHidden());
+        Peer::selected_paths(w) = chosen;
+        Peer::refresh_file_list(w);
+        QCOMPARE(w.file_list()->list_view()->toPlainText(), QStringLiteral("Selected 2 files:\n\n(Loading...)"));
+        QVERIFY(!w.file_list()->loading_bar()->isHidden());
+        QTRY_COMPARE(w.file_list()->entries(), QStringList({ QStringLiteral("x.jpg"), QStringLiteral("y.jpg") }));
+        QVERIFY(w.file_list()->loading_bar()->isHidden());
     }
 
     // Two filter changes in a row on a large folder: only the second scan's list is ever shown.
@@ -390,21 +397,21 @@ private slots:
                     {});
             }
         }
-        MediaRenamerApp w;
-        w.folder_dialog = [&big](const QString &, const QString &) { return big.path(); };
-        QTest::mouseClick(w.folder_btn, Qt::LeftButton);
+        MainWindow w;
+        w.dialogs().folder_dialog = [&big](const QString &, const QString &) { return big.path(); };
+        QTest::mouseClick(w.file_list()->folder_button(), Qt::LeftButton);
         QStringList shown_headers;
-        connect(w.file_list_text->document(), &QTextDocument::contentsChanged, &w, [&w, &shown_headers] {
-            shown_headers << w.file_list_text->toPlainText().section(QLatin1Char('\n'), 0, 2);
+        connect(w.file_list()->list_view()->document(), &QTextDocument::contentsChanged, &w, [&w, &shown_headers] {
+            shown_headers << w.file_list()->list_view()->toPlainText().section(QLatin1Char('\n'), 0, 2);
         });
         // The first scan is running when the filter changes twice.
-        QVERIFY(spin_until([&w] { return w._file_list_worker && w._file_list_worker->isRunning(); }));
-        w.format_combo->setCurrentIndex(1);
-        w.format_combo->setCurrentIndex(2);
-        QTRY_VERIFY(w.file_list_loading_bar->isHidden());
+        QVERIFY(spin_until([&w] { return Peer::file_list_worker(w) && Peer::file_list_worker(w)->isRunning(); }));
+        w.file_list()->format_combo()->setCurrentIndex(1);
+        w.file_list()->format_combo()->setCurrentIndex(2);
+        QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_VERIFY(render_done(w));
-        QCOMPARE(w.file_list_header, QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
-        QCOMPARE(w.file_list_entries.size(), 20 + videos);
+        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
+        QCOMPARE(w.file_list()->entries().size(), 20 + videos);
         for (const QString &header : shown_headers) {
             QVERIFY2(
                 !header.contains(QStringLiteral("Total")) || header.contains(QStringLiteral("Videos only")),
@@ -412,28 +419,28 @@ private slots:
         }
 
         // A result that arrives after a newer refresh is dropped.
-        const QString before = w.file_list_text->toPlainText();
-        w.on_file_list_worker_result(
-            QStringLiteral("stale"), { QStringLiteral("old.jpg") }, QString(), w._file_list_request_id - 1);
-        QCOMPARE(w.file_list_text->toPlainText(), before);
-        QCOMPARE(w.file_list_header, QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
+        const QString before = w.file_list()->list_view()->toPlainText();
+        Peer::on_file_list_worker_result(w, 
+            QStringLiteral("stale"), { QStringLiteral("old.jpg") }, QString(), Peer::file_list_request_id(w) - 1);
+        QCOMPARE(w.file_list()->list_view()->toPlainText(), before);
+        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
     }
 
     void busy_indicator_animates_while_shown()
     {
-        MediaRenamerApp w;
-        w.set_file_list_loading(true);
-        QVERIFY(!w.file_list_loading_bar->isHidden());
-        QVERIFY(!w.file_list_loading_icon->isHidden());
-        QCOMPARE(w.file_list_loading_icon->text(), w._file_list_loading_frames.first());
-        QVERIFY(w._file_list_loading_timer->isActive());
-        QTRY_VERIFY(w._file_list_loading_frame_index >= 2);
-        QCOMPARE(w.file_list_loading_icon->text(),
-            w._file_list_loading_frames.at(w._file_list_loading_frame_index));
-        w.set_file_list_loading(false);
-        QVERIFY(w.file_list_loading_bar->isHidden());
-        QVERIFY(w.file_list_loading_icon->isHidden());
-        QVERIFY(!w._file_list_loading_timer->isActive());
+        MainWindow w;
+        w.file_list()->set_loading(true);
+        QVERIFY(!w.file_list()->loading_bar()->isHidden());
+        QVERIFY(!w.file_list()->loading_icon()->isHidden());
+        QCOMPARE(w.file_list()->loading_icon()->text(), w.file_list()->loading_frames().first());
+        QVERIFY(w.file_list()->loading_timer()->isActive());
+        QTRY_VERIFY(w.file_list()->loading_frame_index() >= 2);
+        QCOMPARE(w.file_list()->loading_icon()->text(),
+            w.file_list()->loading_frames().at(w.file_list()->loading_frame_index()));
+        w.file_list()->set_loading(false);
+        QVERIFY(w.file_list()->loading_bar()->isHidden());
+        QVERIFY(w.file_list()->loading_icon()->isHidden());
+        QVERIFY(!w.file_list()->loading_timer()->isActive());
     }
 
     void drop_selects_like_the_dialogs_data()
@@ -463,15 +470,15 @@ private slots:
         for (const QString &name : selected)
             expected << media.filePath(name);
 
-        MediaRenamerApp w;
+        MainWindow w;
         bool accepted = false;
         drop_on(w, paths, &accepted);
         QVERIFY(accepted);
         QTRY_COMPARE(w.statusBar()->currentMessage(),
             status.contains(QStringLiteral("%1")) ? status.arg(media.path()) : status);
-        QCOMPARE(w.selected_paths, expected);
+        QCOMPARE(Peer::selected_paths(w), expected);
         if (!expected.isEmpty())
-            QTRY_VERIFY(!w.file_list_entries.isEmpty());
+            QTRY_VERIFY(!w.file_list()->entries().isEmpty());
     }
 
     void drop_refused_while_busy_data()
@@ -485,21 +492,21 @@ private slots:
     void drop_refused_while_busy()
     {
         QFETCH(QString, state);
-        MediaRenamerApp w;
+        MainWindow w;
         if (state == QStringLiteral("pending")) {
-            w.rename_pending_confirm = true;
-            w.last_rename_actions = { { QStringLiteral("/p/a"), QStringLiteral("/p/b") } };
-            w.set_buttons_enabled(true);
+            Peer::state(w).rename_pending_confirm = true;
+            Peer::state(w).last_rename_actions = { { QStringLiteral("/p/a"), QStringLiteral("/p/b") } };
+            Peer::set_buttons_enabled(w, true);
         } else {
-            w.set_buttons_enabled(false);
+            Peer::set_buttons_enabled(w, false);
         }
-        QVERIFY(!w.folder_btn->isEnabled());
+        QVERIFY(!w.file_list()->folder_button()->isEnabled());
         bool accepted = true;
         drop_on(w, { folder }, &accepted);
         QVERIFY(!accepted);
         QTest::qWait(0);
-        QVERIFY(w.selected_paths.isEmpty());
-        QVERIFY(w.file_list_text->document()->isEmpty());
+        QVERIFY(Peer::selected_paths(w).isEmpty());
+        QVERIFY(w.file_list()->list_view()->document()->isEmpty());
     }
 
     void command_line_paths_data()
@@ -530,30 +537,30 @@ private slots:
         selected.replaceInStrings(QStringLiteral("@"), root);
         status.replace(QLatin1Char('@'), root);
 
-        MediaRenamerApp w;
+        MainWindow w;
         apply_command_line_paths(w, arguments);
         QCOMPARE(w.statusBar()->currentMessage(), status);
-        QCOMPARE(w.selected_paths, selected);
+        QCOMPARE(Peer::selected_paths(w), selected);
         if (selected.isEmpty()) {
-            QVERIFY(w.file_list_text->document()->isEmpty());
+            QVERIFY(w.file_list()->list_view()->document()->isEmpty());
         } else {
-            QTRY_VERIFY(w.file_list_loading_bar->isHidden());
-            QVERIFY(!w.file_list_entries.isEmpty());
+            QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
+            QVERIFY(!w.file_list()->entries().isEmpty());
         }
     }
 
     // Screen readers find every input by its label, the page control and the arrow-only button by name.
     void inputs_have_accessible_names()
     {
-        MediaRenamerApp w;
+        MainWindow w;
         const struct {
             QWidget *widget;
             const char *label;
         } labelled[] = {
-            { w.rename_template_combo, "Template:" },
-            { w.daily_index_digits_spin, "Index:" },
-            { w.tz_offset_spin, "Timezone offset:" },
-            { w.format_combo, "Filter:" },
+            { w.rename_settings()->template_combo(), "Template:" },
+            { w.rename_settings()->digits_spin(), "Index:" },
+            { w.rename_settings()->tz_offset_spin(), "Timezone offset:" },
+            { w.file_list()->format_combo(), "Filter:" },
         };
         for (const auto &input : labelled) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(input.widget);
@@ -563,14 +570,14 @@ private slots:
             QCOMPARE(labels.first().first->text(QAccessible::Name), QString::fromUtf8(input.label));
         }
         for (QWidget *named :
-            { static_cast<QWidget *>(w.file_list_page_spin), static_cast<QWidget *>(w.download_btn) }) {
+            { static_cast<QWidget *>(w.file_list()->page_spin()), static_cast<QWidget *>(w.preview()->download_button()) }) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(named);
             QVERIFY(face);
             QCOMPARE(face->text(QAccessible::Name), named->accessibleName());
         }
-        QCOMPARE(w.file_list_page_spin->accessibleName(), QStringLiteral("Page"));
-        QCOMPARE(w.download_btn->accessibleName(), QStringLiteral("Save preview list"));
-        QCOMPARE(w.download_btn->toolTip(), QStringLiteral("Save preview list"));
+        QCOMPARE(w.file_list()->page_spin()->accessibleName(), QStringLiteral("Page"));
+        QCOMPARE(w.preview()->download_button()->accessibleName(), QStringLiteral("Save preview list"));
+        QCOMPARE(w.preview()->download_button()->toolTip(), QStringLiteral("Save preview list"));
     }
 };
 

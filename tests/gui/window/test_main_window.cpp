@@ -1,5 +1,11 @@
 #include "presentation/dotted_splitter.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 #include "presentation/reverse_spin_box.h"
 #include "test_support.h"
 
@@ -29,31 +35,31 @@
 namespace {
 
 // The controls whose enabled state the window decides, by name.
-QList<std::pair<QString, QObject *>> operation_controls(MediaRenamerApp &app)
+QList<std::pair<QString, QObject *>> operation_controls(MainWindow &app)
 {
     return {
-        {QStringLiteral("start"), app.start_btn},
-        {QStringLiteral("confirm"), app.confirm_btn},
-        {QStringLiteral("preview"), app.preview_btn},
-        {QStringLiteral("index"), app.daily_index_digits_spin},
-        {QStringLiteral("template"), app.rename_template_combo},
-        {QStringLiteral("timezone"), app.tz_offset_spin},
-        {QStringLiteral("files"), app.file_btn},
-        {QStringLiteral("folder"), app.folder_btn},
-        {QStringLiteral("filter"), app.format_combo},
-        {QStringLiteral("download"), app.download_btn},
-        {QStringLiteral("copy"), app.copy_log_btn},
-        {QStringLiteral("save"), app.save_log_btn},
-        {QStringLiteral("clear"), app.clear_log_btn},
-        {QStringLiteral("undo"), app.cancel_btn},
-        {QStringLiteral("stop"), app.stop_btn},
-        {QStringLiteral("restore"), app.undo_from_file_action},
-        {QStringLiteral("open_dir"), app.open_undo_dir_action},
-        {QStringLiteral("export"), app.export_undo_action},
+        {QStringLiteral("start"), app.preview()->start_button()},
+        {QStringLiteral("confirm"), app.preview()->confirm_button()},
+        {QStringLiteral("preview"), app.preview()->preview_button()},
+        {QStringLiteral("index"), app.rename_settings()->digits_spin()},
+        {QStringLiteral("template"), app.rename_settings()->template_combo()},
+        {QStringLiteral("timezone"), app.rename_settings()->tz_offset_spin()},
+        {QStringLiteral("files"), app.file_list()->files_button()},
+        {QStringLiteral("folder"), app.file_list()->folder_button()},
+        {QStringLiteral("filter"), app.file_list()->format_combo()},
+        {QStringLiteral("download"), app.preview()->download_button()},
+        {QStringLiteral("copy"), app.log()->copy_button()},
+        {QStringLiteral("save"), app.log()->save_button()},
+        {QStringLiteral("clear"), app.log()->clear_button()},
+        {QStringLiteral("undo"), app.preview()->undo_button()},
+        {QStringLiteral("stop"), app.log()->stop_button()},
+        {QStringLiteral("restore"), app.findChild<QAction *>(QStringLiteral("undo_from_file_action"))},
+        {QStringLiteral("open_dir"), app.findChild<QAction *>(QStringLiteral("open_undo_dir_action"))},
+        {QStringLiteral("export"), app.findChild<QAction *>(QStringLiteral("export_undo_action"))},
     };
 }
 
-QStringList enabled_controls(MediaRenamerApp &app)
+QStringList enabled_controls(MainWindow &app)
 {
     QStringList names;
     for (const auto &[name, object] : operation_controls(app)) {
@@ -88,14 +94,14 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MediaRenamerApp> app;
+    std::unique_ptr<MainWindow> app;
     IdleThread running_worker;
 
 private slots:
     void initTestCase()
     {
         isolate_home();
-        app = std::make_unique<MediaRenamerApp>();
+        app = std::make_unique<MainWindow>();
         running_worker.start();
         QVERIFY(running_worker.isRunning());
     }
@@ -142,19 +148,22 @@ private slots:
         const QStringList flags = state.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const auto has = [&flags](const char *flag) { return flags.contains(QString::fromLatin1(flag)); };
 
-        app->worker = worker == QStringLiteral("none") ? nullptr : &running_worker;
-        app->_worker_finish_reported = worker == QStringLiteral("reported");
-        app->preview_valid = has("valid");
-        app->preview_data = has("data") ? PreviewRows{PreviewRow{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}} : PreviewRows{};
-        app->selected_paths = has("selected") ? QStringList{QStringLiteral("/photos")} : QStringList{};
-        app->rename_pending_confirm = has("pending");
-        app->rename_confirmed = has("confirmed");
-        app->undo_in_progress = has("undoing");
-        app->last_rename_actions = has("actions") ? ActionList{{QStringLiteral("/p/a"), QStringLiteral("/p/b")}} : ActionList{};
-        app->stop_requested = has("stop");
-        app->log_text->setPlainText(has("log") ? QStringLiteral("line") : QString());
+        Peer::worker(*app) = worker == QStringLiteral("none") ? nullptr : &running_worker;
+        Peer::finish_reported(*app) = worker == QStringLiteral("reported");
+        Peer::state(*app).preview_valid = has("valid");
+        if (has("data"))
+            app->preview()->display_preview({PreviewRow{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}});
+        else
+            app->preview()->clear_preview_rows();
+        Peer::selected_paths(*app) = has("selected") ? QStringList{QStringLiteral("/photos")} : QStringList{};
+        Peer::state(*app).rename_pending_confirm = has("pending");
+        Peer::state(*app).rename_confirmed = has("confirmed");
+        Peer::state(*app).undo_in_progress = has("undoing");
+        Peer::state(*app).last_rename_actions = has("actions") ? ActionList{{QStringLiteral("/p/a"), QStringLiteral("/p/b")}} : ActionList{};
+        Peer::state(*app).stop_requested = has("stop");
+        app->log()->log_view()->setPlainText(has("log") ? QStringLiteral("line") : QString());
 
-        app->set_buttons_enabled(enabled);
+        Peer::set_buttons_enabled(*app, enabled);
         QStringList actual = enabled_controls(*app);
         actual.sort();
         expected.sort();
@@ -164,9 +173,9 @@ private slots:
     void controls_at_start()
     {
         // On a screen that holds it, the window opens at its usual place and size.
-        MediaRenamerApp::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
-        const auto usual_screen = qScopeGuard([] { MediaRenamerApp::available_area_seam = nullptr; });
-        MediaRenamerApp w;
+        MainWindow::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
+        const auto usual_screen = qScopeGuard([] { MainWindow::available_area_seam = nullptr; });
+        MainWindow w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Vellamorine"));
         QCOMPARE(w.geometry(), QRect(100, 100, 1400, 900));
         QCOMPARE(w.minimumSize(), QSize(1200, 700));
@@ -179,17 +188,17 @@ private slots:
             int height;
             bool enabled;
         } buttons[] = {
-            {w.folder_btn, "Select Folder", 38, true},
-            {w.file_btn, "Select Files", 38, true},
-            {w.preview_btn, "Preview Renames", 38, true},
-            {w.download_btn, "🡻", 38, false},
-            {w.start_btn, "Start Rename", 38, false},
-            {w.confirm_btn, "Confirm", 38, false},
-            {w.cancel_btn, "Undo", 38, false},
-            {w.stop_btn, "Stop", 34, false},
-            {w.copy_log_btn, "Copy", 34, false},
-            {w.save_log_btn, "Save", 34, false},
-            {w.clear_log_btn, "Clear", 34, false},
+            {w.file_list()->folder_button(), "Select Folder", 38, true},
+            {w.file_list()->files_button(), "Select Files", 38, true},
+            {w.preview()->preview_button(), "Preview Renames", 38, true},
+            {w.preview()->download_button(), "🡻", 38, false},
+            {w.preview()->start_button(), "Start Rename", 38, false},
+            {w.preview()->confirm_button(), "Confirm", 38, false},
+            {w.preview()->undo_button(), "Undo", 38, false},
+            {w.log()->stop_button(), "Stop", 34, false},
+            {w.log()->copy_button(), "Copy", 34, false},
+            {w.log()->save_button(), "Save", 34, false},
+            {w.log()->clear_button(), "Clear", 34, false},
         };
         for (const auto &b : buttons) {
             QVERIFY2(b.button, b.text);
@@ -197,90 +206,87 @@ private slots:
             QCOMPARE(b.button->height(), b.height);
             QCOMPARE(b.button->isEnabled(), b.enabled);
         }
-        QCOMPARE(w.download_btn->width(), 38);
+        QCOMPARE(w.preview()->download_button()->width(), 38);
 
-        QCOMPARE(w.format_combo->objectName(), QStringLiteral("format_combo"));
-        QCOMPARE(w.format_combo->count(), 3);
-        QCOMPARE(w.format_combo->itemText(0), QStringLiteral("All"));
-        QCOMPARE(w.format_combo->itemText(1), QStringLiteral("Photos only"));
-        QCOMPARE(w.format_combo->itemText(2), QStringLiteral("Videos only"));
-        QCOMPARE(w.format_combo->currentIndex(), 0);
-        QCOMPARE(w.rename_template_combo->objectName(), QStringLiteral("rename_template_combo"));
-        QCOMPARE(w.rename_template_combo->currentText(), QStringLiteral("A1"));
-        QCOMPARE(w.rename_template_combo->count(), 3);
-        QCOMPARE(w.filter_label->text(), QStringLiteral("Filter:"));
+        QCOMPARE(w.file_list()->format_combo()->objectName(), QStringLiteral("format_combo"));
+        QCOMPARE(w.file_list()->format_combo()->count(), 3);
+        QCOMPARE(w.file_list()->format_combo()->itemText(0), QStringLiteral("All"));
+        QCOMPARE(w.file_list()->format_combo()->itemText(1), QStringLiteral("Photos only"));
+        QCOMPARE(w.file_list()->format_combo()->itemText(2), QStringLiteral("Videos only"));
+        QCOMPARE(w.file_list()->format_combo()->currentIndex(), 0);
+        QCOMPARE(w.rename_settings()->template_combo()->objectName(), QStringLiteral("rename_template_combo"));
+        QCOMPARE(w.rename_settings()->template_combo()->currentText(), QStringLiteral("A1"));
+        QCOMPARE(w.rename_settings()->template_combo()->count(), 3);
+        QCOMPARE(w.file_list()->findChild<QLabel *>(QStringLiteral("filter_label"))->text(), QStringLiteral("Filter:"));
 
-        QCOMPARE(w.daily_index_digits_spin->minimum(), 1);
-        QCOMPARE(w.daily_index_digits_spin->maximum(), 5);
-        QCOMPARE(w.daily_index_digits_spin->value(), 3);
-        QCOMPARE(w.tz_offset_spin->minimum(), -12.0);
-        QCOMPARE(w.tz_offset_spin->maximum(), 14.0);
-        QCOMPARE(w.tz_offset_spin->decimals(), 1);
-        QCOMPARE(w.tz_offset_spin->singleStep(), 0.5);
-        QCOMPARE(w.tz_offset_spin->value(), 0.0);
+        QCOMPARE(w.rename_settings()->digits_spin()->minimum(), 1);
+        QCOMPARE(w.rename_settings()->digits_spin()->maximum(), 5);
+        QCOMPARE(w.rename_settings()->digits_spin()->value(), 3);
+        QCOMPARE(w.rename_settings()->tz_offset_spin()->minimum(), -12.0);
+        QCOMPARE(w.rename_settings()->tz_offset_spin()->maximum(), 14.0);
+        QCOMPARE(w.rename_settings()->tz_offset_spin()->decimals(), 1);
+        QCOMPARE(w.rename_settings()->tz_offset_spin()->singleStep(), 0.5);
+        QCOMPARE(w.rename_settings()->tz_offset_spin()->value(), 0.0);
 
-        QVERIFY(qobject_cast<ReverseSpinBox *>(w.file_list_page_spin));
-        QCOMPARE(w.file_list_page_spin->minimum(), 1);
-        QCOMPARE(w.file_list_page_spin->maximum(), 1);
-        QCOMPARE(w.file_list_page_spin->value(), 1);
-        QVERIFY(!w.file_list_page_spin->isEnabled());
-        QVERIFY(w.file_list_loading_icon->isHidden());
-        QVERIFY(w.file_list_loading_bar->isHidden());
-        QCOMPARE(w.file_list_loading_icon->text(), w._file_list_loading_frames.value(0));
-        QCOMPARE(w.file_list_text->placeholderText(), QStringLiteral("No files or folder selected"));
-        QVERIFY(w.file_list_text->isReadOnly());
-        QVERIFY(w.file_list_text->document()->isEmpty());
-        QVERIFY(w.log_text->isReadOnly());
-        QVERIFY(w.log_check->isChecked());
-        QCOMPARE(w.log_check->text(), QStringLiteral("Verbose logs"));
-        QCOMPARE(w.progress_bar->format(), QStringLiteral("%p%"));
-        QCOMPARE(w.preview_left_header_label->text(), QStringLiteral("Original name"));
-        QCOMPARE(w.preview_right_header_label->text(), QStringLiteral("New name"));
-        for (QTableView *table : {w.preview_left_table, w.preview_right_table}) {
-            // One shown column each, over the one model of the rows.
-            int shown_columns = 0;
-            for (int column = 0; column < table->model()->columnCount(); ++column)
-                shown_columns += table->isColumnHidden(column) ? 0 : 1;
-            QCOMPARE(shown_columns, 1);
-            QCOMPARE(table->model(), w.preview_left_table->model());
+        QVERIFY(qobject_cast<ReverseSpinBox *>(w.file_list()->page_spin()));
+        QCOMPARE(w.file_list()->page_spin()->minimum(), 1);
+        QCOMPARE(w.file_list()->page_spin()->maximum(), 1);
+        QCOMPARE(w.file_list()->page_spin()->value(), 1);
+        QVERIFY(!w.file_list()->page_spin()->isEnabled());
+        QVERIFY(w.file_list()->loading_icon()->isHidden());
+        QVERIFY(w.file_list()->loading_bar()->isHidden());
+        QCOMPARE(w.file_list()->loading_icon()->text(), w.file_list()->loading_frames().value(0));
+        QCOMPARE(w.file_list()->list_view()->placeholderText(), QStringLiteral("No files or folder selected"));
+        QVERIFY(w.file_list()->list_view()->isReadOnly());
+        QVERIFY(w.file_list()->list_view()->document()->isEmpty());
+        QVERIFY(w.log()->log_view()->isReadOnly());
+        QVERIFY(w.log()->verbose_check()->isChecked());
+        QCOMPARE(w.log()->verbose_check()->text(), QStringLiteral("Verbose logs"));
+        QCOMPARE(w.log()->progress_bar()->format(), QStringLiteral("%p%"));
+        QCOMPARE(w.preview()->original_header_label()->text(), QStringLiteral("Original name"));
+        QCOMPARE(w.preview()->new_header_label()->text(), QStringLiteral("New name"));
+        for (QTableView *table : {w.preview()->original_table(), w.preview()->new_table()}) {
+            // One column each, and nothing hidden that a screen reader would still find.
+            QCOMPARE(table->model()->columnCount(), 1);
+            QVERIFY(!table->isColumnHidden(0));
             QCOMPARE(table->model()->rowCount(), 0);
             QCOMPARE(table->contextMenuPolicy(), Qt::CustomContextMenu);
             QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         }
-        QCOMPARE(w.preview_header_spacer->width(), w.preview_splitter->handleWidth());
-        QCOMPARE(w.splitter->handleWidth(), 8);
-        QCOMPARE(w.preview_splitter->handleWidth(), 2);
+        QCOMPARE(w.preview()->header_spacer()->width(), w.preview()->splitter()->handleWidth());
+        QCOMPARE(w.findChild<DottedSplitter *>(QStringLiteral("main_splitter"))->handleWidth(), 8);
+        QCOMPARE(w.preview()->splitter()->handleWidth(), 2);
 
         // The output views carry the thin bar: 8 px thick, no arrow buttons.
-        QScrollBar *bar = w.log_text->verticalScrollBar();
+        QScrollBar *bar = w.log()->log_view()->verticalScrollBar();
         bar->ensurePolished();
         QCOMPARE(bar->sizeHint().width(), 8);
     }
 
     void help_tabs_and_menus()
     {
-        MediaRenamerApp w;
-        QCOMPARE(w.info_tips_tabs->count(), 3);
-        QCOMPARE(w.info_tips_tabs->tabText(0), QStringLiteral("Quick·Guide"));
-        QCOMPARE(w.info_tips_tabs->tabText(1), QStringLiteral("Overview"));
-        QCOMPARE(w.info_tips_tabs->tabText(2), QStringLiteral("Tips"));
-        QCOMPARE(w.info_tips_tabs->currentIndex(), 0);
+        MainWindow w;
+        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->count(), 3);
+        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(0), QStringLiteral("Quick·Guide"));
+        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(1), QStringLiteral("Overview"));
+        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(2), QStringLiteral("Tips"));
+        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->currentIndex(), 0);
         // Only the guide scrolls sideways; the other two wrap.
-        QCOMPARE(w.guide_text->lineWrapMode(), QTextEdit::NoWrap);
-        QCOMPARE(w.guide_text->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-        for (QTextEdit *view : {w.info_text, w.tips_text}) {
+        QCOMPARE(w.findChild<QTextEdit *>(QStringLiteral("guide_text"))->lineWrapMode(), QTextEdit::NoWrap);
+        QCOMPARE(w.findChild<QTextEdit *>(QStringLiteral("guide_text"))->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        for (QTextEdit *view : {w.findChild<QTextEdit *>(QStringLiteral("info_text")), w.findChild<QTextEdit *>(QStringLiteral("tips_text"))}) {
             QCOMPARE(view->lineWrapMode(), QTextEdit::WidgetWidth);
             QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         }
         // The separators join the pills into the template's real shape.
-        const QString guide = w.guide_text->toPlainText();
+        const QString guide = w.findChild<QTextEdit *>(QStringLiteral("guide_text"))->toPlainText();
         for (const char *name : {"2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC",
                  "2016-08-16___001___Paris___08.22.31___Eiffel_Tower__IMG_1001.HEIC",
                  "2016-08-16___01_Paris___001___Eiffel_Tower___08.22.31__IMG_1001.HEIC"})
             QVERIFY2(guide.contains(QString::fromLatin1(name)), name);
-        QVERIFY(w.guide_text->toHtml().contains(QStringLiteral("#58aef0")));
-        QVERIFY(w.info_text->toPlainText().contains(QStringLiteral("Undo during and after rename")));
-        QVERIFY(w.tips_text->toPlainText().contains(QStringLiteral("Undo & safety"), Qt::CaseInsensitive));
+        QVERIFY(w.findChild<QTextEdit *>(QStringLiteral("guide_text"))->toHtml().contains(QStringLiteral("#58aef0")));
+        QVERIFY(w.findChild<QTextEdit *>(QStringLiteral("info_text"))->toPlainText().contains(QStringLiteral("Undo during and after rename")));
+        QVERIFY(w.findChild<QTextEdit *>(QStringLiteral("tips_text"))->toPlainText().contains(QStringLiteral("Undo & safety"), Qt::CaseInsensitive));
 
         QStringList layout;
         for (QAction *top : w.menuBar()->actions()) {
@@ -294,7 +300,7 @@ private slots:
                 QStringLiteral("ExifTool Setup"), QStringLiteral("Recovery:"), QStringLiteral("Open Recovery Folder"),
                 QStringLiteral("Export Latest Recovery Log"), QStringLiteral("Restore From Log File..."),
                 QStringLiteral("Run History...")}));
-        QCOMPARE(w.undo_from_file_action->text(), QStringLiteral("Restore From Log File..."));
+        QCOMPARE(w.findChild<QAction *>(QStringLiteral("undo_from_file_action"))->text(), QStringLiteral("Restore From Log File..."));
         for (QAction *top : w.menuBar()->actions()) {
             QVERIFY(top->menu()->graphicsEffect());
             QVERIFY(top->menu()->styleSheet().contains(QStringLiteral("#222222")));
@@ -307,11 +313,11 @@ private slots:
         const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/vellamorine_app/assets");
         const QString icon = assets + QStringLiteral("/ostrilan_icon.svg");
         QVERIFY(!QFileInfo::exists(icon));
-        QVERIFY(MediaRenamerApp().windowIcon().isNull());
+        QVERIFY(MainWindow().windowIcon().isNull());
 
         write_file(icon, QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
                                            "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>"));
-        const bool found = !MediaRenamerApp().windowIcon().isNull();
+        const bool found = !MainWindow().windowIcon().isNull();
         QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/vellamorine_app")).removeRecursively();
         QVERIFY(found);
     }

@@ -2,7 +2,12 @@
 // screen less its panels) with every button, the time-zone control and the status bar on the screen,
 // and no label, check box or control cut short.
 #include "presentation/dotted_splitter.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
 #include "window/window_geometry.h"
 #include "test_support.h"
 
@@ -16,6 +21,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 
@@ -56,7 +62,7 @@ class TestWindowGeometry : public QObject
 
 private slots:
     void initTestCase() { isolate_home(); }
-    void cleanup() { MediaRenamerApp::available_area_seam = nullptr; }
+    void cleanup() { MainWindow::available_area_seam = nullptr; }
 
     void opens_inside_the_available_area_data()
     {
@@ -75,8 +81,8 @@ private slots:
     {
         QFETCH(QRect, available);
         QFETCH(bool, usual);
-        MediaRenamerApp::available_area_seam = [available] { return available; };
-        MediaRenamerApp w;
+        MainWindow::available_area_seam = [available] { return available; };
+        MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QApplication::processEvents();
@@ -97,8 +103,8 @@ private slots:
         QVERIFY(w.minimumSizeHint().width() <= w.width());
         QVERIFY(w.minimumSizeHint().height() <= w.height());
 
-        QList<QWidget *> shown = {w.statusBar(), w.tz_offset_spin, w.preview_left_table, w.preview_right_table,
-            w.log_text, w.file_list_text};
+        QList<QWidget *> shown = {w.statusBar(), w.rename_settings()->tz_offset_spin(), w.preview()->original_table(), w.preview()->new_table(),
+            w.log()->log_view(), w.file_list()->list_view()};
         for (QPushButton *button : w.findChildren<QPushButton *>()) {
             if (button->isVisibleTo(&w))
                 shown.append(button);

@@ -2,7 +2,13 @@
 // and the questions before a rename or an undo answered with keys, where Return alone means No.
 #include "media_fixtures.h"
 #include "test_support.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,6 +16,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -89,9 +97,9 @@ private:
     // Every control can be reached with Tab from the first: more presses than controls suffice.
     static constexpr int TABS = 40;
 
-    static void wait_run_end(MediaRenamerApp &app)
+    static void wait_run_end(MainWindow &app)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported, RUN_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(app.last_run_reported(), RUN_TIMEOUT_MS);
     }
 
 private slots:
@@ -109,35 +117,35 @@ private slots:
         const QStringList photos = make_stamped_jpegs(folder, 3, QDateTime(QDate(2023, 6, 1), QTime(8, 0), Qt::UTC), 60);
         const QStringList original_names = list_names(folder);
 
-        auto app = std::make_unique<MediaRenamerApp>();
-        app->folder_dialog = [folder](const QString &, const QString &) { return folder; };
+        auto app = std::make_unique<MainWindow>();
+        app->dialogs().folder_dialog = [folder](const QString &, const QString &) { return folder; };
         app->show();
         app->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
         KeyAnswers answers;
 
         // Return presses the focused button, as Space does.
-        QVERIFY(tab_to(app->folder_btn, TABS));
+        QVERIFY(tab_to(app->file_list()->folder_button(), TABS));
         QTest::keyClick(focused(), Qt::Key_Return);
-        QTRY_COMPARE(app->selected_paths, QStringList{folder});
+        QTRY_COMPARE(Peer::selected_paths(*app), QStringList{folder});
 
-        QVERIFY(tab_to(app->preview_btn, TABS));
+        QVERIFY(tab_to(app->preview()->preview_button(), TABS));
         QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
         wait_run_end(*app);
-        QVERIFY(app->preview_valid);
-        QCOMPARE(app->preview_data.size(), photos.size());
+        QVERIFY(Peer::state(*app).preview_valid);
+        QCOMPARE(app->preview()->rows().size(), photos.size());
 
         // Tab leaves the preview tables (the arrows move between their rows), both ways.
-        app->preview_right_table->setFocus(Qt::TabFocusReason);
+        app->preview()->new_table()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(focused(), Qt::Key_Down);
-        QCOMPARE(focused(), app->preview_right_table);
-        QCOMPARE(app->preview_right_table->currentIndex().row(), 1);
+        QCOMPARE(focused(), app->preview()->new_table());
+        QCOMPARE(app->preview()->new_table()->currentIndex().row(), 1);
         QTest::keyClick(focused(), Qt::Key_Tab);
-        QVERIFY(focused() != app->preview_right_table);
-        app->preview_left_table->setFocus(Qt::TabFocusReason);
+        QVERIFY(focused() != app->preview()->new_table());
+        app->preview()->original_table()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QVERIFY(focused() != app->preview_left_table);
-        QVERIFY(tab_to(app->start_btn, TABS));
+        QVERIFY(focused() != app->preview()->original_table());
+        QVERIFY(tab_to(app->preview()->start_button(), TABS));
 
         // Return on either question means No: nothing is renamed, the preview stays.
         for (const auto &keys : {std::initializer_list<Qt::Key>{Qt::Key_Return},
@@ -145,11 +153,11 @@ private slots:
             answers.plan(keys);
             QTest::keyClick(focused(), Qt::Key_Space);
             QTRY_VERIFY(answers.all_answered());
-            QVERIFY(app->worker->isFinished());
+            QVERIFY(Peer::worker(*app)->isFinished());
             QCOMPARE(list_names(folder), original_names);
-            QVERIFY(app->start_btn->isEnabled());
+            QVERIFY(app->preview()->start_button()->isEnabled());
             QVERIFY(back_in_window(app.get()));
-            QCOMPARE(focused(), app->start_btn);
+            QCOMPARE(focused(), app->preview()->start_button());
         }
         QCOMPARE(answers.titles,
             (QStringList{QStringLiteral("Confirm"), QStringLiteral("Confirm"), QStringLiteral("Confirm Again")}));
@@ -165,13 +173,13 @@ private slots:
         QVERIFY(back_in_window(app.get()));
 
         // Undo: Return on its question keeps the new names; Y restores the old ones.
-        QVERIFY(tab_to(app->cancel_btn, TABS, Qt::ShiftModifier));
+        QVERIFY(tab_to(app->preview()->undo_button(), TABS, Qt::ShiftModifier));
         answers.plan({Qt::Key_Return});
         QTest::keyClick(focused(), Qt::Key_Return);
         QTRY_VERIFY(answers.all_answered());
         QCOMPARE(list_names(folder), renamed_names);
         QVERIFY(back_in_window(app.get()));
-        QCOMPARE(focused(), app->cancel_btn);
+        QCOMPARE(focused(), app->preview()->undo_button());
         answers.plan({Qt::Key_Y, Qt::Key_Return});
         QTest::keyClick(focused(), Qt::Key_Space);
         wait_run_end(*app);

@@ -2,9 +2,15 @@
 // ExifTool on copies of camera files; the questions are answered as a person would.
 #include "engine/rename_worker.h"
 #include "media_fixtures.h"
-#include "modal_answers.h"
+#include "message_box_answerer.h"
 #include "test_support.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +23,7 @@
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
@@ -28,9 +35,9 @@ namespace {
 
 constexpr int RUN_TIMEOUT_MS = 180000;
 
-QStringList view_lines(const MediaRenamerApp &app)
+QStringList view_lines(const MainWindow &app)
 {
-    return app.log_text->toPlainText().split(u'\n');
+    return app.log()->log_view()->toPlainText().split(u'\n');
 }
 
 QStringList sorted(QStringList list)
@@ -100,9 +107,9 @@ private:
     QTemporaryDir work;
     QString stamped_template; // 2,000 stamped JPEGs, copied for each case that needs many files
 
-    std::unique_ptr<MediaRenamerApp> open_window()
+    std::unique_ptr<MainWindow> open_window()
     {
-        auto app = std::make_unique<MediaRenamerApp>();
+        auto app = std::make_unique<MainWindow>();
         app->show();
         return app;
     }
@@ -117,25 +124,25 @@ private:
         return target;
     }
 
-    void select_folder(MediaRenamerApp &app, const QString &folder)
+    void select_folder(MainWindow &app, const QString &folder)
     {
-        app.folder_dialog = [folder](const QString &, const QString &) { return folder; };
-        QTest::mouseClick(app.folder_btn, Qt::LeftButton);
-        QTRY_COMPARE(app.selected_paths, QStringList{folder});
+        app.dialogs().folder_dialog = [folder](const QString &, const QString &) { return folder; };
+        QTest::mouseClick(app.file_list()->folder_button(), Qt::LeftButton);
+        QTRY_COMPARE(Peer::selected_paths(app), QStringList{folder});
     }
 
-    void wait_run_end(MediaRenamerApp &app)
+    void wait_run_end(MainWindow &app)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported, RUN_TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(app.last_run_reported(), RUN_TIMEOUT_MS);
     }
 
-    void preview_through_button(MediaRenamerApp &app)
+    void preview_through_button(MainWindow &app)
     {
-        QVERIFY(app.preview_btn->isEnabled());
-        QTest::mouseClick(app.preview_btn, Qt::LeftButton);
+        QVERIFY(app.preview()->preview_button()->isEnabled());
+        QTest::mouseClick(app.preview()->preview_button(), Qt::LeftButton);
         wait_run_end(app);
-        QVERIFY(app.preview_valid);
-        QVERIFY(app.start_btn->isEnabled());
+        QVERIFY(Peer::state(app).preview_valid);
+        QVERIFY(app.preview()->start_button()->isEnabled());
     }
 
     // Holds the rename worker inside its first reported step until released, so a Stop or a close
@@ -144,9 +151,9 @@ private:
         QSemaphore release;
         std::atomic<bool> held{false};
     };
-    void hold_first_step(MediaRenamerApp &app, StepGate &gate)
+    void hold_first_step(MainWindow &app, StepGate &gate)
     {
-        auto *rename = qobject_cast<RenameWorker *>(app.worker);
+        auto *rename = qobject_cast<RenameWorker *>(Peer::worker(app));
         QVERIFY(rename);
         QVERIFY(!rename->preview_mode);
         connect(rename, &RenameWorker::rename_action, rename, [&gate](const QString &, const QString &) {
@@ -177,7 +184,7 @@ private slots:
         const QStringList original_names = list_names(folder);
 
         auto app = open_window();
-        ModalAnswers answers;
+        MessageBoxAnswerer answers;
         select_folder(*app, folder);
         preview_through_button(*app);
 
@@ -187,69 +194,69 @@ private slots:
         QStringList cli_rows, window_rows, previewed_names;
         for (const QJsonValue &row : QJsonDocument::fromJson(cli.out).object().value(QStringLiteral("rows")).toArray())
             cli_rows << row[QStringLiteral("original")].toString() + u'>' + row[QStringLiteral("new")].toString();
-        for (const PreviewRow &row : std::as_const(app->preview_data)) {
+        for (const PreviewRow &row : std::as_const(app->preview()->rows())) {
             window_rows << row.original + u'>' + row.new_name;
             previewed_names << row.new_name;
         }
         QCOMPARE(window_rows, cli_rows);
         QCOMPARE(window_rows.size(), original_names.size());
-        QCOMPARE(app->preview_records.size(), app->preview_data.size());
-        QVERIFY(app->_preview_plan_cache.has_value());
+        QCOMPARE(app->preview()->records().size(), app->preview()->rows().size());
+        QVERIFY(Peer::plan_cache(*app).has_value());
         QVERIFY(sorted(previewed_names) != original_names);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Preview ready"));
 
         // No to the second question: nothing on disk changes and the preview stays usable.
         answers.plan({QMessageBox::Yes, QMessageBox::No});
-        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         QVERIFY(answers.all_answered());
-        QCOMPARE(answers.seen.value(0),
+        QCOMPARE(answers.shown().value(0),
             QStringLiteral("Confirm|You are about to rename %1 files. Continue?").arg(original_names.size()));
-        QCOMPARE(answers.seen.value(1),
+        QCOMPARE(answers.shown().value(1),
             QStringLiteral("Confirm Again|Renaming changes file paths and may affect references in photo libraries, "
                            "editing projects, or sync tools.\nWe recommend testing on copies first, and ensuring "
                            "you can restore via Undo.\n\nContinue anyway?"));
         QCOMPARE(list_names(folder), original_names);
-        QVERIFY(app->start_btn->isEnabled());
-        QVERIFY(app->preview_valid);
+        QVERIFY(app->preview()->start_button()->isEnabled());
+        QVERIFY(Peer::state(*app).preview_valid);
 
         // Yes twice: the files carry exactly the previewed names.
         answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
-        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         wait_run_end(*app);
-        QTRY_COMPARE(answers.seen.size(), 5);
-        QCOMPARE(answers.seen.last(), QStringLiteral("Done|Processing completed."));
+        QTRY_COMPARE(answers.shown().size(), 5);
+        QCOMPARE(answers.shown().last(), QStringLiteral("Done|Processing completed."));
         QCOMPARE(list_names(folder), sorted(previewed_names));
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Completed"));
         const QStringList log = view_lines(*app);
-        QVERIFY(log.contains(QStringLiteral("Recovery log: ") + app->last_undo_log_path));
+        QVERIFY(log.contains(QStringLiteral("Recovery log: ") + Peer::state(*app).last_undo_log_path));
         QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), QStringLiteral("Completed.")}));
-        QVERIFY(app->confirm_btn->isEnabled());
-        QVERIFY(app->cancel_btn->isEnabled());
-        QVERIFY(!app->start_btn->isEnabled());
-        QVERIFY(!app->preview_btn->isEnabled());
+        QVERIFY(app->preview()->confirm_button()->isEnabled());
+        QVERIFY(app->preview()->undo_button()->isEnabled());
+        QVERIFY(!app->preview()->start_button()->isEnabled());
+        QVERIFY(!app->preview()->preview_button()->isEnabled());
 
-        QTest::mouseClick(app->confirm_btn, Qt::LeftButton);
-        QVERIFY(app->rename_confirmed);
-        QVERIFY(!app->confirm_btn->isEnabled());
-        QVERIFY(app->cancel_btn->isEnabled());
+        QTest::mouseClick(app->preview()->confirm_button(), Qt::LeftButton);
+        QVERIFY(Peer::state(*app).rename_confirmed);
+        QVERIFY(!app->preview()->confirm_button()->isEnabled());
+        QVERIFY(app->preview()->undo_button()->isEnabled());
 
         // Undo, answered No, changes nothing; answered Yes, every original name is back.
         answers.plan({QMessageBox::No});
-        QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->undo_button(), Qt::LeftButton);
         QCOMPARE(list_names(folder), sorted(previewed_names));
-        QVERIFY(app->cancel_btn->isEnabled());
+        QVERIFY(app->preview()->undo_button()->isEnabled());
         answers.plan({QMessageBox::Yes, QMessageBox::Ok});
-        QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->undo_button(), Qt::LeftButton);
         wait_run_end(*app);
         QTRY_VERIFY(answers.all_answered());
-        QCOMPARE(answers.seen.mid(6),
+        QCOMPARE(answers.shown().mid(6),
             QStringList({QStringLiteral("Confirm Recovery|Recover the last rename? This will attempt to restore %1 "
                                         "file names.").arg(original_names.size()),
                 QStringLiteral("Done|Recovery completed.")}));
         QCOMPARE(list_names(folder), original_names);
-        QVERIFY(!app->cancel_btn->isEnabled());
-        QVERIFY(app->last_rename_actions.isEmpty());
-        QVERIFY(app->preview_btn->isEnabled());
+        QVERIFY(!app->preview()->undo_button()->isEnabled());
+        QVERIFY(Peer::state(*app).last_rename_actions.isEmpty());
+        QVERIFY(app->preview()->preview_button()->isEnabled());
         QVERIFY(view_lines(*app).contains(QStringLiteral("Recovery completed.")));
     }
 
@@ -258,38 +265,38 @@ private slots:
         const QString folder = copy_folder(stamped_template, QStringLiteral("stop"), 2000);
         const QStringList original_names = list_names(folder);
         auto app = open_window();
-        ModalAnswers answers;
+        MessageBoxAnswerer answers;
         select_folder(*app, folder);
         preview_through_button(*app);
 
         answers.plan({QMessageBox::Yes, QMessageBox::Yes});
-        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         StepGate gate;
         hold_first_step(*app, gate);
-        QVERIFY(app->stop_btn->isEnabled());
-        QTest::mouseClick(app->stop_btn, Qt::LeftButton);
+        QVERIFY(app->log()->stop_button()->isEnabled());
+        QTest::mouseClick(app->log()->stop_button(), Qt::LeftButton);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopping rename..."));
-        QVERIFY(!app->stop_btn->isEnabled());
+        QVERIFY(!app->log()->stop_button()->isEnabled());
         QVERIFY(view_lines(*app).contains(QStringLiteral("Stop requested (rename)...")));
         gate.release.release();
         wait_run_end(*app);
 
-        const qsizetype kept = app->last_rename_actions.size();
+        const qsizetype kept = Peer::state(*app).last_rename_actions.size();
         QVERIFY2(kept >= 1 && kept < 2000, qPrintable(QString::number(kept)));
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopped. Completed renames were kept."));
         const QStringList log = view_lines(*app);
         QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='),
                                                   QStringLiteral("Stopped: kept %1 completed renames").arg(kept)}));
-        QVERIFY(app->confirm_btn->isEnabled());
-        QVERIFY(app->cancel_btn->isEnabled());
-        QCOMPARE(answers.seen.size(), 2); // no dialog after a stop
+        QVERIFY(app->preview()->confirm_button()->isEnabled());
+        QVERIFY(app->preview()->undo_button()->isEnabled());
+        QCOMPARE(answers.shown().size(), 2); // no dialog after a stop
         const QStringList renamed = list_names(folder).filter(QStringLiteral("2023-06-01"));
         QCOMPARE(renamed.size(), kept);
 
         answers.plan({QMessageBox::Yes, QMessageBox::Ok});
-        QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->undo_button(), Qt::LeftButton);
         wait_run_end(*app);
-        QTRY_COMPARE(answers.seen.value(3), QStringLiteral("Done|Recovery completed."));
+        QTRY_COMPARE(answers.shown().value(3), QStringLiteral("Done|Recovery completed."));
         QCOMPARE(list_names(folder), original_names);
     }
 
@@ -300,13 +307,13 @@ private slots:
     {
         const QString folder = copy_folder(stamped_template, QStringLiteral("lagging"), 2000);
         auto app = open_window();
-        ModalAnswers answers;
+        MessageBoxAnswerer answers;
         select_folder(*app, folder);
         preview_through_button(*app);
 
         answers.plan({QMessageBox::Yes, QMessageBox::Yes});
-        QTest::mouseClick(app->start_btn, Qt::LeftButton);
-        auto *rename = qobject_cast<RenameWorker *>(app->worker);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        auto *rename = qobject_cast<RenameWorker *>(Peer::worker(*app));
         QVERIFY(rename && !rename->preview_mode);
         std::atomic<int> renames{0};
         connect(rename, &RenameWorker::rename_action, rename, [&renames] { ++renames; }, Qt::DirectConnection);
@@ -314,18 +321,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(renames.load() >= 300, RUN_TIMEOUT_MS);
 
         const int at_click = renames.load();
-        const QPointF centre(app->stop_btn->rect().center());
-        const QPointF global(app->stop_btn->mapToGlobal(app->stop_btn->rect().center()));
-        QCoreApplication::postEvent(app->stop_btn, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+        const QPointF centre(app->log()->stop_button()->rect().center());
+        const QPointF global(app->log()->stop_button()->mapToGlobal(app->log()->stop_button()->rect().center()));
+        QCoreApplication::postEvent(app->log()->stop_button(), new QMouseEvent(QEvent::MouseButtonPress, centre, global,
                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(app->stop_btn, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+        QCoreApplication::postEvent(app->log()->stop_button(), new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
         wait_run_end(*app);
         const int after_click = renames.load() - at_click;
         QVERIFY2(after_click <= 250, qPrintable(QStringLiteral("%1 renames after the click").arg(after_click)));
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopped. Completed renames were kept."));
         // Every rename made is the window's to undo.
-        QCOMPARE(app->last_rename_actions.size(), rename->rename_actions.size());
+        QCOMPARE(Peer::state(*app).last_rename_actions.size(), rename->rename_actions.size());
         QCOMPARE(list_names(folder).filter(QStringLiteral("2023-06-01")).size(), renames.load());
     }
 
@@ -335,17 +342,17 @@ private slots:
         const QString folder = work.filePath(QStringLiteral("rollback"));
         make_stamped_jpegs(folder, 5, QDateTime(QDate(2022, 3, 4), QTime(9, 0), Qt::UTC), 60);
         auto app = open_window();
-        ModalAnswers answers;
+        MessageBoxAnswerer answers;
         select_folder(*app, folder);
         preview_through_button(*app);
         QVERIFY(QFile::rename(folder + QStringLiteral("/IMG_0003.jpg"), work.filePath(QStringLiteral("IMG_0003.jpg"))));
         const QStringList names_before = list_names(folder);
 
         answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
-        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         wait_run_end(*app);
         QTRY_VERIFY(answers.all_answered());
-        QCOMPARE(answers.seen.last(), QStringLiteral("Warning|An error occurred during processing. Please check the logs."));
+        QCOMPARE(answers.shown().last(), QStringLiteral("Warning|An error occurred during processing. Please check the logs."));
         QCOMPARE(list_names(folder), names_before);
 
         const QStringList log = view_lines(*app);
@@ -356,11 +363,11 @@ private slots:
         QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), QStringLiteral("Failed.")}));
         QVERIFY(at < log.size() - 4);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Failed"));
-        QVERIFY(app->last_rename_actions.isEmpty());
-        QVERIFY(!app->cancel_btn->isEnabled());
-        QVERIFY(!app->confirm_btn->isEnabled());
-        QVERIFY(app->preview_btn->isEnabled());
-        QVERIFY(!app->start_btn->isEnabled());
+        QVERIFY(Peer::state(*app).last_rename_actions.isEmpty());
+        QVERIFY(!app->preview()->undo_button()->isEnabled());
+        QVERIFY(!app->preview()->confirm_button()->isEnabled());
+        QVERIFY(app->preview()->preview_button()->isEnabled());
+        QVERIFY(!app->preview()->start_button()->isEnabled());
     }
 
     // Closing mid-rename stops the run between two steps, waits for it and then closes; the undo
@@ -370,12 +377,12 @@ private slots:
         const QString folder = copy_folder(stamped_template, QStringLiteral("close"), 200);
         const QStringList original_names = list_names(folder);
         auto app = open_window();
-        ModalAnswers answers;
+        MessageBoxAnswerer answers;
         select_folder(*app, folder);
         preview_through_button(*app);
 
         answers.plan({QMessageBox::Yes, QMessageBox::Yes});
-        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         StepGate gate;
         hold_first_step(*app, gate);
         QVERIFY(!app->close());
@@ -383,13 +390,13 @@ private slots:
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopping rename..."));
         gate.release.release();
         QTRY_VERIFY_WITH_TIMEOUT(!app->isVisible(), RUN_TIMEOUT_MS);
-        QVERIFY(!app->worker->isRunning());
-        QCOMPARE(answers.seen.size(), 2); // closing asks nothing
+        QVERIFY(!Peer::worker(*app)->isRunning());
+        QCOMPARE(answers.shown().size(), 2); // closing asks nothing
 
-        const qsizetype kept = app->last_rename_actions.size();
+        const qsizetype kept = Peer::state(*app).last_rename_actions.size();
         QVERIFY(kept >= 1 && kept < 200);
         const UndoLogFile undo_log = latest_undo_log();
-        QCOMPARE(undo_log.path, app->last_undo_log_path);
+        QCOMPARE(undo_log.path, Peer::state(*app).last_undo_log_path);
         QCOMPARE(qsizetype(undo_log.renames), kept);
         QCOMPARE(undo_log.closing.value(QStringLiteral("type")).toString(), QStringLiteral("meta"));
         QCOMPARE(undo_log.closing.value(QStringLiteral("ops_count")).toInteger(), qint64(kept));
@@ -412,26 +419,26 @@ private slots:
                             {second, {QStringLiteral("-DateTimeOriginal=2016:08:18 00:52:00")}}}));
 
         auto app = open_window();
-        ModalAnswers answers;
+        MessageBoxAnswerer answers;
         select_folder(*app, folder);
         preview_through_button(*app);
         answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
-        QTest::mouseClick(app->start_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         wait_run_end(*app);
         QTRY_VERIFY(answers.all_answered());
         const QStringList renamed = {QStringLiteral("2016-08-18___001___R2D2___00.51.20___DSC0166.JPG"),
                                      QStringLiteral("2016-08-18___002___R2D2___00.52.00___DSC0167.JPG"),
                                      QStringLiteral("2016-08-18___100___R2D2___DSC0168.JPG")};
         QCOMPARE(list_names(folder), renamed);
-        QTest::mouseClick(app->confirm_btn, Qt::LeftButton);
+        QTest::mouseClick(app->preview()->confirm_button(), Qt::LeftButton);
 
         select_folder(*app, folder); // a confirmed run ends with the selection: choose the folder again
-        QTRY_VERIFY(app->preview_btn->isEnabled());
-        QTest::mouseClick(app->preview_btn, Qt::LeftButton);
+        QTRY_VERIFY(app->preview()->preview_button()->isEnabled());
+        QTest::mouseClick(app->preview()->preview_button(), Qt::LeftButton);
         wait_run_end(*app);
-        QVERIFY(app->preview_valid);
+        QVERIFY(Peer::state(*app).preview_valid);
         QStringList rows;
-        for (const PreviewRow &row : std::as_const(app->preview_data))
+        for (const PreviewRow &row : std::as_const(app->preview()->rows()))
             rows << row.original + QStringLiteral(" -> ") + row.new_name;
         QStringList unchanged;
         for (const QString &name : renamed)

@@ -1,17 +1,24 @@
 // A photographer's import through the window, as a person uses it: the preview tables list each
 // sidecar right after its media file, the row details tell which files share an index and which
 // sidecars move along, and rename and undo take the sidecars with their media files.
-#include "controllers/preview_rows_model.h"
-#include "controllers/preview_table_controller.h"
+#include "panels/preview_panel.h"
 #include "dialogs/preview_row_dialogs.h"
-#include "modal_answers.h"
+#include "message_box_answerer.h"
 #include "raw_library.h"
 #include "test_support.h"
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -20,7 +27,7 @@ namespace {
 constexpr int RUN_TIMEOUT_MS = 180000;
 
 // The reasons shown by the details dialog of one row; the dialog is closed once read.
-QStringList details_of(MediaRenamerApp &app, int row)
+QStringList details_of(MainWindow &app, int row)
 {
     QStringList lines;
     QTimer poll;
@@ -32,7 +39,7 @@ QStringList details_of(MediaRenamerApp &app, int row)
         }
     });
     poll.start();
-    app.preview_table_ui->open_preview_row_details(row);
+    app.preview()->open_preview_row_details(row);
     return lines;
 }
 
@@ -52,26 +59,27 @@ private slots:
         QVERIFY(!folder.isEmpty());
         const QStringList before = folder_state(folder);
 
-        MediaRenamerApp app;
+        MainWindow app;
         app.show();
-        ModalAnswers answers;
-        app.folder_dialog = [folder](const QString &, const QString &) { return folder; };
-        QTest::mouseClick(app.folder_btn, Qt::LeftButton);
-        QTRY_COMPARE(app.selected_paths, QStringList { folder });
-        QTest::mouseClick(app.preview_btn, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(app.worker && app._worker_finish_reported, RUN_TIMEOUT_MS);
-        QVERIFY(app.preview_valid);
+        MessageBoxAnswerer answers;
+        app.dialogs().folder_dialog = [folder](const QString &, const QString &) { return folder; };
+        QTest::mouseClick(app.file_list()->folder_button(), Qt::LeftButton);
+        QTRY_COMPARE(Peer::selected_paths(app), QStringList { folder });
+        QTest::mouseClick(app.preview()->preview_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(app.last_run_reported(), RUN_TIMEOUT_MS);
+        QVERIFY(Peer::state(app).preview_valid);
 
         // Both tables, row for row: each sidecar right below its media file.
         const QStringList &rows = raw_library_rows();
-        QTRY_VERIFY(!app.preview_table_ui->is_filling());
-        const QAbstractItemModel *model = app.preview_left_table->model();
-        QCOMPARE(app.preview_right_table->model(), model);
-        QCOMPARE(model->rowCount(), rows.size());
+        QTRY_VERIFY(!app.preview()->is_filling());
+        const QAbstractItemModel *originals = app.preview()->original_table()->model();
+        const QAbstractItemModel *new_names = app.preview()->new_table()->model();
+        QCOMPARE(originals->rowCount(), rows.size());
+        QCOMPARE(new_names->rowCount(), rows.size());
         for (int row = 0; row < rows.size(); ++row) {
             const QString expected = QString(rows.at(row)).remove(QStringLiteral(" (sidecar)"));
-            QCOMPARE(model->index(row, PreviewRowsModel::ORIGINAL_COLUMN).data().toString() + QStringLiteral(" -> ")
-                    + model->index(row, PreviewRowsModel::NEW_COLUMN).data().toString(),
+            QCOMPARE(originals->index(row, 0).data().toString() + QStringLiteral(" -> ")
+                    + new_names->index(row, 0).data().toString(),
                 expected);
         }
 
@@ -94,11 +102,11 @@ private slots:
         QVERIFY(details_of(app, 3).filter(QStringLiteral("Shot")).isEmpty()); // a raw file alone
 
         answers.plan({ QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok });
-        QTest::mouseClick(app.start_btn, Qt::LeftButton);
+        QTest::mouseClick(app.preview()->start_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
-            app.worker && app._worker_finish_reported && answers.all_answered(), RUN_TIMEOUT_MS);
+            app.last_run_reported() && answers.all_answered(), RUN_TIMEOUT_MS);
         QCOMPARE(
-            answers.seen.value(0), QStringLiteral("Confirm|You are about to rename 12 files. Continue?"));
+            answers.shown().value(0), QStringLiteral("Confirm|You are about to rename 12 files. Continue?"));
         QStringList renamed;
         for (const QString &row : rows)
             renamed << row.section(QStringLiteral(" -> "), 1).remove(QStringLiteral(" (sidecar)"));
@@ -106,10 +114,10 @@ private slots:
         QCOMPARE(list_names(folder), renamed);
 
         answers.plan({ QMessageBox::Yes, QMessageBox::Ok });
-        QTest::mouseClick(app.cancel_btn, Qt::LeftButton);
+        QTest::mouseClick(app.preview()->undo_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
-            app.worker && app._worker_finish_reported && answers.all_answered(), RUN_TIMEOUT_MS);
-        QCOMPARE(answers.seen.value(3),
+            app.last_run_reported() && answers.all_answered(), RUN_TIMEOUT_MS);
+        QCOMPARE(answers.shown().value(3),
             QStringLiteral(
                 "Confirm Recovery|Recover the last rename? This will attempt to restore 12 file names."));
         QCOMPARE(folder_state(folder), before);

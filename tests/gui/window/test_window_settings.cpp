@@ -1,7 +1,16 @@
 // The settings file as the real window uses it: stored values into the controls (without writing),
 // the rename parameters, the write at every change and at close, and each run's configuration.
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
+#include "presentation/dotted_splitter.h"
+#include "main_window_peer.h"
 #include "test_support.h"
+
+#include "cli_session.h"
+#include "naming/name_template.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,8 +19,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -119,11 +131,24 @@ private slots:
             << QByteArray(R"({"log_detail": ""})") << "-" << 0 << false << 3 << "A1" << 0 << 50 << 250;
         QTest::newRow("verbose on by any other text")
             << QByteArray(R"({"log_detail": "no"})") << "-" << 0 << true << 3 << "A1" << 0 << 50 << 250;
-        // The control holds 1 to 5 and whole and half hours; the run uses what the control shows.
+        // The width is held to the control's 1 to 5 and the offset to -12 to 14 hours; an offset off
+        // the half-hour grid and fractions of a minute are cut toward zero, as the command line does.
         QTest::newRow("width 7 shown and used as 5")
             << QByteArray(R"({"daily_index_digits": 7})") << "-" << 0 << true << 5 << "A1" << 0 << 50 << 250;
-        QTest::newRow("342 minutes held to 330") << QByteArray(R"({"tz_offset_minutes": 342})") << "-" << 0
-                                                 << true << 3 << "A1" << 330 << 50 << 250;
+        QTest::newRow("342 minutes kept") << QByteArray(R"({"tz_offset_minutes": 342})") << "-" << 0 << true
+                                          << 3 << "A1" << 342 << 50 << 250;
+        QTest::newRow("fractional minutes cut") << QByteArray(R"({"tz_offset_minutes": -90.9})") << "-" << 0
+                                                << true << 3 << "A1" << -90 << 50 << 250;
+        QTest::newRow("fractional hours cut, not rounded")
+            << QByteArray(R"({"tz_offset_hours": 5.99})") << "-" << 0 << true << 3 << "A1" << 359 << 50 << 250;
+        QTest::newRow("hours as text cut") << QByteArray(R"({"tz_offset_hours": "-0.999"})") << "-" << 0
+                                           << true << 3 << "A1" << -59 << 50 << 250;
+        QTest::newRow("5000 minutes held to 840") << QByteArray(R"({"tz_offset_minutes": 5000})") << "-" << 0
+                                                  << true << 3 << "A1" << 840 << 50 << 250;
+        QTest::newRow("-1000 minutes held to -720") << QByteArray(R"({"tz_offset_minutes": -1000})") << "-" << 0
+                                                    << true << 3 << "A1" << -720 << 50 << 250;
+        QTest::newRow("template as a number keeps A1") << QByteArray(R"({"naming_template_id": 2})") << "-" << 0
+                                                       << true << 3 << "A1" << 0 << 50 << 250;
         QTest::newRow("15 hours held to 14")
             << QByteArray(R"({"tz_offset_hours": 15})") << "-" << 0 << true << 3 << "A1" << 840 << 50 << 250;
         QTest::newRow("sizes clamped")
@@ -138,7 +163,8 @@ private slots:
             << 250;
     }
 
-    // Copying stored values into the controls changes them but writes nothing.
+    // Copying stored values into the controls changes them but writes nothing; the command-line
+    // tool reads the same file into the same settings and runs with the same configuration.
     void stored_values_reach_the_controls()
     {
         QFETCH(QByteArray, file);
@@ -156,20 +182,21 @@ private slots:
         const ScopedEnv env("APP_FILE_LIST_PAGE_SIZE", page_env.toUtf8(), page_env != QStringLiteral("-"));
         const ScopedEnv chunk_env("APP_FILE_LIST_RENDER_CHUNK_SIZE", {}, false);
 
-        MediaRenamerApp w;
-        QCOMPARE(w.format_combo->currentIndex(), filter);
-        QCOMPARE(w.log_check->isChecked(), verbose);
-        QCOMPARE(w.daily_index_digits_spin->value(), digits);
-        QCOMPARE(w.daily_index_digits, digits);
-        QCOMPARE(w.rename_template_combo->currentText(), template_id);
-        QCOMPARE(w.naming_template_id, template_id);
-        QCOMPARE(w.tz_offset_minutes, minutes);
-        QCOMPARE(w.tz_offset_spin->value(), minutes / 60.0);
-        QCOMPARE(w.file_list_page_size, page_size);
-        QCOMPARE(w.file_list_render_chunk_size, chunk_size);
-        QCOMPARE(w.rename_template_combo->count(), 3);
+        MainWindow w;
+        QCOMPARE(w.file_list()->format_combo()->currentIndex(), filter);
+        QCOMPARE(w.log()->verbose_check()->isChecked(), verbose);
+        QCOMPARE(w.rename_settings()->digits_spin()->value(), digits);
+        QCOMPARE(w.settings().daily_index_digits, digits);
+        QCOMPARE(w.rename_settings()->template_combo()->currentText(), template_id);
+        QCOMPARE(name_template_text(w.settings().naming_template), template_id);
+        QCOMPARE(w.settings().tz_offset_minutes, minutes);
+        // The control shows one decimal.
+        QCOMPARE(w.rename_settings()->tz_offset_spin()->value(), std::round(minutes / 6.0) / 10.0);
+        QCOMPARE(w.settings().file_list_page_size, page_size);
+        QCOMPARE(w.settings().file_list_render_chunk_size, chunk_size);
+        QCOMPARE(w.rename_settings()->template_combo()->count(), 3);
 
-        const AppConfig run = w._build_worker_config();
+        const AppConfig run = w.worker_config();
         QCOMPARE(run.daily_index_digits, digits);
         QCOMPARE(run.naming_template_id, template_id);
         QCOMPARE(run.tz_offset_minutes, minutes);
@@ -178,7 +205,25 @@ private slots:
         QCOMPARE(run.undo_log_dirname, QStringLiteral("vellamorine_recovery"));
         QCOMPARE(run.undo_log_prefix, QStringLiteral("rename_undo_"));
 
-        QVERIFY(!w._config_dirty);
+        const ConfigMap stored = load_app_config_from(settings.path);
+        const StartupSettings read = read_startup_settings(stored);
+        QCOMPARE(w.settings().daily_index_digits, read.daily_index_digits);
+        QCOMPARE(w.settings().naming_template, read.naming_template);
+        QCOMPARE(w.settings().tz_offset_minutes, read.tz_offset_minutes);
+        QCOMPARE(w.settings().format_filter_index, read.format_filter_index);
+        QCOMPARE(w.settings().log_detail, read.log_detail);
+        QCOMPARE(w.settings().use_metadata_cache, read.use_metadata_cache);
+        const AppConfig cli = cli_run_config(CliOptions{}, stored);
+        QCOMPARE(cli.daily_index_digits, run.daily_index_digits);
+        QCOMPARE(cli.naming_template_id, run.naming_template_id);
+        QCOMPARE(cli.tz_offset_minutes, run.tz_offset_minutes);
+        QCOMPARE(cli.use_metadata_cache, run.use_metadata_cache);
+        QCOMPARE(cli.conflict_policy, run.conflict_policy);
+        QCOMPARE(cli.auto_rollback_on_error, run.auto_rollback_on_error);
+        QCOMPARE(cli.undo_log_dirname, run.undo_log_dirname);
+        QCOMPARE(cli.undo_log_prefix, run.undo_log_prefix);
+
+        QVERIFY(!Peer::config_dirty(w));
         w.close();
         QCOMPARE(settings.exists(), !file.isEmpty());
         QCOMPARE(settings.bytes(), file);
@@ -220,21 +265,21 @@ private slots:
         settings.write(
             R"({"other_tool": {"window": [1, 2]}, "naming_template_id": "A1", "zz_note": "keep"})");
 
-        MediaRenamerApp w;
+        MainWindow w;
         if (control == QStringLiteral("template"))
-            w.rename_template_combo->setCurrentIndex(1);
+            w.rename_settings()->template_combo()->setCurrentIndex(1);
         else if (control == QStringLiteral("digits"))
-            w.daily_index_digits_spin->setValue(5);
+            w.rename_settings()->digits_spin()->setValue(5);
         else if (control == QStringLiteral("offset"))
-            w.tz_offset_spin->setValue(-1.5);
+            w.rename_settings()->tz_offset_spin()->setValue(-1.5);
         else if (control == QStringLiteral("filter"))
-            w.format_combo->setCurrentIndex(2);
+            w.file_list()->format_combo()->setCurrentIndex(2);
         else if (control == QStringLiteral("cache"))
-            w.metadata_cache_check->setChecked(false);
+            w.rename_settings()->metadata_cache_check()->setChecked(false);
         else
-            w.log_check->setChecked(false);
+            w.log()->verbose_check()->setChecked(false);
 
-        QVERIFY(w._config_dirty);
+        QVERIFY(Peer::config_dirty(w));
         const ConfigMap stored = settings.map();
         QCOMPARE(QString::fromStdString(stored.at(key.toStdString()).dump()), value);
         QCOMPARE(settings.keys(),
@@ -244,7 +289,7 @@ private slots:
         QCOMPARE(
             QString::fromStdString(stored.at("other_tool").dump()), QStringLiteral("{\"window\":[1,2]}"));
         QCOMPARE(QString::fromStdString(stored.at("zz_note").dump()), QStringLiteral("\"keep\""));
-        QCOMPARE(settings.bytes(), QByteArray::fromStdString(config_to_text(w._build_app_config_data())));
+        QCOMPARE(settings.bytes(), QByteArray::fromStdString(config_to_text(Peer::stored_settings_map(w))));
     }
 
     void metadata_cache_setting_data()
@@ -265,10 +310,10 @@ private slots:
         SettingsFile settings;
         if (!file.isEmpty())
             settings.write(file);
-        MediaRenamerApp w;
-        QCOMPARE(w.metadata_cache_check->isChecked(), on);
-        QCOMPARE(w._build_worker_config().use_metadata_cache, on);
-        QCOMPARE(w.metadata_cache_check->text(), QStringLiteral("Use metadata cache"));
+        MainWindow w;
+        QCOMPARE(w.rename_settings()->metadata_cache_check()->isChecked(), on);
+        QCOMPARE(w.worker_config().use_metadata_cache, on);
+        QCOMPARE(w.rename_settings()->metadata_cache_check()->text(), QStringLiteral("Use metadata cache"));
     }
 
     // "tz_offset_hours" 5.5 alone gives both keys after the next write; the width and template are
@@ -277,8 +322,8 @@ private slots:
     {
         SettingsFile settings;
         settings.write(R"({"tz_offset_hours": 5.5, "naming_template_id": "b2"})");
-        MediaRenamerApp w;
-        w.log_check->setChecked(false);
+        MainWindow w;
+        w.log()->verbose_check()->setChecked(false);
         const ConfigMap stored = settings.map();
         QCOMPARE(stored.at("tz_offset_minutes").get<int>(), 330);
         QCOMPARE(stored.at("tz_offset_hours").get<double>(), 5.5);
@@ -304,25 +349,25 @@ private slots:
         QFETCH(double, shown);
         QFETCH(int, minutes);
         SettingsFile settings;
-        MediaRenamerApp w;
-        w.tz_offset_spin->setValue(typed);
-        QCOMPARE(w.tz_offset_spin->value(), shown);
-        QCOMPARE(w.tz_offset_minutes, minutes);
+        MainWindow w;
+        w.rename_settings()->tz_offset_spin()->setValue(typed);
+        QCOMPARE(w.rename_settings()->tz_offset_spin()->value(), shown);
+        QCOMPARE(w.settings().tz_offset_minutes, minutes);
         QCOMPARE(settings.map().at("tz_offset_minutes").get<int>(), minutes);
         QCOMPARE(settings.map().at("tz_offset_hours").get<double>(), minutes / 60.0);
-        QCOMPARE(w._build_worker_config().tz_offset_minutes, minutes);
+        QCOMPARE(w.worker_config().tz_offset_minutes, minutes);
     }
 
     // Typing into the control goes the same way as setting it.
     void offset_typed_by_keyboard()
     {
         SettingsFile settings;
-        MediaRenamerApp w;
-        QTest::keyClick(w.tz_offset_spin, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w.tz_offset_spin, QStringLiteral("5.8"));
-        QTest::keyClick(w.tz_offset_spin, Qt::Key_Return);
-        QCOMPARE(w.tz_offset_spin->value(), 6.0);
-        QCOMPARE(w.tz_offset_minutes, 360);
+        MainWindow w;
+        QTest::keyClick(w.rename_settings()->tz_offset_spin(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w.rename_settings()->tz_offset_spin(), QStringLiteral("5.8"));
+        QTest::keyClick(w.rename_settings()->tz_offset_spin(), Qt::Key_Return);
+        QCOMPARE(w.rename_settings()->tz_offset_spin()->value(), 6.0);
+        QCOMPARE(w.settings().tz_offset_minutes, 360);
     }
 
     void change_after_a_preview_invalidates_it_data()
@@ -339,31 +384,30 @@ private slots:
     {
         QFETCH(QString, control);
         SettingsFile settings;
-        MediaRenamerApp w;
-        w.selected_paths = { QStringLiteral("/photos") };
-        w.preview_data
-            = { PreviewRow { QStringLiteral("a.jpg"), QStringLiteral("2016-08-16___001__a.jpg") } };
-        w.preview_records = { std::make_shared<FileInfo>() };
-        w.preview_valid = true;
-        w._preview_plan_cache = PreviewPlanCache {};
-        w.set_buttons_enabled(true);
-        QVERIFY(w.start_btn->isEnabled());
+        MainWindow w;
+        Peer::selected_paths(w) = { QStringLiteral("/photos") };
+        w.preview()->display_preview({ PreviewRow { QStringLiteral("a.jpg"), QStringLiteral("2016-08-16___001__a.jpg") } });
+        w.preview()->set_records({ std::make_shared<FileInfo>() });
+        Peer::state(w).preview_valid = true;
+        Peer::plan_cache(w) = PreviewPlanCache {};
+        Peer::set_buttons_enabled(w, true);
+        QVERIFY(w.preview()->start_button()->isEnabled());
 
         if (control == QStringLiteral("template"))
-            w.rename_template_combo->setCurrentIndex(2);
+            w.rename_settings()->template_combo()->setCurrentIndex(2);
         else if (control == QStringLiteral("digits"))
-            w.daily_index_digits_spin->setValue(4);
+            w.rename_settings()->digits_spin()->setValue(4);
         else if (control == QStringLiteral("offset"))
-            w.tz_offset_spin->setValue(2.0);
+            w.rename_settings()->tz_offset_spin()->setValue(2.0);
         else
-            w.format_combo->setCurrentIndex(1);
+            w.file_list()->format_combo()->setCurrentIndex(1);
 
-        QVERIFY(!w.preview_valid);
-        QVERIFY(w.preview_data.isEmpty());
-        QVERIFY(w.preview_records.isEmpty());
-        QVERIFY(!w._preview_plan_cache);
-        QVERIFY(!w.start_btn->isEnabled());
-        QVERIFY(w.preview_btn->isEnabled());
+        QVERIFY(!Peer::state(w).preview_valid);
+        QVERIFY(w.preview()->rows().isEmpty());
+        QVERIFY(w.preview()->records().isEmpty());
+        QVERIFY(!Peer::plan_cache(w));
+        QVERIFY(!w.preview()->start_button()->isEnabled());
+        QVERIFY(w.preview()->preview_button()->isEnabled());
     }
 
     // Closing writes once more after a change (even if the file went away meanwhile), and never
@@ -373,13 +417,13 @@ private slots:
         SettingsFile settings;
         settings.write(R"({"daily_index_digits": 2})");
         {
-            MediaRenamerApp w;
+            MainWindow w;
             w.close();
         }
         QCOMPARE(settings.bytes(), QByteArray(R"({"daily_index_digits": 2})"));
 
-        MediaRenamerApp w;
-        w.rename_template_combo->setCurrentIndex(2);
+        MainWindow w;
+        w.rename_settings()->template_combo()->setCurrentIndex(2);
         QVERIFY(QFile::remove(settings.path));
         w.close();
         QVERIFY(settings.exists());
@@ -387,9 +431,9 @@ private slots:
         QCOMPARE(settings.map().at("daily_index_digits").get<int>(), 2);
 
         // The next start finds the settings again.
-        MediaRenamerApp again;
-        QCOMPARE(again.rename_template_combo->currentText(), QStringLiteral("A3"));
-        QCOMPARE(again.daily_index_digits_spin->value(), 2);
+        MainWindow again;
+        QCOMPARE(again.rename_settings()->template_combo()->currentText(), QStringLiteral("A3"));
+        QCOMPARE(again.rename_settings()->digits_spin()->value(), 2);
     }
 };
 

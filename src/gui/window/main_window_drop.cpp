@@ -1,6 +1,8 @@
 // Selections that arrive without the dialogs: folders and files dropped on the window, and the
 // paths given on the command line.
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
+
+#include "panels/file_list_panel.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,7 +31,7 @@ QStringList dropped_local_paths(const QMimeData *mime)
 
 } // namespace
 
-bool MediaRenamerApp::select_paths(const QStringList &paths)
+bool MainWindow::select_paths(const QStringList &paths)
 {
     if (paths.isEmpty())
         return false;
@@ -39,7 +40,7 @@ bool MediaRenamerApp::select_paths(const QStringList &paths)
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (path.isEmpty() || !info.exists()) {
-            statusBar()->showMessage(QStringLiteral("Not found: %1").arg(path), 8000);
+            show_status(QStringLiteral("Not found: %1").arg(path), 8000);
             return false;
         }
         if (info.isDir())
@@ -47,24 +48,24 @@ bool MediaRenamerApp::select_paths(const QStringList &paths)
         absolute.append(QDir::cleanPath(info.absoluteFilePath()));
     }
     if (folders == 0) {
-        _apply_selection(absolute, QStringLiteral("Selected %1 files").arg(absolute.size()));
+        apply_selection(absolute, QStringLiteral("Selected %1 files").arg(absolute.size()));
         return true;
     }
     if (folders == 1 && absolute.size() == 1) {
-        _apply_selection(
+        apply_selection(
             absolute, QStringLiteral("Selected folder: %1").arg(QFileInfo(absolute.first()).fileName()));
         return true;
     }
-    statusBar()->showMessage(QStringLiteral("Select one folder, or one or more files"), 8000);
+    show_status(QStringLiteral("Select one folder, or one or more files"), 8000);
     return false;
 }
 
-bool MediaRenamerApp::accepts_dropped_selection() const
+bool MainWindow::accepts_dropped_selection() const
 {
-    return folder_btn && folder_btn->isEnabled() && file_btn && file_btn->isEnabled();
+    return m_file_list->folder_button()->isEnabled() && m_file_list->files_button()->isEnabled();
 }
 
-void MediaRenamerApp::dragEnterEvent(QDragEnterEvent *event)
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     if (accepts_dropped_selection() && !dropped_local_paths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
@@ -72,7 +73,7 @@ void MediaRenamerApp::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
 }
 
-void MediaRenamerApp::dropEvent(QDropEvent *event)
+void MainWindow::dropEvent(QDropEvent *event)
 {
     const QStringList paths = dropped_local_paths(event->mimeData());
     if (!accepts_dropped_selection() || paths.isEmpty()) {

@@ -1,4 +1,4 @@
-#include "controllers/preview_export.h"
+#include "dialogs/preview_export.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

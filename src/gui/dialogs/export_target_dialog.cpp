@@ -1,6 +1,4 @@
-#include "controllers/export_target_dialog.h"
-
-#include "window/media_renamer_app.h"
+#include "dialogs/export_target_dialog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,11 +6,11 @@
 #include <QMessageBox>
 
 std::optional<PreviewExportTarget> ask_export_target(
-    MediaRenamerApp &app, QWidget *parent, const QString &folder, const QString &prefix)
+    const FileDialogs &dialogs, QWidget *parent, const QString &folder, const QString &prefix)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString proposed = QDir(folder).filePath(QStringLiteral("%1_%2.csv").arg(prefix, stamp));
-    const MediaRenamerApp::SaveAnswer answer = app.ask_save_file(
+    const FileDialogs::SaveAnswer answer = dialogs.ask_save_file(
         QStringLiteral("Save list"), proposed, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
     if (answer.path.isEmpty())
         return std::nullopt;

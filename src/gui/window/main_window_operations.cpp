@@ -1,7 +1,11 @@
 // The window's operations: preview, rename, confirm, undo and stop, and their worker's reports.
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
 
 #include "controllers/ui_orchestrator.h"
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
+#include "panels/preview_panel.h"
+#include "presentation/ui_palette.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -66,44 +70,44 @@ std::shared_ptr<StepReports> hold_back_when_window_lags(RenameWorker *w)
 
 } // namespace
 
-RenameWorker *MediaRenamerApp::current_rename_worker() const
+RenameWorker *MainWindow::current_rename_worker() const
 {
-    return qobject_cast<RenameWorker *>(worker);
+    return qobject_cast<RenameWorker *>(m_worker);
 }
 
-void MediaRenamerApp::_start_worker(RenameWorker *new_worker)
+void MainWindow::start_worker(RenameWorker *new_worker)
 {
     // A replaced worker may still be winding down: it goes only once its thread has ended.
-    if (auto *previous = qobject_cast<RenameWorker *>(worker); previous && previous->parent() == this) {
+    if (auto *previous = qobject_cast<RenameWorker *>(m_worker); previous && previous->parent() == this) {
         connect(previous, &QThread::finished, previous, &QObject::deleteLater);
         if (previous->isFinished())
             previous->deleteLater();
     }
-    worker = new_worker;
-    _worker_finish_reported = false;
+    m_worker = new_worker;
+    m_worker_finish_reported = false;
 
     RenameWorker *w = new_worker;
     // Reports of a worker that is no longer the current one are dropped.
-    auto current = [this, w] { return worker == w; };
+    auto current = [this, w] { return m_worker == w; };
     constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
     connect(w, &RenameWorker::progress_updated, this, [this, current](int value) {
         if (current())
-            update_progress(value);
+            m_log->update_progress(value);
     }, queued);
     connect(w, &RenameWorker::log_message, this, [this, current](const QString &line) {
         if (current())
-            append_log(line);
+            m_log->append_log(line);
     }, queued);
 
     if (w->preview_mode) {
         connect(w, &RenameWorker::preview_ready, this, [this, current](const PreviewRows &rows) {
             if (current())
-                display_preview(rows);
+                m_preview->display_preview(rows);
         }, queued);
         connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
             if (!current())
                 return;
-            _worker_finish_reported = true;
+            m_worker_finish_reported = true;
             on_preview_finished(success, message);
         }, queued);
     } else if (w->undo_actions) {
@@ -111,20 +115,20 @@ void MediaRenamerApp::_start_worker(RenameWorker *new_worker)
         connect(w, &RenameWorker::file_processed, this, [this, current, reports](int done, int total) {
             ++reports->handled;
             if (current())
-                update_undo_status(done, total);
+                m_log->update_undo_status(done, total);
         }, queued);
         connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
             if (!current())
                 return;
-            _worker_finish_reported = true;
-            on_undo_finished(success, message);
+            m_worker_finish_reported = true;
+            m_orchestrator->on_undo_finished(success, message);
         }, queued);
     } else {
         auto reports = hold_back_when_window_lags(w);
         connect(w, &RenameWorker::file_processed, this, [this, current, reports](int done, int total) {
             ++reports->handled;
             if (current())
-                update_status(done, total);
+                m_log->update_status(done, total);
         }, queued);
         connect(w, &RenameWorker::rename_action, this,
             [this, current](const QString &old_path, const QString &new_path) {
@@ -142,13 +146,13 @@ void MediaRenamerApp::_start_worker(RenameWorker *new_worker)
         connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
             if (!current())
                 return;
-            _worker_finish_reported = true;
-            on_finished(success, message);
+            m_worker_finish_reported = true;
+            m_orchestrator->on_finished(success, message);
         }, queued);
     }
     // The thread's own end (after the run's report): a close that waited for it goes ahead now.
     connect(w, &QThread::finished, this, [this, w] {
-        if (!_close_when_worker_ends || worker != w)
+        if (!m_state.close_when_worker_ends || m_worker != w)
             return;
         w->wait();
         close();
@@ -156,57 +160,54 @@ void MediaRenamerApp::_start_worker(RenameWorker *new_worker)
     w->start();
 }
 
-void MediaRenamerApp::show_preview()
+void MainWindow::show_preview()
 {
-    if (selected_paths.isEmpty()) {
+    if (m_selected_paths.isEmpty()) {
         warn_select_first(this);
         return;
     }
-    stop_requested = false;
-    preview_data.clear();
-    preview_records.clear();
-    skipped_missing_capture_time_paths.clear();
-    preview_skipped_files.clear();
-    clear_preview_rows();
-    preview_valid = false;
-    _preview_plan_cache.reset();
-    rename_confirmed = false;
-    rename_pending_confirm = false;
+    m_state.stop_requested = false;
+    m_preview->clear_preview_rows();
+    m_preview->set_records({});
+    m_preview->set_skipped_files({});
+    m_state.preview_valid = false;
+    m_preview_plan_cache.reset();
+    m_state.rename_confirmed = false;
+    m_state.rename_pending_confirm = false;
     set_buttons_enabled(false);
-    start_log_session(QStringLiteral("Generating preview..."));
-    set_progress_bar_theme(preview_progress_color);
-    update_progress(0);
-    _start_worker(new RenameWorker(get_worker_input_paths(), true, std::nullopt, get_active_format_filter(),
-        _build_worker_config(), this));
+    m_log->start_log_session(QStringLiteral("Generating preview..."));
+    m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_PREVIEW));
+    m_log->update_progress(0);
+    start_worker(new RenameWorker(worker_input_paths(), true, std::nullopt, m_file_list->format_filter(),
+        worker_config(), this));
 }
 
-void MediaRenamerApp::on_preview_finished(bool success, const QString &message)
+void MainWindow::on_preview_finished(bool success, const QString &message)
 {
     if (success) {
         if (RenameWorker *w = current_rename_worker()) {
             if (w->preview_plan_cache)
-                _preview_plan_cache = w->preview_plan_cache;
-            skipped_missing_capture_time_paths = w->skipped_missing_capture_time_paths;
-            preview_skipped_files = w->skipped_files();
-            preview_records = w->preview_records;
+                m_preview_plan_cache = w->preview_plan_cache;
+            m_preview->set_skipped_files(w->skipped_files());
+            m_preview->set_records(w->preview_records);
         }
     }
-    ui_orchestrator->on_preview_finished(success, message);
+    m_orchestrator->on_preview_finished(success, message);
 }
 
-void MediaRenamerApp::start_processing()
+void MainWindow::start_processing()
 {
-    if (selected_paths.isEmpty()) {
+    if (m_selected_paths.isEmpty()) {
         warn_select_first(this);
         return;
     }
-    if (!preview_valid || preview_data.isEmpty()) {
+    if (!m_state.preview_valid || m_preview->rows().isEmpty()) {
         QMessageBox::information(
             this, QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
         return;
     }
     if (!ask_yes(this, QStringLiteral("Confirm"),
-            QStringLiteral("You are about to rename %1 files. Continue?").arg(preview_data.size())))
+            QStringLiteral("You are about to rename %1 files. Continue?").arg(m_preview->rows().size())))
         return;
     if (!ask_yes(this, QStringLiteral("Confirm Again"),
             QStringLiteral("Renaming changes file paths and may affect references in photo libraries, editing "
@@ -214,120 +215,106 @@ void MediaRenamerApp::start_processing()
                            "restore via Undo.\n\nContinue anyway?")))
         return;
 
-    stop_requested = false;
-    rename_confirmed = false;
-    rename_pending_confirm = false;
+    m_state.stop_requested = false;
+    m_state.rename_confirmed = false;
+    m_state.rename_pending_confirm = false;
     set_buttons_enabled(false);
-    undo_in_progress = false;
-    last_rename_actions.clear();
-    last_undo_log_path.clear();
-    start_log_session(QStringLiteral("Processing media files..."));
-    set_progress_bar_theme(rename_progress_color);
-    update_progress(0);
+    m_state.undo_in_progress = false;
+    m_state.last_rename_actions.clear();
+    m_state.last_undo_log_path.clear();
+    m_log->start_log_session(QStringLiteral("Processing media files..."));
+    m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
+    m_log->update_progress(0);
     auto *rename = new RenameWorker(
-        get_worker_input_paths(), false, std::nullopt, get_active_format_filter(), _build_worker_config(), this);
+        worker_input_paths(), false, std::nullopt, m_file_list->format_filter(), worker_config(), this);
     // The worker itself decides whether the last preview's plan still fits its settings.
-    rename->preview_plan_cache = _preview_plan_cache;
-    _start_worker(rename);
+    rename->preview_plan_cache = m_preview_plan_cache;
+    start_worker(rename);
 }
 
-void MediaRenamerApp::on_rename_action(const QString &old_path, const QString &new_path)
+void MainWindow::on_rename_action(const QString &old_path, const QString &new_path)
 {
-    last_rename_actions.append({old_path, new_path});
+    m_state.last_rename_actions.append({old_path, new_path});
 }
 
-void MediaRenamerApp::on_undo_log_ready(const QString &path)
+void MainWindow::on_undo_log_ready(const QString &path)
 {
     if (path.isEmpty())
         return;
-    last_undo_log_path = path;
-    append_log_direct(QStringLiteral("Recovery log: %1").arg(path));
+    m_state.last_undo_log_path = path;
+    m_log->append_log_direct(QStringLiteral("Recovery log: %1").arg(path));
 }
 
-void MediaRenamerApp::on_worker_rollback_performed(bool ok, const QString &message)
+void MainWindow::on_worker_rollback_performed(bool ok, const QString &message)
 {
     if (!ok) {
-        append_log_direct(QStringLiteral("Warning: auto rollback incomplete: %1").arg(message));
+        m_log->append_log_direct(QStringLiteral("Warning: auto rollback incomplete: %1").arg(message));
         return;
     }
-    append_log_direct(QStringLiteral("Auto rollback completed: %1").arg(message));
+    m_log->append_log_direct(QStringLiteral("Auto rollback completed: %1").arg(message));
     // The files are back under their old names: nothing is left to undo.
-    last_rename_actions.clear();
-    if (cancel_btn)
-        cancel_btn->setEnabled(false);
+    m_state.last_rename_actions.clear();
+    m_preview->undo_button()->setEnabled(false);
 }
 
-void MediaRenamerApp::on_finished(bool success, const QString &message)
+void MainWindow::on_confirm_click()
 {
-    ui_orchestrator->on_finished(success, message);
-}
-
-void MediaRenamerApp::on_confirm_click()
-{
-    rename_confirmed = true;
-    rename_pending_confirm = false;
+    m_state.rename_confirmed = true;
+    m_state.rename_pending_confirm = false;
     set_buttons_enabled(true);
-    if (cancel_btn)
-        cancel_btn->setEnabled(!last_rename_actions.isEmpty());
+    m_preview->undo_button()->setEnabled(!m_state.last_rename_actions.isEmpty());
 }
 
-void MediaRenamerApp::cancel_operation()
+void MainWindow::cancel_operation()
 {
     if (!ask_yes(this, QStringLiteral("Confirm Recovery"),
             QStringLiteral("Recover the last rename? This will attempt to restore %1 file names.")
-                .arg(last_rename_actions.size())))
+                .arg(m_state.last_rename_actions.size())))
         return;
-    start_log_session(QStringLiteral("Starting recovery..."));
+    m_log->start_log_session(QStringLiteral("Starting recovery..."));
     // The run's log holds the same steps with the identity of each file, and keeps this undo's
     // progress.
-    if (!last_undo_log_path.isEmpty() && QFileInfo(last_undo_log_path).isFile())
-        start_undo_worker_from_log(last_undo_log_path);
+    if (!m_state.last_undo_log_path.isEmpty() && QFileInfo(m_state.last_undo_log_path).isFile())
+        start_undo_worker_input(UndoInput(m_state.last_undo_log_path));
     else
-        start_undo_worker(ActionList(last_rename_actions));
+        start_undo_worker(ActionList(m_state.last_rename_actions));
 }
 
-void MediaRenamerApp::stop_processing()
+void MainWindow::stop_processing()
 {
     if (!is_worker_running())
         return;
-    stop_requested = true;
-    if (stop_btn)
-        stop_btn->setEnabled(false);
+    m_state.stop_requested = true;
+    m_log->stop_button()->setEnabled(false);
     RenameWorker *w = current_rename_worker();
-    const QString label = undo_in_progress ? QStringLiteral("undo")
+    const QString label = m_state.undo_in_progress ? QStringLiteral("undo")
         : (w && w->preview_mode)           ? QStringLiteral("preview")
                                            : QStringLiteral("rename");
-    append_log_direct(QString());
-    append_log_direct(QStringLiteral("Stop requested (%1)...").arg(label));
-    ensure_log_horizontal_left();
-    statusBar()->showMessage(QStringLiteral("Stopping %1...").arg(label));
+    m_log->append_log_direct(QString());
+    m_log->append_log_direct(QStringLiteral("Stop requested (%1)...").arg(label));
+    m_log->ensure_log_horizontal_left();
+    show_status(QStringLiteral("Stopping %1...").arg(label), 0);
     // The worker stops between two steps and reports its end; the finish handler closes the run then.
     if (w)
         w->request_stop();
     else
-        worker->requestInterruption();
+        m_worker->requestInterruption();
 }
 
-void MediaRenamerApp::start_undo_worker(const ActionList &actions)
+void MainWindow::start_undo_worker(const ActionList &actions)
 {
     start_undo_worker_input(RenameWorker::undo_input_from_pairs(actions));
 }
 
-void MediaRenamerApp::start_undo_worker_from_log(const QString &log_path)
+void MainWindow::start_undo_worker_input(const UndoInput &input)
 {
-    start_undo_worker_input(UndoInput(log_path));
-}
-
-void MediaRenamerApp::start_undo_worker_input(const UndoInput &input)
-{
-    preview_valid = false;
-    preview_data.clear();
-    preview_records.clear();
-    clear_preview_rows();
-    stop_requested = false;
+    m_state.preview_valid = false;
+    m_preview->clear_preview_rows();
+    m_preview->set_records({});
+    m_state.stop_requested = false;
     set_buttons_enabled(false);
-    undo_in_progress = true;
-    set_progress_bar_theme(undo_progress_color);
-    update_progress(0);
-    _start_worker(new RenameWorker({}, false, input, QStringLiteral("all"), _build_worker_config(), this));
+    m_state.undo_in_progress = true;
+    m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_PROGRESS_UNDO));
+    m_log->update_progress(0);
+    start_worker(new RenameWorker({}, false, input, QStringLiteral("all"), worker_config(), this));
 }

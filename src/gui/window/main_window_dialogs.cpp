@@ -1,5 +1,5 @@
 // The window's information dialogs (Help menu) and its requests to the desktop.
-#include "window/media_renamer_app.h"
+#include "window/main_window.h"
 
 #include "dialogs/information_dialogs.h"
 #include "records/app_meta.h"
@@ -9,32 +9,32 @@
 #include <QProcess>
 #include <QUrl>
 
-void MediaRenamerApp::show_about()
+void MainWindow::show_about()
 {
     QMessageBox::about(this, QStringLiteral("About"), about_text());
 }
 
-void MediaRenamerApp::show_release_notes()
+void MainWindow::show_release_notes()
 {
     QMessageBox::information(this, QStringLiteral("Release Notes"), release_notes_text());
 }
 
-void MediaRenamerApp::show_compliance()
+void MainWindow::show_compliance()
 {
     QMessageBox::information(this, QStringLiteral("Licenses Compliance"), QString::fromUtf8(COMPLIANCE_TEXT));
 }
 
-void MediaRenamerApp::show_supported_media_formats()
+void MainWindow::show_supported_media_formats()
 {
     QMessageBox::information(this, QStringLiteral("Supported Media Formats"), supported_media_formats_text());
 }
 
-void MediaRenamerApp::show_exiftool_setup()
+void MainWindow::show_exiftool_setup()
 {
-    _show_exiftool_setup(current_platform(), exiftool_program_folder());
+    show_exiftool_setup_for(current_platform(), exiftool_program_folder());
 }
 
-void MediaRenamerApp::_show_exiftool_setup(OsPlatform platform, const QString &program_folder)
+void MainWindow::show_exiftool_setup_for(OsPlatform platform, const QString &program_folder)
 {
     const ExifToolSetup setup = exiftool_setup_state(platform, program_folder);
     const DesktopLaunch launch = exiftool_setup_launch(platform, setup, exec_exiftool_setup_box(this, setup));
@@ -45,14 +45,14 @@ void MediaRenamerApp::_show_exiftool_setup(OsPlatform platform, const QString &p
         start_detached_program(launch.program, launch.arguments);
 }
 
-bool MediaRenamerApp::open_folder_in_file_manager(const QString &folder)
+bool MainWindow::open_folder_in_file_manager(const QString &folder)
 {
     if (open_folder_request)
         return open_folder_request(folder);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-bool MediaRenamerApp::start_detached_program(const QString &program, const QStringList &arguments)
+bool MainWindow::start_detached_program(const QString &program, const QStringList &arguments)
 {
     if (start_detached_request)
         return start_detached_request(program, arguments);

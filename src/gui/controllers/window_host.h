@@ -1,0 +1,43 @@
+#pragma once
+
+#include "records/app_types.h"
+
+#include <QString>
+
+class FileDialogs;
+class QWidget;
+
+// The interaction state of the window that the operation flows read and change: whether the preview
+// is valid, where a rename stands, and the steps of the last rename.
+struct OperationState {
+    bool preview_valid = false;
+    bool rename_confirmed = false;
+    bool rename_pending_confirm = false;
+    bool undo_in_progress = false;
+    bool stop_requested = false;
+    ActionList last_rename_actions;
+    QString last_undo_log_path;
+    // The window was closed while a worker ran: it closes once that worker's thread has ended, and
+    // asks nothing more of the user.
+    bool close_when_worker_ends = false;
+};
+
+// What the controllers need of the window besides its panels. The window implements it; the
+// controllers never see the window itself.
+class WindowHost
+{
+public:
+    virtual ~WindowHost() = default;
+
+    // The parent of message boxes and dialogs.
+    virtual QWidget *dialog_parent() = 0;
+    virtual const FileDialogs &file_dialogs() const = 0;
+    // Decides which controls are usable (false while an operation runs).
+    virtual void set_buttons_enabled(bool enabled) = 0;
+    virtual void show_status(const QString &text, int timeout_ms) = 0;
+    virtual bool open_folder_in_file_manager(const QString &folder) = 0;
+    // An undo of a log may start now (no run, no undo, no rename awaiting its confirmation).
+    virtual bool can_start_undo_from_log() const = 0;
+    // Opens a log session with `title` and starts an undo worker on the log.
+    virtual void start_undo_from_log(const QString &title, const QString &log_path) = 0;
+};

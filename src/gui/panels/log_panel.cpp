@@ -1,0 +1,353 @@
+#include "panels/log_panel.h"
+
+#include "dialogs/file_dialogs.h"
+#include "engine/log_summary.h"
+#include "presentation/button_factory.h"
+#include "presentation/ui_builder_main.h"
+#include "presentation/ui_metrics.h"
+#include "presentation/ui_palette.h"
+#include "presentation/ui_style_sheets.h"
+#include "presentation/ui_typography.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString SEPARATOR = QString(40, u'=');
+
+} // namespace
+
+QByteArray saved_log_bytes(const QString &plain_text, OsPlatform platform)
+{
+    const QString line_break
+        = platform == OsPlatform::Windows ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString text;
+    text.reserve(plain_text.size() + plain_text.size() / 16 + 2);
+    for (const QString &line : plain_text.split(u'\n'))
+        text += line + line_break;
+    return text.toUtf8();
+}
+
+LogPanel::LogPanel(
+    int button_height, const QList<QWidget *> &run_options, const FileDialogs &dialogs, QWidget *parent)
+    : QWidget(parent)
+    , m_dialogs(dialogs)
+{
+    m_monotonic.start();
+    m_flush_timer = new QTimer(this);
+    m_flush_timer->setSingleShot(true);
+    m_flush_timer->setInterval(LOG_FLUSH_INTERVAL_MS);
+    connect(m_flush_timer, &QTimer::timeout, this, &LogPanel::flush_log_buffer);
+
+    QVBoxLayout *layout = vbox(this, 0, UI_PX_SPL_RIGHT_LOWER_TOP_MARGIN, 0, 0, UI_PX_SECTION_SPACING);
+    const int compact_height = button_height - 4;
+    auto *progress_block = new QVBoxLayout;
+    m_stop_btn = create_button(
+        QStringLiteral("Stop"), QString::fromLatin1(UI_COLOR_ACTION_STOP), false, compact_height);
+    m_stop_btn->setEnabled(false);
+    progress_block->addWidget(build_title_row(section_title(QStringLiteral("Progress:")), {}, { m_stop_btn },
+        UI_PX_HEADER_ROW_SPACING, std::max(UI_PX_ROW_TITLE_HEIGHT, compact_height)));
+    m_progress_bar = new QProgressBar;
+    set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
+    m_progress_bar->setFormat(QStringLiteral("%p%"));
+    progress_block->addWidget(m_progress_bar);
+
+    auto *log_block = new QWidget;
+    QVBoxLayout *log_layout = vbox(log_block, 0, 0, 0, 0, -1);
+    m_log_check = new QCheckBox(QStringLiteral("Verbose logs"));
+    m_log_check->setChecked(true);
+    m_log_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
+    m_copy_btn = create_button(QStringLiteral("Copy"), neutral, false, compact_height);
+    m_save_btn = create_button(QStringLiteral("Save"), neutral, false, compact_height);
+    m_clear_btn = create_button(QStringLiteral("Clear"), neutral, false, compact_height);
+    QList<QWidget *> title_widgets = run_options;
+    title_widgets << m_log_check << m_copy_btn << m_save_btn << m_clear_btn;
+    log_layout->addWidget(build_title_row(
+        section_title(QStringLiteral("Logs:")), {}, title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
+    m_log_text
+        = build_output_area(new QTextEdit, UI_PX_LOG_MIN_HEIGHT, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
+    m_log_text->setObjectName(QStringLiteral("log_text"));
+    m_log_text->setReadOnly(true);
+    // The oldest lines drop out past 5000, so a long run never makes the view slow.
+    m_log_text->document()->setMaximumBlockCount(LOG_MAX_BLOCKS);
+    log_layout->addWidget(m_log_text);
+
+    layout->addLayout(progress_block);
+    layout->addWidget(log_block, 1);
+
+    connect(m_stop_btn, &QPushButton::clicked, this, &LogPanel::stop_clicked);
+    connect(m_copy_btn, &QPushButton::clicked, this, &LogPanel::copy_log_to_clipboard);
+    connect(m_save_btn, &QPushButton::clicked, this, &LogPanel::save_log);
+    connect(m_clear_btn, &QPushButton::clicked, this, &LogPanel::clear_log);
+    connect(m_log_check, &QCheckBox::toggled, this, [this](bool on) {
+        emit status_message(QStringLiteral("Log detail toggled"), 3000);
+        emit verbose_toggled(on);
+    });
+}
+
+bool LogPanel::is_verbose() const
+{
+    return m_log_check->isChecked();
+}
+
+void LogPanel::set_verbose(bool on)
+{
+    const bool was_blocked = m_log_check->blockSignals(true);
+    m_log_check->setChecked(on);
+    m_log_check->blockSignals(was_blocked);
+}
+
+bool LogPanel::is_log_empty() const
+{
+    return m_log_text->document()->isEmpty();
+}
+
+void LogPanel::set_log_buttons_enabled(bool enabled)
+{
+    const bool on = enabled && !is_log_empty();
+    for (QPushButton *button : { m_copy_btn, m_save_btn, m_clear_btn })
+        button->setEnabled(on);
+}
+
+void LogPanel::set_progress_bar_theme(const QString &color)
+{
+    if (!m_progress_bar)
+        return;
+    const QString base = color.isEmpty() ? QString::fromLatin1(UI_COLOR_ACTION_RENAME) : color;
+    QHash<QString, QString> values = theme_values();
+    values.insert(QStringLiteral("base"), base);
+    values.insert(QStringLiteral("light"), lighten_color(base, 40));
+    values.insert(QStringLiteral("text"), QString::fromLatin1(UI_COLOR_BUTTON_TEXT));
+    m_progress_bar->setStyleSheet(fill_qss_template(QStringLiteral(R"(
+QProgressBar { border: 0px solid %{UI_COLOR_BORDER}; border-radius: 5px; text-align: center; background-color: %{UI_COLOR_BG_PANEL}; height: 20px; color: %{text}; font-weight: %{Font_Weight_Emphasis}; }
+QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %{base}, stop:1 %{light}); border-radius: 3px; }
+)"),
+        values));
+}
+
+void LogPanel::update_progress(int value)
+{
+    if (m_progress_bar)
+        m_progress_bar->setValue(value);
+}
+
+QString LogPanel::now_timestamp() const
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString LogPanel::timestamp_line() const
+{
+    return QLatin1Char('[') + now_timestamp() + QLatin1Char(']');
+}
+
+double LogPanel::monotonic_seconds() const
+{
+    return double(m_monotonic.nsecsElapsed()) / 1e9;
+}
+
+void LogPanel::append_log(const QString &message)
+{
+    if (!m_log_check || !m_log_text)
+        return;
+    if (!m_log_check->isChecked() && !is_summary_log_line(message))
+        return;
+    m_log_buffer.append(message);
+    if (m_log_buffer.size() > LOG_BUFFER_TRIM_ABOVE)
+        m_log_buffer.remove(0, m_log_buffer.size() - LOG_BUFFER_KEEP);
+    if (!m_flush_timer->isActive())
+        m_flush_timer->start();
+}
+
+void LogPanel::flush_log_buffer()
+{
+    if (!m_log_text) {
+        m_log_buffer.clear();
+        return;
+    }
+    if (m_log_buffer.isEmpty())
+        return;
+    const qsizetype count = std::min<qsizetype>(LOG_LINES_PER_FLUSH, m_log_buffer.size());
+    const QStringList batch = m_log_buffer.mid(0, count);
+    m_log_buffer.remove(0, count);
+    append_lines_to_view(batch);
+    // A backlog (a fast rename logs faster than one batch per interval) drains a batch at every
+    // turn of the event loop: a flush of the whole buffer (Stop, the end of a run) then never has
+    // thousands of lines to insert at once, which would hold the window still.
+    if (!m_log_buffer.isEmpty())
+        m_flush_timer->start(0);
+    else
+        m_flush_timer->setInterval(LOG_FLUSH_INTERVAL_MS);
+}
+
+void LogPanel::flush_whole_buffer()
+{
+    while (!m_log_buffer.isEmpty())
+        flush_log_buffer();
+    m_flush_timer->stop();
+    m_flush_timer->setInterval(LOG_FLUSH_INTERVAL_MS);
+}
+
+void LogPanel::append_lines_to_view(const QStringList &lines)
+{
+    QTextEdit *view = m_log_text;
+    if (!view || lines.isEmpty())
+        return;
+    view->setUpdatesEnabled(false);
+    QTextDocument *document = view->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    // One insertion for the whole batch (each line break starts a paragraph); an empty view still
+    // holds one empty block, which takes the first line. A name's control characters are escaped,
+    // so a name cannot break a line in two.
+    QStringList escaped;
+    escaped.reserve(lines.size());
+    for (const QString &line : lines)
+        escaped.append(escape_control_characters(line));
+    QString text = escaped.join(u'\n');
+    if (!document->isEmpty())
+        text.prepend(u'\n');
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    view->moveCursor(QTextCursor::End);
+    view->setUpdatesEnabled(true);
+    ensure_log_horizontal_left();
+}
+
+void LogPanel::append_log_direct(const QString &line)
+{
+    flush_whole_buffer();
+    append_lines_to_view({ line });
+}
+
+void LogPanel::ensure_log_horizontal_left()
+{
+    if (!m_log_text)
+        return;
+    if (QScrollBar *bar = m_log_text->horizontalScrollBar())
+        bar->setValue(bar->minimum());
+}
+
+void LogPanel::start_log_session(const QString &title)
+{
+    if (!m_log_text)
+        return;
+    flush_whole_buffer();
+    m_log_text->clear();
+    append_lines_to_view({ timestamp_line(), title, SEPARATOR });
+}
+
+void LogPanel::append_log_session_end()
+{
+    append_log_direct(timestamp_line());
+}
+
+void LogPanel::copy_log_to_clipboard()
+{
+    const QString text = m_log_text ? m_log_text->toPlainText() : QString();
+    if (text.isEmpty()) {
+        QMessageBox::information(window(), QStringLiteral("Notice"), QStringLiteral("Log is empty."));
+        return;
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard)
+        clipboard->setText(text);
+    if (!clipboard || clipboard->text() != text) {
+        const QString error = clipboard ? QStringLiteral("the clipboard did not accept the text")
+                                        : QStringLiteral("no clipboard is available");
+        QMessageBox::warning(
+            window(), QStringLiteral("Warning"), QStringLiteral("Copy failed: %1").arg(error));
+        return;
+    }
+    emit status_message(QStringLiteral("Log copied to clipboard"), 3000);
+}
+
+void LogPanel::show_throttled_status(
+    const QString &label, int processed, int total, double &last_t, std::optional<int> &last_percent)
+{
+    // Divided first, then scaled, in doubles: 29 of 100 shows 28.
+    const int percent = total == 0 ? 0 : int(double(processed) / double(total) * 100.0);
+    const double now = monotonic_seconds();
+    const bool due = !last_percent || *last_percent != percent || percent >= 100
+        || now - last_t >= STATUS_MIN_INTERVAL_S;
+    if (!due)
+        return;
+    last_t = now;
+    last_percent = percent;
+    emit status_message(
+        QStringLiteral("%1: %2/%3 files (%4%)").arg(label).arg(processed).arg(total).arg(percent), 0);
+}
+
+void LogPanel::update_status(int processed, int total)
+{
+    show_throttled_status(
+        QStringLiteral("Processing"), processed, total, m_last_status_t, m_last_status_percent);
+}
+
+void LogPanel::update_undo_status(int processed, int total)
+{
+    show_throttled_status(
+        QStringLiteral("Recovering"), processed, total, m_last_undo_status_t, m_last_undo_status_percent);
+}
+
+void LogPanel::save_log()
+{
+    const QString text = m_log_text ? m_log_text->toPlainText() : QString();
+    if (text.isEmpty()) {
+        QMessageBox::information(window(), QStringLiteral("Notice"), QStringLiteral("Log is empty."));
+        return;
+    }
+    const QString proposed
+        = QStringLiteral("rename_log_%1.txt")
+              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QString path = m_dialogs
+                             .ask_save_file(QStringLiteral("Save Log"), proposed,
+                                 QStringLiteral("Text Files (*.txt);;All Files (*)"))
+                             .path;
+    if (path.isEmpty())
+        return;
+    // All or nothing: an interrupted write leaves any earlier file as it was.
+    QSaveFile file(path);
+    const QByteArray bytes = saved_log_bytes(text);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(bytes) == bytes.size();
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (ok) {
+        QMessageBox::information(
+            window(), QStringLiteral("Success"), QStringLiteral("Saved to:\n%1").arg(path));
+    } else {
+        QMessageBox::warning(
+            window(), QStringLiteral("Error"), QStringLiteral("Failed to save:\n%1").arg(file.errorString()));
+    }
+}
+
+void LogPanel::clear_log()
+{
+    if (!m_log_text)
+        return;
+    flush_whole_buffer();
+    m_log_text->clear();
+    append_lines_to_view({ QStringLiteral("Log cleared"), SEPARATOR });
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "records/platform.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class FileDialogs;
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+
+// A saved log's bytes: UTF-8 without a byte-order mark, each line ending the platform's way.
+QByteArray saved_log_bytes(const QString &plain_text, OsPlatform platform = current_platform());
+
+// The progress bar with its Stop button, and the log view with its switches and buttons. Worker
+// lines wait in a buffer and reach the view in batches from a short timer, so a flood of lines
+// never stalls the window.
+class LogPanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LogPanel)
+    // Tests age the status throttle instead of waiting for it.
+    friend struct LogPanelTestPeer;
+
+public:
+    static constexpr int LOG_FLUSH_INTERVAL_MS = 50;
+    static constexpr int LOG_LINES_PER_FLUSH = 200;
+    static constexpr int LOG_BUFFER_TRIM_ABOVE = 20000;
+    static constexpr int LOG_BUFFER_KEEP = 10000;
+    static constexpr int LOG_MAX_BLOCKS = 5000;
+    static constexpr double STATUS_MIN_INTERVAL_S = 0.12;
+
+    // `run_options` (switches of how a run works) sit in the log's title row, before "Verbose logs";
+    // the save dialog opens through `dialogs`.
+    LogPanel(int button_height, const QList<QWidget *> &run_options, const FileDialogs &dialogs,
+        QWidget *parent = nullptr);
+
+    QProgressBar *progress_bar() const { return m_progress_bar; }
+    QPushButton *stop_button() const { return m_stop_btn; }
+    QCheckBox *verbose_check() const { return m_log_check; }
+    QPushButton *copy_button() const { return m_copy_btn; }
+    QPushButton *save_button() const { return m_save_btn; }
+    QPushButton *clear_button() const { return m_clear_btn; }
+    QTextEdit *log_view() const { return m_log_text; }
+    QTimer *flush_timer() const { return m_flush_timer; }
+    // Worker lines still waiting for the view.
+    const QStringList &buffered_lines() const { return m_log_buffer; }
+
+    bool is_verbose() const;
+    // Shows the stored switch without announcing a change.
+    void set_verbose(bool on);
+    bool is_log_empty() const;
+    // Copy, Save and Clear are usable while the window is and the log holds text.
+    void set_log_buttons_enabled(bool enabled);
+
+    void set_progress_bar_theme(const QString &color);
+    void update_progress(int value);
+    void append_log(const QString &message);
+    // Writes a line of the window's own straight into the view, after every line still buffered.
+    void append_log_direct(const QString &line);
+    QString now_timestamp() const;
+    void ensure_log_horizontal_left();
+    void start_log_session(const QString &title);
+    void append_log_session_end();
+    void copy_log_to_clipboard();
+    void update_status(int processed, int total);
+    void update_undo_status(int processed, int total);
+    void save_log();
+    void clear_log();
+
+signals:
+    void stop_clicked();
+    void verbose_toggled(bool on);
+    // A transient line for the status bar; 0 ms keeps it until the next one.
+    void status_message(const QString &text, int timeout_ms);
+
+private:
+    void flush_log_buffer();
+    // Empties the buffer into the view, so a direct line or a clearing never overtakes it.
+    void flush_whole_buffer();
+    void append_lines_to_view(const QStringList &lines);
+    QString timestamp_line() const;
+    double monotonic_seconds() const;
+    // Shared by the rename and undo status lines: each keeps its own last time and percentage.
+    void show_throttled_status(
+        const QString &label, int processed, int total, double &last_t, std::optional<int> &last_percent);
+
+    const FileDialogs &m_dialogs;
+    QProgressBar *m_progress_bar = nullptr;
+    QPushButton *m_stop_btn = nullptr;
+    QCheckBox *m_log_check = nullptr;
+    QPushButton *m_copy_btn = nullptr;
+    QPushButton *m_save_btn = nullptr;
+    QPushButton *m_clear_btn = nullptr;
+    QTextEdit *m_log_text = nullptr;
+
+    QStringList m_log_buffer;
+    QTimer *m_flush_timer = nullptr;
+    QElapsedTimer m_monotonic;
+    double m_last_status_t = 0.0;
+    std::optional<int> m_last_status_percent;
+    double m_last_undo_status_t = 0.0;
+    std::optional<int> m_last_undo_status_percent;
+};

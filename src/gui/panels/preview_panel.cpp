@@ -1,0 +1,602 @@
+#include "panels/preview_panel.h"
+
+#include "dialogs/export_target_dialog.h"
+#include "dialogs/file_dialogs.h"
+#include "dialogs/preview_export.h"
+#include "dialogs/preview_row_dialogs.h"
+#include "naming/rules.h"
+#include "naming/shot_units.h"
+#include "panels/preview_rows_model.h"
+#include "presentation/button_factory.h"
+#include "presentation/dotted_splitter.h"
+#include "presentation/splitter_layout.h"
+#include "presentation/ui_builder_main.h"
+#include "presentation/ui_metrics.h"
+#include "presentation/ui_palette.h"
+#include "presentation/ui_style_sheets.h"
+#include "selection/file_list_scanner.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+void scroll_to_top_left(QTableView *table)
+{
+    table->scrollToTop();
+    table->horizontalScrollBar()->setValue(0);
+}
+
+QTimer *coalescing_timer(QObject *parent)
+{
+    auto *timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    return timer;
+}
+
+void start_unless_running(QTimer *timer)
+{
+    if (!timer->isActive())
+        timer->start();
+}
+
+// The sidecars listed right below a media file's row, the media file of a sidecar's row, and the
+// files that share the row's index as one raw + still shot.
+PreviewRowLinks links_for_row(
+    const PreviewRows &rows, const FileInfoList &records, int row, const std::optional<FileInfo> &record)
+{
+    PreviewRowLinks links;
+    const PreviewRow &data = rows.at(row);
+    if (!data.sidecar_of.isEmpty()) {
+        links.sidecar_of = data.sidecar_of;
+        return links;
+    }
+    for (qsizetype next = row + 1; next < rows.size() && rows.at(next).sidecar_of == data.original; ++next)
+        links.sidecars.append({ rows.at(next).original, rows.at(next).new_name });
+    if (!record)
+        return links;
+
+    // Only the records of the row's folder and day can share its index.
+    const QString folder = ren_media_norm_path(ren_media_parent_path(record->File));
+    FileInfoList day;
+    QSet<const FileInfo *> seen;
+    for (const FileInfoPtr &candidate : records) {
+        if (!candidate || seen.contains(candidate.get()) || candidate->DateOnly != record->DateOnly
+            || ren_media_norm_path(ren_media_parent_path(candidate->File)) != folder)
+            continue;
+        seen.insert(candidate.get());
+        day.append(candidate);
+    }
+    for (const ShotUnit &unit : ren_media_group_shots(day, shot_role_of_extension)) {
+        const bool ours = std::any_of(unit.members.cbegin(), unit.members.cend(),
+            [&](const FileInfoPtr &member) { return member->File == record->File; });
+        const bool has_raw
+            = std::any_of(unit.members.cbegin(), unit.members.cend(), [](const FileInfoPtr &member) {
+                  return get_raw_extensions().contains(media_extension_of(member->File));
+              });
+        if (!ours || !has_raw)
+            continue;
+        for (const FileInfoPtr &member : unit.members)
+            links.shot_members.append(ren_media_base_name(member->File));
+        break;
+    }
+    return links;
+}
+
+} // namespace
+
+PreviewPanel::PreviewPanel(
+    int button_height, QWidget *settings_row, const FileDialogs &dialogs, QWidget *parent)
+    : QWidget(parent)
+    , m_dialogs(dialogs)
+{
+    m_model = new PreviewRowsModel(this);
+    m_original_names = new PreviewColumnModel(
+        m_model, PreviewRowsModel::ORIGINAL_COLUMN, QStringLiteral("Original name"), this);
+    m_new_names
+        = new PreviewColumnModel(m_model, PreviewRowsModel::NEW_COLUMN, QStringLiteral("New name"), this);
+    m_fill_timer = coalescing_timer(this);
+    connect(m_fill_timer, &QTimer::timeout, this, &PreviewPanel::fill_preview_chunk);
+    m_header_sync_timer = coalescing_timer(this);
+    connect(m_header_sync_timer, &QTimer::timeout, this, &PreviewPanel::sync_header_height);
+    m_splitter_sync_timer = coalescing_timer(this);
+    connect(m_splitter_sync_timer, &QTimer::timeout, this, &PreviewPanel::sync_splitter_limits);
+
+    auto *block = new QWidget;
+    QVBoxLayout *layout = vbox(block, 0, 0, 0, 0, -1);
+    layout->addSpacing(UI_PX_ROW_SPACING_MIN + 2);
+    if (settings_row)
+        layout->addWidget(settings_row);
+    layout->addSpacing(8);
+
+    m_preview_btn = create_button(
+        QStringLiteral("Preview Renames"), QString::fromLatin1(UI_COLOR_ACTION_PREVIEW), true);
+    const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
+    m_download_btn = create_button(QStringLiteral("🡻"), neutral, true);
+    make_icon_button(m_download_btn, neutral, button_height);
+    m_download_btn->setAccessibleName(QStringLiteral("Save preview list"));
+    m_download_btn->setToolTip(QStringLiteral("Save preview list"));
+    layout->addLayout(
+        build_action_row({ { m_preview_btn, 1 }, { m_download_btn, 0, Qt::AlignRight | Qt::AlignVCenter } }));
+
+    m_splitter = new DottedSplitter(Qt::Horizontal);
+    m_splitter->setHandleWidth(UI_PX_SPLITTER_HANDLE_PREVIEW);
+    m_splitter->setChildrenCollapsible(false);
+    m_left_widget = new QWidget;
+    QVBoxLayout *left = vbox(m_left_widget, 0, 0, UI_PX_PREVIEW_COL_INNER_MARGIN, 0, 0);
+    m_right_widget = new QWidget;
+    QVBoxLayout *right = vbox(m_right_widget, UI_PX_PREVIEW_COL_INNER_MARGIN, 0, 0, 0, 0);
+
+    m_header_row_layout = new QHBoxLayout;
+    m_header_row_layout->setContentsMargins(0, 0, 0, 0);
+    m_header_row_layout->setSpacing(0);
+    auto make_header = [](const QString &text, int left_margin, QLabel *&label) {
+        auto *widget = new QWidget;
+        auto *row = new QHBoxLayout(widget);
+        row->setContentsMargins(left_margin, 0, 0, 0);
+        row->setSpacing(0);
+        label = new QLabel(text);
+        label->setStyleSheet(preview_caption_qss());
+        row->addWidget(label, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        row->addStretch(1);
+        return widget;
+    };
+    m_left_header_widget = make_header(QStringLiteral("Original name"), 0, m_left_header_label);
+    m_right_header_widget = make_header(
+        QStringLiteral("New name"), UI_PX_PREVIEW_HEADER_RIGHT_LEFT_MARGIN, m_right_header_label);
+    m_header_spacer = new QWidget;
+    m_header_spacer->setFixedWidth(m_splitter->handleWidth());
+    m_header_row_layout->addWidget(m_left_header_widget, 1);
+    m_header_row_layout->addWidget(m_header_spacer, 0);
+    m_header_row_layout->addWidget(m_right_header_widget, 1);
+    layout->addLayout(m_header_row_layout);
+
+    // Each table over its own column of the rows, named for assistive technology.
+    m_left_table = build_preview_table();
+    m_right_table = build_preview_table();
+    const std::tuple<QTableView *, PreviewColumnModel *, QString, QString> tables[] = {
+        { m_left_table, m_original_names, QStringLiteral("Original names"),
+            QStringLiteral("preview_left_table") },
+        { m_right_table, m_new_names, QStringLiteral("New names"), QStringLiteral("preview_right_table") }
+    };
+    for (const auto &[table, model, name, object_name] : tables) {
+        table->setModel(model);
+        table->setAccessibleName(name);
+        table->setObjectName(object_name);
+        table->installEventFilter(this);
+    }
+    left->addWidget(m_left_table);
+    right->addWidget(m_right_table);
+    m_splitter->addWidget(m_left_widget);
+    m_splitter->addWidget(m_right_widget);
+    layout->addWidget(m_splitter, 1);
+
+    const QString rename_color = QString::fromLatin1(UI_COLOR_ACTION_RENAME);
+    m_start_btn = create_button(QStringLiteral("Start Rename"), rename_color, true);
+    m_confirm_btn = create_button(QStringLiteral("Confirm"), rename_color, true);
+    m_confirm_btn->setEnabled(false);
+    m_cancel_btn = create_button(QStringLiteral("Undo"), QString::fromLatin1(UI_COLOR_ACTION_UNDO), true);
+    m_cancel_btn->setEnabled(false);
+
+    QVBoxLayout *upper = vbox(this, 0, 0, 0, UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN, UI_PX_SECTION_SPACING);
+    upper->addWidget(block, 3);
+    upper->addLayout(build_action_row({ { m_start_btn, 1 }, { m_confirm_btn, 1 }, { m_cancel_btn, 1 } }));
+
+    connect(m_preview_btn, &QPushButton::clicked, this, &PreviewPanel::preview_clicked);
+    connect(m_download_btn, &QPushButton::clicked, this, &PreviewPanel::download_preview_list);
+    connect(m_start_btn, &QPushButton::clicked, this, &PreviewPanel::start_clicked);
+    connect(m_confirm_btn, &QPushButton::clicked, this, &PreviewPanel::confirm_clicked);
+    connect(m_cancel_btn, &QPushButton::clicked, this, &PreviewPanel::undo_clicked);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { schedule_sync_splitter_limits(); });
+    const std::pair<QTableView *, QTableView *> pairs[]
+        = { { m_left_table, m_right_table }, { m_right_table, m_left_table } };
+    for (const auto &[source, target] : pairs) {
+        connect(source->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this, source = source, target = target](int value) { sync_scroll(source, target, value); });
+        connect(source, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { open_preview_row_details(index.row()); });
+        connect(source->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, source = source, target = target] { sync_selection(source, target); });
+    }
+    connect(m_left_table, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) { show_preview_context_menu(QStringLiteral("left"), pos); });
+    connect(m_right_table, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) { show_preview_context_menu(QStringLiteral("right"), pos); });
+}
+
+const PreviewRows &PreviewPanel::rows() const
+{
+    return m_model->rows();
+}
+
+void PreviewPanel::set_records(const FileInfoList &records)
+{
+    m_records = records;
+}
+
+void PreviewPanel::set_skipped_files(const SkippedFiles &skipped)
+{
+    m_skipped = skipped;
+}
+
+void PreviewPanel::set_export_folder(const QString &folder)
+{
+    m_export_folder = folder;
+}
+
+bool PreviewPanel::is_filling() const
+{
+    return m_fill_timer->isActive();
+}
+
+void PreviewPanel::display_preview(const PreviewRows &rows)
+{
+    m_fill_timer->stop();
+    m_fill_row = 0;
+    for (QTableView *table : { m_left_table, m_right_table }) {
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll_to_top_left(table);
+    }
+    // Rows of an earlier preview leave first; the height is set while the tables are empty, so the
+    // new rows take it as they come instead of every row being resized once more.
+    m_model->clear();
+    apply_fixed_line_height();
+    m_model->set_rows(rows);
+    m_widest_advance_left = m_widest_advance_right = -1;
+    m_widest_row_left = m_widest_row_right = -1;
+    m_fill_timer->start();
+    emit log_line(QString());
+    emit log_line(QStringLiteral("Preview ready: %1 files").arg(rows.size()));
+}
+
+void PreviewPanel::schedule_sync_header_height()
+{
+    start_unless_running(m_header_sync_timer);
+}
+
+void PreviewPanel::schedule_sync_splitter_limits()
+{
+    start_unless_running(m_splitter_sync_timer);
+}
+
+void PreviewPanel::init_splitter_sizes()
+{
+    if (splitter_extent(m_splitter) <= 0)
+        return;
+    init_preview_split(m_splitter);
+    sync_splitter_limits();
+}
+
+void PreviewPanel::sync_splitter_limits()
+{
+    if (m_sizes_syncing || splitter_extent(m_splitter) <= 0)
+        return;
+    sync_bounded_split(m_splitter, m_left_widget, m_right_widget, UI_RATIO_PREVIEW_SPLITTER_LIMIT_MIN,
+        UI_RATIO_PREVIEW_SPLITTER_LIMIT_MAX, m_sizes_syncing);
+    sync_header_height();
+}
+
+void PreviewPanel::fill_preview_chunk()
+{
+    QTableView *left = m_left_table;
+    QTableView *right = m_right_table;
+    if (!left || !right)
+        return;
+    // The rows are all in the tables already; what takes passes is finding the widest name of each
+    // column, a pass at a time so the window stays responsive.
+    const PreviewRows &rows = m_model->rows();
+    const int total = int(rows.size());
+    if (total == 0 || m_fill_row >= total) {
+        end_fill();
+        return;
+    }
+    const QFontMetrics left_metrics = left->fontMetrics();
+    const QFontMetrics right_metrics = right->fontMetrics();
+    const QString unchanged = QString::fromUtf8(PREVIEW_UNCHANGED_TEXT);
+    QElapsedTimer pass;
+    pass.start();
+    int row = m_fill_row;
+    while (row < total) {
+        const PreviewRow &data = rows.at(row);
+        const QString &shown = data.new_name == data.original ? unchanged : data.new_name;
+        if (const int advance = left_metrics.horizontalAdvance(data.original);
+            advance > m_widest_advance_left) {
+            m_widest_advance_left = advance;
+            m_widest_row_left = row;
+        }
+        if (const int advance = right_metrics.horizontalAdvance(shown); advance > m_widest_advance_right) {
+            m_widest_advance_right = advance;
+            m_widest_row_right = row;
+        }
+        ++row;
+        if (row % 64 == 0 && pass.elapsed() >= PREVIEW_MEASURE_PASS_MS)
+            break;
+    }
+    m_fill_row = row;
+    if (m_fill_row < total) {
+        m_fill_timer->start();
+    } else {
+        end_fill();
+        emit preview_fill_finished();
+    }
+}
+
+void PreviewPanel::end_fill()
+{
+    m_fill_timer->stop();
+    schedule_sync_header_height();
+}
+
+void PreviewPanel::clear_preview_rows()
+{
+    // A fill that is still scheduled belongs to rows that are gone.
+    if (m_fill_timer->isActive())
+        end_fill();
+    m_fill_row = 0;
+    m_widest_advance_left = m_widest_advance_right = -1;
+    m_widest_row_left = m_widest_row_right = -1;
+    m_model->clear();
+    for (QTableView *table : { m_left_table, m_right_table }) {
+        if (!table)
+            continue;
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_to_top_left(table);
+    }
+}
+
+void PreviewPanel::apply_fixed_line_height()
+{
+    QTableView *first = m_left_table ? m_left_table : m_right_table;
+    if (!first)
+        return;
+    int point_size = first->font().pointSize();
+    if (point_size <= 0)
+        point_size = 9;
+    // Tall enough for Latin and CJK names alike, and the same in both tables so rows stay aligned.
+    int height = 0;
+    for (const char *family : { "Consolas", "Microsoft YaHei UI", "Microsoft YaHei", "SimSun" }) {
+        QFont font(QString::fromLatin1(family));
+        font.setPointSize(point_size);
+        height = std::max(height, QFontMetrics(font, first->viewport()).lineSpacing());
+    }
+    for (QTableView *table : { m_left_table, m_right_table }) {
+        if (!table)
+            continue;
+        QHeaderView *rows = table->verticalHeader();
+        rows->setMinimumSectionSize(height);
+        rows->setSectionResizeMode(QHeaderView::Fixed);
+        rows->setDefaultSectionSize(height);
+    }
+}
+
+void PreviewPanel::sync_header_height()
+{
+    QTableView *left = m_left_table;
+    QTableView *right = m_right_table;
+    if (!left || !right)
+        return;
+    if (m_header_spacer && m_splitter)
+        m_header_spacer->setFixedWidth(m_splitter->handleWidth());
+    if (m_header_row_layout && m_splitter) {
+        const QList<int> sizes = m_splitter->sizes();
+        if (sizes.size() == 2) {
+            m_header_row_layout->setStretch(0, std::max(1, sizes.at(0)));
+            m_header_row_layout->setStretch(2, std::max(1, sizes.at(1)));
+        }
+    }
+    if (m_left_header_widget && m_right_header_widget) {
+        const int height
+            = std::max(m_left_header_widget->sizeHint().height(), m_right_header_widget->sizeHint().height());
+        if (height > 0) {
+            for (QWidget *header : { m_left_header_widget, m_right_header_widget }) {
+                if (header->height() != height || header->minimumHeight() != height
+                    || header->maximumHeight() != height)
+                    header->setFixedHeight(height);
+            }
+        }
+    }
+    const std::pair<QTableView *, int> widest_rows[]
+        = { { left, m_widest_row_left }, { right, m_widest_row_right } };
+    for (const auto &[table, widest_row] : widest_rows) {
+        const int viewport_width = table->viewport()->width();
+        if (viewport_width <= 0)
+            continue;
+        int widest = -1;
+        if (widest_row >= 0 && widest_row < table->model()->rowCount())
+            widest = table->sizeHintForIndex(table->model()->index(widest_row, 0)).width();
+        const int width = std::max(viewport_width, std::max(widest, 0) + PREVIEW_COLUMN_EXTRA_PX);
+        if (table->columnWidth(0) != width)
+            table->setColumnWidth(0, width);
+    }
+}
+
+void PreviewPanel::sync_scroll(QTableView *source, QTableView *target, int value)
+{
+    if (!source || !target || m_scroll_syncing)
+        return;
+    m_scroll_syncing = true;
+    target->verticalScrollBar()->setValue(value);
+    m_scroll_syncing = false;
+}
+
+void PreviewPanel::sync_selection(QTableView *source, QTableView *target)
+{
+    if (!source || !target || m_selection_syncing)
+        return;
+    const int row = source->currentIndex().row();
+    if (row < 0 || target->currentIndex().row() == row)
+        return;
+    m_selection_syncing = true;
+    target->setCurrentIndex(target->model()->index(row, 0));
+    target->selectRow(row);
+    m_selection_syncing = false;
+}
+
+PreviewPanel::RowNames PreviewPanel::row_names(int row) const
+{
+    if (row < 0 || row >= rows().size())
+        return {};
+    const PreviewRow &data = rows().at(row);
+    return { data.original, data.new_name };
+}
+
+std::optional<FileInfo> PreviewPanel::preview_record_for_row(int row) const
+{
+    if (row < 0 || row >= rows().size())
+        return std::nullopt;
+    const QString name = rows().at(row).original;
+    // The worker keeps its records row for row; a name search covers records kept in another order,
+    // as long as the name is not shared by files of two folders.
+    if (row < m_records.size()) {
+        const FileInfoPtr &record = m_records.at(row);
+        if (record && ren_media_base_name(record->File) == name)
+            return *record;
+    }
+    const FileInfo *found = nullptr;
+    for (const FileInfoPtr &record : m_records) {
+        if (!record || ren_media_base_name(record->File) != name)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = record.get();
+    }
+    return found ? std::optional<FileInfo>(*found) : std::nullopt;
+}
+
+void PreviewPanel::open_preview_row_details(int row)
+{
+    const RowNames names = row_names(row);
+    const std::optional<FileInfo> record = preview_record_for_row(row);
+    const PreviewRowLinks links
+        = row >= 0 && row < rows().size() ? links_for_row(rows(), m_records, row, record) : PreviewRowLinks();
+    PreviewRowDetailsDialog dialog(window(), names.original, names.new_name, record, links);
+    dialog.exec();
+}
+
+void PreviewPanel::open_preview_row_diff(int row)
+{
+    const RowNames names = row_names(row);
+    PreviewRowDiffDialog dialog(window(), names.original, names.new_name);
+    dialog.exec();
+}
+
+void PreviewPanel::show_preview_context_menu(const QString &side, const QPoint &position)
+{
+    QTableView *table = side == QStringLiteral("left") ? m_left_table : m_right_table;
+    if (!table)
+        return;
+    const int row = table->rowAt(position.y());
+    if (row < 0)
+        return;
+    table->setCurrentIndex(table->model()->index(row, 0));
+    table->selectRow(row);
+
+    QMenu menu(table);
+    QAction *details = menu.addAction(QStringLiteral("View details…"));
+    QAction *diff = menu.addAction(QStringLiteral("View diff…"));
+    menu.addSeparator();
+    QAction *copy_original = menu.addAction(QStringLiteral("Copy original name"));
+    QAction *copy_new = menu.addAction(QStringLiteral("Copy new name"));
+    QAction *copy_both = menu.addAction(QStringLiteral("Copy both (original\\tnew)"));
+    QAction *chosen = menu.exec(table->viewport()->mapToGlobal(position));
+    if (!chosen)
+        return;
+    const RowNames names = row_names(row);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (chosen == details)
+        open_preview_row_details(row);
+    else if (chosen == diff)
+        open_preview_row_diff(row);
+    else if (chosen == copy_original && clipboard)
+        clipboard->setText(names.original);
+    else if (chosen == copy_new && clipboard)
+        clipboard->setText(names.new_name);
+    else if (chosen == copy_both && clipboard)
+        clipboard->setText(names.original + QLatin1Char('\t') + names.new_name);
+}
+
+int PreviewPanel::selected_row(QTableView *table) const
+{
+    // Keys act on the highlighted row; a current row with nothing selected is no choice of the user.
+    if (QItemSelectionModel *selection = table->selectionModel()) {
+        const QModelIndexList rows = selection->selectedRows();
+        if (rows.size() == 1)
+            return rows.first().row();
+    }
+    return -1;
+}
+
+bool PreviewPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only key presses are ours: the tables also see events while the panel is being destroyed.
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto *table = qobject_cast<QTableView *>(watched);
+    const bool ours = table && (table == m_left_table || table == m_right_table);
+    if (!ours)
+        return QObject::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool copy = key->matches(QKeySequence::Copy);
+    if (!enter && !copy)
+        return QObject::eventFilter(watched, event);
+    const int row = selected_row(table);
+    if (row >= 0 && row < rows().size()) {
+        if (enter) {
+            open_preview_row_details(row);
+        } else if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(rows().at(row).new_name);
+        }
+    }
+    return true;
+}
+
+void PreviewPanel::download_preview_list()
+{
+    if (rows().isEmpty() && m_skipped.isEmpty()) {
+        QMessageBox::information(
+            window(), QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
+        return;
+    }
+    const QString folder = m_export_folder.isEmpty() ? QDir::currentPath() : m_export_folder;
+    const std::optional<PreviewExportTarget> chosen
+        = ask_export_target(m_dialogs, window(), folder, QStringLiteral("rename_list"));
+    if (!chosen)
+        return;
+    const PreviewExportTarget &target = *chosen;
+    const QByteArray bytes = preview_export_bytes(rows(), m_skipped, target.format);
+    // All or nothing: the list appears under its name only once it is written whole.
+    const QString error = write_preview_export(target.path, bytes);
+
+    if (!error.isEmpty()) {
+        QMessageBox::warning(
+            window(), QStringLiteral("Warning"), QStringLiteral("Failed to save: %1").arg(error));
+        emit status_message(QStringLiteral("Save failed"), 8000);
+        return;
+    }
+    emit status_message(QStringLiteral("Saved: %1").arg(QFileInfo(target.path).fileName()), 5000);
+    emit log_line(QStringLiteral("Saved: %1").arg(target.path));
+}

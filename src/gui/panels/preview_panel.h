@@ -1,0 +1,148 @@
+#pragma once
+
+#include "engine/rename_worker.h"
+#include "records/skipped_file.h"
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class DottedSplitter;
+class FileDialogs;
+class PreviewColumnModel;
+class PreviewRowsModel;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+// The preview: "Preview Renames" and the list's export, the two side-by-side tables of original and
+// new names, and the buttons that start, confirm and undo a rename. The tables hold one model of the
+// rows and each shows its own column of it; they scroll and select in step, and a row opens its
+// details and diff. The rename settings row (given by the window) sits above "Preview Renames".
+class PreviewPanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreviewPanel)
+
+public:
+    static constexpr int PREVIEW_COLUMN_EXTRA_PX = 8;
+    // The widest name is looked for over several passes of the event loop, this long each at most.
+    static constexpr int PREVIEW_MEASURE_PASS_MS = 8;
+
+    PreviewPanel(
+        int button_height, QWidget *settings_row, const FileDialogs &dialogs, QWidget *parent = nullptr);
+
+    QPushButton *preview_button() const { return m_preview_btn; }
+    QPushButton *download_button() const { return m_download_btn; }
+    QPushButton *start_button() const { return m_start_btn; }
+    QPushButton *confirm_button() const { return m_confirm_btn; }
+    QPushButton *undo_button() const { return m_cancel_btn; }
+    QTableView *original_table() const { return m_left_table; }
+    QTableView *new_table() const { return m_right_table; }
+    DottedSplitter *splitter() const { return m_splitter; }
+    QLabel *original_header_label() const { return m_left_header_label; }
+    QLabel *new_header_label() const { return m_right_header_label; }
+    QWidget *header_spacer() const { return m_header_spacer; }
+    QTimer *header_sync_timer() const { return m_header_sync_timer; }
+    QTimer *splitter_sync_timer() const { return m_splitter_sync_timer; }
+    PreviewRowsModel *preview_model() const { return m_model; }
+
+    // The rows shown (shared with the caller's list, not copied), and what the list export and the
+    // row details need besides them.
+    void display_preview(const PreviewRows &rows);
+    void clear_preview_rows();
+    const PreviewRows &rows() const;
+    void set_records(const FileInfoList &records);
+    const FileInfoList &records() const { return m_records; }
+    void set_skipped_files(const SkippedFiles &skipped);
+    const SkippedFiles &skipped_files() const { return m_skipped; }
+    // The folder the export proposes to save in.
+    void set_export_folder(const QString &folder);
+
+    // The rows are shown at once; the widest name, which sizes the columns, is still being looked for.
+    bool is_filling() const;
+    // The record behind a row, found by the row's original name; absent when none is known.
+    std::optional<FileInfo> preview_record_for_row(int row) const;
+    void open_preview_row_details(int row);
+    void open_preview_row_diff(int row);
+    // The menu of a row of the "left" (original names) or "right" (new names) table.
+    void show_preview_context_menu(const QString &side, const QPoint &position);
+    void download_preview_list();
+
+    // Layout syncs, requested as often as needed and run once on the next pass of the event loop.
+    void schedule_sync_header_height();
+    void schedule_sync_splitter_limits();
+    void init_splitter_sizes();
+    void sync_splitter_limits();
+    void sync_header_height();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void preview_clicked();
+    void start_clicked();
+    void confirm_clicked();
+    void undo_clicked();
+    // Every row of the current preview has been measured; the header sync that sizes the columns is
+    // scheduled.
+    void preview_fill_finished();
+    // A line for the log, written past the verbose filter.
+    void log_line(const QString &line);
+    void status_message(const QString &text, int timeout_ms);
+
+private:
+    struct RowNames {
+        QString original;
+        QString new_name;
+    };
+    RowNames row_names(int row) const;
+    void fill_preview_chunk();
+    void end_fill();
+    void apply_fixed_line_height();
+    void sync_scroll(QTableView *source, QTableView *target, int value);
+    void sync_selection(QTableView *source, QTableView *target);
+    int selected_row(QTableView *table) const;
+
+    const FileDialogs &m_dialogs;
+    QPushButton *m_preview_btn = nullptr;
+    QPushButton *m_download_btn = nullptr;
+    QPushButton *m_start_btn = nullptr;
+    QPushButton *m_confirm_btn = nullptr;
+    QPushButton *m_cancel_btn = nullptr;
+    DottedSplitter *m_splitter = nullptr;
+    QWidget *m_left_widget = nullptr;
+    QWidget *m_right_widget = nullptr;
+    QHBoxLayout *m_header_row_layout = nullptr;
+    QWidget *m_left_header_widget = nullptr;
+    QWidget *m_right_header_widget = nullptr;
+    QLabel *m_left_header_label = nullptr;
+    QLabel *m_right_header_label = nullptr;
+    QWidget *m_header_spacer = nullptr;
+    QTableView *m_left_table = nullptr;
+    QTableView *m_right_table = nullptr;
+
+    PreviewRowsModel *m_model = nullptr;
+    PreviewColumnModel *m_original_names = nullptr;
+    PreviewColumnModel *m_new_names = nullptr;
+    FileInfoList m_records;
+    SkippedFiles m_skipped;
+    QString m_export_folder;
+
+    QTimer *m_fill_timer = nullptr;
+    QTimer *m_header_sync_timer = nullptr;
+    QTimer *m_splitter_sync_timer = nullptr;
+    int m_fill_row = 0; // first row not yet measured
+    // Widest text seen per table while measuring, and its row: the column width is set from that row
+    // once, instead of measuring every row again.
+    int m_widest_advance_left = -1;
+    int m_widest_advance_right = -1;
+    int m_widest_row_left = -1;
+    int m_widest_row_right = -1;
+    bool m_scroll_syncing = false;
+    bool m_selection_syncing = false;
+    bool m_sizes_syncing = false;
+};

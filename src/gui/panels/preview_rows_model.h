@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/rename_worker.h"
+
+#include <QAbstractTableModel>
+
+// The preview rows, held once for both tables. Each table shows one column of it through its own
+// PreviewColumnModel, so what a screen reader finds in a table is exactly what the eye sees.
+class PreviewRowsModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreviewRowsModel)
+
+public:
+    static constexpr int ORIGINAL_COLUMN = 0;
+    static constexpr int NEW_COLUMN = 1;
+    static constexpr int PREVIEW_TOOLTIP_MIN_LENGTH = 80; // names longer than this get a tooltip
+
+    explicit PreviewRowsModel(QObject *parent = nullptr);
+
+    // The rows are shared with the caller's list, not copied (Qt's lists share their data).
+    void set_rows(const PreviewRows &rows);
+    void clear();
+    const PreviewRows &rows() const { return m_rows; }
+
+    // What a cell shows: the name, or the unchanged text in the new-name column of an unchanged row.
+    QString shown_text(int row, int column) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    PreviewRows m_rows;
+};
+
+// One column of the rows as a model of its own: the table of original names and the table of new
+// names each see a single column, with its title as the column's header.
+class PreviewColumnModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreviewColumnModel)
+
+public:
+    PreviewColumnModel(
+        PreviewRowsModel *rows, int source_column, const QString &title, QObject *parent = nullptr);
+
+    int source_column() const { return m_column; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    PreviewRowsModel *m_rows;
+    int m_column;
+    QString m_title;
+};

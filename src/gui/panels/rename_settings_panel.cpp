@@ -1,0 +1,116 @@
+#include "panels/rename_settings_panel.h"
+
+#include "presentation/ui_builder_main.h"
+#include "presentation/ui_metrics.h"
+#include "presentation/ui_style_sheets.h"
+#include "presentation/ui_text_styles.h"
+#include "presentation/ui_typography.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+
+RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *title = new QLabel(QStringLiteral("Rename"));
+    title->setStyleSheet(qss_label_screen_title() + QStringLiteral("margin-top: 0px;"));
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    m_template_combo = new QComboBox;
+    m_template_combo->setObjectName(QStringLiteral("rename_template_combo"));
+    m_template_combo->setFont(qfont_ui(Font_Size_PT_CONTROL_TEXT));
+    m_template_combo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_template_combo->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
+    m_template_combo->setMaximumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
+    m_template_combo->setMinimumHeight(UI_PX_CONTROL_MIN_HEIGHT);
+    align_combo_items(
+        m_template_combo, Qt::AlignRight | Qt::AlignVCenter, 0, UI_PX_COMBO_TEXT_MARGIN_RIGHT_TEMPLATE);
+    for (NameTemplate name_template : all_name_templates())
+        m_template_combo->addItem(name_template_text(name_template), int(name_template));
+
+    m_digits_spin = new QSpinBox;
+    m_digits_spin->setObjectName(QStringLiteral("daily_index_digits_spin"));
+    m_digits_spin->setRange(1, 5);
+    m_digits_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_digits_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
+
+    m_tz_offset_spin = new QDoubleSpinBox;
+    m_tz_offset_spin->setObjectName(QStringLiteral("tz_offset_spin"));
+    m_tz_offset_spin->setRange(-12.0, 14.0);
+    m_tz_offset_spin->setDecimals(1);
+    m_tz_offset_spin->setSingleStep(0.5);
+    m_tz_offset_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_tz_offset_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
+
+    // Capture times of files unchanged since an earlier run come from the metadata cache.
+    m_metadata_cache_check = new QCheckBox(QStringLiteral("Use metadata cache"));
+    m_metadata_cache_check->setObjectName(QStringLiteral("metadata_cache_check"));
+    m_metadata_cache_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    m_metadata_cache_check->setToolTip(
+        QStringLiteral("Reuse the capture times read before from files that have not changed since"));
+
+    show_settings(initial);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(build_title_row(title, {},
+        { build_param_row(QStringLiteral("Template:"), m_template_combo),
+            build_param_row(QStringLiteral("Index:"), m_digits_spin, UI_PX_TZ_LABEL_LEFT_MARGIN),
+            build_param_row(
+                QStringLiteral("Timezone offset:"), m_tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN) },
+        UI_PX_HEADER_ROW_SPACING));
+
+    connect(m_template_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_showing && index >= 0)
+            emit naming_template_changed(NameTemplate(m_template_combo->itemData(index).toInt()));
+    });
+    connect(m_digits_spin, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_showing)
+            emit daily_index_digits_changed(std::max(1, value));
+    });
+    connect(m_tz_offset_spin, &QDoubleSpinBox::valueChanged, this,
+        &RenameSettingsPanel::on_tz_offset_value_changed);
+    connect(m_metadata_cache_check, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_showing)
+            emit metadata_cache_toggled(on);
+    });
+}
+
+void RenameSettingsPanel::show_settings(const StartupSettings &settings)
+{
+    m_showing = true;
+    m_template_combo->setCurrentIndex(std::max(0, m_template_combo->findData(int(settings.naming_template))));
+    m_digits_spin->setValue(settings.daily_index_digits);
+    m_tz_offset_spin->setValue(settings.tz_offset_minutes / 60.0);
+    m_metadata_cache_check->setChecked(settings.use_metadata_cache);
+    m_showing = false;
+}
+
+void RenameSettingsPanel::set_controls_enabled(bool enabled)
+{
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             m_template_combo, m_digits_spin, m_tz_offset_spin, m_metadata_cache_check })
+        control->setEnabled(enabled);
+}
+
+void RenameSettingsPanel::on_tz_offset_value_changed(double hours)
+{
+    if (m_showing)
+        return;
+    // The control holds whole and half hours: a typed 5.7 becomes 5.5, 5.8 becomes 6.0.
+    const double half_hours = std::isfinite(hours) ? std::round(hours * 60.0 / 30.0) : 0.0;
+    const int minutes = int(std::clamp(half_hours * 30.0, -720.0, 840.0));
+    if (std::fabs(m_tz_offset_spin->value() - minutes / 60.0) > 0.000000001) {
+        m_showing = true;
+        m_tz_offset_spin->setValue(minutes / 60.0);
+        m_showing = false;
+    }
+    emit tz_offset_changed(minutes);
+}

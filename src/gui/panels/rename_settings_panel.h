@@ -1,0 +1,50 @@
+#pragma once
+
+#include "config/app_config_io.h"
+#include "naming/name_template.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QSpinBox;
+
+// The settings of a rename: the template, the width of the day's index, the time-zone offset (the
+// "Rename" row above the preview) and the metadata-cache switch (the window places it among the
+// log's run options). A change a person makes is announced; settings shown with show_settings are
+// not.
+class RenameSettingsPanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RenameSettingsPanel)
+
+public:
+    explicit RenameSettingsPanel(const StartupSettings &initial, QWidget *parent = nullptr);
+
+    QComboBox *template_combo() const { return m_template_combo; }
+    QSpinBox *digits_spin() const { return m_digits_spin; }
+    QDoubleSpinBox *tz_offset_spin() const { return m_tz_offset_spin; }
+    QCheckBox *metadata_cache_check() const { return m_metadata_cache_check; }
+
+    // Shows the rename settings of `settings` in the controls without announcing a change. An
+    // offset off the half-hour grid (5:45, say) is kept as it is.
+    void show_settings(const StartupSettings &settings);
+    void set_controls_enabled(bool enabled);
+
+signals:
+    void naming_template_changed(NameTemplate name_template);
+    void daily_index_digits_changed(int digits);
+    // A typed offset is held to whole and half hours within -12 to 14 hours.
+    void tz_offset_changed(int minutes);
+    void metadata_cache_toggled(bool on);
+
+private:
+    void on_tz_offset_value_changed(double hours);
+
+    QComboBox *m_template_combo = nullptr;
+    QSpinBox *m_digits_spin = nullptr;
+    QDoubleSpinBox *m_tz_offset_spin = nullptr;
+    QCheckBox *m_metadata_cache_check = nullptr;
+    bool m_showing = false;
+};

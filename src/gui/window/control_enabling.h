@@ -1,0 +1,32 @@
+#pragma once
+
+// Which controls a person may use, decided in one place from the window's state.
+struct EnablingInputs {
+    bool enabled = true; // false while an operation starts or runs
+    bool worker_running = false;
+    bool preview_valid = false;
+    bool preview_has_rows = false;
+    bool has_selection = false;
+    bool rename_pending_confirm = false;
+    bool rename_confirmed = false;
+    bool undo_in_progress = false;
+    bool has_rename_actions = false;
+    bool stop_requested = false;
+    bool log_has_text = false;
+};
+
+struct EnabledControls {
+    bool start = false;
+    bool confirm = false;
+    bool preview = false;
+    bool settings = false; // template, index width, offset, metadata cache
+    bool selection = false; // Select Folder, Select Files
+    bool filter = false;
+    bool download = false;
+    bool log_buttons = false; // Copy, Save, Clear
+    bool undo = false;
+    bool stop = false;
+    bool undo_from_file = false;
+};
+
+EnabledControls enabled_controls(const EnablingInputs &in);

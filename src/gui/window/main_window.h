@@ -1,0 +1,205 @@
+#pragma once
+
+#include "config/app_config_io.h"
+#include "controllers/window_host.h"
+#include "dialogs/file_dialogs.h"
+#include "engine/rename_worker.h"
+#include "records/app_config.h"
+#include "records/platform.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class DottedSplitter;
+class FileListPanel;
+class LogPanel;
+class PreviewPanel;
+class RenameSettingsPanel;
+class UIOperationOrchestrator;
+class UndoUIController;
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QMenu;
+class QTabWidget;
+class QThread;
+class QTimer;
+
+// The main window: it creates the four panels (file list, rename settings, preview, log), lays them
+// out, wires their signals to the operations, and decides in one place (set_buttons_enabled) which
+// controls the user may use. Its state is its own; tests reach the controls through the panels or
+// by object name.
+class MainWindow final : public QMainWindow, private WindowHost
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+    // The one door for tests that must arrange a state no person could reach quickly.
+    friend struct MainWindowTestPeer;
+
+public:
+    static constexpr int BUTTON_HEIGHT = 38;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    FileListPanel *file_list() const { return m_file_list; }
+    RenameSettingsPanel *rename_settings() const { return m_settings_panel; }
+    PreviewPanel *preview() const { return m_preview; }
+    LogPanel *log() const { return m_log; }
+    UndoUIController *undo_controller() const { return m_undo_ui; }
+    // Every file and folder dialog of the window opens through these seams.
+    FileDialogs &dialogs() { return m_dialogs; }
+
+    // Opening a folder in the file manager and starting a program detached (the Recovery menu and
+    // the setup box). Tests set the seams so that no real file manager or program starts; unset
+    // seams ask the desktop. Each answers whether the request was accepted.
+    std::function<bool(const QString &folder)> open_folder_request;
+    std::function<bool(const QString &program, const QStringList &arguments)> start_detached_request;
+
+    // The available area of the screen the window opens on. Tests set the seam (before the window
+    // is built) to stand for a screen of their choice; unset, the real screen answers.
+    static std::function<QRect()> available_area_seam;
+    static QRect screen_available_area();
+    // Opens the window at its usual geometry where the screen's available area holds it; otherwise
+    // fits it into that area, centred, with minimum sizes the area allows.
+    void fit_into_available_area(const QRect &available);
+
+    // Selects dropped or command-line paths (one folder, or files) as the dialogs would; otherwise
+    // selects nothing and says why in the status bar. Gives whether a selection was made.
+    bool select_paths(const QStringList &paths);
+
+    // What a run would be given now, and what the window shows.
+    const StartupSettings &settings() const { return m_settings; }
+    AppConfig worker_config() const;
+    const QStringList &selected_paths() const { return m_selected_paths; }
+    const OperationState &operation_state() const { return m_state; }
+    // A worker exists, its thread runs and its finish report has not reached the window yet.
+    bool is_worker_running() const;
+    // The last worker has reported its end (false before the first run).
+    bool last_run_reported() const;
+    RenameWorker *current_rename_worker() const;
+
+    // The ExifTool setup box as it looks on that platform with that program folder.
+    void show_exiftool_setup_for(OsPlatform platform, const QString &program_folder);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // WindowHost
+    QWidget *dialog_parent() override { return this; }
+    const FileDialogs &file_dialogs() const override { return m_dialogs; }
+    void set_buttons_enabled(bool enabled) override;
+    void show_status(const QString &text, int timeout_ms) override;
+    bool open_folder_in_file_manager(const QString &folder) override;
+    bool can_start_undo_from_log() const override;
+    void start_undo_from_log(const QString &title, const QString &log_path) override;
+
+    // Building and wiring.
+    void build_layout();
+    void connect_panels();
+    void build_menus();
+    void style_menu(QMenu *menu);
+    void apply_window_icon();
+    void schedule_apply_titlebar_caption_color();
+    void apply_titlebar_caption_color(bool is_active);
+
+    // Splitters of the window's columns (the preview keeps its own).
+    void init_left_splitter_sizes();
+    void init_right_splitter_sizes();
+    void sync_left_splitter_limits();
+    void sync_right_splitter_limits();
+    void schedule_layout_syncs();
+
+    // Operations.
+    void show_preview();
+    void on_preview_finished(bool success, const QString &message);
+    void start_processing();
+    void on_rename_action(const QString &old_path, const QString &new_path);
+    void on_undo_log_ready(const QString &path);
+    void on_worker_rollback_performed(bool ok, const QString &message);
+    void on_confirm_click();
+    void cancel_operation();
+    void stop_processing();
+    void start_undo_worker(const ActionList &actions);
+    void start_undo_worker_input(const UndoInput &input);
+    // Makes a worker the current one, wires its signals for its mode and starts it.
+    void start_worker(RenameWorker *new_worker);
+
+    // Selection and the file list.
+    void select_folder();
+    void select_files();
+    void apply_selection(const QStringList &paths, const QString &status_text);
+    void reset_after_selection();
+    QStringList worker_input_paths() const;
+    void refresh_file_list_from_selection();
+    void start_file_list_worker(const QString &folder, const QString &format_filter, const QString &header,
+        const QString &empty_hint);
+    void on_file_list_worker_result(
+        const QString &header, const QStringList &entries, const QString &empty_hint, int request_id);
+    void on_format_filter_changed(int index);
+    // Drops are taken only while the selection buttons are usable.
+    bool accepts_dropped_selection() const;
+
+    // Settings.
+    // A stored setting changed: mark it and write the file, unless stored values are being applied.
+    void note_setting_changed();
+    // The preview no longer matches the selection or the settings: drop it and its rows.
+    void invalidate_preview();
+    void write_app_config();
+
+    // Information dialogs.
+    void show_about();
+    void show_release_notes();
+    void show_compliance();
+    void show_supported_media_formats();
+    void show_exiftool_setup();
+    bool start_detached_program(const QString &program, const QStringList &arguments);
+
+    FileDialogs m_dialogs;
+    FileListPanel *m_file_list = nullptr;
+    RenameSettingsPanel *m_settings_panel = nullptr;
+    PreviewPanel *m_preview = nullptr;
+    LogPanel *m_log = nullptr;
+    UIOperationOrchestrator *m_orchestrator = nullptr;
+    UndoUIController *m_undo_ui = nullptr;
+
+    DottedSplitter *m_splitter = nullptr;
+    QWidget *m_left_column = nullptr;
+    DottedSplitter *m_left_splitter = nullptr;
+    QTabWidget *m_help_tabs = nullptr;
+    DottedSplitter *m_right_splitter = nullptr;
+    QAction *m_open_undo_dir_action = nullptr;
+    QAction *m_export_undo_action = nullptr;
+    QAction *m_undo_from_file_action = nullptr;
+    QAction *m_run_history_action = nullptr;
+    QTimer *m_left_sync_timer = nullptr;
+    QTimer *m_right_sync_timer = nullptr;
+    QTimer *m_filter_sync_timer = nullptr;
+    bool m_left_sizes_syncing = false;
+
+    // The settings as the settings file's reader gave them, kept up to date with the controls, and
+    // the map as read at start-up (the base of every write: keys of other programs stay).
+    StartupSettings m_settings;
+    ConfigMap m_app_config = ConfigMap::object();
+    bool m_config_dirty = false;
+
+    QStringList m_selected_paths;
+    OperationState m_state;
+    std::optional<PreviewPlanCache> m_preview_plan_cache;
+    // The current worker thread (null until the first operation) and whether its finish report
+    // has reached the window; a finished worker stays referenced until the next one replaces it.
+    QThread *m_worker = nullptr;
+    bool m_worker_finish_reported = false;
+    QThread *m_file_list_worker = nullptr;
+    int m_file_list_request_id = 0;
+};

@@ -1,0 +1,25 @@
+// The window's side of the settings file: a changed setting is written at once (and once more at
+// close), and the preview it no longer matches is dropped.
+#include "window/main_window.h"
+
+#include "panels/preview_panel.h"
+
+void MainWindow::invalidate_preview()
+{
+    m_state.preview_valid = false;
+    m_preview_plan_cache.reset();
+    m_preview->set_records({});
+    m_preview->clear_preview_rows();
+}
+
+void MainWindow::note_setting_changed()
+{
+    m_config_dirty = true;
+    write_app_config();
+}
+
+void MainWindow::write_app_config()
+{
+    // A failed write is ignored: the settings stay in use and are written again at the next change.
+    save_app_config(settings_to_config(m_app_config, m_settings));
+}
