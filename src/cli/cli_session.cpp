@@ -356,8 +356,8 @@ int CliSession::run_undo()
             return nothing_left(QStringLiteral("No recovery actions found in this log."));
         }
         if (contents.step_file_present == false) {
-            print_err_line(QStringLiteral("Nothing can be undone: no file this log renamed is under its new name "
-                                          "(%1).").arg(run));
+            print_err_line(
+                QStringLiteral("Nothing can be undone in %1: no file it renamed is under its new name.").arg(run));
             return 1;
         }
         to_undo = contents.remaining_count;

@@ -289,7 +289,8 @@ private slots:
         QTest::newRow("no step's file is there")
             << QByteArray("{\"type\": \"rename\", \"old\": \"/gone/A.jpg\", \"new\": \"/gone/2022-04-05___001___x__A.jpg\"}\n"
                           "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, \"type\": \"meta\"}\n")
-            << 1 << QByteArray("Nothing can be undone: no file this log renamed is under its new name (the run of ");
+            << 1 << QByteArray("Nothing can be undone in the run of an unknown time in /gone (1 step): no file it "
+                               "renamed is under its new name.");
     }
 
     void logs_with_nothing_to_undo()

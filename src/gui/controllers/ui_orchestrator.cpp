@@ -5,6 +5,7 @@
 #include "panels/preview_panel.h"
 
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QPushButton>
 
 namespace {
@@ -96,6 +97,7 @@ void UIOperationOrchestrator::on_undo_finished(bool success, const QString &mess
 {
     const bool stopped = !success && state.stop_requested;
     state.undo_in_progress = false;
+    const auto forget_run = qScopeGuard([this] { state.undo_run.clear(); });
     state.preview_valid = false;
     if (success) {
         state.last_rename_actions.clear();
@@ -110,7 +112,8 @@ void UIOperationOrchestrator::on_undo_finished(bool success, const QString &mess
         write_closing_lines(QStringLiteral("Recovery stopped"));
         enable_undo_when_steps_recorded();
     } else if (success) {
-        write_closing_lines(QStringLiteral("Recovery completed."));
+        write_closing_lines(state.undo_run.isEmpty() ? QStringLiteral("Recovery completed.")
+                                                     : QStringLiteral("Recovery completed: %1.").arg(state.undo_run));
         preview.undo_button()->setEnabled(false);
         if (dialogs_allowed())
             QMessageBox::information(host.dialog_parent(), QStringLiteral("Done"), QStringLiteral("Recovery completed."));

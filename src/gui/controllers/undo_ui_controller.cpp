@@ -1,6 +1,7 @@
 #include "controllers/undo_ui_controller.h"
 
 #include "engine/recovery_logs.h"
+#include "engine/run_history.h"
 #include "engine/undo_log.h"
 #include "records/app_config.h"
 #include "controllers/window_host.h"
@@ -164,34 +165,48 @@ bool UndoUIController::undo_log(const QString &path)
             QStringLiteral("Please wait until the current operation has finished."));
         return false;
     }
-    if (!QFileInfo::exists(path)) {
-        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"), QStringLiteral("File not found."));
+    const QFileInfo log_info(path);
+    if (!log_info.isFile()) {
+        // A folder or a FIFO is no log; opening a FIFO would wait for a writer that never comes.
+        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"),
+            log_info.exists() ? QStringLiteral("Not a regular file: %1").arg(QDir::toNativeSeparators(path))
+                              : QStringLiteral("File not found."));
         return false;
     }
     // The same reading the command-line tool uses: garbled lines and records without a new name are
-    // skipped, and a log whose run was already rolled back is told apart from an empty one.
+    // skipped, and a log whose run was already rolled back is told apart from an empty one. The steps
+    // are only counted here: the worker reads them itself.
     qsizetype to_undo = 0;
+    QString run;
     {
-        const UndoLogContents contents = UndoLogManager::read_log(path);
-        if (contents.remaining.isEmpty()) {
-            QString notice = QStringLiteral("No recovery actions found in this log.");
+        const UndoLogContents contents = UndoLogManager::read_log_summary(path, true);
+        run = describe_run(contents.started, contents.common_folder, contents.step_count);
+        QString notice;
+        if (contents.remaining_count == 0) {
+            notice = QStringLiteral("No recovery actions found in this log.");
             if (contents.rolled_back)
                 notice = QStringLiteral("This log indicates the rename was rolled back automatically.");
             else if (contents.undo_ran)
                 notice = QStringLiteral("Nothing to undo: this log was already undone.");
+        } else if (contents.step_file_present == false) {
+            notice
+                = QStringLiteral("Nothing can be undone in %1: no file it renamed is under its new name.").arg(run);
+        }
+        if (!notice.isEmpty()) {
             QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"), notice);
             return false;
         }
-        to_undo = contents.remaining.size();
+        to_undo = contents.remaining_count;
     }
     const auto answer = QMessageBox::question(host.dialog_parent(), QStringLiteral("Confirm Recovery"),
-        QStringLiteral("Recover %1 renames using the log file:\n\n%2\n\nContinue?")
+        QStringLiteral("Undo %1.\n\nRecover %2 renames using the log file:\n\n%3\n\nContinue?")
+            .arg(run)
             .arg(to_undo)
             .arg(QDir::toNativeSeparators(path)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
     // The worker reads the log itself and writes its progress into it.
-    host.start_undo_from_log(QStringLiteral("Starting recovery (from selected log)..."), path);
+    host.start_undo_from_log(QStringLiteral("Starting recovery (from selected log)..."), path, run);
     return true;
 }

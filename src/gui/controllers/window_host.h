@@ -17,6 +17,9 @@ struct OperationState {
     bool stop_requested = false;
     ActionList last_rename_actions;
     QString last_undo_log_path;
+    // Which run the undo in progress takes back, in words ("the run of ... in ... (n steps)");
+    // empty when it is not known.
+    QString undo_run;
     // The window was closed while a worker ran: it closes once that worker's thread has ended, and
     // asks nothing more of the user.
     bool close_when_worker_ends = false;
@@ -39,5 +42,5 @@ public:
     // An undo of a log may start now (no run, no undo, no rename awaiting its confirmation).
     virtual bool can_start_undo_from_log() const = 0;
     // Opens a log session with `title` and starts an undo worker on the log.
-    virtual void start_undo_from_log(const QString &title, const QString &log_path) = 0;
+    virtual void start_undo_from_log(const QString &title, const QString &log_path, const QString &run) = 0;
 };

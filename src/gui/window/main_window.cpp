@@ -312,10 +312,11 @@ bool MainWindow::can_start_undo_from_log() const
     return !m_undo_from_file_action || m_undo_from_file_action->isEnabled();
 }
 
-void MainWindow::start_undo_from_log(const QString &title, const QString &log_path)
+void MainWindow::start_undo_from_log(const QString &title, const QString &log_path, const QString &run)
 {
     m_log->start_log_session(title);
     start_undo_worker_input(UndoInput(log_path));
+    m_state.undo_run = run;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -102,7 +102,7 @@ private:
     void show_status(const QString &text, int timeout_ms) override;
     bool open_folder_in_file_manager(const QString &folder) override;
     bool can_start_undo_from_log() const override;
-    void start_undo_from_log(const QString &title, const QString &log_path) override;
+    void start_undo_from_log(const QString &title, const QString &log_path, const QString &run) override;
 
     // Building and wiring.
     void build_layout();

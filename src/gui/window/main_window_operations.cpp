@@ -7,6 +7,9 @@
 #include "panels/preview_panel.h"
 #include "presentation/ui_palette.h"
 
+#include "engine/run_history.h"
+#include "engine/undo_log.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -267,17 +270,25 @@ void MainWindow::on_confirm_click()
 
 void MainWindow::cancel_operation()
 {
+    const bool from_log = !m_state.last_undo_log_path.isEmpty() && QFileInfo(m_state.last_undo_log_path).isFile();
+    QString run;
+    if (from_log) {
+        const UndoLogContents contents = UndoLogManager::read_log_summary(m_state.last_undo_log_path);
+        run = describe_run(contents.started, contents.common_folder, contents.step_count);
+    }
+    const QString question = QStringLiteral("Recover the last rename? This will attempt to restore %1 file names.")
+                                 .arg(m_state.last_rename_actions.size());
     if (!ask_yes(this, QStringLiteral("Confirm Recovery"),
-            QStringLiteral("Recover the last rename? This will attempt to restore %1 file names.")
-                .arg(m_state.last_rename_actions.size())))
+            run.isEmpty() ? question : QStringLiteral("Undo %1.\n\n%2").arg(run, question)))
         return;
     m_log->start_log_session(QStringLiteral("Starting recovery..."));
     // The run's log holds the same steps with the identity of each file, and keeps this undo's
     // progress.
-    if (!m_state.last_undo_log_path.isEmpty() && QFileInfo(m_state.last_undo_log_path).isFile())
+    if (from_log)
         start_undo_worker_input(UndoInput(m_state.last_undo_log_path));
     else
         start_undo_worker(ActionList(m_state.last_rename_actions));
+    m_state.undo_run = run;
 }
 
 void MainWindow::stop_processing()

@@ -321,7 +321,7 @@ void TestWorkerMetadataCache::edit_between_rename_and_cache_update_is_read_again
 
     const Run cached = run_worker(folder, cache, true);
     QCOMPARE(cached.cached, 3);
-    QCOMPARE(cached.read, 1);
+    QCOMPARE(cached.read + cached.native, 1); // natively or with ExifTool: read again either way
     QCOMPARE(cached.rows, run_worker(folder, QString(), true).rows);
     QVERIFY2(cached.rows.join(u';').contains(QStringLiteral("05.05.05")), qPrintable(cached.rows.join(u';')));
 }

@@ -337,8 +337,9 @@ private slots:
             = rename_line("{dir}/a.jpg", "{dir}/b.jpg") + rename_line("{dir}/c.jpg", "{dir}/d.jpg");
         const QString notice = QStringLiteral("Notice");
         const QString question = QStringLiteral("Confirm Recovery");
-        const QString recover
-            = QStringLiteral("Recover %1 renames using the log file:\n\n{log}\n\nContinue?");
+        // The log names no start, so the question names the run by its folder and steps.
+        const QString recover = QStringLiteral("Undo the run of an unknown time in {dir} (%1 steps).\n\n"
+                                               "Recover %1 renames using the log file:\n\n{log}\n\nContinue?");
         QTest::newRow("rolled back after many renames") << two + rename_line("{dir}/e.jpg", "{dir}/f.jpg")
                 + R"({"error_count": 1, "rolled_back": true, "ops_count": 3, "type": "meta"})"
                   "\n" << notice << "This log indicates the rename was rolled back automatically.";
@@ -352,13 +353,18 @@ private slots:
                   "\n" << question << recover.arg(2);
         QTest::newRow("an empty new name is ignored")
             << rename_line("{dir}/a.jpg", "") + rename_line("{dir}/c.jpg", "{dir}/d.jpg") << question
-            << recover.arg(1);
+            << QString(recover).replace(QStringLiteral("(%1 steps)"), QStringLiteral("(1 step)")).arg(1);
         QTest::newRow("only empty new names")
             << rename_line("{dir}/a.jpg", "") << notice << "No recovery actions found in this log.";
         QTest::newRow("empty file") << QByteArray() << notice << "No recovery actions found in this log.";
         QTest::newRow("not a log at all") << QByteArray("\x89PNG\r\n\x1a\n\xff\xfe", 10) << notice
                                           << "No recovery actions found in this log.";
         QTest::newRow("file gone") << QByteArray("-") << notice << "File not found.";
+        QTest::newRow("a folder in the log's place") << QByteArray("/") << notice << "Not a regular file: {log}";
+        QTest::newRow("no step's file is there")
+            << rename_line("{dir}/x.jpg", "{dir}/gone.jpg") << notice
+            << "Nothing can be undone in the run of an unknown time in {dir} (1 step): no file it renamed is "
+               "under its new name.";
     }
 
     void restore_checks_the_log()
@@ -372,7 +378,9 @@ private slots:
         write_file(QDir(folder).filePath(QStringLiteral("d.jpg")), "d");
         const QStringList before = folder_state(folder);
         const QString log_path = home.dir.filePath(QStringLiteral("picked.jsonl"));
-        if (content != "-")
+        if (content == "/")
+            QVERIFY(QDir().mkpath(log_path));
+        else if (content != "-")
             write_log(log_path, QByteArray(content).replace("{dir}", folder.toUtf8()));
         open_answer = log_path;
         Peer::set_buttons_enabled(*app, true);
@@ -384,7 +392,8 @@ private slots:
         QCOMPARE(dialog_calls, QStringList { QStringLiteral("Select Recovery Log File||") + LOG_FILTERS });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].title, title);
-        QCOMPARE(boxes.seen[0].text, QString(text).replace(QStringLiteral("{log}"), log_path));
+        QCOMPARE(boxes.seen[0].text,
+            QString(text).replace(QStringLiteral("{log}"), log_path).replace(QStringLiteral("{dir}"), folder));
         if (title == QLatin1String("Confirm Recovery"))
             QVERIFY(boxes.seen[0].buttons.contains(QStringLiteral("Yes")));
         // Declined or refused: no undo starts and no file moves.
@@ -434,8 +443,8 @@ private slots:
         MessageBoxAnswerer boxes({ QStringLiteral("Yes") });
         restore_action()->trigger();
         QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });
-        QVERIFY(boxes.seen[0].text.startsWith(
-            QStringLiteral("Recover %1 renames").arg(rename.rename_actions.size())));
+        QVERIFY(boxes.seen[0].text.contains(
+            QStringLiteral("\n\nRecover %1 renames").arg(rename.rename_actions.size())));
 
         QTRY_COMPARE_WITH_TIMEOUT(list_names(folder), before, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!app->is_worker_running(), 30000);

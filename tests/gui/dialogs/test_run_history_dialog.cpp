@@ -128,7 +128,8 @@ private slots:
         MessageBoxAnswerer boxes({ QStringLiteral("Yes") });
         QTest::mouseClick(dialog->undo_button(), Qt::LeftButton);
         QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });
-        QVERIFY(boxes.seen[0].text.startsWith(QStringLiteral("Recover 2 renames using the log file:")));
+        QVERIFY(boxes.seen[0].text.startsWith(QStringLiteral("Undo the run of ")));
+        QVERIFY(boxes.seen[0].text.contains(QStringLiteral("\n\nRecover 2 renames using the log file:")));
         QTRY_COMPARE_WITH_TIMEOUT(list_names(folder), (QStringList { "a1.jpg", "a2.jpg" }), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!app->is_worker_running(), 20000);
         QCOMPARE(read_all(QDir(folder).filePath(QStringLiteral("a1.jpg"))), QByteArray("first"));

@@ -24,7 +24,10 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 #include <QTextEdit>
 #include <QThread>
 
@@ -249,15 +252,28 @@ private slots:
         QTest::mouseClick(app->preview()->undo_button(), Qt::LeftButton);
         wait_run_end(*app);
         QTRY_VERIFY(answers.all_answered());
-        QCOMPARE(answers.shown().mid(6),
-            QStringList({QStringLiteral("Confirm Recovery|Recover the last rename? This will attempt to restore %1 "
-                                        "file names.").arg(original_names.size()),
-                QStringLiteral("Done|Recovery completed.")}));
+        // The question names the run it takes back, and so does the log's last line.
+        const QStringList shown = answers.shown().mid(6);
+        QCOMPARE(shown.size(), 2);
+        const QRegularExpression run(QStringLiteral("the run of \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d in %1 \\(%2 steps\\)")
+                                         .arg(QRegularExpression::escape(folder))
+                                         .arg(original_names.size()));
+        QVERIFY2(shown.at(0).startsWith(QStringLiteral("Confirm Recovery|Undo ")) && run.match(shown.at(0)).hasMatch(),
+            qPrintable(shown.at(0)));
+        QVERIFY(shown.at(0).endsWith(QStringLiteral("\n\nRecover the last rename? This will attempt to restore %1 "
+                                                    "file names.").arg(original_names.size())));
+        QCOMPARE(shown.at(1), QStringLiteral("Done|Recovery completed."));
         QCOMPARE(list_names(folder), original_names);
         QVERIFY(!app->preview()->undo_button()->isEnabled());
         QVERIFY(Peer::state(*app).last_rename_actions.isEmpty());
         QVERIFY(app->preview()->preview_button()->isEnabled());
-        QVERIFY(view_lines(*app).contains(QStringLiteral("Recovery completed.")));
+        // The run's last line, before the session's closing time stamp.
+        const QStringList lines = view_lines(*app);
+        const auto closing = std::find_if(lines.crbegin(), lines.crend(),
+            [](const QString &line) { return line.startsWith(QStringLiteral("Recovery completed")); });
+        QVERIFY(closing != lines.crend());
+        QVERIFY2(closing->startsWith(QStringLiteral("Recovery completed: the run of ")) && run.match(*closing).hasMatch(),
+            qPrintable(*closing));
     }
 
     void stop_during_rename()

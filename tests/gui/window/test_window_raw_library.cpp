@@ -117,9 +117,10 @@ private slots:
         QTest::mouseClick(app.preview()->undo_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             app.last_run_reported() && answers.all_answered(), RUN_TIMEOUT_MS);
-        QCOMPARE(answers.shown().value(3),
-            QStringLiteral(
-                "Confirm Recovery|Recover the last rename? This will attempt to restore 12 file names."));
+        QVERIFY2(answers.shown().value(3).startsWith(QStringLiteral("Confirm Recovery|Undo the run of "))
+                && answers.shown().value(3).endsWith(
+                    QStringLiteral("Recover the last rename? This will attempt to restore 12 file names.")),
+            qPrintable(answers.shown().value(3)));
         QCOMPARE(folder_state(folder), before);
     }
 };
