@@ -357,7 +357,8 @@ int CliSession::run_undo()
         }
         if (contents.step_file_present == false) {
             print_err_line(
-                QStringLiteral("Nothing can be undone in %1: no file it renamed is under its new name.").arg(run));
+                QStringLiteral("Nothing can be undone in %1: no file it renamed is under its new name.")
+                    .arg(run));
             return 1;
         }
         to_undo = contents.remaining_count;
@@ -390,8 +391,8 @@ int CliSession::run_undo()
         Json left = Json::array();
         for (const QString &entry : std::as_const(undo.undo_left))
             left.push_back(utf8(entry));
-        const Json result{{"success", ok}, {"message", utf8(message)}, {"undo_log", utf8(path)},
-                          {"run", utf8(run)}, {"restored", undo.processed_count}, {"not_restored", left}};
+        const Json result { { "success", ok }, { "message", utf8(message) }, { "undo_log", utf8(path) },
+            { "run", utf8(run) }, { "restored", undo.processed_count }, { "not_restored", left } };
         print_json(result);
     }
     if (!m_options.json || (!ok && !stopped)) {

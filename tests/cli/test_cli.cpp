@@ -261,7 +261,8 @@ private slots:
         QCOMPARE(result.exit_code, 2);
         QCOMPARE(list_names(folder), before);
 
-        const QString renamed = QDir(folder).filePath(QStringLiteral("2022-04-05___001___Keep___11.00.00__IMG_0001.jpg"));
+        const QString renamed
+            = QDir(folder).filePath(QStringLiteral("2022-04-05___001___Keep___11.00.00__IMG_0001.jpg"));
         QVERIFY(QFile::rename(QDir(folder).filePath(before.first()), renamed));
         const QString log = write_file(dir.filePath(QStringLiteral("rename_undo_1.jsonl")),
             QStringLiteral("{\"type\": \"rename\", \"old\": \"%1\", \"new\": \"%2\"}\n")
@@ -287,10 +288,13 @@ private slots:
                                   << 0 << QByteArray("No recovery actions found in this log.");
         QTest::newRow("garbage") << QByteArray("not json\n") << 1 << QByteArray("Damaged undo log: 1 lines could not be read");
         QTest::newRow("no step's file is there")
-            << QByteArray("{\"type\": \"rename\", \"old\": \"/gone/A.jpg\", \"new\": \"/gone/2022-04-05___001___x__A.jpg\"}\n"
-                          "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, \"type\": \"meta\"}\n")
-            << 1 << QByteArray("Nothing can be undone in the run of an unknown time in /gone (1 step): no file it "
-                               "renamed is under its new name.");
+            << QByteArray(
+                   "{\"type\": \"rename\", \"old\": \"/gone/A.jpg\", \"new\": "
+                   "\"/gone/2022-04-05___001___x__A.jpg\"}\n"
+                   "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, \"type\": \"meta\"}\n")
+            << 1
+            << QByteArray("Nothing can be undone in the run of an unknown time in /gone (1 step): no file it "
+                          "renamed is under its new name.");
     }
 
     void logs_with_nothing_to_undo()
@@ -322,10 +326,10 @@ private slots:
         QTest::newRow("folder without media, verbose") << QStringList{"rename", "--yes", "--verbose", "@empty"} << 1
                                                        << no_media;
         QTest::newRow("a text file") << QStringList{"preview", "@notes"} << 1 << no_media;
-        QTest::newRow("undo of a folder") << QStringList{"undo", "--yes", "@empty"} << 1
-                                          << QStringLiteral("Not a regular file: @empty");
-        QTest::newRow("undo of a FIFO") << QStringList{"undo", "--yes", "@fifo"} << 1
-                                        << QStringLiteral("Not a regular file: @fifo");
+        QTest::newRow("undo of a folder")
+            << QStringList { "undo", "--yes", "@empty" } << 1 << QStringLiteral("Not a regular file: @empty");
+        QTest::newRow("undo of a FIFO")
+            << QStringList { "undo", "--yes", "@fifo" } << 1 << QStringLiteral("Not a regular file: @fifo");
     }
 
     void failures_say_why()
@@ -339,15 +343,14 @@ private slots:
         const QString photo
             = make_stamped_jpegs(dir.filePath(QStringLiteral("Keep")), 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0)))
                   .first();
-        const QHash<QString, QString> paths = {{"@missing", dir.filePath(QStringLiteral("no/such/place"))},
-                                               {"@empty", empty},
-                                               {"@notes", empty + QStringLiteral("/readme.txt")},
-                                               {"@photo", photo},
-                                               {"@fifo", dir.filePath(QStringLiteral("pipe.jsonl"))}};
+        const QHash<QString, QString> paths = { { "@missing", dir.filePath(QStringLiteral("no/such/place")) },
+            { "@empty", empty }, { "@notes", empty + QStringLiteral("/readme.txt") }, { "@photo", photo },
+            { "@fifo", dir.filePath(QStringLiteral("pipe.jsonl")) } };
         QCOMPARE(::mkfifo(QFile::encodeName(paths.value("@fifo")).constData(), 0600), 0);
         for (QString &argument : arguments)
             argument = paths.value(argument, argument);
-        for (const QString &name : {QStringLiteral("@missing"), QStringLiteral("@empty"), QStringLiteral("@fifo")})
+        for (const QString &name :
+            { QStringLiteral("@missing"), QStringLiteral("@empty"), QStringLiteral("@fifo") })
             message.replace(name, paths.value(name));
 
         const CliRun result = run(arguments);
@@ -409,19 +412,19 @@ private slots:
         const auto cleanup = qScopeGuard([&] { QDir(recovery).removeRecursively(); });
         QHash<QString, QStringList> before;
         QStringList logs;
-        for (const QString &zone : {QStringLiteral("Europe/Paris"), QStringLiteral("America/New_York")}) {
+        for (const QString &zone : { QStringLiteral("Europe/Paris"), QStringLiteral("America/New_York") }) {
             const QString folder = dir.filePath(zone.section(u'/', 1));
             make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
             before.insert(folder, list_names(folder));
             QProcessEnvironment env = environment();
             env.insert(QStringLiteral("TZ"), zone);
-            const CliRun renamed = run_cli_in(env, {"rename", "--yes", "--json", folder});
+            const CliRun renamed = run_cli_in(env, { "rename", "--yes", "--json", folder });
             QCOMPARE(renamed.exit_code, 0);
             logs << json_of(renamed).value("undo_log").toString();
         }
         QVERIFY2(logs.at(0) > logs.at(1), qPrintable(logs.join(u' '))); // the names sort the wrong way
 
-        const CliRun history = run({"history", "--json"});
+        const CliRun history = run({ "history", "--json" });
         QCOMPARE(history.exit_code, 0);
         const QJsonArray runs = QJsonDocument::fromJson(history.out).object().value("runs").toArray();
         QVERIFY2(runs.size() == 2, history.out.constData());
@@ -429,14 +432,14 @@ private slots:
 
         const QString paris = dir.filePath(QStringLiteral("Paris"));
         const QString new_york = dir.filePath(QStringLiteral("New_York"));
-        const CliRun undone = run({"undo", "--latest", "--yes"});
+        const CliRun undone = run({ "undo", "--latest", "--yes" });
         QCOMPARE(undone.exit_code, 0);
         QCOMPARE(list_names(new_york), before.value(new_york));
         QVERIFY(list_names(paris) != before.value(paris));
         const QByteArray last_line = undone.err.trimmed().split('\n').constLast();
-        QVERIFY2(last_line.startsWith("Recovery completed: the run of ") && last_line.contains(new_york.toUtf8())
-                     && last_line.endsWith(" (2 steps)."),
-                 undone.err.constData());
+        QVERIFY2(last_line.startsWith("Recovery completed: the run of ")
+                && last_line.contains(new_york.toUtf8()) && last_line.endsWith(" (2 steps)."),
+            undone.err.constData());
     }
 
     // Logs written by someone else: only steps the program could have written are replayed, the
@@ -504,10 +507,13 @@ private slots:
         QVERIFY(QFile::copy(odd, turned));
 
         const auto raw_controls = [](const QByteArray &bytes) {
-            return std::any_of(bytes.begin(), bytes.end(), [](char c) {
-                const auto byte = static_cast<unsigned char>(c);
-                return (byte < 0x20 && byte != '\n') || byte == 0x7f;
-            }) || QString::fromUtf8(bytes).contains(QChar(0x9b)) || QString::fromUtf8(bytes).contains(QChar(0x202E));
+            return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) {
+                           const auto byte = static_cast<unsigned char>(c);
+                           return (byte < 0x20 && byte != '\n') || byte == 0x7f;
+                       })
+                || QString::fromUtf8(bytes).contains(QChar(0x9b))
+                || QString::fromUtf8(bytes).contains(QChar(0x202E));
         };
         const CliRun text = run({"preview", "--verbose", folder});
         QCOMPARE(text.exit_code, 0);
@@ -520,7 +526,8 @@ private slots:
         for (const QJsonValue &row : rows)
             originals << row.toObject().value("original").toString();
         originals.sort();
-        QCOMPARE(originals, (QStringList{QStringLiteral("IMG\x1b[2J\x9b.jpg"), QStringLiteral("IMG_\u202Egnp.exe.jpg")}));
+        QCOMPARE(originals,
+            (QStringList { QStringLiteral("IMG\x1b[2J\x9b.jpg"), QStringLiteral("IMG_\u202Egnp.exe.jpg") }));
 
         const CliRun renamed = run({"rename", "--yes", "--verbose", folder});
         QCOMPARE(renamed.exit_code, 0);

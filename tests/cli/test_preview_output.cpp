@@ -182,9 +182,10 @@ private slots:
             << QStringList{"/p/A/\x1b[2Ja.jpg"} << QStringList{"1\r.jpg"} << QStringList{} << QStringList{} << true
             << QStringLiteral("/p/A:\n  \\x1B[2Ja.jpg  ->  1\\r.jpg\n\nSkipped (folder cannot be read):\n  /p/A/locked\n");
         QTest::newRow("characters that turn or hide text escaped")
-            << QStringList{QStringLiteral("/p/A/IMG_\u202Egnp.exe.jpg"), QStringLiteral("/p/A/\uFEFFa\u200B\u2066b.jpg")}
-            << QStringList{QStringLiteral("1\u2028.jpg"), QStringLiteral("2\u2029\u200F.jpg")} << QStringList{}
-            << QStringList{} << false
+            << QStringList { QStringLiteral("/p/A/IMG_\u202Egnp.exe.jpg"),
+                   QStringLiteral("/p/A/\uFEFFa\u200B\u2066b.jpg") }
+            << QStringList { QStringLiteral("1\u2028.jpg"), QStringLiteral("2\u2029\u200F.jpg") }
+            << QStringList {} << QStringList {} << false
             << QStringLiteral("/p/A:\n  IMG_\\u202Egnp.exe.jpg  ->  1\\u2028.jpg\n"
                               "  \\uFEFFa\\u200B\\u2066b.jpg  ->  2\\u2029\\u200F.jpg\n");
         QTest::newRow("a sidecar row is marked")

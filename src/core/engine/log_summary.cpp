@@ -9,7 +9,7 @@ bool is_summary_log_line(const QString &message)
     if (message.isEmpty())
         return false;
     // The markers the engine writes: errors and warnings.
-    static const QStringList markers = {QStringLiteral("❌"), QStringLiteral("⚠️")};
+    static const QStringList markers = { QStringLiteral("❌"), QStringLiteral("⚠️") };
     for (const QString &marker : markers) {
         if (message.startsWith(marker))
             return true;

@@ -88,7 +88,7 @@ void collect_logs(const QString &folder, const QString &prefix, QList<LogOrderKe
         QDateTime started = entry.isFile() ? run_record_start(entry.filePath()) : QDateTime();
         if (!started.isValid())
             started = has_stamp ? name_stamp : modified;
-        keys->append({started.toUTC(), has_stamp ? number : 0, modified.toUTC(), entry.filePath()});
+        keys->append({ started.toUTC(), has_stamp ? number : 0, modified.toUTC(), entry.filePath() });
     }
 }
 
@@ -121,7 +121,7 @@ QStringList undo_logs_newest_first(const QStringList &folders, const QString &pr
 
 QString find_latest_undo_log_in_dir(const QString &folder, const QString &prefix)
 {
-    return undo_logs_newest_first({folder}, prefix).value(0);
+    return undo_logs_newest_first({ folder }, prefix).value(0);
 }
 
 QString find_latest_undo_log_path(const QString &dirname, const QString &prefix)

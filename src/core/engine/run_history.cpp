@@ -11,14 +11,16 @@ QStringList run_history_log_paths(const QString &dirname, const QString &prefix)
     const QString name = dirname.isEmpty() ? QString::fromLatin1(UNDO_LOG_DIRNAME) : dirname;
     const QString log_prefix = prefix.isEmpty() ? QString::fromLatin1(UNDO_LOG_PREFIX) : prefix;
     return undo_logs_newest_first(
-        {undo_base_dir(name), undo_base_dir(QString::fromLatin1(LEGACY_UNDO_LOG_DIRNAME))}, log_prefix);
+        { undo_base_dir(name), undo_base_dir(QString::fromLatin1(LEGACY_UNDO_LOG_DIRNAME)) }, log_prefix);
 }
 
 QString describe_run(const QDateTime &started, const QString &folder, qsizetype steps)
 {
-    const QString when = started.isValid() ? started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                           : QStringLiteral("an unknown time");
-    const QString where = folder.isEmpty() ? QStringLiteral("an unknown folder") : QDir::toNativeSeparators(folder);
+    const QString when = started.isValid()
+        ? started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        : QStringLiteral("an unknown time");
+    const QString where
+        = folder.isEmpty() ? QStringLiteral("an unknown folder") : QDir::toNativeSeparators(folder);
     const QString count = steps == 1 ? QStringLiteral("1 step") : QStringLiteral("%1 steps").arg(steps);
     return QStringLiteral("the run of %1 in %2 (%3)").arg(when, where, count);
 }

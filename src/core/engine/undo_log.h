@@ -88,7 +88,7 @@ struct UndoLogContents {
     bool readable = false; // the file could be opened and read
     QString read_error;
     QDateTime started; // from the run's first record, else the time in the log's name; may be invalid
-    UndoStepList steps;     // read_log() only
+    UndoStepList steps; // read_log() only
     UndoStepList remaining; // read_log() only
     qsizetype step_count = 0;
     qsizetype remaining_count = 0;

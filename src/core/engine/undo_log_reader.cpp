@@ -65,7 +65,11 @@ enum class Keep { Steps, Keys, Nothing };
 class Reader
 {
 public:
-    Reader(UndoLogContents &contents, Keep keep) : m_contents(contents), m_keep(keep) {}
+    Reader(UndoLogContents &contents, Keep keep)
+        : m_contents(contents)
+        , m_keep(keep)
+    {
+    }
 
     void line(const QByteArray &bytes, bool complete_line);
     void finish();
@@ -228,9 +232,7 @@ void Reader::add_step(UndoStep step)
 quint64 Reader::step_key(const QString &old_path, const QString &new_path)
 {
     // Two 32-bit halves from different seeds: a mix-up of two steps' keys is out of reach.
-    const auto half = [&](size_t seed) {
-        return quint64(quint32(qHashMulti(seed, old_path, new_path)));
-    };
+    const auto half = [&](size_t seed) { return quint64(quint32(qHashMulti(seed, old_path, new_path))); };
     return half(0x9E3779B9u) << 32 | half(0x85EBCA6Bu);
 }
 
@@ -367,7 +369,8 @@ void Reader::settle_state()
     if (m_contents.damaged_lines > 0)
         m_contents.state = UndoLogState::Damaged;
     else if (m_contents.undo_ran)
-        m_contents.state = m_contents.remaining_count == 0 ? UndoLogState::Undone : UndoLogState::PartlyUndone;
+        m_contents.state
+            = m_contents.remaining_count == 0 ? UndoLogState::Undone : UndoLogState::PartlyUndone;
     else if (m_rolled_back)
         m_contents.state = UndoLogState::RolledBack;
     else if (m_contents.partly_rolled_back)

@@ -74,7 +74,8 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
     host.set_buttons_enabled(true);
     host.show_status(stopped ? QStringLiteral("Stopped. Completed renames were kept.") : message, 8000);
     if (stopped) {
-        write_closing_lines(QStringLiteral("Stopped: kept %1 completed renames").arg(state.last_rename_actions.size()));
+        write_closing_lines(
+            QStringLiteral("Stopped: kept %1 completed renames").arg(state.last_rename_actions.size()));
         log.append_log_session_end();
         enable_undo_when_steps_recorded();
         return;
@@ -82,7 +83,8 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
     if (success) {
         write_closing_lines(QStringLiteral("Completed."));
         if (dialogs_allowed())
-            QMessageBox::information(host.dialog_parent(), QStringLiteral("Done"), QStringLiteral("Processing completed."));
+            QMessageBox::information(
+                host.dialog_parent(), QStringLiteral("Done"), QStringLiteral("Processing completed."));
     } else {
         write_closing_lines(QStringLiteral("Failed."));
         if (dialogs_allowed())
@@ -112,11 +114,13 @@ void UIOperationOrchestrator::on_undo_finished(bool success, const QString &mess
         write_closing_lines(QStringLiteral("Recovery stopped"));
         enable_undo_when_steps_recorded();
     } else if (success) {
-        write_closing_lines(state.undo_run.isEmpty() ? QStringLiteral("Recovery completed.")
-                                                     : QStringLiteral("Recovery completed: %1.").arg(state.undo_run));
+        write_closing_lines(state.undo_run.isEmpty()
+                ? QStringLiteral("Recovery completed.")
+                : QStringLiteral("Recovery completed: %1.").arg(state.undo_run));
         preview.undo_button()->setEnabled(false);
         if (dialogs_allowed())
-            QMessageBox::information(host.dialog_parent(), QStringLiteral("Done"), QStringLiteral("Recovery completed."));
+            QMessageBox::information(
+                host.dialog_parent(), QStringLiteral("Done"), QStringLiteral("Recovery completed."));
     } else {
         write_closing_lines(QStringLiteral("Recovery failed or cancelled."));
         enable_undo_when_steps_recorded();

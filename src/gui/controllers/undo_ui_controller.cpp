@@ -61,9 +61,8 @@ bool copy_log_file(const QString &source, const QString &destination, QString *e
 
 } // namespace
 
-UndoUIController::UndoUIController(
-    WindowHost &host, const QString &last_undo_log, const QString &undo_log_dirname, const QString &undo_log_prefix,
-    QObject *parent)
+UndoUIController::UndoUIController(WindowHost &host, const QString &last_undo_log,
+    const QString &undo_log_dirname, const QString &undo_log_prefix, QObject *parent)
     : QObject(parent)
     , host(host)
     , _last_undo_log(last_undo_log)
@@ -120,15 +119,14 @@ QString UndoUIController::with_jsonl_extension(const QString &path)
 
 void UndoUIController::export_latest_undo_log()
 {
-    const QString source
-        = _last_undo_log.isEmpty() ? find_latest_undo_log_path() : _last_undo_log;
+    const QString source = _last_undo_log.isEmpty() ? find_latest_undo_log_path() : _last_undo_log;
     if (source.isEmpty() || !QFileInfo::exists(source)) {
-        QMessageBox::information(
-            host.dialog_parent(), QStringLiteral("Notice"), QStringLiteral("No recovery log found to export."));
+        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"),
+            QStringLiteral("No recovery log found to export."));
         return;
     }
-    const FileDialogs::SaveAnswer answer
-        = host.file_dialogs().ask_save_file(QStringLiteral("Export Recovery Log"), QFileInfo(source).fileName(), LOG_FILTERS);
+    const FileDialogs::SaveAnswer answer = host.file_dialogs().ask_save_file(
+        QStringLiteral("Export Recovery Log"), QFileInfo(source).fileName(), LOG_FILTERS);
     if (answer.path.isEmpty())
         return;
     const QString destination = with_jsonl_extension(answer.path);
@@ -145,13 +143,14 @@ void UndoUIController::export_latest_undo_log()
         QMessageBox::information(host.dialog_parent(), QStringLiteral("Success"),
             QStringLiteral("Recovery log exported to:\n%1").arg(QDir::toNativeSeparators(destination)));
     else
-        QMessageBox::warning(host.dialog_parent(), QStringLiteral("Error"), QStringLiteral("Export failed:\n%1").arg(error));
+        QMessageBox::warning(
+            host.dialog_parent(), QStringLiteral("Error"), QStringLiteral("Export failed:\n%1").arg(error));
 }
 
 void UndoUIController::undo_from_log_file()
 {
-    const QString path
-        = host.file_dialogs().ask_open_file(QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
+    const QString path = host.file_dialogs().ask_open_file(
+        QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
     if (path.isEmpty())
         return;
     undo_log(path);
@@ -189,8 +188,8 @@ bool UndoUIController::undo_log(const QString &path)
             else if (contents.undo_ran)
                 notice = QStringLiteral("Nothing to undo: this log was already undone.");
         } else if (contents.step_file_present == false) {
-            notice
-                = QStringLiteral("Nothing can be undone in %1: no file it renamed is under its new name.").arg(run);
+            notice = QStringLiteral("Nothing can be undone in %1: no file it renamed is under its new name.")
+                         .arg(run);
         }
         if (!notice.isEmpty()) {
             QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"), notice);

@@ -38,14 +38,15 @@ constexpr int MAX_STEPS_AHEAD_OF_WINDOW = 16;
 constexpr int MAX_WAIT_FOR_WINDOW_MS = 2000;
 
 struct StepReports {
-    std::atomic<int> sent{0};
-    std::atomic<int> handled{0};
-    std::atomic<bool> released{false};
+    std::atomic<int> sent { 0 };
+    std::atomic<int> handled { 0 };
+    std::atomic<bool> released { false };
 };
 
 void warn_select_first(QWidget *parent)
 {
-    QMessageBox::warning(parent, QStringLiteral("Warning"), QStringLiteral("Please select files or a folder first."));
+    QMessageBox::warning(
+        parent, QStringLiteral("Warning"), QStringLiteral("Please select files or a folder first."));
 }
 
 } // namespace
@@ -57,17 +58,20 @@ namespace {
 std::shared_ptr<StepReports> hold_back_when_window_lags(RenameWorker *w)
 {
     auto reports = std::make_shared<StepReports>();
-    QObject::connect(w, &RenameWorker::file_processed, w, [w, reports](int, int) {
-        const int sent = ++reports->sent;
-        QElapsedTimer waited;
-        waited.start();
-        while (sent - reports->handled.load() > MAX_STEPS_AHEAD_OF_WINDOW && !w->stop_requested()
-            && !reports->released.load()) {
-            if (waited.elapsed() > MAX_WAIT_FOR_WINDOW_MS)
-                reports->released = true;
-            QThread::usleep(200);
-        }
-    }, Qt::DirectConnection);
+    QObject::connect(
+        w, &RenameWorker::file_processed, w,
+        [w, reports](int, int) {
+            const int sent = ++reports->sent;
+            QElapsedTimer waited;
+            waited.start();
+            while (sent - reports->handled.load() > MAX_STEPS_AHEAD_OF_WINDOW && !w->stop_requested()
+                && !reports->released.load()) {
+                if (waited.elapsed() > MAX_WAIT_FOR_WINDOW_MS)
+                    reports->released = true;
+                QThread::usleep(200);
+            }
+        },
+        Qt::DirectConnection);
     return reports;
 }
 
@@ -93,73 +97,108 @@ void MainWindow::start_worker(RenameWorker *new_worker)
     // Reports of a worker that is no longer the current one are dropped.
     auto current = [this, w] { return m_worker == w; };
     constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
-    connect(w, &RenameWorker::progress_updated, this, [this, current](int value) {
-        if (current())
-            m_log->update_progress(value);
-    }, queued);
-    connect(w, &RenameWorker::log_message, this, [this, current](const QString &line) {
-        if (current())
-            m_log->append_log(line);
-    }, queued);
+    connect(
+        w, &RenameWorker::progress_updated, this,
+        [this, current](int value) {
+            if (current())
+                m_log->update_progress(value);
+        },
+        queued);
+    connect(
+        w, &RenameWorker::log_message, this,
+        [this, current](const QString &line) {
+            if (current())
+                m_log->append_log(line);
+        },
+        queued);
 
     if (w->preview_mode) {
-        connect(w, &RenameWorker::preview_ready, this, [this, current](const PreviewRows &rows) {
-            if (current())
-                m_preview->display_preview(rows);
-        }, queued);
-        connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
-            if (!current())
-                return;
-            m_worker_finish_reported = true;
-            on_preview_finished(success, message);
-        }, queued);
+        connect(
+            w, &RenameWorker::preview_ready, this,
+            [this, current](const PreviewRows &rows) {
+                if (current())
+                    m_preview->display_preview(rows);
+            },
+            queued);
+        connect(
+            w, &RenameWorker::finished, this,
+            [this, current](bool success, const QString &message) {
+                if (!current())
+                    return;
+                m_worker_finish_reported = true;
+                on_preview_finished(success, message);
+            },
+            queued);
     } else if (w->undo_actions) {
         auto reports = hold_back_when_window_lags(w);
-        connect(w, &RenameWorker::file_processed, this, [this, current, reports](int done, int total) {
-            ++reports->handled;
-            if (current())
-                m_log->update_undo_status(done, total);
-        }, queued);
-        connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
-            if (!current())
-                return;
-            m_worker_finish_reported = true;
-            m_orchestrator->on_undo_finished(success, message);
-        }, queued);
+        connect(
+            w, &RenameWorker::file_processed, this,
+            [this, current, reports](int done, int total) {
+                ++reports->handled;
+                if (current())
+                    m_log->update_undo_status(done, total);
+            },
+            queued);
+        connect(
+            w, &RenameWorker::finished, this,
+            [this, current](bool success, const QString &message) {
+                if (!current())
+                    return;
+                m_worker_finish_reported = true;
+                m_orchestrator->on_undo_finished(success, message);
+            },
+            queued);
     } else {
         auto reports = hold_back_when_window_lags(w);
-        connect(w, &RenameWorker::file_processed, this, [this, current, reports](int done, int total) {
-            ++reports->handled;
-            if (current())
-                m_log->update_status(done, total);
-        }, queued);
-        connect(w, &RenameWorker::rename_action, this,
+        connect(
+            w, &RenameWorker::file_processed, this,
+            [this, current, reports](int done, int total) {
+                ++reports->handled;
+                if (current())
+                    m_log->update_status(done, total);
+            },
+            queued);
+        connect(
+            w, &RenameWorker::rename_action, this,
             [this, current](const QString &old_path, const QString &new_path) {
                 if (current())
                     on_rename_action(old_path, new_path);
-            }, queued);
-        connect(w, &RenameWorker::undo_log_ready, this, [this, current](const QString &path) {
-            if (current())
-                on_undo_log_ready(path);
-        }, queued);
-        connect(w, &RenameWorker::rollback_performed, this, [this, current](bool ok, const QString &message) {
-            if (current())
-                on_worker_rollback_performed(ok, message);
-        }, queued);
-        connect(w, &RenameWorker::finished, this, [this, current](bool success, const QString &message) {
-            if (!current())
-                return;
-            m_worker_finish_reported = true;
-            m_orchestrator->on_finished(success, message);
-        }, queued);
+            },
+            queued);
+        connect(
+            w, &RenameWorker::undo_log_ready, this,
+            [this, current](const QString &path) {
+                if (current())
+                    on_undo_log_ready(path);
+            },
+            queued);
+        connect(
+            w, &RenameWorker::rollback_performed, this,
+            [this, current](bool ok, const QString &message) {
+                if (current())
+                    on_worker_rollback_performed(ok, message);
+            },
+            queued);
+        connect(
+            w, &RenameWorker::finished, this,
+            [this, current](bool success, const QString &message) {
+                if (!current())
+                    return;
+                m_worker_finish_reported = true;
+                m_orchestrator->on_finished(success, message);
+            },
+            queued);
     }
     // The thread's own end (after the run's report): a close that waited for it goes ahead now.
-    connect(w, &QThread::finished, this, [this, w] {
-        if (!m_state.close_when_worker_ends || m_worker != w)
-            return;
-        w->wait();
-        close();
-    }, queued);
+    connect(
+        w, &QThread::finished, this,
+        [this, w] {
+            if (!m_state.close_when_worker_ends || m_worker != w)
+                return;
+            w->wait();
+            close();
+        },
+        queued);
     w->start();
 }
 
@@ -181,8 +220,8 @@ void MainWindow::show_preview()
     m_log->start_log_session(QStringLiteral("Generating preview..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_PREVIEW));
     m_log->update_progress(0);
-    start_worker(new RenameWorker(worker_input_paths(), true, std::nullopt, m_file_list->format_filter(),
-        worker_config(), this));
+    start_worker(new RenameWorker(
+        worker_input_paths(), true, std::nullopt, m_file_list->format_filter(), worker_config(), this));
 }
 
 void MainWindow::on_preview_finished(bool success, const QString &message)
@@ -213,9 +252,10 @@ void MainWindow::start_processing()
             QStringLiteral("You are about to rename %1 files. Continue?").arg(m_preview->rows().size())))
         return;
     if (!ask_yes(this, QStringLiteral("Confirm Again"),
-            QStringLiteral("Renaming changes file paths and may affect references in photo libraries, editing "
-                           "projects, or sync tools.\nWe recommend testing on copies first, and ensuring you can "
-                           "restore via Undo.\n\nContinue anyway?")))
+            QStringLiteral(
+                "Renaming changes file paths and may affect references in photo libraries, editing "
+                "projects, or sync tools.\nWe recommend testing on copies first, and ensuring you can "
+                "restore via Undo.\n\nContinue anyway?")))
         return;
 
     m_state.stop_requested = false;
@@ -237,7 +277,7 @@ void MainWindow::start_processing()
 
 void MainWindow::on_rename_action(const QString &old_path, const QString &new_path)
 {
-    m_state.last_rename_actions.append({old_path, new_path});
+    m_state.last_rename_actions.append({ old_path, new_path });
 }
 
 void MainWindow::on_undo_log_ready(const QString &path)
@@ -270,14 +310,16 @@ void MainWindow::on_confirm_click()
 
 void MainWindow::cancel_operation()
 {
-    const bool from_log = !m_state.last_undo_log_path.isEmpty() && QFileInfo(m_state.last_undo_log_path).isFile();
+    const bool from_log
+        = !m_state.last_undo_log_path.isEmpty() && QFileInfo(m_state.last_undo_log_path).isFile();
     QString run;
     if (from_log) {
         const UndoLogContents contents = UndoLogManager::read_log_summary(m_state.last_undo_log_path);
         run = describe_run(contents.started, contents.common_folder, contents.step_count);
     }
-    const QString question = QStringLiteral("Recover the last rename? This will attempt to restore %1 file names.")
-                                 .arg(m_state.last_rename_actions.size());
+    const QString question
+        = QStringLiteral("Recover the last rename? This will attempt to restore %1 file names.")
+              .arg(m_state.last_rename_actions.size());
     if (!ask_yes(this, QStringLiteral("Confirm Recovery"),
             run.isEmpty() ? question : QStringLiteral("Undo %1.\n\n%2").arg(run, question)))
         return;
@@ -299,8 +341,8 @@ void MainWindow::stop_processing()
     m_log->stop_button()->setEnabled(false);
     RenameWorker *w = current_rename_worker();
     const QString label = m_state.undo_in_progress ? QStringLiteral("undo")
-        : (w && w->preview_mode)           ? QStringLiteral("preview")
-                                           : QStringLiteral("rename");
+        : (w && w->preview_mode)                   ? QStringLiteral("preview")
+                                                   : QStringLiteral("rename");
     m_log->append_log_direct(QString());
     m_log->append_log_direct(QStringLiteral("Stop requested (%1)...").arg(label));
     m_log->ensure_log_horizontal_left();

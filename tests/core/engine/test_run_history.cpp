@@ -114,23 +114,23 @@ private slots:
     // without one falls back on its name.
     void order_follows_the_moment_a_run_started_data()
     {
-        QTest::addColumn<QStringList>("names");   // newest first, as they must be listed
-        QTest::addColumn<QStringList>("starts");  // the run record's start, or "-" for none
+        QTest::addColumn<QStringList>("names"); // newest first, as they must be listed
+        QTest::addColumn<QStringList>("starts"); // the run record's start, or "-" for none
         const auto offset = [](int hour, int minute, int offset_hours) {
             return QDateTime(QDate(2024, 10, 27), QTime(hour, minute), Qt::OffsetFromUTC, offset_hours * 3600)
                 .toString(Qt::ISODateWithMs);
         };
         QTest::newRow("Paris, then New York a few seconds later")
-            << QStringList{"rename_undo_20241027_123100.jsonl", "rename_undo_20241027_183058.jsonl"}
-            << QStringList{offset(12, 31, -5), offset(18, 30, 1)};
+            << QStringList { "rename_undo_20241027_123100.jsonl", "rename_undo_20241027_183058.jsonl" }
+            << QStringList { offset(12, 31, -5), offset(18, 30, 1) };
         QTest::newRow("the hour repeated when summer time ends")
-            << QStringList{"rename_undo_20241027_021500.jsonl", "rename_undo_20241027_023000.jsonl"}
-            << QStringList{offset(2, 15, 1), offset(2, 30, 2)};
+            << QStringList { "rename_undo_20241027_021500.jsonl", "rename_undo_20241027_023000.jsonl" }
+            << QStringList { offset(2, 15, 1), offset(2, 30, 2) };
         // 23:59:59 local is later than 01:15 UTC in every zone.
         QTest::newRow("a log without a run record among them, by its name")
-            << QStringList{"rename_undo_20241027_235959.jsonl", "rename_undo_20241027_021500.jsonl",
-                   "rename_undo_20241027_023000.jsonl"}
-            << QStringList{"-", offset(2, 15, 1), offset(2, 30, 2)};
+            << QStringList { "rename_undo_20241027_235959.jsonl", "rename_undo_20241027_021500.jsonl",
+                   "rename_undo_20241027_023000.jsonl" }
+            << QStringList { "-", offset(2, 15, 1), offset(2, 30, 2) };
     }
 
     void order_follows_the_moment_a_run_started()
@@ -142,7 +142,8 @@ private slots:
         QStringList expected;
         // Written oldest first, so that modification times would give the same wrong order as names.
         for (qsizetype i = names.size() - 1; i >= 0; --i) {
-            QByteArray text = run_log_text(RunLogKind::Completed, QDateTime::fromString(starts.at(i), Qt::ISODateWithMs), folder);
+            QByteArray text = run_log_text(
+                RunLogKind::Completed, QDateTime::fromString(starts.at(i), Qt::ISODateWithMs), folder);
             if (starts.at(i) == QLatin1String("-"))
                 text = text.mid(text.indexOf('\n') + 1);
             expected.prepend(write_file(home.recovery(names.at(i)), text));

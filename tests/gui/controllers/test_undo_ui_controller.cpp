@@ -72,7 +72,10 @@ private:
     QString open_answer;
     FileDialogs::SaveAnswer save_answer;
 
-    QAction *restore_action() const { return app->findChild<QAction *>(QStringLiteral("undo_from_file_action")); }
+    QAction *restore_action() const
+    {
+        return app->findChild<QAction *>(QStringLiteral("undo_from_file_action"));
+    }
 
 private slots:
     void initTestCase()
@@ -83,10 +86,11 @@ private slots:
             opened_folders.append(folder);
             return file_manager_answers;
         };
-        app->dialogs().open_file_dialog = [this](const QString &title, const QString &start, const QString &filters) {
-            dialog_calls.append(QStringList { title, start, filters }.join(QLatin1Char('|')));
-            return open_answer;
-        };
+        app->dialogs().open_file_dialog
+            = [this](const QString &title, const QString &start, const QString &filters) {
+                  dialog_calls.append(QStringList { title, start, filters }.join(QLatin1Char('|')));
+                  return open_answer;
+              };
         app->dialogs().save_file_dialog
             = [this](const QString &title, const QString &proposed, const QString &filters) {
                   dialog_calls.append(QStringList { title, proposed, filters }.join(QLatin1Char('|')));
@@ -338,8 +342,9 @@ private slots:
         const QString notice = QStringLiteral("Notice");
         const QString question = QStringLiteral("Confirm Recovery");
         // The log names no start, so the question names the run by its folder and steps.
-        const QString recover = QStringLiteral("Undo the run of an unknown time in {dir} (%1 steps).\n\n"
-                                               "Recover %1 renames using the log file:\n\n{log}\n\nContinue?");
+        const QString recover
+            = QStringLiteral("Undo the run of an unknown time in {dir} (%1 steps).\n\n"
+                             "Recover %1 renames using the log file:\n\n{log}\n\nContinue?");
         QTest::newRow("rolled back after many renames") << two + rename_line("{dir}/e.jpg", "{dir}/f.jpg")
                 + R"({"error_count": 1, "rolled_back": true, "ops_count": 3, "type": "meta"})"
                   "\n" << notice << "This log indicates the rename was rolled back automatically.";
@@ -360,7 +365,8 @@ private slots:
         QTest::newRow("not a log at all") << QByteArray("\x89PNG\r\n\x1a\n\xff\xfe", 10) << notice
                                           << "No recovery actions found in this log.";
         QTest::newRow("file gone") << QByteArray("-") << notice << "File not found.";
-        QTest::newRow("a folder in the log's place") << QByteArray("/") << notice << "Not a regular file: {log}";
+        QTest::newRow("a folder in the log's place")
+            << QByteArray("/") << notice << "Not a regular file: {log}";
         QTest::newRow("no step's file is there")
             << rename_line("{dir}/x.jpg", "{dir}/gone.jpg") << notice
             << "Nothing can be undone in the run of an unknown time in {dir} (1 step): no file it renamed is "
@@ -393,7 +399,9 @@ private slots:
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].title, title);
         QCOMPARE(boxes.seen[0].text,
-            QString(text).replace(QStringLiteral("{log}"), log_path).replace(QStringLiteral("{dir}"), folder));
+            QString(text)
+                .replace(QStringLiteral("{log}"), log_path)
+                .replace(QStringLiteral("{dir}"), folder));
         if (title == QLatin1String("Confirm Recovery"))
             QVERIFY(boxes.seen[0].buttons.contains(QStringLiteral("Yes")));
         // Declined or refused: no undo starts and no file moves.

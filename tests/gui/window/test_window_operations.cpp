@@ -131,13 +131,10 @@ private:
     {
         app.dialogs().folder_dialog = [folder](const QString &, const QString &) { return folder; };
         QTest::mouseClick(app.file_list()->folder_button(), Qt::LeftButton);
-        QTRY_COMPARE(Peer::selected_paths(app), QStringList{folder});
+        QTRY_COMPARE(Peer::selected_paths(app), QStringList { folder });
     }
 
-    void wait_run_end(MainWindow &app)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(app.last_run_reported(), RUN_TIMEOUT_MS);
-    }
+    void wait_run_end(MainWindow &app) { QTRY_VERIFY_WITH_TIMEOUT(app.last_run_reported(), RUN_TIMEOUT_MS); }
 
     void preview_through_button(MainWindow &app)
     {
@@ -215,9 +212,10 @@ private slots:
         QCOMPARE(answers.shown().value(0),
             QStringLiteral("Confirm|You are about to rename %1 files. Continue?").arg(original_names.size()));
         QCOMPARE(answers.shown().value(1),
-            QStringLiteral("Confirm Again|Renaming changes file paths and may affect references in photo libraries, "
-                           "editing projects, or sync tools.\nWe recommend testing on copies first, and ensuring "
-                           "you can restore via Undo.\n\nContinue anyway?"));
+            QStringLiteral(
+                "Confirm Again|Renaming changes file paths and may affect references in photo libraries, "
+                "editing projects, or sync tools.\nWe recommend testing on copies first, and ensuring "
+                "you can restore via Undo.\n\nContinue anyway?"));
         QCOMPARE(list_names(folder), original_names);
         QVERIFY(app->preview()->start_button()->isEnabled());
         QVERIFY(Peer::state(*app).preview_valid);
@@ -255,13 +253,17 @@ private slots:
         // The question names the run it takes back, and so does the log's last line.
         const QStringList shown = answers.shown().mid(6);
         QCOMPARE(shown.size(), 2);
-        const QRegularExpression run(QStringLiteral("the run of \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d in %1 \\(%2 steps\\)")
-                                         .arg(QRegularExpression::escape(folder))
-                                         .arg(original_names.size()));
-        QVERIFY2(shown.at(0).startsWith(QStringLiteral("Confirm Recovery|Undo ")) && run.match(shown.at(0)).hasMatch(),
+        const QRegularExpression run(
+            QStringLiteral("the run of \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d in %1 \\(%2 steps\\)")
+                .arg(QRegularExpression::escape(folder))
+                .arg(original_names.size()));
+        QVERIFY2(shown.at(0).startsWith(QStringLiteral("Confirm Recovery|Undo "))
+                && run.match(shown.at(0)).hasMatch(),
             qPrintable(shown.at(0)));
-        QVERIFY(shown.at(0).endsWith(QStringLiteral("\n\nRecover the last rename? This will attempt to restore %1 "
-                                                    "file names.").arg(original_names.size())));
+        QVERIFY(shown.at(0).endsWith(
+            QStringLiteral("\n\nRecover the last rename? This will attempt to restore %1 "
+                           "file names.")
+                .arg(original_names.size())));
         QCOMPARE(shown.at(1), QStringLiteral("Done|Recovery completed."));
         QCOMPARE(list_names(folder), original_names);
         QVERIFY(!app->preview()->undo_button()->isEnabled());
@@ -272,7 +274,8 @@ private slots:
         const auto closing = std::find_if(lines.crbegin(), lines.crend(),
             [](const QString &line) { return line.startsWith(QStringLiteral("Recovery completed")); });
         QVERIFY(closing != lines.crend());
-        QVERIFY2(closing->startsWith(QStringLiteral("Recovery completed: the run of ")) && run.match(*closing).hasMatch(),
+        QVERIFY2(closing->startsWith(QStringLiteral("Recovery completed: the run of "))
+                && run.match(*closing).hasMatch(),
             qPrintable(*closing));
     }
 
@@ -338,11 +341,14 @@ private slots:
 
         const int at_click = renames.load();
         const QPointF centre(app->log()->stop_button()->rect().center());
-        const QPointF global(app->log()->stop_button()->mapToGlobal(app->log()->stop_button()->rect().center()));
-        QCoreApplication::postEvent(app->log()->stop_button(), new QMouseEvent(QEvent::MouseButtonPress, centre, global,
-                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(app->log()->stop_button(), new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
-                                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        const QPointF global(
+            app->log()->stop_button()->mapToGlobal(app->log()->stop_button()->rect().center()));
+        QCoreApplication::postEvent(app->log()->stop_button(),
+            new QMouseEvent(
+                QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(app->log()->stop_button(),
+            new QMouseEvent(
+                QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
         wait_run_end(*app);
         const int after_click = renames.load() - at_click;
         QVERIFY2(after_click <= 250, qPrintable(QStringLiteral("%1 renames after the click").arg(after_click)));
@@ -368,7 +374,8 @@ private slots:
         QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         wait_run_end(*app);
         QTRY_VERIFY(answers.all_answered());
-        QCOMPARE(answers.shown().last(), QStringLiteral("Warning|An error occurred during processing. Please check the logs."));
+        QCOMPARE(answers.shown().last(),
+            QStringLiteral("Warning|An error occurred during processing. Please check the logs."));
         QCOMPARE(list_names(folder), names_before);
 
         const QStringList log = view_lines(*app);
