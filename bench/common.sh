@@ -44,3 +44,30 @@ stamp_jpegs() {
     done
     exiftool -q -@ "$args" >/dev/null
 }
+
+# Timing helpers of the benches that compare whole commands.
+now() { date +%s.%N; }
+# Seconds taken by a command; its output goes to $work/last.out and $work/last.err.
+timed() {
+    local t0 t1
+    t0=$(now)
+    "$@" >"$work/last.out" 2>"$work/last.err" || { cat "$work/last.err" >&2; exit 1; }
+    t1=$(now)
+    awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}'
+}
+# An empty metadata cache for the next run.
+fresh_cache() {
+    rm -rf "$work/cache"
+    export XDG_CACHE_HOME="$work/cache"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
+# `summary NAME TARGET RATIO...`: the median, minimum and maximum of the rounds' ratios.
+summary() {
+    local name="$1" target="$2"
+    shift 2
+    local sorted median
+    sorted=$(printf '%s\n' "$@" | sort -g)
+    median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}')
+    printf '%-8s median ratio %.3f (min %.3f, max %.3f, target %s)\n' "$name" "$median" \
+        "$(echo "$sorted" | head -n1)" "$(echo "$sorted" | tail -n1)" "$target"
+}

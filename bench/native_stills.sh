@@ -32,30 +32,6 @@ for f in exif-samples/IMG_5195.HEIC lychee/classic-car.heic photokit/test_live.H
 done
 chmod -R u+w "$work/mixed"
 
-now() { date +%s.%N; }
-# Seconds taken by a command; its output goes to $work/last.out and $work/last.err.
-timed() {
-    local t0 t1
-    t0=$(now)
-    "$@" >"$work/last.out" 2>"$work/last.err" || { cat "$work/last.err" >&2; exit 1; }
-    t1=$(now)
-    awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}'
-}
-fresh_cache() {
-    rm -rf "$work/cache"
-    export XDG_CACHE_HOME="$work/cache"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
-summary() { # name target ratios...
-    local name="$1" target="$2"
-    shift 2
-    local sorted median
-    sorted=$(printf '%s\n' "$@" | sort -g)
-    median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}')
-    printf '%-8s median ratio %.3f (min %.3f, max %.3f, target %s)\n' "$name" "$median" \
-        "$(echo "$sorted" | head -n1)" "$(echo "$sorted" | tail -n1)" "$target"
-}
-
 printf 'files: %d, rounds: %d, load average at the start: %s\n' "$files" "$rounds" "$(cut -d' ' -f1-3 /proc/loadavg)"
 vs_exiv2=() vs_exiftool=() second=() mixed=()
 for round in $(seq 1 "$rounds"); do

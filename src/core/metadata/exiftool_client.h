@@ -157,7 +157,6 @@ public:
     // starts a process of its own.
     void begin_session();
     void end_session();
-    bool session_open() const { return m_keep_running; }
 
     // Tries every candidate with "-ver"; the first that exits with 0 wins.
     bool check_available();

@@ -83,11 +83,6 @@ struct RenamePlan {
     SkippedEntries skipped; // files that keep their names although the plan would rename them
 };
 
-struct UndoAction {
-    QString old_path;
-    QString new_path;
-};
-
 // A rename step as it travels between the worker, the window and an undo run: (old path, new path).
 using ActionPair = std::pair<QString, QString>;
 using ActionList = QList<ActionPair>;

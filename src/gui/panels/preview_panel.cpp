@@ -8,6 +8,7 @@
 #include "naming/shot_units.h"
 #include "panels/preview_rows_model.h"
 #include "presentation/button_factory.h"
+#include "presentation/coalescing_timer.h"
 #include "presentation/dotted_splitter.h"
 #include "presentation/splitter_layout.h"
 #include "presentation/ui_builder_main.h"
@@ -46,20 +47,6 @@ void scroll_to_top_left(QTableView *table)
 {
     table->scrollToTop();
     table->horizontalScrollBar()->setValue(0);
-}
-
-QTimer *coalescing_timer(QObject *parent)
-{
-    auto *timer = new QTimer(parent);
-    timer->setSingleShot(true);
-    timer->setInterval(0);
-    return timer;
-}
-
-void start_unless_running(QTimer *timer)
-{
-    if (!timer->isActive())
-        timer->start();
 }
 
 // The sidecars listed right below a media file's row, the media file of a sidecar's row, and the

@@ -6,6 +6,7 @@
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
 #include "panels/rename_settings_panel.h"
+#include "presentation/coalescing_timer.h"
 #include "presentation/column_widget.h"
 #include "presentation/dotted_splitter.h"
 #include "presentation/splitter_layout.h"
@@ -37,24 +38,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-QTimer *coalescing_timer(QObject *parent)
-{
-    auto *timer = new QTimer(parent);
-    timer->setSingleShot(true);
-    timer->setInterval(0);
-    return timer;
-}
-
-void start_unless_running(QTimer *timer)
-{
-    if (!timer->isActive())
-        timer->start();
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
