@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -112,6 +113,31 @@ void MainWindow::start_worker(RenameWorker *new_worker)
         },
         queued);
 
+    // The run's end report, once: the handler closes the run in the window.
+    const auto connect_finished = [this, w, current](std::function<void(bool, const QString &)> handler) {
+        connect(
+            w, &RenameWorker::finished, this,
+            [this, current, handler = std::move(handler)](bool success, const QString &message) {
+                if (!current())
+                    return;
+                m_worker_finish_reported = true;
+                handler(success, message);
+            },
+            queued);
+    };
+    // Progress of a rename or an undo, counted so that the worker never runs far ahead of the window.
+    const auto connect_file_processed = [this, w, current](void (LogPanel::*update)(int, int)) {
+        auto reports = hold_back_when_window_lags(w);
+        connect(
+            w, &RenameWorker::file_processed, this,
+            [this, current, reports, update](int done, int total) {
+                ++reports->handled;
+                if (current())
+                    (m_log->*update)(done, total);
+            },
+            queued);
+    };
+
     if (w->preview_mode) {
         connect(
             w, &RenameWorker::preview_ready, this,
@@ -120,44 +146,15 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                     m_preview->display_preview(rows);
             },
             queued);
-        connect(
-            w, &RenameWorker::finished, this,
-            [this, current](bool success, const QString &message) {
-                if (!current())
-                    return;
-                m_worker_finish_reported = true;
-                on_preview_finished(success, message);
-            },
-            queued);
+        connect_finished(
+            [this](bool success, const QString &message) { on_preview_finished(success, message); });
     } else if (w->undo_actions) {
-        auto reports = hold_back_when_window_lags(w);
-        connect(
-            w, &RenameWorker::file_processed, this,
-            [this, current, reports](int done, int total) {
-                ++reports->handled;
-                if (current())
-                    m_log->update_undo_status(done, total);
-            },
-            queued);
-        connect(
-            w, &RenameWorker::finished, this,
-            [this, current](bool success, const QString &message) {
-                if (!current())
-                    return;
-                m_worker_finish_reported = true;
-                m_orchestrator->on_undo_finished(success, message);
-            },
-            queued);
+        connect_file_processed(&LogPanel::update_undo_status);
+        connect_finished([this](bool success, const QString &message) {
+            m_orchestrator->on_undo_finished(success, message);
+        });
     } else {
-        auto reports = hold_back_when_window_lags(w);
-        connect(
-            w, &RenameWorker::file_processed, this,
-            [this, current, reports](int done, int total) {
-                ++reports->handled;
-                if (current())
-                    m_log->update_status(done, total);
-            },
-            queued);
+        connect_file_processed(&LogPanel::update_status);
         connect(
             w, &RenameWorker::rename_action, this,
             [this, current](const QString &old_path, const QString &new_path) {
@@ -179,15 +176,8 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                     on_worker_rollback_performed(ok, message);
             },
             queued);
-        connect(
-            w, &RenameWorker::finished, this,
-            [this, current](bool success, const QString &message) {
-                if (!current())
-                    return;
-                m_worker_finish_reported = true;
-                m_orchestrator->on_finished(success, message);
-            },
-            queued);
+        connect_finished(
+            [this](bool success, const QString &message) { m_orchestrator->on_finished(success, message); });
     }
     // The thread's own end (after the run's report): a close that waited for it goes ahead now.
     connect(
