@@ -71,6 +71,9 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     m_index_texts.clear();
     m_skipped.clear();
     m_sidecars = SidecarFinder();
+    for (auto listing = m_sidecar_listings.begin(); listing != m_sidecar_listings.end(); ++listing)
+        m_sidecars.take_listing(listing.key(), std::move(listing.value()));
+    m_sidecar_listings.clear();
 
     // A raw file and its still, and a Live Photo's still and video, share one index.
     const QList<FileInfoList> units = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
@@ -166,7 +169,13 @@ void RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
 {
     const QString new_name = generate_new_filename ? generate_new_filename(record, index) : QString();
     const QString current_name = ren_media_base_name(record.File);
-    const PathStatus source = path_status(record.File);
+    // The identity taken as the file was read stands for a look at the disk now (the run checks
+    // it again right before the rename).
+    PathStatus source;
+    if (record.Device != 0 || record.Inode != 0)
+        source = PathStatus { PathKind::File, FileIdentity { record.Device, record.Inode } };
+    else
+        source = path_status(record.File);
     if (!source.exists()) {
         log(QStringLiteral("[%1] Error: file not found, skipped: %2")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), current_name));

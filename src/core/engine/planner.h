@@ -32,6 +32,10 @@ public:
     RenamePlanner(LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path,
         ConflictResolver resolve_conflict = {});
 
+    // Folder listings a scan made (see MediaFileScan::sidecar_listings), used by the next plan
+    // instead of reading those folders again for sidecars.
+    void use_sidecar_listings(QHash<QString, QStringList> listings) { m_sidecar_listings = std::move(listings); }
+
     // Absent when a stop was requested.
     std::optional<RenamePlan> build_ops(const FileInfoList &unique_files_with_metadata, int daily_index_digits,
                                         const NameBuilder &generate_new_filename);
@@ -62,6 +66,7 @@ private:
     QString m_limit_folder;
     qsizetype m_name_limit = 255;
     SidecarFinder m_sidecars; // fresh for every plan
+    QHash<QString, QStringList> m_sidecar_listings;
 };
 
 // The reason a file whose new name would not fit the file system keeps its name.

@@ -453,6 +453,8 @@ bool RenameWorker::process_files()
 
 std::optional<RenamePlan> RenameWorker::_build_rename_ops(const FileInfoList &records)
 {
+    // The folders the scan read need no second reading for their sidecars.
+    planner().use_sidecar_listings(std::exchange(m_sidecar_listings, {}));
     return planner().build_ops(records, daily_index_digits, [this](const FileInfo &info, long long index) {
         return generate_new_filename(info, index);
     });

@@ -136,6 +136,7 @@ QStringList RenameWorker::collect_files()
     QSet<QString> seen;
     skipped_invalid_name_paths.clear();
     skipped_entries.clear();
+    m_sidecar_listings.clear();
     const auto take = [&](const QString &path) {
         if (!seen.contains(path)) {
             seen.insert(path);
@@ -156,9 +157,10 @@ QStringList RenameWorker::collect_files()
         }
         if (!info.isDir())
             continue;
-        const MediaFileScan scan = scan_media_files(input, extensions, [this] { return stop_requested(); });
+        MediaFileScan scan = scan_media_files(input, extensions, [this] { return stop_requested(); });
         for (const QString &path : scan.files)
             take(path);
+        m_sidecar_listings.insert(scan.sidecar_listings);
         for (const QString &path : scan.invalid_name_paths) {
             if (!skipped_invalid_name_paths.contains(path))
                 skipped_invalid_name_paths.append(path);
@@ -282,6 +284,15 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     if (!failed.isEmpty() && !fallback_announced)
         emit log_message(fallback_message(failed.size()));
     with_time.unite(process_folder_date_fallback_files(failed, records));
+
+    // Each file's identity as its metadata was read goes with its record, for the plan.
+    for (const FileInfoPtr &record : std::as_const(records)) {
+        if (const std::optional<FileStamp> identity = m_reader->own_identity(record->File)) {
+            record->Device = quint64(identity->device);
+            record->Inode = quint64(identity->inode);
+        }
+    }
+    m_reader->release_identities();
 
     skipped_missing_capture_time_paths = without_time();
     if (!skipped_missing_capture_time_paths.isEmpty())

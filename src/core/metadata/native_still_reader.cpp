@@ -690,7 +690,10 @@ NativeStillRead read_opened(Exiv2::Image &image)
 
     CsvRow row;
     const auto add = [&row](const char *column, const QString &value) {
-        row.names.append(QString::fromLatin1(column));
+        // The names share one text each, however many rows hold them.
+        const QStringList &names = used_columns();
+        const auto name = std::find(names.cbegin(), names.cend(), QLatin1String(column));
+        row.names.append(name != names.cend() ? *name : QString::fromLatin1(column));
         row.values.append(value);
     };
     // A date that differs between its places is ExifTool's to choose.
