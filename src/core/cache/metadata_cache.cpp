@@ -552,8 +552,8 @@ void MetadataCache::hold_entries(const QStringList &paths)
     const bool read = read_stored(paths, QStringLiteral("path, device, inode, size, mtime_ns, ctime_ns"),
         [&stored](const QString &path, const QSqlQuery &query) {
             stored.insert(path,
-                FileStamp { query.value(1).toLongLong(), query.value(2).toLongLong(), query.value(3).toLongLong(),
-                    query.value(4).toLongLong(), query.value(5).toLongLong() });
+                FileStamp { query.value(1).toLongLong(), query.value(2).toLongLong(),
+                    query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toLongLong() });
         });
     if (!read)
         return;

@@ -34,7 +34,10 @@ public:
 
     // Folder listings a scan made (see MediaFileScan::sidecar_listings), used by the next plan
     // instead of reading those folders again for sidecars.
-    void use_sidecar_listings(QHash<QString, QStringList> listings) { m_sidecar_listings = std::move(listings); }
+    void use_sidecar_listings(QHash<QString, QStringList> listings)
+    {
+        m_sidecar_listings = std::move(listings);
+    }
 
     // Absent when a stop was requested.
     std::optional<RenamePlan> build_ops(const FileInfoList &unique_files_with_metadata, int daily_index_digits,

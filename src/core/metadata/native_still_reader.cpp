@@ -393,7 +393,8 @@ std::optional<QSize> heif_primary_size(ByteSource &source, QString &why)
             int containers = 0;
             int maps = 0;
             for (const Box &part : *parts) {
-                const QByteArray body = content.mid(qsizetype(part.content), qsizetype(part.end - part.content));
+                const QByteArray body
+                    = content.mid(qsizetype(part.content), qsizetype(part.end - part.content));
                 if (part.type == "ipco") {
                     if (++containers > 1)
                         return fail("HEIF with two property containers");
@@ -402,7 +403,8 @@ std::optional<QSize> heif_primary_size(ByteSource &source, QString &why)
                         return fail("HEIF property container that does not parse");
                     for (const Box &property : *list)
                         properties.append({ property.type,
-                            body.mid(qsizetype(property.content), qsizetype(property.end - property.content)) });
+                            body.mid(
+                                qsizetype(property.content), qsizetype(property.end - property.content)) });
                 } else if (part.type == "ipma") {
                     if (++maps > 1)
                         return fail("HEIF with two property maps");
@@ -416,15 +418,17 @@ std::optional<QSize> heif_primary_size(ByteSource &source, QString &why)
                         const qsizetype id_size = version < 1 ? 2 : 4;
                         if (body.size() - pos < id_size + 1)
                             return fail("HEIF property map that does not parse");
-                        const quint32 item = id_size == 2 ? big_endian_16(body, pos) : big_endian_32(body, pos);
+                        const quint32 item
+                            = id_size == 2 ? big_endian_16(body, pos) : big_endian_32(body, pos);
                         pos += id_size;
                         const int count = static_cast<unsigned char>(body.at(pos++));
                         QList<quint32> &indices = associations[item];
                         for (int a = 0; a < count; ++a) {
                             if (body.size() - pos < (wide_index ? 2 : 1))
                                 return fail("HEIF property map that does not parse");
-                            const quint32 index = wide_index ? (big_endian_16(body, pos) & 0x7fff)
-                                                             : (static_cast<unsigned char>(body.at(pos)) & 0x7f);
+                            const quint32 index = wide_index
+                                ? (big_endian_16(body, pos) & 0x7fff)
+                                : (static_cast<unsigned char>(body.at(pos)) & 0x7f);
                             pos += wide_index ? 2 : 1;
                             indices.append(index);
                         }
@@ -457,7 +461,8 @@ std::optional<QSize> heif_primary_size(ByteSource &source, QString &why)
             return fail("HEIF primary item with two image sizes");
         const quint32 width = big_endian_32(content, 4);
         const quint32 height = big_endian_32(content, 8);
-        if (width > quint32(std::numeric_limits<int>::max()) || height > quint32(std::numeric_limits<int>::max()))
+        if (width > quint32(std::numeric_limits<int>::max())
+            || height > quint32(std::numeric_limits<int>::max()))
             return fail("HEIF image size out of range");
         found = QSize(int(width), int(height));
     }
@@ -478,7 +483,8 @@ std::optional<QSize> png_size(ByteSource &source, QString &why)
     const QSize size(int(big_endian_32(*head, 16) & 0x7fffffff), int(big_endian_32(*head, 20) & 0x7fffffff));
     quint64 at = 8;
     while (at < source.size()) {
-        const std::optional<QByteArray> chunk = source.read(at, std::min<quint64>(8 + 80, source.size() - at));
+        const std::optional<QByteArray> chunk
+            = source.read(at, std::min<quint64>(8 + 80, source.size() - at));
         if (!chunk || chunk->size() < 8) {
             why = QStringLiteral("PNG chunk cut short");
             return std::nullopt;
@@ -564,7 +570,8 @@ std::optional<QSize> tiff_size(const Exiv2::ExifData &exif, QString &why)
             continue;
         const int rank = tiff_directory_rank(group);
         if (rank < 0) {
-            why = QStringLiteral("image size or subfile type in the %1 IFD").arg(QString::fromStdString(group));
+            why = QStringLiteral("image size or subfile type in the %1 IFD")
+                      .arg(QString::fromStdString(group));
             return std::nullopt;
         }
         if (datum.count() != 1) {
@@ -675,12 +682,14 @@ NativeStillRead read_opened(Exiv2::Image &image)
                 return deferred(QStringLiteral("XMP holds %1").arg(QString::fromStdString(datum.key())));
             const QByteArray text = QByteArray::fromStdString(datum.toString());
             if (!plain_ascii(text))
-                return deferred(QStringLiteral("XMP %1 that is not plain ASCII").arg(QString::fromLatin1(known->key)));
+                return deferred(
+                    QStringLiteral("XMP %1 that is not plain ASCII").arg(QString::fromLatin1(known->key)));
             const QString column = QString::fromLatin1(known->column);
             if (known->date) {
                 const std::optional<QString> formatted = formatted_xmp_date(text);
                 if (!formatted)
-                    return deferred(QStringLiteral("XMP %1 not in the usual date form").arg(QString::fromLatin1(known->key)));
+                    return deferred(QStringLiteral("XMP %1 not in the usual date form")
+                                        .arg(QString::fromLatin1(known->key)));
                 candidates.add(column, *formatted);
             } else {
                 candidates.add(column, QString::fromLatin1(text));
@@ -718,7 +727,8 @@ NativeStillRead read_opened(Exiv2::Image &image)
     for (const Exiv2::Iptcdatum &datum : image.iptcData()) {
         // ExifTool joins an IPTC date and time into a capture time when no other place has one.
         if (!has_original
-            && (datum.key() == "Iptc.Application2.TimeCreated" || datum.key() == "Iptc.Application2.DateCreated"))
+            && (datum.key() == "Iptc.Application2.TimeCreated"
+                || datum.key() == "Iptc.Application2.DateCreated"))
             return deferred(QStringLiteral("IPTC creation date and no capture time"));
         if (datum.key() != "Iptc.Application2.Keywords")
             continue;
@@ -777,8 +787,8 @@ NativeStillRead read_opened(Exiv2::Image &image)
             return deferred(why);
         size = *found;
     }
-    for (const auto &[column, value] :
-        { std::pair { QStringLiteral("ImageWidth"), size.width() }, { QStringLiteral("ImageHeight"), size.height() } }) {
+    for (const auto &[column, value] : { std::pair { QStringLiteral("ImageWidth"), size.width() },
+             { QStringLiteral("ImageHeight"), size.height() } }) {
         for (const QString &other : candidates.values.value(column)) {
             if (other != QString::number(value))
                 return deferred(QStringLiteral("%1 differs between the places that hold it").arg(column));
@@ -829,9 +839,10 @@ namespace native_still_reader {
 
 bool tries(const QString &path)
 {
-    static const QStringList suffixes = { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
-        QStringLiteral("tiff"), QStringLiteral("png"), QStringLiteral("heic"), QStringLiteral("heif"),
-        QStringLiteral("hif"), QStringLiteral("dng"), QStringLiteral("nef"), QStringLiteral("cr2") };
+    static const QStringList suffixes
+        = { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"), QStringLiteral("tiff"),
+              QStringLiteral("png"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("hif"),
+              QStringLiteral("dng"), QStringLiteral("nef"), QStringLiteral("cr2") };
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot >= 0 && suffixes.contains(path.mid(dot + 1), Qt::CaseInsensitive);
 }
@@ -840,7 +851,8 @@ NativeStillRead read_file(const QString &path)
 {
     if (!tries(path)) {
         if (path.endsWith(QLatin1String(".cr3"), Qt::CaseInsensitive))
-            return deferred(QStringLiteral("CR3: ExifTool also reads the dates and duration of its movie box"));
+            return deferred(
+                QStringLiteral("CR3: ExifTool also reads the dates and duration of its movie box"));
         return deferred(QStringLiteral("format not read natively"));
     }
     const std::string name = QFile::encodeName(path).toStdString();

@@ -165,10 +165,12 @@ void TestNativeStillReader::made_stills_data()
     const QString jpg = QStringLiteral("shot.jpg");
     const QString date = QStringLiteral("-DateTimeOriginal=2023:05:01 12:00:00");
     QTest::newRow("capture time") << jpg << QStringList { date } << true;
-    QTest::newRow("both EXIF dates, make, description, IPTC keywords") << jpg << QStringList { date,
-        QStringLiteral("-CreateDate=2023:05:01 12:00:03"), QStringLiteral("-Make=Canon"),
-        QStringLiteral("-ImageDescription=Harbour at dusk"), QStringLiteral("-IPTC:Keywords=boat"),
-        QStringLiteral("-IPTC:Keywords=Panorama") } << true;
+    QTest::newRow("both EXIF dates, make, description, IPTC keywords")
+        << jpg
+        << QStringList { date, QStringLiteral("-CreateDate=2023:05:01 12:00:03"),
+               QStringLiteral("-Make=Canon"), QStringLiteral("-ImageDescription=Harbour at dusk"),
+               QStringLiteral("-IPTC:Keywords=boat"), QStringLiteral("-IPTC:Keywords=Panorama") }
+        << true;
     QTest::newRow("user comment") << jpg << QStringList { date, QStringLiteral("-UserComment=Dinner  ") }
                                   << true;
     QTest::newRow("only a create date")
@@ -177,27 +179,28 @@ void TestNativeStillReader::made_stills_data()
     QTest::newRow("date only in XMP")
         << jpg << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00") } << true;
     QTest::newRow("XMP date with fraction and zone")
-        << jpg << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00.25+02:00") } << true;
-    QTest::newRow("EXIF and XMP agree, XMP with a zone") << jpg
-                                                         << QStringList { date,
-                                                                QStringLiteral(
-                                                                    "-XMP:DateTimeOriginal=2023:05:01 12:00:00Z"),
-                                                                QStringLiteral("-XMP:CreateDate=2021:01:01 00:00:00") }
-                                                         << true;
+        << jpg << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00.25+02:00") }
+        << true;
+    QTest::newRow("EXIF and XMP agree, XMP with a zone")
+        << jpg
+        << QStringList { date, QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00Z"),
+               QStringLiteral("-XMP:CreateDate=2021:01:01 00:00:00") }
+        << true;
     QTest::newRow("EXIF and XMP dates disagree")
         << jpg << QStringList { date, QStringLiteral("-XMP:DateTimeOriginal=2021:01:01 00:00:00") } << false;
     QTest::newRow("XMP date without a time")
         << jpg << QStringList { QStringLiteral("-XMP:CreateDate=2021:01:01") } << false;
-    QTest::newRow("IPTC date and time, no EXIF capture time") << jpg
-                                                              << QStringList {
-                                                                     QStringLiteral("-IPTC:DateCreated=2022:03:04"),
-                                                                     QStringLiteral("-IPTC:TimeCreated=10:11:12"),
-                                                                     QStringLiteral("-CreateDate=2020:01:01 00:00:00") }
-                                                              << false;
+    QTest::newRow("IPTC date and time, no EXIF capture time")
+        << jpg
+        << QStringList { QStringLiteral("-IPTC:DateCreated=2022:03:04"),
+               QStringLiteral("-IPTC:TimeCreated=10:11:12"),
+               QStringLiteral("-CreateDate=2020:01:01 00:00:00") }
+        << false;
     QTest::newRow("description in UTF-8")
         << jpg << QStringList { date, QStringLiteral("-ImageDescription=Café全景") } << false;
-    QTest::newRow("user comment in Unicode") << jpg << QStringList { date, QStringLiteral("-UserComment=全景"),
-        QStringLiteral("-charset"), QStringLiteral("exif=utf8") }
+    QTest::newRow("user comment in Unicode") << jpg
+                                             << QStringList { date, QStringLiteral("-UserComment=全景"),
+                                                    QStringLiteral("-charset"), QStringLiteral("exif=utf8") }
                                              << false;
     QTest::newRow("date that does not exist")
         << jpg << QStringList { QStringLiteral("-DateTimeOriginal=2023:02:30 10:00:00") } << false;
@@ -205,15 +208,19 @@ void TestNativeStillReader::made_stills_data()
     const QString png = QStringLiteral("shot.png");
     QTest::newRow("PNG with EXIF") << png << QStringList { date, QStringLiteral("-Make=Canon") } << true;
     QTest::newRow("PNG with XMP") << png
-                                  << QStringList { QStringLiteral("-XMP:CreateDate=2023:05:01 12:00:00+01:00") }
+                                  << QStringList { QStringLiteral(
+                                         "-XMP:CreateDate=2023:05:01 12:00:00+01:00") }
                                   << true;
     QTest::newRow("PNG text chunk named like a column")
         << png << QStringList { date, QStringLiteral("-PNG:Make=Nikon") } << false;
 
     const QString tif = QStringLiteral("shot.tif");
-    QTest::newRow("TIFF with EXIF, texts and IPTC") << tif << QStringList { date,
-        QStringLiteral("-CreateDate=2023:05:01 12:00:03"), QStringLiteral("-Make=Epson "),
-        QStringLiteral("-ImageDescription=Scan"), QStringLiteral("-IPTC:Keywords=archive") } << true;
+    QTest::newRow("TIFF with EXIF, texts and IPTC")
+        << tif
+        << QStringList { date, QStringLiteral("-CreateDate=2023:05:01 12:00:03"),
+               QStringLiteral("-Make=Epson "), QStringLiteral("-ImageDescription=Scan"),
+               QStringLiteral("-IPTC:Keywords=archive") }
+        << true;
     QTest::newRow("TIFF with an XMP width that differs")
         << tif << QStringList { date, QStringLiteral("-XMP-tiff:ImageWidth=999") } << false;
 
@@ -221,7 +228,8 @@ void TestNativeStillReader::made_stills_data()
     QTest::newRow("HEIC with its dates changed")
         << heic << QStringList { QStringLiteral("-AllDates=2021:06:07 08:09:10") } << true;
     QTest::newRow("HEIC with an EXIF size that differs")
-        << heic << QStringList { QStringLiteral("-IFD0:ImageWidth=123"), QStringLiteral("-IFD0:ImageHeight=77") }
+        << heic
+        << QStringList { QStringLiteral("-IFD0:ImageWidth=123"), QStringLiteral("-IFD0:ImageHeight=77") }
         << false;
     QTest::newRow("HEIC with an XMP date that differs")
         << heic << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2001:01:01 01:01:01") } << false;
