@@ -171,11 +171,8 @@ void RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     const QString current_name = ren_media_base_name(record.File);
     // The identity taken as the file was read stands for a look at the disk now (the run checks
     // it again right before the rename).
-    PathStatus source;
-    if (record.Device != 0 || record.Inode != 0)
-        source = PathStatus { PathKind::File, FileIdentity { record.Device, record.Inode } };
-    else
-        source = path_status(record.File);
+    const std::optional<FileIdentity> known = m_known_identity ? m_known_identity(record.File) : std::nullopt;
+    const PathStatus source = known ? PathStatus { PathKind::File, *known } : path_status(record.File);
     if (!source.exists()) {
         log(QStringLiteral("[%1] Error: file not found, skipped: %2")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), current_name));

@@ -121,8 +121,6 @@ public:
     // Other entries left out or left as they are, with the reason: folders that cannot be read,
     // files whose new name would be too long.
     SkippedEntries skipped_entries;
-    // The scan's listings of the folders it read, for the plan's sidecar search.
-    QHash<QString, QStringList> m_sidecar_listings;
     // After a failed run's rollback: how many steps it reversed, and the files it could not give
     // their old names back ("path (reason)").
     int rolled_back_count = 0;

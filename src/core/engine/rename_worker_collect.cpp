@@ -2,6 +2,9 @@
 // report, sorting and deduplication.
 #include "engine/rename_worker.h"
 
+#include "engine/planner.h"
+#include "engine/safe_rename.h"
+
 #include "metadata/cached_metadata_reader.h"
 #include "metadata/exiftool_client.h"
 #include "selection/file_list_scanner.h"
@@ -136,7 +139,7 @@ QStringList RenameWorker::collect_files()
     QSet<QString> seen;
     skipped_invalid_name_paths.clear();
     skipped_entries.clear();
-    m_sidecar_listings.clear();
+    planner().use_sidecar_listings({});
     const auto take = [&](const QString &path) {
         if (!seen.contains(path)) {
             seen.insert(path);
@@ -160,7 +163,8 @@ QStringList RenameWorker::collect_files()
         MediaFileScan scan = scan_media_files(input, extensions, [this] { return stop_requested(); });
         for (const QString &path : scan.files)
             take(path);
-        m_sidecar_listings.insert(scan.sidecar_listings);
+        // The folders the scan read need no second reading for their sidecars.
+        planner().add_sidecar_listings(scan.sidecar_listings);
         for (const QString &path : scan.invalid_name_paths) {
             if (!skipped_invalid_name_paths.contains(path))
                 skipped_invalid_name_paths.append(path);
@@ -285,14 +289,14 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         emit log_message(fallback_message(failed.size()));
     with_time.unite(process_folder_date_fallback_files(failed, records));
 
-    // Each file's identity as its metadata was read goes with its record, for the plan.
-    for (const FileInfoPtr &record : std::as_const(records)) {
-        if (const std::optional<FileStamp> identity = m_reader->own_identity(record->File)) {
-            record->Device = quint64(identity->device);
-            record->Inode = quint64(identity->inode);
-        }
-    }
-    m_reader->release_identities();
+    // Each file's identity as its metadata was read serves the plan, which then need not ask the
+    // disk again.
+    planner().use_known_identities([this](const QString &path) -> std::optional<FileIdentity> {
+        const std::optional<FileStamp> identity = m_reader ? m_reader->own_identity(path) : std::nullopt;
+        if (!identity)
+            return std::nullopt;
+        return FileIdentity { quint64(identity->device), quint64(identity->inode) };
+    });
 
     skipped_missing_capture_time_paths = without_time();
     if (!skipped_missing_capture_time_paths.isEmpty())

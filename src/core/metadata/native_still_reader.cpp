@@ -650,6 +650,9 @@ NativeStillRead read_opened(Exiv2::Image &image)
                 continue;
             }
             if (group != used.main_group) {
+                // Outside a JPEG, which of two places ExifTool keeps is not verified here.
+                if (container != Container::Jpeg)
+                    return deferred(QStringLiteral("%1 also outside the main IFDs").arg(column));
                 elsewhere.insert(column);
                 continue;
             }

@@ -46,10 +46,6 @@ struct FileInfo {
     QString Make;
     bool IsFolderDateFallback = false;
     bool IsLivePhoto = false;
-    // The device and inode the file had when its metadata was read (both zero when not taken):
-    // the plan takes them instead of asking the disk again.
-    quint64 Device = 0;
-    quint64 Inode = 0;
 };
 
 using FileInfoPtr = std::shared_ptr<FileInfo>;
