@@ -206,7 +206,7 @@ void TestNativeStillReader::made_stills_data()
         << jpg << QStringList { QStringLiteral("-DateTimeOriginal=2023:02:30 10:00:00") } << false;
 
     const QString png = QStringLiteral("shot.png");
-    QTest::newRow("PNG with EXIF") << png << QStringList { date, QStringLiteral("-Make=Canon") } << true;
+    QTest::newRow("PNG with EXIF") << png << QStringList { date, QStringLiteral("-EXIF:Make=Canon") } << true;
     QTest::newRow("PNG with XMP") << png
                                   << QStringList { QStringLiteral(
                                          "-XMP:CreateDate=2023:05:01 12:00:00+01:00") }
