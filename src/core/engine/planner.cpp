@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <climits>
@@ -100,6 +101,8 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     }
     if (current_day && !plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
         return std::nullopt;
+    // Every step has its file's identity now: the known ones are let go before the plan grows.
+    m_known_identity = {};
     settle_taken_targets(plan.ops);
 
     // Sidecars that move are files of the run too: they count in its totals.
@@ -225,15 +228,25 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
 {
     if (!m_resolve_conflict || ops.isEmpty())
         return;
+    // The plan's sources and targets, gathered only once some target is there on disk (in a large
+    // library most often never).
     QSet<QString> sources;
     QSet<QString> reserved;
-    for (const RenameOp &op : std::as_const(ops)) {
-        sources.insert(m_norm_path(op.src));
-        reserved.insert(m_norm_path(op.dst));
-    }
+    bool gathered = false;
+    const auto gather = [&] {
+        if (std::exchange(gathered, true))
+            return;
+        for (const RenameOp &op : std::as_const(ops)) {
+            sources.insert(m_norm_path(op.src));
+            reserved.insert(m_norm_path(op.dst));
+        }
+    };
     // A name is taken when a file that stays where it is holds it (a source of the plan moves away).
     const auto taken = [&](const QString &path) {
-        return path_status(path).exists() && !sources.contains(m_norm_path(path));
+        if (!path_status(path).exists())
+            return false;
+        gather();
+        return !sources.contains(m_norm_path(path));
     };
     QHash<QString, QStringList> too_long_of_unit;
     for (qsizetype first = 0; first < ops.size(); ++first) {

@@ -459,8 +459,6 @@ std::optional<RenamePlan> RenameWorker::_build_rename_ops(const FileInfoList &re
           });
     // The identities taken as the files were read have served the plan.
     planner().use_known_identities({});
-    if (m_reader)
-        m_reader->release_identities();
     return plan;
 }
 

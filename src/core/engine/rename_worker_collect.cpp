@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <map>
 
 namespace {
@@ -291,9 +292,10 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
 
     // Each file's identity as its metadata was read serves the plan, which then need not ask the
     // disk again.
-    planner().use_known_identities([this](const QString &path) -> std::optional<FileIdentity> {
-        const std::optional<FileStamp> identity = m_reader ? m_reader->own_identity(path) : std::nullopt;
-        if (!identity)
+    auto identities = std::make_shared<const QHash<QString, FileStamp>>(m_reader->take_own_identities());
+    planner().use_known_identities([identities](const QString &path) -> std::optional<FileIdentity> {
+        const auto identity = identities->constFind(path);
+        if (identity == identities->constEnd())
             return std::nullopt;
         return FileIdentity { quint64(identity->device), quint64(identity->inode) };
     });

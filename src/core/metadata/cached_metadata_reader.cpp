@@ -150,18 +150,13 @@ QList<std::pair<QString, FileStamp>> CachedMetadataReader::take_identities(const
     return keyed;
 }
 
-std::optional<FileStamp> CachedMetadataReader::own_identity(const QString &file) const
+QHash<QString, FileStamp> CachedMetadataReader::take_own_identities()
 {
-    const auto identity = m_identities.constFind(file);
-    if (identity == m_identities.constEnd() || m_not_own.contains(file))
-        return std::nullopt;
-    return *identity;
-}
-
-void CachedMetadataReader::release_identities()
-{
-    m_identities = {};
+    QHash<QString, FileStamp> own = std::exchange(m_identities, {});
+    for (const QString &file : std::as_const(m_not_own))
+        own.remove(file);
     m_not_own = {};
+    return own;
 }
 
 QString CachedMetadataReader::reader_key(const QString &exiftool_version)
@@ -240,8 +235,9 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
             hits = m_cache->find_any(take_identities(files));
         }
     }
-    m_ahead_files.clear();
-    m_ahead_hits.clear();
+    // Assigned, not cleared: clearing a list that shares the caller's would copy its size.
+    m_ahead_files = QStringList();
+    m_ahead_hits = QHash<QString, CachedMetadata>();
 
     MediaMetadataResult result;
     // One record per file at most: reserved once rather than grown (a copy of every record).

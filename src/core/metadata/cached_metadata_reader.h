@@ -57,11 +57,10 @@ public:
     qsizetype read_count() const { return m_read_count; }
     qsizetype native_count() const { return m_native_count; }
 
-    // The identity taken of `file` before it was read, when the cache was used and the path
-    // itself is that regular file (no link): whoever stats the file next can take this instead.
-    std::optional<FileStamp> own_identity(const QString &file) const;
-    // Forgets the identities taken, once both passes are done.
-    void release_identities();
+    // Once both passes are done, the identities taken of the files before they were read (when
+    // the cache was used), by path, for the files whose path itself is that regular file (no
+    // link): whoever stats these files next can take them instead. The reader keeps none.
+    QHash<QString, FileStamp> take_own_identities();
 
     // What an entry is valid for besides the file itself: ExifTool's version and the tags and
     // options both passes ask for, so a change to either reads every file again.
