@@ -77,13 +77,16 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     m_sidecar_listings.clear();
 
     // A raw file and its still, and a Live Photo's still and video, share one index.
-    const QList<FileInfoList> units = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
+    QList<FileInfoList> units
+        = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
     QList<FileInfoList> real_units;
     QList<FileInfoList> folder_units;
     std::optional<QString> current_day;
-    for (const FileInfoList &unit : units) {
+    for (FileInfoList &unit_slot : units) {
         if (stop_requested())
             return std::nullopt;
+        // Taken out of the list, so that each day's units go once planned.
+        const FileInfoList unit = std::exchange(unit_slot, FileInfoList());
         if (unit.isEmpty())
             continue;
         const QString day = unit.first()->DateOnly;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <vector>
 #include <map>
 
 namespace {
@@ -292,12 +293,23 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
 
     // Each file's identity as its metadata was read serves the plan, which then need not ask the
     // disk again.
-    auto identities = std::make_shared<const QHash<QString, FileStamp>>(m_reader->take_own_identities());
+    // Kept as a sorted list of device and inode alone: half the memory of the reader's table.
+    auto identities = std::make_shared<std::vector<std::pair<QString, FileIdentity>>>();
+    {
+        const QHash<QString, FileStamp> own = m_reader->take_own_identities();
+        identities->reserve(size_t(own.size()));
+        for (auto identity = own.cbegin(); identity != own.cend(); ++identity)
+            identities->emplace_back(
+                identity.key(), FileIdentity { quint64(identity->device), quint64(identity->inode) });
+    }
+    std::sort(identities->begin(), identities->end(),
+        [](const auto &a, const auto &b) { return a.first < b.first; });
     planner().use_known_identities([identities](const QString &path) -> std::optional<FileIdentity> {
-        const auto identity = identities->constFind(path);
-        if (identity == identities->constEnd())
+        const auto found = std::lower_bound(identities->cbegin(), identities->cend(), path,
+            [](const auto &entry, const QString &wanted) { return entry.first < wanted; });
+        if (found == identities->cend() || found->first != path)
             return std::nullopt;
-        return FileIdentity { quint64(identity->device), quint64(identity->inode) };
+        return found->second;
     });
 
     skipped_missing_capture_time_paths = without_time();
