@@ -77,14 +77,23 @@ std::optional<FileStamp> stamp_of(const struct stat &info, const QByteArray &pat
 
 } // namespace
 
-std::optional<FileStamp> file_stamp(const QString &path)
+std::optional<FileStamp> file_stamp(const QString &path, bool *own)
 {
+    if (own)
+        *own = false;
 #ifdef Q_OS_UNIX
     const QByteArray bytes = QFile::encodeName(path);
     struct stat info {
     };
-    if (::stat(bytes.constData(), &info) != 0)
+    // The path itself first: for a regular file (nearly every one) that is the only call.
+    if (::lstat(bytes.constData(), &info) != 0)
         return std::nullopt;
+    if (S_ISLNK(info.st_mode)) {
+        if (::stat(bytes.constData(), &info) != 0)
+            return std::nullopt;
+    } else if (own) {
+        *own = S_ISREG(info.st_mode);
+    }
     return stamp_of(info, bytes);
 #else
     const QFileInfo info(path);

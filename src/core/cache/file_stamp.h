@@ -20,7 +20,9 @@ struct FileStamp {
 // The identity of a regular file now, or nothing when it cannot be read or has no trusted
 // identity: on a file system that keeps no status-change time (FAT, exFAT: memory cards) an edit
 // in place can keep every other field, so such a file is never looked up in the cache nor stored.
-std::optional<FileStamp> file_stamp(const QString &path);
+// `own`, when given, is set when the path itself is the regular file (no link to one): the stamp's
+// device and inode are then the path's own, as a rename sees them.
+std::optional<FileStamp> file_stamp(const QString &path, bool *own = nullptr);
 
 // The same, taken with fstatat (never following a link) right after the program renamed a file
 // to `path`.

@@ -328,6 +328,69 @@ const QString kEntryColumns
 
 } // namespace
 
+bool MetadataCache::read_stored(const QStringList &paths, const QString &columns,
+    const std::function<void(const QString &path, const QSqlQuery &row)> &take)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // The paths asked for, by folder (the path up to and with its last slash).
+    QHash<QString, QSet<QString>> by_folder;
+    for (const QString &path : paths)
+        by_folder[path.left(path.lastIndexOf(u'/') + 1)].insert(path);
+
+    QSqlQuery point(db);
+    point.setForwardOnly(true);
+    QSqlQuery range(db);
+    range.setForwardOnly(true);
+    // The entries directly inside one folder: paths between "folder/" and "folder0" ('0' follows
+    // '/'), without a further slash after the folder.
+    if (!point.exec(QStringLiteral("BEGIN"))
+        || !point.prepare(QStringLiteral("SELECT %1 FROM files WHERE path = ?").arg(columns))
+        || !range.prepare(QStringLiteral("SELECT %1 FROM files WHERE path > ? AND path < ? AND "
+                                         "instr(substr(path, ?), '/') = 0")
+                              .arg(columns))) {
+        const QSqlError error = point.lastError().isValid() ? point.lastError() : range.lastError();
+        rollback();
+        return fail(QStringLiteral("reading"), error.text(), native_code(error));
+    }
+    const auto take_rows = [&take](QSqlQuery &query, const QSet<QString> &wanted) {
+        while (query.next()) {
+            const QString path = query.value(0).toString();
+            if (wanted.contains(path))
+                take(path, query);
+        }
+    };
+    for (auto folder = by_folder.constBegin(); folder != by_folder.constEnd(); ++folder) {
+        const QString &prefix = folder.key();
+        if (prefix.endsWith(u'/') && folder->size() >= kFolderQueryFrom) {
+            range.bindValue(0, prefix);
+            range.bindValue(1, prefix.left(prefix.size() - 1) + u'0');
+            // SQLite counts characters, not UTF-16 units.
+            range.bindValue(2, qsizetype(prefix.toUcs4().size()) + 1);
+            if (!range.exec()) {
+                const QSqlError error = range.lastError();
+                rollback();
+                return fail(QStringLiteral("reading"), error.text(), native_code(error));
+            }
+            take_rows(range, *folder);
+            range.finish();
+            continue;
+        }
+        for (const QString &path : *folder) {
+            point.bindValue(0, path);
+            if (!point.exec()) {
+                const QSqlError error = point.lastError();
+                point.finish();
+                rollback();
+                return fail(QStringLiteral("reading"), error.text(), native_code(error));
+            }
+            take_rows(point, *folder);
+            point.finish();
+        }
+    }
+    point.exec(QStringLiteral("COMMIT"));
+    return true;
+}
+
 QHash<QString, CachedMetadata> MetadataCache::look_up(
     const QList<std::pair<QString, FileStamp>> &files, const std::optional<QString> &reader)
 {
@@ -338,87 +401,36 @@ QHash<QString, CachedMetadata> MetadataCache::look_up(
     const qint64 day = today();
     QStringList seen_before_today;
 
-    // The files asked for, by folder (the path up to and with its last slash).
-    QHash<QString, QHash<QString, FileStamp>> by_folder;
-    for (const auto &[path, identity] : files)
-        by_folder[path.left(path.lastIndexOf(u'/') + 1)].insert(path, identity);
-
-    {
-        QSqlQuery point(db);
-        point.setForwardOnly(true);
-        QSqlQuery range(db);
-        range.setForwardOnly(true);
-        // The entries directly inside one folder: paths between "folder/" and "folder0" ('0'
-        // follows '/'), without a further slash after the folder.
-        if (!point.exec(QStringLiteral("BEGIN"))
-            || !point.prepare(QStringLiteral("SELECT %1 FROM files WHERE path = ?").arg(kEntryColumns))
-            || !range.prepare(QStringLiteral("SELECT %1 FROM files WHERE path > ? AND path < ? AND "
-                                             "instr(substr(path, ?), '/') = 0")
-                                  .arg(kEntryColumns))) {
-            const QSqlError error = point.lastError().isValid() ? point.lastError() : range.lastError();
-            rollback();
-            fail(QStringLiteral("reading"), error.text(), native_code(error));
-            return {};
-        }
-        const auto take = [&](QSqlQuery &query, const QHash<QString, FileStamp> &wanted) {
-            while (query.next()) {
-                const QString path = query.value(0).toString();
-                const auto identity = wanted.constFind(path);
-                if (identity == wanted.constEnd())
-                    continue;
-                const FileStamp stored { query.value(1).toLongLong(), query.value(2).toLongLong(),
-                    query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toLongLong() };
-                const QString entry_reader = query.value(6).toString();
-                if (stored != *identity || (reader && entry_reader != *reader))
-                    continue;
-                const std::optional<CachedRow> main = decode_row(query.value(7).toByteArray());
-                // A row that cannot be read back counts as a miss; the store that follows replaces it.
-                if (!main)
-                    continue;
-                CachedMetadata metadata { *main, std::nullopt, entry_reader };
-                if (!query.value(8).isNull()) {
-                    metadata.fallback = decode_row(query.value(8).toByteArray());
-                    if (!metadata.fallback)
-                        continue;
-                }
-                if (query.value(9).toLongLong() != day)
-                    seen_before_today.append(path);
-                found.insert(path, std::move(metadata));
-            }
-        };
-        for (auto folder = by_folder.constBegin(); folder != by_folder.constEnd(); ++folder) {
-            const QString &prefix = folder.key();
-            const bool whole_folder = prefix.endsWith(u'/') && folder->size() >= kFolderQueryFrom;
-            if (whole_folder) {
-                range.bindValue(0, prefix);
-                range.bindValue(1, prefix.left(prefix.size() - 1) + u'0');
-                // SQLite counts characters, not UTF-16 units.
-                range.bindValue(2, qsizetype(prefix.toUcs4().size()) + 1);
-                if (!range.exec()) {
-                    const QSqlError error = range.lastError();
-                    rollback();
-                    fail(QStringLiteral("reading"), error.text(), native_code(error));
-                    return {};
-                }
-                take(range, *folder);
-                range.finish();
-                continue;
-            }
-            for (auto file = folder->constBegin(); file != folder->constEnd(); ++file) {
-                point.bindValue(0, file.key());
-                if (!point.exec()) {
-                    const QSqlError error = point.lastError();
-                    point.finish();
-                    rollback();
-                    fail(QStringLiteral("reading"), error.text(), native_code(error));
-                    return {};
-                }
-                take(point, *folder);
-                point.finish();
-            }
-        }
-        point.exec(QStringLiteral("COMMIT"));
+    QHash<QString, FileStamp> identities;
+    identities.reserve(files.size());
+    QStringList paths;
+    paths.reserve(files.size());
+    for (const auto &[path, identity] : files) {
+        identities.insert(path, identity);
+        paths.append(path);
     }
+    const bool read = read_stored(paths, kEntryColumns, [&](const QString &path, const QSqlQuery &query) {
+        const FileStamp stored { query.value(1).toLongLong(), query.value(2).toLongLong(),
+            query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toLongLong() };
+        const QString entry_reader = query.value(6).toString();
+        if (stored != identities.value(path) || (reader && entry_reader != *reader))
+            return;
+        const std::optional<CachedRow> main = decode_row(query.value(7).toByteArray());
+        // A row that cannot be read back counts as a miss; the store that follows replaces it.
+        if (!main)
+            return;
+        CachedMetadata metadata { *main, std::nullopt, entry_reader };
+        if (!query.value(8).isNull()) {
+            metadata.fallback = decode_row(query.value(8).toByteArray());
+            if (!metadata.fallback)
+                return;
+        }
+        if (query.value(9).toLongLong() != day)
+            seen_before_today.append(path);
+        found.insert(path, std::move(metadata));
+    });
+    if (!read)
+        return {};
     // Noting the day of use costs a write only on the first run of each day.
     if (!seen_before_today.isEmpty() && begin_write()) {
         QSqlQuery mark(db);
@@ -535,24 +547,23 @@ void MetadataCache::hold_entries(const QStringList &paths)
     if (paths.isEmpty() || !usable())
         return;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery read(db);
-    read.setForwardOnly(true);
-    read.prepare(QStringLiteral("SELECT device, inode, size, mtime_ns, ctime_ns FROM files WHERE path = ?"));
+    // The stored stamps first (one query per folder), then each file's stamp now.
+    QHash<QString, FileStamp> stored;
+    const bool read = read_stored(paths, QStringLiteral("path, device, inode, size, mtime_ns, ctime_ns"),
+        [&stored](const QString &path, const QSqlQuery &query) {
+            stored.insert(path,
+                FileStamp { query.value(1).toLongLong(), query.value(2).toLongLong(),
+                    query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toLongLong() });
+        });
+    if (!read)
+        return;
     QStringList stale;
     for (const QString &path : paths) {
-        read.bindValue(0, path);
-        if (!read.exec()) {
-            fail(QStringLiteral("reading"), read.lastError().text(), native_code(read.lastError()));
-            m_held.clear();
-            return;
-        }
-        if (!read.next())
+        const auto entry = stored.constFind(path);
+        if (entry == stored.constEnd())
             continue;
-        const FileStamp stored { read.value(0).toLongLong(), read.value(1).toLongLong(),
-            read.value(2).toLongLong(), read.value(3).toLongLong(), read.value(4).toLongLong() };
-        read.finish();
-        if (file_stamp(path) == std::optional<FileStamp>(stored))
-            m_held.insert(path, stored);
+        if (file_stamp(path) == std::optional<FileStamp>(*entry))
+            m_held.insert(path, *entry);
         else
             stale.append(path);
     }

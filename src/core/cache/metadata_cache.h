@@ -99,6 +99,11 @@ private:
     bool settle_schema(QString *error, int *code);
     QHash<QString, CachedMetadata> look_up(
         const QList<std::pair<QString, FileStamp>> &files, const std::optional<QString> &reader);
+    // Hands `take` the stored row (`columns`, the path first) of each of `paths` that has one: one
+    // query per folder that holds many of them, one per path otherwise, in one read transaction.
+    // False when reading failed (the cache is then off).
+    bool read_stored(const QStringList &paths, const QString &columns,
+        const std::function<void(const QString &path, const QSqlQuery &row)> &take);
     // Reports a failed statement once and turns the cache off; false. A damaged file is set aside
     // when the connection closes.
     bool fail(const QString &what, const QString &error, int code);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <climits>
@@ -71,15 +72,21 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     m_index_texts.clear();
     m_skipped.clear();
     m_sidecars = SidecarFinder();
+    for (auto listing = m_sidecar_listings.begin(); listing != m_sidecar_listings.end(); ++listing)
+        m_sidecars.take_listing(listing.key(), std::move(listing.value()));
+    m_sidecar_listings.clear();
 
     // A raw file and its still, and a Live Photo's still and video, share one index.
-    const QList<FileInfoList> units = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
+    QList<FileInfoList> units
+        = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
     QList<FileInfoList> real_units;
     QList<FileInfoList> folder_units;
     std::optional<QString> current_day;
-    for (const FileInfoList &unit : units) {
+    for (FileInfoList &unit_slot : units) {
         if (stop_requested())
             return std::nullopt;
+        // Taken out of the list, so that each day's units go once planned.
+        const FileInfoList unit = std::exchange(unit_slot, FileInfoList());
         if (unit.isEmpty())
             continue;
         const QString day = unit.first()->DateOnly;
@@ -97,6 +104,8 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     }
     if (current_day && !plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
         return std::nullopt;
+    // Every step has its file's identity now: the known ones are let go before the plan grows.
+    m_known_identity = {};
     settle_taken_targets(plan.ops);
 
     // Sidecars that move are files of the run too: they count in its totals.
@@ -166,7 +175,10 @@ void RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
 {
     const QString new_name = generate_new_filename ? generate_new_filename(record, index) : QString();
     const QString current_name = ren_media_base_name(record.File);
-    const PathStatus source = path_status(record.File);
+    // The identity taken as the file was read stands for a look at the disk now (the run checks
+    // it again right before the rename).
+    const std::optional<FileIdentity> known = m_known_identity ? m_known_identity(record.File) : std::nullopt;
+    const PathStatus source = known ? PathStatus { PathKind::File, *known } : path_status(record.File);
     if (!source.exists()) {
         log(QStringLiteral("[%1] Error: file not found, skipped: %2")
                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), current_name));
@@ -219,15 +231,25 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
 {
     if (!m_resolve_conflict || ops.isEmpty())
         return;
+    // The plan's sources and targets, gathered only once some target is there on disk (in a large
+    // library most often never).
     QSet<QString> sources;
     QSet<QString> reserved;
-    for (const RenameOp &op : std::as_const(ops)) {
-        sources.insert(m_norm_path(op.src));
-        reserved.insert(m_norm_path(op.dst));
-    }
+    bool gathered = false;
+    const auto gather = [&] {
+        if (std::exchange(gathered, true))
+            return;
+        for (const RenameOp &op : std::as_const(ops)) {
+            sources.insert(m_norm_path(op.src));
+            reserved.insert(m_norm_path(op.dst));
+        }
+    };
     // A name is taken when a file that stays where it is holds it (a source of the plan moves away).
     const auto taken = [&](const QString &path) {
-        return path_status(path).exists() && !sources.contains(m_norm_path(path));
+        if (!path_status(path).exists())
+            return false;
+        gather();
+        return !sources.contains(m_norm_path(path));
     };
     QHash<QString, QStringList> too_long_of_unit;
     for (qsizetype first = 0; first < ops.size(); ++first) {

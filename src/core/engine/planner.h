@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/safe_rename.h"
 #include "records/app_types.h"
 #include "selection/sidecar_files.h"
 
@@ -32,6 +33,18 @@ public:
     RenamePlanner(LogCallback log_cb, StopTest stop_test, PathNormaliser norm_path,
         ConflictResolver resolve_conflict = {});
 
+    // Folder listings a scan made (see MediaFileScan::sidecar_listings), used by the next plan
+    // instead of reading those folders again for sidecars.
+    void use_sidecar_listings(QHash<QString, QStringList> listings)
+    {
+        m_sidecar_listings = std::move(listings);
+    }
+    void add_sidecar_listings(const QHash<QString, QStringList> &listings) { m_sidecar_listings.insert(listings); }
+    // The device and inode a file had when its metadata was read, when known: the plan takes them
+    // instead of asking the disk again (the run checks them right before each rename).
+    using IdentityLookup = std::function<std::optional<FileIdentity>(const QString &)>;
+    void use_known_identities(IdentityLookup lookup) { m_known_identity = std::move(lookup); }
+
     // Absent when a stop was requested.
     std::optional<RenamePlan> build_ops(const FileInfoList &unique_files_with_metadata, int daily_index_digits,
                                         const NameBuilder &generate_new_filename);
@@ -62,6 +75,8 @@ private:
     QString m_limit_folder;
     qsizetype m_name_limit = 255;
     SidecarFinder m_sidecars; // fresh for every plan
+    QHash<QString, QStringList> m_sidecar_listings;
+    IdentityLookup m_known_identity;
 };
 
 // The reason a file whose new name would not fit the file system keeps its name.

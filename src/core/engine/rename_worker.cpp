@@ -453,9 +453,13 @@ bool RenameWorker::process_files()
 
 std::optional<RenamePlan> RenameWorker::_build_rename_ops(const FileInfoList &records)
 {
-    return planner().build_ops(records, daily_index_digits, [this](const FileInfo &info, long long index) {
-        return generate_new_filename(info, index);
-    });
+    std::optional<RenamePlan> plan
+        = planner().build_ops(records, daily_index_digits, [this](const FileInfo &info, long long index) {
+              return generate_new_filename(info, index);
+          });
+    // The identities taken as the files were read have served the plan.
+    planner().use_known_identities({});
+    return plan;
 }
 
 void RenameWorker::_handle_log_event(const LogEvent &event)

@@ -2,6 +2,9 @@
 // report, sorting and deduplication.
 #include "engine/rename_worker.h"
 
+#include "engine/planner.h"
+#include "engine/safe_rename.h"
+
 #include "metadata/cached_metadata_reader.h"
 #include "metadata/exiftool_client.h"
 #include "selection/file_list_scanner.h"
@@ -15,6 +18,8 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
+#include <vector>
 #include <map>
 
 namespace {
@@ -136,6 +141,7 @@ QStringList RenameWorker::collect_files()
     QSet<QString> seen;
     skipped_invalid_name_paths.clear();
     skipped_entries.clear();
+    planner().use_sidecar_listings({});
     const auto take = [&](const QString &path) {
         if (!seen.contains(path)) {
             seen.insert(path);
@@ -156,9 +162,11 @@ QStringList RenameWorker::collect_files()
         }
         if (!info.isDir())
             continue;
-        const MediaFileScan scan = scan_media_files(input, extensions, [this] { return stop_requested(); });
+        MediaFileScan scan = scan_media_files(input, extensions, [this] { return stop_requested(); });
         for (const QString &path : scan.files)
             take(path);
+        // The folders the scan read need no second reading for their sidecars.
+        planner().add_sidecar_listings(scan.sidecar_listings);
         for (const QString &path : scan.invalid_name_paths) {
             if (!skipped_invalid_name_paths.contains(path))
                 skipped_invalid_name_paths.append(path);
@@ -282,6 +290,27 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     if (!failed.isEmpty() && !fallback_announced)
         emit log_message(fallback_message(failed.size()));
     with_time.unite(process_folder_date_fallback_files(failed, records));
+
+    // Each file's identity as its metadata was read serves the plan, which then need not ask the
+    // disk again.
+    // Kept as a sorted list of device and inode alone: half the memory of the reader's table.
+    auto identities = std::make_shared<std::vector<std::pair<QString, FileIdentity>>>();
+    {
+        const QHash<QString, FileStamp> own = m_reader->take_own_identities();
+        identities->reserve(size_t(own.size()));
+        for (auto identity = own.cbegin(); identity != own.cend(); ++identity)
+            identities->emplace_back(
+                identity.key(), FileIdentity { quint64(identity->device), quint64(identity->inode) });
+    }
+    std::sort(identities->begin(), identities->end(),
+        [](const auto &a, const auto &b) { return a.first < b.first; });
+    planner().use_known_identities([identities](const QString &path) -> std::optional<FileIdentity> {
+        const auto found = std::lower_bound(identities->cbegin(), identities->cend(), path,
+            [](const auto &entry, const QString &wanted) { return entry.first < wanted; });
+        if (found == identities->cend() || found->first != path)
+            return std::nullopt;
+        return found->second;
+    });
 
     skipped_missing_capture_time_paths = without_time();
     if (!skipped_missing_capture_time_paths.isEmpty())

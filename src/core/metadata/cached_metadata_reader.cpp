@@ -137,13 +137,26 @@ QList<std::pair<QString, FileStamp>> CachedMetadataReader::take_identities(const
     // different identity next time, never as a stale entry.
     QList<std::pair<QString, FileStamp>> keyed;
     keyed.reserve(files.size());
+    m_not_own.clear();
     for (const QString &file : files) {
-        if (const std::optional<FileStamp> identity = file_stamp(file)) {
+        bool own = false;
+        if (const std::optional<FileStamp> identity = file_stamp(file, &own)) {
             m_identities.insert(file, *identity);
             keyed.append({ file, *identity });
+            if (!own)
+                m_not_own.insert(file);
         }
     }
     return keyed;
+}
+
+QHash<QString, FileStamp> CachedMetadataReader::take_own_identities()
+{
+    QHash<QString, FileStamp> own = std::exchange(m_identities, {});
+    for (const QString &file : std::as_const(m_not_own))
+        own.remove(file);
+    m_not_own = {};
+    return own;
 }
 
 QString CachedMetadataReader::reader_key(const QString &exiftool_version)
@@ -166,14 +179,21 @@ bool CachedMetadataReader::cache_usable() const
 QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz_offset_minutes,
     MediaMetadataResult &result, const ExifToolEventCallback &on_event, const ExifToolCancelCallback &cancel)
 {
-    const QList<NativeStillRead> reads = native_still_reader::read_files(files, cancel);
     const QString reader = native_still_reader::reader_key();
     const bool store = cache_usable();
     QList<MetadataCacheEntry> entries;
     QStringList deferred;
+    // Read a slice at a time, so that a large library never holds every file's row at once.
+    constexpr qsizetype kSlice = 2048;
+    QList<NativeStillRead> reads;
     for (qsizetype i = 0; i < files.size(); ++i) {
+        if (i % kSlice == 0) {
+            if (cancel && cancel())
+                break;
+            reads = native_still_reader::read_files(files.mid(i, kSlice), cancel);
+        }
         const QString &file = files.at(i);
-        const NativeStillRead &read = reads.at(i);
+        const NativeStillRead &read = reads.at(i % kSlice);
         // Only a row that gives a capture time is taken: a still without one goes to ExifTool,
         // whose passes may find a date in places the native reader does not look.
         std::optional<MediaMetadata> record;
@@ -215,10 +235,14 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
             hits = m_cache->find_any(take_identities(files));
         }
     }
-    m_ahead_files.clear();
-    m_ahead_hits.clear();
+    // Assigned, not cleared: clearing a list that shares the caller's would copy its size.
+    m_ahead_files = QStringList();
+    m_ahead_hits = QHash<QString, CachedMetadata>();
 
     MediaMetadataResult result;
+    // One record per file at most: reserved once rather than grown (a copy of every record).
+    result.records.reserve(files.size());
+    result.processed_paths.reserve(files.size());
     const QString native_reader = m_native ? native_still_reader::reader_key() : QString();
     const auto answer = [&](const QString &file, const CachedMetadata &entry) {
         // Only a fallback row is wanted again (by the fallback pass); the main row goes once used.

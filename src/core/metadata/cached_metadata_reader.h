@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,11 @@ public:
     qsizetype read_count() const { return m_read_count; }
     qsizetype native_count() const { return m_native_count; }
 
+    // Once both passes are done, the identities taken of the files before they were read (when
+    // the cache was used), by path, for the files whose path itself is that regular file (no
+    // link): whoever stats these files next can take them instead. The reader keeps none.
+    QHash<QString, FileStamp> take_own_identities();
+
     // What an entry is valid for besides the file itself: ExifTool's version and the tags and
     // options both passes ask for, so a change to either reads every file again.
     static QString reader_key(const QString &exiftool_version);
@@ -75,6 +81,8 @@ private:
     QString m_reader;
     // Per path (as requested) of this run: the identity taken before reading, and what was read.
     QHash<QString, FileStamp> m_identities;
+    // The files of m_identities whose path is a link (their stamp is the target's).
+    QSet<QString> m_not_own;
     // The cached fallback rows of the files answered from the cache, for the fallback pass.
     QHash<QString, CachedRow> m_fallbacks;
     // The answers of look_up_ahead(), for the files it was given, and the reader they are for.

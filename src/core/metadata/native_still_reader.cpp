@@ -5,10 +5,12 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSize>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,7 +23,7 @@
 namespace {
 
 // Raise when the rows this reader gives change, so that no row of the old reader answers.
-constexpr int kReaderRevision = 1;
+constexpr int kReaderRevision = 2;
 
 // What libexiv2 reported while this thread read its current file.
 thread_local int t_complaints = 0;
@@ -53,6 +55,8 @@ void set_up_once()
         Exiv2::LogMsg::setHandler(note_complaint);
         // The XMP toolkit is set up once, before any thread parses a packet, with a lock of its own.
         Exiv2::XmpParser::initialize(lock_xmp, nullptr);
+        // libexiv2 0.27 reads HEIF only once asked to.
+        Exiv2::enableBMFF(true);
     });
 }
 
@@ -105,6 +109,38 @@ std::optional<QString> formatted_date(const QByteArray &value)
             QString::fromLatin1(value.mid(14, 2)), QString::fromLatin1(value.mid(17, 2)));
 }
 
+// The containers the native reader knows, by what libexiv2 found inside the file.
+enum class Container { Jpeg, Tiff, Png, Bmff };
+
+std::optional<Container> container_of(int image_type)
+{
+    switch (image_type) {
+    case Exiv2::ImageType::jpeg:
+        return Container::Jpeg;
+    case Exiv2::ImageType::tiff:
+    case Exiv2::ImageType::cr2:
+        return Container::Tiff;
+    case Exiv2::ImageType::png:
+        return Container::Png;
+    case Exiv2::ImageType::bmff:
+        return Container::Bmff;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The columns the program uses, as ExifTool's CSV names them.
+const QStringList &used_columns()
+{
+    static const QStringList columns = { QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"),
+        QStringLiteral("DateTimeDigitized"), QStringLiteral("DateCreated"), QStringLiteral("CreationDate"),
+        QStringLiteral("MediaCreateDate"), QStringLiteral("TrackCreateDate"), QStringLiteral("Keywords"),
+        QStringLiteral("ImageDescription"), QStringLiteral("UserComment"), QStringLiteral("ImageWidth"),
+        QStringLiteral("ImageLength"), QStringLiteral("ImageHeight"), QStringLiteral("Make"),
+        QStringLiteral("Duration") };
+    return columns;
+}
+
 // The EXIF tags the program uses, by number, with the IFD ExifTool takes them from first.
 struct UsedTag {
     quint16 number;
@@ -119,23 +155,50 @@ constexpr UsedTag kUsedTags[] = {
     { 0x010f, "Image", "Make" },
 };
 
+// XMP properties whose value the native reader weighs against the other places of the same column
+// (ExifTool names them by the column; a date is printed the way an EXIF date is).
+struct UsedXmp {
+    const char *key;
+    const char *column;
+    bool date;
+};
+constexpr UsedXmp kUsedXmp[] = {
+    { "Xmp.exif.DateTimeOriginal", "DateTimeOriginal", true },
+    { "Xmp.xmp.CreateDate", "CreateDate", true },
+    { "Xmp.exif.DateTimeDigitized", "DateTimeDigitized", true },
+    { "Xmp.photoshop.DateCreated", "DateCreated", true },
+    { "Xmp.tiff.Make", "Make", false },
+    { "Xmp.tiff.ImageWidth", "ImageWidth", false },
+    { "Xmp.tiff.ImageLength", "ImageHeight", false },
+};
+
 // XMP properties named like a column the program reads (ExifTool calls tiff:ImageLength
 // ImageHeight): ExifTool weighs them against EXIF in ways not verified here.
 bool xmp_name_is_used(const std::string &path)
 {
-    static const QStringList names = { QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"),
-        QStringLiteral("DateTimeDigitized"), QStringLiteral("DateCreated"), QStringLiteral("CreationDate"),
-        QStringLiteral("MediaCreateDate"), QStringLiteral("TrackCreateDate"), QStringLiteral("Keywords"),
-        QStringLiteral("ImageDescription"), QStringLiteral("UserComment"), QStringLiteral("ImageWidth"),
-        QStringLiteral("ImageLength"), QStringLiteral("ImageHeight"), QStringLiteral("Make"),
-        QStringLiteral("Duration") };
     static const QRegularExpression separators(QStringLiteral("[/.\\[\\]:]"));
     const QString text = QString::fromStdString(path);
     for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
-        if (names.contains(part, Qt::CaseInsensitive))
+        if (used_columns().contains(part, Qt::CaseInsensitive))
             return true;
     }
     return false;
+}
+
+// An XMP date as ExifTool prints it with the program's layout: "YYYY-MM-DDTHH:MM:SS", then
+// optionally a fraction and a zone, both of which ExifTool's layout leaves out. Nothing for other
+// shapes (a date alone, minutes without seconds), which ExifTool completes in its own way.
+std::optional<QString> formatted_xmp_date(const QByteArray &value)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})?$"));
+    const QRegularExpressionMatch match = shape.match(QString::fromLatin1(value));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return formatted_date(QStringLiteral("%1:%2:%3 %4:%5:%6")
+                              .arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4),
+                                  match.captured(5), match.captured(6))
+                              .toLatin1());
 }
 
 // ExifTool's text of a user comment: the 8-byte character-set mark, then the text up to a NUL,
@@ -161,10 +224,389 @@ std::optional<QString> user_comment(const QByteArray &raw, QString &why)
     return QString::fromLatin1(text);
 }
 
+// Reads parts of the file libexiv2 has open, by offset, never past its end.
+class ByteSource
+{
+public:
+    explicit ByteSource(Exiv2::BasicIo &io)
+        : m_io(io)
+    {
+        m_open = m_io.open() == 0;
+        m_size = m_open ? quint64(m_io.size()) : 0;
+    }
+    ~ByteSource()
+    {
+        if (m_open)
+            m_io.close();
+    }
+    ByteSource(const ByteSource &) = delete;
+    ByteSource &operator=(const ByteSource &) = delete;
+
+    quint64 size() const { return m_size; }
+    // `length` bytes from `offset`, or nothing when they are not all there.
+    std::optional<QByteArray> read(quint64 offset, quint64 length)
+    {
+        if (!m_open || offset > m_size || length > m_size - offset || length > kMaxRead)
+            return std::nullopt;
+        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        if (m_io.seek(int64_t(offset), Exiv2::BasicIo::beg) != 0)
+            return std::nullopt;
+        if (length > 0
+            && m_io.read(reinterpret_cast<Exiv2::byte *>(bytes.data()), long(length)) != long(length))
+            return std::nullopt;
+        return bytes;
+    }
+
+    static constexpr quint64 kMaxRead = 16 * 1024 * 1024;
+
+private:
+    Exiv2::BasicIo &m_io;
+    bool m_open = false;
+    quint64 m_size = 0;
+};
+
+quint32 big_endian_32(const QByteArray &bytes, qsizetype at)
+{
+    const auto byte = [&bytes](qsizetype i) { return quint32(static_cast<unsigned char>(bytes.at(i))); };
+    return (byte(at) << 24) | (byte(at + 1) << 16) | (byte(at + 2) << 8) | byte(at + 3);
+}
+
+quint16 big_endian_16(const QByteArray &bytes, qsizetype at)
+{
+    return quint16((quint16(static_cast<unsigned char>(bytes.at(at))) << 8)
+        | quint16(static_cast<unsigned char>(bytes.at(at + 1))));
+}
+
+// One box of an ISO base media file: its type and where its content lies.
+struct Box {
+    QByteArray type;
+    quint64 content = 0;
+    quint64 end = 0;
+};
+
+// The boxes one after another in [from, to) of `bytes`; nothing when one runs past the end.
+std::optional<QList<Box>> boxes_in(const QByteArray &bytes, qsizetype from, qsizetype to)
+{
+    QList<Box> boxes;
+    qsizetype at = from;
+    while (at < to) {
+        if (to - at < 8)
+            return std::nullopt;
+        quint64 size = big_endian_32(bytes, at);
+        qsizetype header = 8;
+        if (size == 1) {
+            if (to - at < 16)
+                return std::nullopt;
+            size = (quint64(big_endian_32(bytes, at + 8)) << 32) | big_endian_32(bytes, at + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(to - at);
+        }
+        if (size < quint64(header) || size > quint64(to - at))
+            return std::nullopt;
+        boxes.append({ bytes.mid(at + 4, 4), quint64(at + header), quint64(at) + size });
+        at += qsizetype(size);
+    }
+    return boxes;
+}
+
+// The size ExifTool gives a HEIF image: the spatial extent of its primary item (or of no item at
+// all), as the file's boxes say; the reason to defer otherwise.
+std::optional<QSize> heif_primary_size(ByteSource &source, QString &why)
+{
+    // The top-level boxes, read header by header: the image data is never read.
+    QByteArray meta;
+    bool has_meta = false;
+    quint64 at = 0;
+    while (at < source.size()) {
+        const std::optional<QByteArray> head = source.read(at, std::min<quint64>(16, source.size() - at));
+        if (!head || head->size() < 8) {
+            why = QStringLiteral("HEIF box cut short");
+            return std::nullopt;
+        }
+        quint64 size = big_endian_32(*head, 0);
+        quint64 header = 8;
+        if (size == 1) {
+            if (head->size() < 16) {
+                why = QStringLiteral("HEIF box cut short");
+                return std::nullopt;
+            }
+            size = (quint64(big_endian_32(*head, 8)) << 32) | big_endian_32(*head, 12);
+            header = 16;
+        } else if (size == 0) {
+            size = source.size() - at;
+        }
+        if (size < header || size > source.size() - at) {
+            why = QStringLiteral("HEIF box runs past the end of the file");
+            return std::nullopt;
+        }
+        const QByteArray type = head->mid(4, 4);
+        if (type == "moov") {
+            why = QStringLiteral("HEIF with a movie box, whose dates ExifTool also reads");
+            return std::nullopt;
+        }
+        if (type == "meta") {
+            if (has_meta) {
+                why = QStringLiteral("HEIF with two meta boxes");
+                return std::nullopt;
+            }
+            const std::optional<QByteArray> content = source.read(at + header, size - header);
+            if (!content) {
+                why = QStringLiteral("HEIF meta box too large or cut short");
+                return std::nullopt;
+            }
+            meta = *content;
+            has_meta = true;
+        }
+        at += size;
+    }
+    if (!has_meta || meta.size() < 4) {
+        why = QStringLiteral("HEIF without a meta box");
+        return std::nullopt;
+    }
+
+    const auto fail = [&why](const char *reason) {
+        why = QString::fromLatin1(reason);
+        return std::nullopt;
+    };
+    const std::optional<QList<Box>> children = boxes_in(meta, 4, meta.size());
+    if (!children)
+        return fail("HEIF meta box that does not parse");
+    std::optional<quint32> primary;
+    QList<std::pair<QByteArray, QByteArray>> properties; // type, content, in index order (from 1)
+    QHash<quint32, QList<quint32>> associations; // item → property indices
+    bool seen_properties = false;
+    for (const Box &box : *children) {
+        const QByteArray content = meta.mid(qsizetype(box.content), qsizetype(box.end - box.content));
+        if (box.type == "pitm") {
+            const bool wide = content.size() >= 1 && content.at(0) != 0;
+            if (primary || content.size() < (wide ? 8 : 6))
+                return fail("HEIF primary item that does not parse");
+            primary = wide ? big_endian_32(content, 4) : big_endian_16(content, 4);
+        } else if (box.type == "iprp") {
+            if (seen_properties)
+                return fail("HEIF with two property boxes");
+            seen_properties = true;
+            const std::optional<QList<Box>> parts = boxes_in(content, 0, content.size());
+            if (!parts)
+                return fail("HEIF property box that does not parse");
+            int containers = 0;
+            int maps = 0;
+            for (const Box &part : *parts) {
+                const QByteArray body
+                    = content.mid(qsizetype(part.content), qsizetype(part.end - part.content));
+                if (part.type == "ipco") {
+                    if (++containers > 1)
+                        return fail("HEIF with two property containers");
+                    const std::optional<QList<Box>> list = boxes_in(body, 0, body.size());
+                    if (!list)
+                        return fail("HEIF property container that does not parse");
+                    for (const Box &property : *list)
+                        properties.append({ property.type,
+                            body.mid(
+                                qsizetype(property.content), qsizetype(property.end - property.content)) });
+                } else if (part.type == "ipma") {
+                    if (++maps > 1)
+                        return fail("HEIF with two property maps");
+                    if (body.size() < 8)
+                        return fail("HEIF property map that does not parse");
+                    const int version = static_cast<unsigned char>(body.at(0));
+                    const bool wide_index = (static_cast<unsigned char>(body.at(3)) & 1) != 0;
+                    const quint32 entries = big_endian_32(body, 4);
+                    qsizetype pos = 8;
+                    for (quint32 e = 0; e < entries; ++e) {
+                        const qsizetype id_size = version < 1 ? 2 : 4;
+                        if (body.size() - pos < id_size + 1)
+                            return fail("HEIF property map that does not parse");
+                        const quint32 item
+                            = id_size == 2 ? big_endian_16(body, pos) : big_endian_32(body, pos);
+                        pos += id_size;
+                        const int count = static_cast<unsigned char>(body.at(pos++));
+                        QList<quint32> &indices = associations[item];
+                        for (int a = 0; a < count; ++a) {
+                            if (body.size() - pos < (wide_index ? 2 : 1))
+                                return fail("HEIF property map that does not parse");
+                            const quint32 index = wide_index
+                                ? (big_endian_16(body, pos) & 0x7fff)
+                                : (static_cast<unsigned char>(body.at(pos)) & 0x7f);
+                            pos += wide_index ? 2 : 1;
+                            indices.append(index);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (!primary)
+        return fail("HEIF without a primary item");
+
+    // ExifTool takes every spatial extent of version 0 that belongs to the primary item or to no
+    // item, the last one found winning: exactly one is needed here.
+    std::optional<QSize> found;
+    for (qsizetype index = 0; index < properties.size(); ++index) {
+        if (properties.at(index).first != "ispe")
+            continue;
+        bool other_item = false;
+        bool primary_item = false;
+        for (auto item = associations.cbegin(); item != associations.cend(); ++item) {
+            if (item.value().contains(quint32(index + 1)))
+                (item.key() == *primary ? primary_item : other_item) = true;
+        }
+        if (!primary_item && other_item)
+            continue;
+        const QByteArray &content = properties.at(index).second;
+        if (content.size() < 12 || big_endian_32(content, 0) != 0)
+            return fail("HEIF image size of an unusual form");
+        if (found)
+            return fail("HEIF primary item with two image sizes");
+        const quint32 width = big_endian_32(content, 4);
+        const quint32 height = big_endian_32(content, 8);
+        if (width > quint32(std::numeric_limits<int>::max())
+            || height > quint32(std::numeric_limits<int>::max()))
+            return fail("HEIF image size out of range");
+        found = QSize(int(width), int(height));
+    }
+    if (!found)
+        return fail("HEIF primary item without an image size");
+    return found;
+}
+
+// What a PNG's chunks say that ExifTool reads beside libexiv2: the header's size, and whether a
+// text chunk holds something ExifTool would give one of the program's columns.
+std::optional<QSize> png_size(ByteSource &source, QString &why)
+{
+    const std::optional<QByteArray> head = source.read(0, 33);
+    if (!head || !head->startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) || head->mid(12, 4) != "IHDR") {
+        why = QStringLiteral("PNG without its header chunk first");
+        return std::nullopt;
+    }
+    const QSize size(int(big_endian_32(*head, 16) & 0x7fffffff), int(big_endian_32(*head, 20) & 0x7fffffff));
+    quint64 at = 8;
+    while (at < source.size()) {
+        const std::optional<QByteArray> chunk
+            = source.read(at, std::min<quint64>(8 + 80, source.size() - at));
+        if (!chunk || chunk->size() < 8) {
+            why = QStringLiteral("PNG chunk cut short");
+            return std::nullopt;
+        }
+        const quint64 length = big_endian_32(*chunk, 0);
+        const QByteArray type = chunk->mid(4, 4);
+        if (length + 12 > source.size() - at) {
+            why = QStringLiteral("PNG chunk runs past the end of the file");
+            return std::nullopt;
+        }
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            const QByteArray keyword = up_to_nul(chunk->mid(8, qsizetype(std::min<quint64>(length, 80))));
+            if (keyword.startsWith("Raw profile type ") && keyword != "Raw profile type exif"
+                && keyword != "Raw profile type APP1" && keyword != "Raw profile type iptc"
+                && keyword != "Raw profile type xmp") {
+                why = QStringLiteral("PNG text chunk '%1'").arg(QString::fromLatin1(keyword));
+                return std::nullopt;
+            }
+            // ExifTool names any other text chunk by its keyword, letters and digits only.
+            QString name;
+            for (const char c : keyword) {
+                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+                    name.append(QLatin1Char(c));
+            }
+            for (const QString &column : used_columns()) {
+                if (name.startsWith(column, Qt::CaseInsensitive)) {
+                    why = QStringLiteral("PNG text chunk '%1'").arg(QString::fromLatin1(keyword));
+                    return std::nullopt;
+                }
+            }
+        }
+        if (type == "IEND")
+            break;
+        at += length + 12;
+    }
+    return size;
+}
+
+// Every value a column has in the places the native reader looks, with where it was found.
+struct Candidates {
+    QHash<QString, QStringList> values;
+    void add(const QString &column, const QString &value) { values[column].append(value); }
+    // The one value all places agree on; nothing when they differ, empty when there is none.
+    std::optional<QString> agreed(const QString &column) const
+    {
+        const QStringList list = values.value(column);
+        for (const QString &value : list) {
+            if (value != list.first())
+                return std::nullopt;
+        }
+        return list.isEmpty() ? QString() : list.first();
+    }
+    bool has(const QString &column) const { return values.contains(column); }
+};
+
+// The IFDs of a TIFF in the order ExifTool walks them: IFD0 and its sub-IFDs, then the chain.
+int tiff_directory_rank(const std::string &group)
+{
+    if (group == "Image")
+        return 0;
+    static const char *const later[] = { "SubImage1", "SubImage2", "SubImage3", "SubImage4", "SubImage5",
+        "SubImage6", "SubImage7", "SubImage8", "SubImage9", "Thumbnail", "Image2", "Image3" };
+    for (int i = 0; i < int(std::size(later)); ++i) {
+        if (group == later[i])
+            return i + 1;
+    }
+    return -1;
+}
+
+// The size ExifTool gives a TIFF: ImageWidth and ImageLength are found first in IFD0 and kept,
+// unless the first IFD that calls itself the full-resolution image has them (then those).
+std::optional<QSize> tiff_size(const Exiv2::ExifData &exif, QString &why)
+{
+    QHash<int, QSize> sizes;
+    QHash<int, long> subfile;
+    QHash<int, long> old_subfile;
+    for (const Exiv2::Exifdatum &datum : exif) {
+        const quint16 number = datum.tag();
+        if (number != 0x0100 && number != 0x0101 && number != 0x00fe && number != 0x00ff)
+            continue;
+        const std::string group = datum.groupName();
+        if (Exiv2::ExifTags::isMakerGroup(group))
+            continue;
+        const int rank = tiff_directory_rank(group);
+        if (rank < 0) {
+            why = QStringLiteral("image size or subfile type in the %1 IFD")
+                      .arg(QString::fromStdString(group));
+            return std::nullopt;
+        }
+        if (datum.count() != 1) {
+            why = QStringLiteral("image size or subfile type with %1 values").arg(datum.count());
+            return std::nullopt;
+        }
+        const long value = datum.toLong(0);
+        if (number == 0x00fe)
+            subfile.insert(rank, value);
+        else if (number == 0x00ff)
+            old_subfile.insert(rank, value);
+        else if (number == 0x0100)
+            sizes[rank].setWidth(int(value));
+        else
+            sizes[rank].setHeight(int(value));
+    }
+    int priority = -1;
+    for (int rank = 0; rank <= 12 && priority < 0; ++rank) {
+        if (subfile.value(rank, -1) == 0 || old_subfile.value(rank, -1) == 1)
+            priority = rank;
+    }
+    const int chosen = priority >= 0 && sizes.contains(priority) ? priority : 0;
+    const QSize size = sizes.value(chosen, QSize(-1, -1));
+    if (size.width() < 0 || size.height() < 0) {
+        why = QStringLiteral("TIFF without both image width and length in the IFD ExifTool takes");
+        return std::nullopt;
+    }
+    return size;
+}
+
 NativeStillRead read_opened(Exiv2::Image &image)
 {
-    if (image.imageType() != Exiv2::ImageType::jpeg)
-        return deferred(QStringLiteral("not a JPEG inside"));
+    const std::optional<Container> container = container_of(image.imageType());
+    if (!container)
+        return deferred(QStringLiteral("not a JPEG, TIFF, PNG or HEIF inside"));
     image.readMetadata();
     if (t_complaints > 0)
         return deferred(
@@ -173,7 +615,9 @@ NativeStillRead read_opened(Exiv2::Image &image)
     const Exiv2::ExifData &exif = image.exifData();
     QHash<QString, QByteArray> main_values;
     QSet<QString> elsewhere;
+    Candidates candidates;
     bool maker_note = false;
+    bool photoshop_block = false;
     for (const Exiv2::Exifdatum &datum : exif) {
         const std::string group = datum.groupName();
         if (Exiv2::ExifTags::isMakerGroup(group) || datum.tag() == 0x927c) {
@@ -181,13 +625,34 @@ NativeStillRead read_opened(Exiv2::Image &image)
             continue;
         }
         const quint16 number = datum.tag();
-        if ((number == 0x83bb || number == 0x02bc) && group == "Image")
+        if ((number == 0x83bb || number == 0x02bc) && group == "Image" && container != Container::Tiff)
             return deferred(QStringLiteral("IPTC or XMP inside the EXIF block"));
+        if (number == 0x8649 && group == "Image")
+            photoshop_block = true;
+        if ((number == 0x0100 || number == 0x0101) && container != Container::Tiff
+            && container != Container::Jpeg) {
+            // Only a full-resolution IFD's size could outrank the image's own; any other must agree.
+            candidates.add(number == 0x0100 ? QStringLiteral("ImageWidth") : QStringLiteral("ImageHeight"),
+                QString::number(datum.toLong(0)));
+        }
         for (const UsedTag &used : kUsedTags) {
             if (used.number != number)
                 continue;
             const QString column = QString::fromLatin1(used.column);
+            const bool date = number == 0x9003 || number == 0x9004;
+            if (date) {
+                if (datum.typeId() != Exiv2::asciiString)
+                    return deferred(QStringLiteral("%1 stored with an unusual type").arg(column));
+                const std::optional<QString> formatted = formatted_date(up_to_nul(raw_bytes(datum)));
+                if (!formatted)
+                    return deferred(QStringLiteral("%1 not in the usual date form").arg(column));
+                candidates.add(column, *formatted);
+                continue;
+            }
             if (group != used.main_group) {
+                // Outside a JPEG, which of two places ExifTool keeps is not verified here.
+                if (container != Container::Jpeg)
+                    return deferred(QStringLiteral("%1 also outside the main IFDs").arg(column));
                 elsewhere.insert(column);
                 continue;
             }
@@ -200,42 +665,74 @@ NativeStillRead read_opened(Exiv2::Image &image)
             main_values.insert(column, raw_bytes(datum));
         }
     }
+    if (photoshop_block)
+        return deferred(QStringLiteral("Photoshop block in IFD0, whose contents ExifTool also reads"));
+
+    // XMP that names one of the program's tags is weighed against the other places of its column;
+    // any other such property, or XMP that libexiv2 could not parse, goes to ExifTool.
+    if (!image.xmpPacket().empty()) {
+        if (image.xmpData().empty())
+            return deferred(QStringLiteral("XMP that libexiv2 did not parse"));
+        for (const Exiv2::Xmpdatum &datum : image.xmpData()) {
+            if (!xmp_name_is_used(datum.key()))
+                continue;
+            const UsedXmp *known = nullptr;
+            for (const UsedXmp &used : kUsedXmp) {
+                if (datum.key() == used.key)
+                    known = &used;
+            }
+            if (!known || datum.typeId() != Exiv2::xmpText)
+                return deferred(QStringLiteral("XMP holds %1").arg(QString::fromStdString(datum.key())));
+            const QByteArray text = QByteArray::fromStdString(datum.toString());
+            if (!plain_ascii(text))
+                return deferred(
+                    QStringLiteral("XMP %1 that is not plain ASCII").arg(QString::fromLatin1(known->key)));
+            const QString column = QString::fromLatin1(known->column);
+            if (known->date) {
+                const std::optional<QString> formatted = formatted_xmp_date(text);
+                if (!formatted)
+                    return deferred(QStringLiteral("XMP %1 not in the usual date form")
+                                        .arg(QString::fromLatin1(known->key)));
+                candidates.add(column, *formatted);
+            } else {
+                candidates.add(column, QString::fromLatin1(text));
+            }
+        }
+    }
 
     CsvRow row;
     const auto add = [&row](const char *column, const QString &value) {
-        row.names.append(QString::fromLatin1(column));
+        // The names share one text each, however many rows hold them.
+        const QStringList &names = used_columns();
+        const auto name = std::find(names.cbegin(), names.cend(), QLatin1String(column));
+        row.names.append(name != names.cend() ? *name : QString::fromLatin1(column));
         row.values.append(value);
     };
-    for (const char *column : { "DateTimeOriginal", "CreateDate" }) {
-        const auto value = main_values.constFind(QString::fromLatin1(column));
-        if (value == main_values.constEnd())
+    // A date that differs between its places is ExifTool's to choose.
+    for (const char *column : { "DateTimeOriginal", "CreateDate", "DateTimeDigitized", "DateCreated" }) {
+        const QString name = QString::fromLatin1(column);
+        if (!candidates.has(name))
             continue;
-        const std::optional<QString> date = formatted_date(up_to_nul(*value));
+        const std::optional<QString> date = candidates.agreed(name);
         if (!date)
-            return deferred(QStringLiteral("%1 not in the usual date form").arg(QString::fromLatin1(column)));
+            return deferred(QStringLiteral("%1 differs between the places that hold it").arg(name));
         add(column, *date);
     }
     for (const QString &column : std::as_const(elsewhere)) {
         if (main_values.value(column).isEmpty())
             return deferred(QStringLiteral("%1 only outside the main IFDs").arg(column));
     }
-    if (maker_note
-        && (!main_values.contains(QStringLiteral("DateTimeOriginal"))
-            || !main_values.contains(QStringLiteral("CreateDate"))))
+    const bool has_original = candidates.has(QStringLiteral("DateTimeOriginal"));
+    if (maker_note && (!has_original || !candidates.has(QStringLiteral("CreateDate"))))
         return deferred(QStringLiteral("maker notes and no EXIF capture time"));
-
-    // XMP that names one of the program's tags, or that libexiv2 could not parse, goes to ExifTool.
-    if (!image.xmpPacket().empty()) {
-        if (image.xmpData().empty())
-            return deferred(QStringLiteral("XMP that libexiv2 did not parse"));
-        for (const Exiv2::Xmpdatum &datum : image.xmpData()) {
-            if (xmp_name_is_used(datum.key()))
-                return deferred(QStringLiteral("XMP holds %1").arg(QString::fromStdString(datum.key())));
-        }
-    }
 
     QStringList keywords;
     for (const Exiv2::Iptcdatum &datum : image.iptcData()) {
+        // ExifTool joins an IPTC date and time into a capture time when no other place has one.
+        if (!has_original
+            && (datum.key() == "Iptc.Application2.TimeCreated"
+                || datum.key() == "Iptc.Application2.DateCreated"))
+            return deferred(QStringLiteral("IPTC creation date and no capture time"));
         if (datum.key() != "Iptc.Application2.Keywords")
             continue;
         const QByteArray text = QByteArray::fromStdString(datum.toString());
@@ -268,19 +765,55 @@ NativeStillRead read_opened(Exiv2::Image &image)
             return deferred(why);
         add("UserComment", *text);
     }
-    // In a JPEG, ExifTool's size is the frame's, whatever IFD0 or IFD1 say.
-    if (image.pixelWidth() == 0 && image.pixelHeight() == 0)
-        return deferred(QStringLiteral("no image size in the JPEG frame"));
-    add("ImageWidth", QString::number(image.pixelWidth()));
-    add("ImageHeight", QString::number(image.pixelHeight()));
+
+    // The size as ExifTool reports it for the container.
+    QSize size;
+    if (container == Container::Jpeg) {
+        // In a JPEG, ExifTool's size is the frame's, whatever IFD0 or IFD1 say.
+        if (image.pixelWidth() == 0 && image.pixelHeight() == 0)
+            return deferred(QStringLiteral("no image size in the JPEG frame"));
+        size = QSize(image.pixelWidth(), image.pixelHeight());
+    } else if (container == Container::Tiff) {
+        QString why;
+        const std::optional<QSize> found = tiff_size(exif, why);
+        if (!found)
+            return deferred(why);
+        size = *found;
+    } else {
+        // The image's own size is found first (PNG) or outranks EXIF's (HEIF); an EXIF or XMP size
+        // that differs could still win in an IFD that calls itself the full-resolution image.
+        QString why;
+        ByteSource source(image.io());
+        const std::optional<QSize> found
+            = container == Container::Png ? png_size(source, why) : heif_primary_size(source, why);
+        if (!found)
+            return deferred(why);
+        size = *found;
+    }
+    for (const auto &[column, value] : { std::pair { QStringLiteral("ImageWidth"), size.width() },
+             { QStringLiteral("ImageHeight"), size.height() } }) {
+        for (const QString &other : candidates.values.value(column)) {
+            if (other != QString::number(value))
+                return deferred(QStringLiteral("%1 differs between the places that hold it").arg(column));
+        }
+    }
+    add("ImageWidth", QString::number(size.width()));
+    add("ImageHeight", QString::number(size.height()));
+
     // ExifTool drops the blanks that pad a make; it keeps those of a description.
     std::optional<QString> make = ascii_column("Make");
     while (make && make->endsWith(u' '))
         make->chop(1);
     if (!make || make->startsWith(u' '))
         return deferred(QStringLiteral("make that is not plain ASCII"));
+    for (const QString &other : candidates.values.value(QStringLiteral("Make"))) {
+        if (other != *make)
+            return deferred(QStringLiteral("Make differs between the places that hold it"));
+    }
     if (main_values.contains(QStringLiteral("Make")))
         add("Make", *make);
+    else if (candidates.has(QStringLiteral("Make")))
+        return deferred(QStringLiteral("Make only in XMP"));
     return NativeStillRead { row, QString() };
 }
 
@@ -309,14 +842,22 @@ namespace native_still_reader {
 
 bool tries(const QString &path)
 {
-    return path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
-        || path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+    static const QStringList suffixes
+        = { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"), QStringLiteral("tiff"),
+              QStringLiteral("png"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("hif"),
+              QStringLiteral("dng"), QStringLiteral("nef"), QStringLiteral("cr2") };
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot >= 0 && suffixes.contains(path.mid(dot + 1), Qt::CaseInsensitive);
 }
 
 NativeStillRead read_file(const QString &path)
 {
-    if (!tries(path))
+    if (!tries(path)) {
+        if (path.endsWith(QLatin1String(".cr3"), Qt::CaseInsensitive))
+            return deferred(
+                QStringLiteral("CR3: ExifTool also reads the dates and duration of its movie box"));
         return deferred(QStringLiteral("format not read natively"));
+    }
     const std::string name = QFile::encodeName(path).toStdString();
     return read_guarded([&name] { return Exiv2::ImageFactory::open(name); });
 }

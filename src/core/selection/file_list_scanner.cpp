@@ -143,6 +143,10 @@ void scan_raw(const QString &folder, const QSet<QString> &extensions, const std:
             continue;
         }
         std::vector<RawFolder> subfolders;
+        // The names a sidecar search needs (media of any kind and sidecars), kept only when the
+        // folder holds a sidecar.
+        QStringList sidecar_names;
+        bool holds_sidecar = false;
         while (const dirent *entry = ::readdir(dir)) {
             const QByteArray name(entry->d_name);
             if (name == "." || name == "..")
@@ -170,7 +174,16 @@ void scan_raw(const QString &folder, const QSet<QString> &extensions, const std:
                 scan.cancelled = true;
                 return;
             }
-            if (name.startsWith('.') || !extensions.contains(media_extension_of(shown)))
+            if (name.startsWith('.'))
+                continue;
+            const QString extension = media_extension_of(shown);
+            if (name_ok && current.nameable) {
+                const bool sidecar = get_sidecar_extensions().contains(extension);
+                holds_sidecar = holds_sidecar || sidecar;
+                if (sidecar || get_supported_extensions().contains(extension))
+                    sidecar_names.append(shown);
+            }
+            if (!extensions.contains(extension))
                 continue;
             if (name_ok) {
                 scan.files.append(child_text(current.text, shown));
@@ -182,6 +195,8 @@ void scan_raw(const QString &folder, const QSet<QString> &extensions, const std:
             }
         }
         ::closedir(dir);
+        if (current.nameable)
+            scan.sidecar_listings.insert(current.text, holds_sidecar ? sidecar_names : QStringList());
         pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
                        std::make_move_iterator(subfolders.rend()));
     }

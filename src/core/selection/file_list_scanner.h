@@ -3,6 +3,7 @@
 #include "records/skipped_file.h"
 #include "selection/media_formats.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ struct MediaFileScan {
     // Folders that could not be read (no permission, ...): their contents are left out. Each is
     // (path, the system's reason); a path that is not valid UTF-8 is given escaped.
     QList<std::pair<QString, QString>> unreadable_folders;
+    // Every folder read, with the names of its media and sidecar files when it holds a sidecar
+    // (none otherwise): the sidecars of the files found need no second reading of their folders.
+    QHash<QString, QStringList> sidecar_listings;
     bool cancelled = false;
 };
 

@@ -35,12 +35,27 @@ const SidecarFinder::Folder &SidecarFinder::folder(const QString &path)
         return *found;
 
     QDir dir(path.isEmpty() ? QStringLiteral(".") : path);
-    QStringList media;
-    QStringList sidecars;
+    QStringList names;
     for (const QString &name : dir.entryList(QDir::Files | QDir::System, QDir::Name)) {
         // A name that is not valid UTF-8 comes back with replacement characters and names no file.
         if (name.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(dir.filePath(name)))
             continue;
+        names.append(name);
+    }
+    return *m_folders.insert(key, sidecars_by_media(names));
+}
+
+void SidecarFinder::take_listing(const QString &folder, QStringList names)
+{
+    std::sort(names.begin(), names.end());
+    m_folders.insert(ren_media_norm_path(folder), sidecars_by_media(names));
+}
+
+SidecarFinder::Folder SidecarFinder::sidecars_by_media(const QStringList &names)
+{
+    QStringList media;
+    QStringList sidecars;
+    for (const QString &name : names) {
         const QString extension = media_extension_of(name);
         if (get_supported_extensions().contains(extension))
             media.append(name);
@@ -85,7 +100,7 @@ const SidecarFinder::Folder &SidecarFinder::folder(const QString &path)
                 result[owner].append(sidecar);
         }
     }
-    return *m_folders.insert(key, result);
+    return result;
 }
 
 QStringList SidecarFinder::sidecars_of(const QString &media_path)

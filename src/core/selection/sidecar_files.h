@@ -14,11 +14,16 @@ class SidecarFinder
 public:
     // Full paths of the sidecars that belong to `media_path`, in name order.
     QStringList sidecars_of(const QString &media_path);
+    // Takes the names a scan read in `folder` (its media and sidecar files, any order; none for a
+    // folder without sidecars), so that the folder is not read again.
+    void take_listing(const QString &folder, QStringList names);
 
 private:
     // media file name -> names of its sidecars
     using Folder = QHash<QString, QStringList>;
     const Folder &folder(const QString &path);
+    // The sidecars of a folder's media files, from its names in name order.
+    static Folder sidecars_by_media(const QStringList &names);
 
     QHash<QString, Folder> m_folders;
 };

@@ -83,6 +83,7 @@ private slots:
     void other_layout_is_rebuilt();
     void rename_moves_the_entry_data();
     void rename_moves_the_entry();
+    void held_folder_follows_its_renames();
     void no_status_change_time_no_cache();
 
 private:
@@ -381,6 +382,32 @@ void TestMetadataCache::rename_moves_the_entry()
     QCOMPARE(warm.times, read_folder({ from }, nullptr).times);
     // A file read again is kept under its new name.
     QCOMPARE(read_folder({ from }, &cache).cached, 1);
+}
+
+// A run's files are held one folder at a time: of a folder renamed whole, every entry follows its
+// file except the one edited since it was read.
+void TestMetadataCache::held_folder_follows_its_renames()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("held"));
+    const QStringList files = make_stamped_jpegs(folder, 20, kFirst);
+    MetadataCache cache(folder + QStringLiteral("/cache/metadata.sqlite"));
+    QCOMPARE(read_folder(files, &cache).read, files.size());
+    QTest::qSleep(20);
+    QVERIFY(run_exiftool({ "-P", "-overwrite_original_in_place", "-AllDates+=1:00", files.at(7) }));
+
+    cache.hold_entries(files);
+    QList<StampedRename> renames;
+    QStringList renamed;
+    for (const QString &file : files) {
+        StampedRename rename { file, file + QStringLiteral(".moved.jpg"), file_stamp(file), {} };
+        QVERIFY(safe_rename(rename.from, rename.to, nullptr, &rename.after));
+        renames << rename;
+        renamed << rename.to;
+    }
+    QVERIFY(cache.move_entries(renames));
+    const Read warm = read_folder(renamed, &cache);
+    QCOMPARE(warm.cached, files.size() - 1);
+    QCOMPARE(warm.times, read_folder(renamed, nullptr).times);
 }
 
 namespace {

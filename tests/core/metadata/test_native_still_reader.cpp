@@ -7,9 +7,11 @@
 #include "media_fixtures.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,9 +126,14 @@ void TestNativeStillReader::corpus_agrees_or_defers()
     QStringList mismatches;
     QStringList deferred;
     qsizetype answered = 0;
+    QMap<QString, std::pair<int, int>> by_format; // suffix -> read natively, stills
     for (qsizetype i = 0; i < stills.size(); ++i) {
         const QString relative = QDir(corpus).relativeFilePath(stills.at(i));
         const NativeStillRead &read = reads.at(i);
+        std::pair<int, int> &format = by_format[QFileInfo(relative).suffix().toLower()];
+        ++format.second;
+        if (read.row)
+            ++format.first;
         if (!read.row) {
             QVERIFY2(!read.deferral.isEmpty(), qPrintable(relative));
             deferred.append(QStringLiteral("  %1: %2").arg(relative, read.deferral));
@@ -137,8 +144,12 @@ void TestNativeStillReader::corpus_agrees_or_defers()
         if (!difference.isEmpty())
             mismatches.append(QStringLiteral("%1: %2").arg(relative, difference));
     }
-    qInfo("%lld of %lld stills read natively; deferred to ExifTool:\n%s", qlonglong(answered),
-        qlonglong(stills.size()), qPrintable(deferred.join(u'\n')));
+    QStringList formats;
+    for (auto format = by_format.cbegin(); format != by_format.cend(); ++format)
+        formats.append(QStringLiteral("%1 %2/%3").arg(format.key()).arg(format->first).arg(format->second));
+    qInfo("%lld of %lld stills read natively (%s); deferred to ExifTool:\n%s", qlonglong(answered),
+        qlonglong(stills.size()), qPrintable(formats.join(QStringLiteral(", "))),
+        qPrintable(deferred.join(u'\n')));
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u'\n')));
     // The comparison means something only when the native reader answers for real camera files.
     QVERIFY(answered >= 10);
@@ -146,39 +157,99 @@ void TestNativeStillReader::corpus_agrees_or_defers()
 
 void TestNativeStillReader::made_stills_data()
 {
+    // The file is made here (jpg, png, tif) or copied from the corpus (a path inside it), then stamped.
+    QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("assignments");
     QTest::addColumn<bool>("native");
 
+    const QString jpg = QStringLiteral("shot.jpg");
     const QString date = QStringLiteral("-DateTimeOriginal=2023:05:01 12:00:00");
-    QTest::newRow("capture time") << QStringList { date } << true;
-    QTest::newRow("both EXIF dates, make, description, IPTC keywords") << QStringList { date,
-        QStringLiteral("-CreateDate=2023:05:01 12:00:03"), QStringLiteral("-Make=Canon"),
-        QStringLiteral("-ImageDescription=Harbour at dusk"), QStringLiteral("-IPTC:Keywords=boat"),
-        QStringLiteral("-IPTC:Keywords=Panorama") } << true;
-    QTest::newRow("user comment") << QStringList { date, QStringLiteral("-UserComment=Dinner  ") } << true;
+    QTest::newRow("capture time") << jpg << QStringList { date } << true;
+    QTest::newRow("both EXIF dates, make, description, IPTC keywords")
+        << jpg
+        << QStringList { date, QStringLiteral("-CreateDate=2023:05:01 12:00:03"),
+               QStringLiteral("-Make=Canon"), QStringLiteral("-ImageDescription=Harbour at dusk"),
+               QStringLiteral("-IPTC:Keywords=boat"), QStringLiteral("-IPTC:Keywords=Panorama") }
+        << true;
+    QTest::newRow("user comment") << jpg << QStringList { date, QStringLiteral("-UserComment=Dinner  ") }
+                                  << true;
     QTest::newRow("only a create date")
-        << QStringList { QStringLiteral("-CreateDate=2020:02:29 23:59:59") } << true;
-    QTest::newRow("no capture time") << QStringList { QStringLiteral("-Make=Canon") } << false;
+        << jpg << QStringList { QStringLiteral("-CreateDate=2020:02:29 23:59:59") } << true;
+    QTest::newRow("no capture time") << jpg << QStringList { QStringLiteral("-Make=Canon") } << false;
     QTest::newRow("date only in XMP")
-        << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00") } << false;
+        << jpg << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00") } << true;
+    QTest::newRow("XMP date with fraction and zone")
+        << jpg << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00.25+02:00") }
+        << true;
+    QTest::newRow("EXIF and XMP agree, XMP with a zone")
+        << jpg
+        << QStringList { date, QStringLiteral("-XMP:DateTimeOriginal=2023:05:01 12:00:00Z"),
+               QStringLiteral("-XMP:CreateDate=2021:01:01 00:00:00") }
+        << true;
     QTest::newRow("EXIF and XMP dates disagree")
-        << QStringList { date, QStringLiteral("-XMP:CreateDate=2021:01:01 00:00:00") } << false;
+        << jpg << QStringList { date, QStringLiteral("-XMP:DateTimeOriginal=2021:01:01 00:00:00") } << false;
+    QTest::newRow("XMP date without a time")
+        << jpg << QStringList { QStringLiteral("-XMP:CreateDate=2021:01:01") } << false;
+    QTest::newRow("IPTC date and time, no EXIF capture time")
+        << jpg
+        << QStringList { QStringLiteral("-IPTC:DateCreated=2022:03:04"),
+               QStringLiteral("-IPTC:TimeCreated=10:11:12"),
+               QStringLiteral("-CreateDate=2020:01:01 00:00:00") }
+        << false;
     QTest::newRow("description in UTF-8")
-        << QStringList { date, QStringLiteral("-ImageDescription=Café全景") } << false;
-    QTest::newRow("user comment in Unicode") << QStringList { date, QStringLiteral("-UserComment=全景"),
-        QStringLiteral("-charset"), QStringLiteral("exif=utf8") }
+        << jpg << QStringList { date, QStringLiteral("-ImageDescription=Café全景") } << false;
+    QTest::newRow("user comment in Unicode") << jpg
+                                             << QStringList { date, QStringLiteral("-UserComment=全景"),
+                                                    QStringLiteral("-charset"), QStringLiteral("exif=utf8") }
                                              << false;
     QTest::newRow("date that does not exist")
-        << QStringList { QStringLiteral("-DateTimeOriginal=2023:02:30 10:00:00") } << false;
+        << jpg << QStringList { QStringLiteral("-DateTimeOriginal=2023:02:30 10:00:00") } << false;
+
+    const QString png = QStringLiteral("shot.png");
+    QTest::newRow("PNG with EXIF") << png << QStringList { date, QStringLiteral("-EXIF:Make=Canon") } << true;
+    QTest::newRow("PNG with XMP") << png
+                                  << QStringList { QStringLiteral(
+                                         "-XMP:CreateDate=2023:05:01 12:00:00+01:00") }
+                                  << true;
+    QTest::newRow("PNG text chunk named like a column")
+        << png << QStringList { date, QStringLiteral("-PNG:Make=Nikon") } << false;
+
+    const QString tif = QStringLiteral("shot.tif");
+    QTest::newRow("TIFF with EXIF, texts and IPTC")
+        << tif
+        << QStringList { date, QStringLiteral("-CreateDate=2023:05:01 12:00:03"),
+               QStringLiteral("-Make=Epson "), QStringLiteral("-ImageDescription=Scan"),
+               QStringLiteral("-IPTC:Keywords=archive") }
+        << true;
+    QTest::newRow("TIFF with an XMP width that differs")
+        << tif << QStringList { date, QStringLiteral("-XMP-tiff:ImageWidth=999") } << false;
+
+    const QString heic = QStringLiteral("lychee/classic-car.heic");
+    QTest::newRow("HEIC with its dates changed")
+        << heic << QStringList { QStringLiteral("-AllDates=2021:06:07 08:09:10") } << true;
+    QTest::newRow("HEIC with an EXIF size that differs")
+        << heic
+        << QStringList { QStringLiteral("-IFD0:ImageWidth=123"), QStringLiteral("-IFD0:ImageHeight=77") }
+        << false;
+    QTest::newRow("HEIC with an XMP date that differs")
+        << heic << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2001:01:01 01:01:01") } << false;
 }
 
 void TestNativeStillReader::made_stills()
 {
+    QFETCH(QString, source);
     QFETCH(QStringList, assignments);
     QFETCH(bool, native);
 
-    const QString file = make_image(
-        m_dir.filePath(QStringLiteral("%1/shot.jpg").arg(QTest::currentDataTag())), QSize(64, 20));
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QString file;
+    if (source.contains(u'/')) {
+        file = copy_corpus_file(source, QDir(folder).filePath(QFileInfo(source).fileName()));
+        if (file.isEmpty())
+            QSKIP("the shared camera corpus is not there");
+    } else {
+        file = make_image(QDir(folder).filePath(source), QSize(64, 20));
+    }
     QString error;
     QVERIFY2(stamp_tags({ { file, assignments } }, &error), qPrintable(error));
     const NativeStillRead read = native_still_reader::read_file(file);

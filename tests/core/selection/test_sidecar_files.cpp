@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,18 +81,35 @@ private slots:
         QTemporaryDir dir;
         for (const QString &name : files)
             write_file(dir.filePath(name));
-        SidecarFinder finder;
-        QStringList found;
-        for (const QString &name : list_names(dir.path())) {
-            QStringList names;
-            for (const QString &path : finder.sidecars_of(dir.filePath(name))) {
-                QCOMPARE(QDir(dir.path()).filePath(QFileInfo(path).fileName()), path);
-                names.append(QFileInfo(path).fileName());
+        const QStringList media = list_names(dir.path());
+        const auto owners_by = [&](SidecarFinder &finder) {
+            QStringList found;
+            for (const QString &name : media) {
+                QStringList names;
+                for (const QString &path : finder.sidecars_of(dir.filePath(name))) {
+                    if (QDir(dir.path()).filePath(QFileInfo(path).fileName()) != path)
+                        return QStringList { QStringLiteral("not in the media's folder: ") + path };
+                    names.append(QFileInfo(path).fileName());
+                }
+                if (!names.isEmpty())
+                    found.append(name + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
             }
-            if (!names.isEmpty())
-                found.append(name + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
-        }
-        QCOMPARE(found, owned);
+            return found;
+        };
+        SidecarFinder reading;
+        QCOMPARE(owners_by(reading), owned);
+
+        // The listing a scan made gives the same owners without reading the folder again (its files
+        // are gone by then).
+        const MediaFileScan scan = scan_media_files(dir.path(), get_supported_extensions());
+        QCOMPARE(scan.sidecar_listings.size(), 1);
+        SidecarFinder listed;
+        for (auto listing = scan.sidecar_listings.cbegin(); listing != scan.sidecar_listings.cend();
+             ++listing)
+            listed.take_listing(listing.key(), listing.value());
+        for (const QString &name : files)
+            QFile::remove(dir.filePath(name));
+        QCOMPARE(owners_by(listed), owned);
     }
 
     void new_names_data()
