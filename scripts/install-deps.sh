@@ -22,6 +22,7 @@ packages=(
     nlohmann-json3-dev
     fonts-dejavu-core
     fonts-symbola
+    fonts-droid-fallback
     desktop-file-utils
     appstream
     dpkg-dev
