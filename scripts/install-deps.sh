@@ -8,6 +8,9 @@ packages=(
     make
     g++
     qt6-base-dev
+    qt6-l10n-tools
+    qt6-tools-dev
+    qt6-translations-l10n
     qt6-svg-dev
     qt6-qpa-plugins
     libqt6svg6
@@ -19,6 +22,7 @@ packages=(
     nlohmann-json3-dev
     fonts-dejavu-core
     fonts-symbola
+    fonts-droid-fallback
     desktop-file-utils
     appstream
     dpkg-dev

@@ -72,7 +72,10 @@ const WindowBenchRegistration log_burst_case(
             const bool sent = off_the_window_thread([&window] {
                 for (int i = 0; i < LOG_BURST_LINES; ++i) {
                     const QString line = QStringLiteral("Renamed [index %1]: IMG_%1.jpg -> 2023-06-01___%1.jpg").arg(i);
-                    QMetaObject::invokeMethod(&window, [&window, line] { window.log()->append_log(line); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        &window,
+                        [&window, line] { window.log()->append_log(log_text_event(LogKind::Detail, line)); },
+                        Qt::QueuedConnection);
                 }
             });
             const QString last = QStringLiteral("Renamed [index %1]: IMG_%1.jpg -> 2023-06-01___%1.jpg")

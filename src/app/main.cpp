@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
     prepare_application_attributes();
     QApplication app(argc, argv);
     apply_application_theme(app);
+    apply_application_language(app);
 
     MainWindow window;
     window.show();

@@ -1,8 +1,9 @@
 #include "cli_history.h"
 
-#include "engine/log_summary.h"
+#include "engine/text_escape.h"
 #include "engine/run_history.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <nlohmann/json.hpp>
@@ -52,9 +53,11 @@ QByteArray history_output(bool json)
     QByteArray text;
     for (const RunHistoryEntry &run : runs) {
         const QString started = started_text(run.started, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QStringList fields { started.isEmpty() ? QStringLiteral("unknown") : started, run.state_text(),
-            QStringLiteral("%1 renamed").arg(run.renames), QDir::toNativeSeparators(run.common_folder),
-            QDir::toNativeSeparators(run.log_path) };
+        const QStringList fields { started.isEmpty() ? QCoreApplication::translate("Cli", "unknown")
+                                                     : started,
+            undo_log_state_display(run.state),
+            QCoreApplication::translate("Cli", "%n renamed", nullptr, int(run.renames)),
+            QDir::toNativeSeparators(run.common_folder), QDir::toNativeSeparators(run.log_path) };
         QStringList escaped;
         for (const QString &field : fields)
             escaped.append(escape_control_characters(field));
@@ -67,7 +70,10 @@ int run_history_command(bool json)
 {
     const QByteArray output = history_output(json);
     if (output.isEmpty())
-        std::fputs("No runs found in the recovery folders.\n", stderr);
+        std::fputs(QCoreApplication::translate("Cli", "No runs found in the recovery folders.\n")
+                       .toUtf8()
+                       .constData(),
+            stderr);
     std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
     return 0;
 }

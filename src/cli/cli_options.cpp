@@ -2,6 +2,7 @@
 
 #include "selection/file_list_scanner.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -48,20 +49,24 @@ std::optional<QString> apply_option(CliOptions &options, const QString &name, co
 {
     if (name == QLatin1String("--filter")) {
         if (value != QLatin1String("all") && value != QLatin1String("photo") && value != QLatin1String("video"))
-            return QStringLiteral("--filter takes all, photo or video, not '%1'").arg(value);
+            return QCoreApplication::translate("Cli", "--filter takes all, photo or video, not '%1'")
+                .arg(value);
         options.format_filter = value;
     } else if (name == QLatin1String("--template")) {
         options.name_template = parse_name_template(value);
         if (!options.name_template)
-            return QStringLiteral("--template takes A1, A2 or A3, not '%1'").arg(value);
+            return QCoreApplication::translate("Cli", "--template takes A1, A2 or A3, not '%1'").arg(value);
     } else if (name == QLatin1String("--digits")) {
         options.daily_index_digits = bounded_int(value, 1, 5);
         if (!options.daily_index_digits)
-            return QStringLiteral("--digits takes a whole number from 1 to 5, not '%1'").arg(value);
+            return QCoreApplication::translate("Cli", "--digits takes a whole number from 1 to 5, not '%1'")
+                .arg(value);
     } else if (name == QLatin1String("--tz-offset-minutes")) {
         options.tz_offset_minutes = bounded_int(value, -720, 840);
         if (!options.tz_offset_minutes)
-            return QStringLiteral("--tz-offset-minutes takes a whole number from -720 to 840, not '%1'").arg(value);
+            return QCoreApplication::translate(
+                "Cli", "--tz-offset-minutes takes a whole number from -720 to 840, not '%1'")
+                .arg(value);
     } else if (name == QLatin1String("--json")) {
         options.json = true;
     } else if (name == QLatin1String("--verbose")) {
@@ -84,7 +89,7 @@ std::optional<QString> apply_option(CliOptions &options, const QString &name, co
 
 QString cli_usage()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate("Cli",
         "Usage:\n"
         "  vellamorine-cli preview [OPTIONS] PATH...\n"
         "  vellamorine-cli rename  [OPTIONS] [--yes] PATH...\n"
@@ -100,7 +105,8 @@ QString cli_usage()
         "  --filter all|photo|video       which files to take (default: the saved setting, else all)\n"
         "  --template A1|A2|A3            naming template (default: the saved setting, else A1)\n"
         "  --digits 1..5                  width of the daily index (default: the saved setting, else 3)\n"
-        "  --tz-offset-minutes -720..840  minutes added to every capture time (default: the saved setting, else 0)\n"
+        "  --tz-offset-minutes -720..840  minutes added to every capture time (default: the saved setting, "
+        "else 0)\n"
         "  --json                         print one JSON object on standard output\n"
         "  --verbose                      print every log line, not only the summary lines\n"
         "  --yes                          do not ask for confirmation\n"
@@ -108,6 +114,7 @@ QString cli_usage()
         "  --no-cache                     read every file again, without the metadata cache\n"
         "  --exiftool-only                read photos with ExifTool only (none natively with libexiv2)\n"
         "  --clear                        drop every entry of the metadata cache\n"
+        "  --lang en|zh_CN                language of the messages (default: the system's locale)\n"
         "\n"
         "Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.\n");
 }
@@ -116,17 +123,17 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
 {
     CliOptions options;
     if (arguments.isEmpty())
-        return QStringLiteral("missing command");
+        return QCoreApplication::translate("Cli", "missing command");
     const QString first = arguments.first();
     if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
         if (arguments.size() > 1)
-            return QStringLiteral("--help takes no further arguments");
+            return QCoreApplication::translate("Cli", "--help takes no further arguments");
         options.command = CliCommand::Help;
         return options;
     }
     if (first == QLatin1String("--version")) {
         if (arguments.size() > 1)
-            return QStringLiteral("--version takes no further arguments");
+            return QCoreApplication::translate("Cli", "--version takes no further arguments");
         options.command = CliCommand::Version;
         return options;
     }
@@ -137,7 +144,7 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
                                                         {QStringLiteral("formats"), CliCommand::Formats},
                                                         {QStringLiteral("cache"), CliCommand::Cache}};
     if (!commands.contains(first))
-        return QStringLiteral("unknown command '%1'").arg(first);
+        return QCoreApplication::translate("Cli", "unknown command '%1'").arg(first);
     options.command = commands.value(first);
 
     bool options_ended = false;
@@ -155,9 +162,9 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
         const QString name = equals < 0 ? argument : argument.left(equals);
         const auto option = option_specs().constFind(name);
         if (option == option_specs().constEnd())
-            return QStringLiteral("unknown option '%1'").arg(name);
+            return QCoreApplication::translate("Cli", "unknown option '%1'").arg(name);
         if (!option->commands.contains(options.command))
-            return QStringLiteral("option '%1' does not apply to '%2'").arg(name, first);
+            return QCoreApplication::translate("Cli", "option '%1' does not apply to '%2'").arg(name, first);
         QString value;
         if (option->takes_value) {
             if (equals >= 0) {
@@ -165,10 +172,10 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
             } else if (i + 1 < arguments.size()) {
                 value = arguments.at(++i);
             } else {
-                return QStringLiteral("option '%1' needs a value").arg(name);
+                return QCoreApplication::translate("Cli", "option '%1' needs a value").arg(name);
             }
         } else if (equals >= 0) {
-            return QStringLiteral("option '%1' takes no value").arg(name);
+            return QCoreApplication::translate("Cli", "option '%1' takes no value").arg(name);
         }
         if (const std::optional<QString> error = apply_option(options, name, value))
             return *error;
@@ -178,23 +185,23 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
     case CliCommand::Preview:
     case CliCommand::Rename:
         if (options.paths.isEmpty())
-            return QStringLiteral("'%1' needs at least one PATH").arg(first);
+            return QCoreApplication::translate("Cli", "'%1' needs at least one PATH").arg(first);
         break;
     case CliCommand::Undo:
         if (options.latest ? !options.paths.isEmpty() : options.paths.size() != 1)
-            return QStringLiteral("'undo' takes either one LOGFILE or --latest");
+            return QCoreApplication::translate("Cli", "'undo' takes either one LOGFILE or --latest");
         break;
     case CliCommand::Formats:
         if (!options.paths.isEmpty())
-            return QStringLiteral("'formats' takes no arguments");
+            return QCoreApplication::translate("Cli", "'formats' takes no arguments");
         break;
     case CliCommand::Cache:
         if (!options.clear || !options.paths.isEmpty())
-            return QStringLiteral("'cache' takes --clear");
+            return QCoreApplication::translate("Cli", "'cache' takes --clear");
         break;
     case CliCommand::History:
         if (!options.paths.isEmpty())
-            return QStringLiteral("'history' takes no arguments");
+            return QCoreApplication::translate("Cli", "'history' takes no arguments");
         break;
     case CliCommand::Help:
     case CliCommand::Version:
@@ -211,7 +218,7 @@ std::optional<QString> check_cli_paths(const CliOptions &options)
         return std::nullopt;
     for (const QString &path : options.paths) {
         if (!QFileInfo::exists(path))
-            return QStringLiteral("no such file or folder: '%1'").arg(path);
+            return QCoreApplication::translate("Cli", "no such file or folder: '%1'").arg(path);
     }
     return std::nullopt;
 }
@@ -220,5 +227,38 @@ std::optional<QString> check_raw_argument(const QByteArray &argument)
 {
     if (QFile::encodeName(QFile::decodeName(argument)) == argument)
         return std::nullopt;
-    return QStringLiteral("'%1': name is not valid UTF-8").arg(escape_invalid_utf8(argument));
+    return QCoreApplication::translate("Cli", "'%1': name is not valid UTF-8")
+        .arg(escape_invalid_utf8(argument));
+}
+
+LanguageOption take_language_option(QStringList &arguments)
+{
+    LanguageOption option;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        QString value;
+        if (argument == QLatin1String("--lang")) {
+            if (i + 1 >= arguments.size()) {
+                option.error = QCoreApplication::translate("Cli", "option '%1' needs a value").arg(argument);
+                return option;
+            }
+            value = arguments.at(i + 1);
+            arguments.remove(i, 2);
+        } else if (argument.startsWith(QLatin1String("--lang="))) {
+            value = argument.mid(7);
+            arguments.remove(i);
+        } else {
+            continue;
+        }
+        --i;
+        if (value != QLatin1String("en") && value != QLatin1String("zh_CN")) {
+            option.error
+                = QCoreApplication::translate("Cli", "--lang takes en or zh_CN, not '%1'").arg(value);
+            return option;
+        }
+        option.language = value;
+    }
+    return option;
 }

@@ -29,6 +29,14 @@ struct CliOptions {
 
 QString cli_usage();
 
+// The --lang option ("--lang zh_CN" or "--lang=en"), taken out of the arguments wherever it stands
+// before "--": the language asked for ("en", "zh_CN", or "system" when none), or a usage error.
+struct LanguageOption {
+    QString language = QStringLiteral("system");
+    QString error;
+};
+LanguageOption take_language_option(QStringList &arguments);
+
 // The parsed command line, or a one-line error for a usage mistake.
 std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &arguments);
 

@@ -8,7 +8,7 @@
 #include "records/app_config.h"
 #include "config/app_config_io.h"
 #include "selection/file_list_scanner.h"
-#include "engine/log_summary.h"
+#include "engine/text_escape.h"
 #include "engine/recovery_logs.h"
 #include "engine/rename_worker.h"
 #include "engine/run_history.h"
@@ -140,7 +140,7 @@ int CliSession::run()
         write_out(cli_usage());
         return 0;
     case CliCommand::Version:
-        print_out_line(QStringLiteral("vellamorine-cli %1").arg(QLatin1String(APP_VERSION)));
+        print_out_line(QLatin1String("vellamorine-cli ") + QLatin1String(APP_VERSION));
         return 0;
     case CliCommand::Formats:
         return run_formats();
@@ -164,9 +164,10 @@ int CliSession::run_formats()
         list.sort();
         return list.join(u' ');
     };
-    print_out_line(QStringLiteral("Photos: %1").arg(sorted(get_photo_extensions())));
-    print_out_line(QStringLiteral("Videos: %1").arg(sorted(get_video_extensions())));
-    print_out_line(QStringLiteral("Sidecars (renamed with their media): %1").arg(sorted(get_sidecar_extensions())));
+    print_out_line(QCoreApplication::translate("Cli", "Photos: %1").arg(sorted(get_photo_extensions())));
+    print_out_line(QCoreApplication::translate("Cli", "Videos: %1").arg(sorted(get_video_extensions())));
+    print_out_line(QCoreApplication::translate("Cli", "Sidecars (renamed with their media): %1")
+                       .arg(sorted(get_sidecar_extensions())));
     return 0;
 }
 
@@ -180,13 +181,14 @@ int CliSession::run_cache_clear()
         if (!cache.clear()) {
             QString reason = cache.failure_reason();
             if (reason.isEmpty())
-                reason = QStringLiteral("unknown error");
+                reason = QCoreApplication::translate("Cli", "unknown error");
             print_err_line(
-                QStringLiteral("Error: metadata cache could not be cleared (%1): %2").arg(path, reason));
+                QCoreApplication::translate("Cli", "Error: metadata cache could not be cleared (%1): %2")
+                    .arg(path, reason));
             return 1;
         }
     }
-    print_err_line(QStringLiteral("Metadata cache cleared: %1").arg(path));
+    print_err_line(QCoreApplication::translate("Cli", "Metadata cache cleared: %1").arg(path));
     return 0;
 }
 
@@ -205,15 +207,16 @@ int CliSession::run_preview_or_rename()
 {
     const bool renaming = m_options.command == CliCommand::Rename;
     if (renaming && !m_options.yes && ::isatty(STDIN_FILENO) != 1) {
-        print_err_line(QStringLiteral("vellamorine-cli: not renaming without confirmation; pass --yes when standard "
-                                      "input is not a terminal"));
+        print_err_line(QCoreApplication::translate("Cli",
+            "vellamorine-cli: not renaming without confirmation; pass --yes when standard "
+            "input is not a terminal"));
         return 2;
     }
     int folders = 0;
     for (const QString &path : m_options.paths)
         folders += QFileInfo(path).isDir() ? 1 : 0;
     if (folders > 0 && m_options.paths.size() > 1) {
-        print_err_line(QStringLiteral("vellamorine-cli: give one folder, or files"));
+        print_err_line(QCoreApplication::translate("Cli", "vellamorine-cli: give one folder, or files"));
         write_err_raw(cli_usage());
         return 2;
     }
@@ -254,15 +257,16 @@ int CliSession::run_preview_or_rename()
         write_preview_text(listing, to_stdout);
     std::fflush(stdout);
     if (renames == 0) {
-        print_err_line(QStringLiteral("Nothing to rename."));
+        print_err_line(QCoreApplication::translate("Cli", "Nothing to rename."));
         if (m_options.json) {
             const ActionList none;
             write_preview_json(listing, previewed, preview_message, RenameListing{QString(), none, false}, to_stdout);
         }
         return 0;
     }
-    if (!m_options.yes && !confirm(QStringLiteral("Rename %1 files? [y/N] ").arg(renames))) {
-        print_err_line(QStringLiteral("Nothing renamed."));
+    if (!m_options.yes
+        && !confirm(QCoreApplication::translate("Cli", "Rename %n files? [y/N] ", nullptr, int(renames)))) {
+        print_err_line(QCoreApplication::translate("Cli", "Nothing renamed."));
         return 2;
     }
 
@@ -284,9 +288,9 @@ int CliSession::run_preview_or_rename()
     } else {
         print_err_line(rename_outcome(rename, rename_message));
         for (const QString &entry : std::as_const(rename.left_renamed))
-            print_err_line(QStringLiteral("  Keeps its new name: %1").arg(entry));
+            print_err_line(QCoreApplication::translate("Cli", "  Keeps its new name: %1").arg(entry));
         if (!rename.undo_log_path.isEmpty())
-            print_err_line(QStringLiteral("Undo log: %1").arg(rename.undo_log_path));
+            print_err_line(QCoreApplication::translate("Cli", "Undo log: %1").arg(rename.undo_log_path));
     }
     return exit_code_for(renamed, rename_stopped);
 }
@@ -294,15 +298,18 @@ int CliSession::run_preview_or_rename()
 QString CliSession::rename_outcome(const RenameWorker &rename, const QString &message)
 {
     const int renamed = rename.processed_count;
-    const QString files = renamed == 1 ? QStringLiteral("1 file renamed") : QStringLiteral("%1 files renamed").arg(renamed);
+    const QString files = QCoreApplication::translate("Cli", "%n files renamed", nullptr, renamed);
+    const QString outcome = outcome_text(message);
     if (rename.rolled_back)
-        return QStringLiteral("%1: %2, then all renamed back: no name changed.").arg(message, files);
+        return fill_placeholders(
+            QCoreApplication::translate("Cli", "%1: %2, then all renamed back: no name changed."),
+            { outcome, files });
     if (!rename.left_renamed.isEmpty())
-        return QStringLiteral("%1: %2, %3 renamed back; %4 keep their new names.")
-            .arg(message, files)
-            .arg(rename.rolled_back_count)
-            .arg(rename.left_renamed.size());
-    return QStringLiteral("%1: %2.").arg(message, files);
+        return fill_placeholders(
+            QCoreApplication::translate("Cli", "%1: %2, %3 renamed back; %4 keep their new names."),
+            { outcome, files, QString::number(rename.rolled_back_count),
+                QString::number(rename.left_renamed.size()) });
+    return fill_placeholders(QCoreApplication::translate("Cli", "%1: %2."), { outcome, files });
 }
 
 int CliSession::run_undo()
@@ -311,38 +318,45 @@ int CliSession::run_undo()
                                                                       QString::fromLatin1(UNDO_LOG_PREFIX))
                                           : QFileInfo(m_options.paths.first()).absoluteFilePath();
     if (path.isEmpty()) {
-        print_err_line(QStringLiteral("No recovery log found."));
+        print_err_line(QCoreApplication::translate("Cli", "No recovery log found."));
         return 1;
     }
     const QFileInfo log_info(path);
     if (!log_info.isFile()) {
         // A folder or a FIFO is no log; opening a FIFO would wait for a writer that never comes.
-        print_err_line(log_info.exists()
-                ? QStringLiteral("Not a regular file: %1").arg(QDir::toNativeSeparators(path))
-                : QStringLiteral("File not found."));
+        print_err_line(log_info.exists() ? QCoreApplication::translate("Cli", "Not a regular file: %1")
+                                               .arg(QDir::toNativeSeparators(path))
+                                         : QCoreApplication::translate("Cli", "File not found."));
         return 1;
     }
     qsizetype to_undo = 0;
     QString run;
+    QString run_english; // for the JSON, the same in every language
     {
         // Read for the question only, without the steps: the undo reads the log again, and a huge
         // log is never held twice.
         const UndoLogContents contents = UndoLogManager::read_log_summary(path, true);
         if (!contents.readable) {
-            print_err_line(QStringLiteral("Cannot read the log: %1").arg(contents.read_error));
+            print_err_line(
+                QCoreApplication::translate("Cli", "Cannot read the log: %1").arg(contents.read_error));
             return 1;
         }
         run = describe_run(contents.started, contents.common_folder, contents.step_count);
-        const auto nothing_left = [&](const QString &why) {
+        run_english = describe_run(contents.started, contents.common_folder, contents.step_count, false);
+        // The JSON keeps the English text; the terminal shows it in the user's language.
+        const auto nothing_left = [&](const char *why) {
             if (m_options.json) {
-                print_json(Json{{"success", true}, {"message", utf8(why)}, {"undo_log", utf8(path)},
-                                {"nothing_to_undo", true}});
+                print_json(Json { { "success", true }, { "message", why }, { "undo_log", utf8(path) },
+                    { "nothing_to_undo", true } });
             }
-            print_err_line(why);
+            print_err_line(QCoreApplication::translate("Cli", why));
             return 0;
         };
-        const QString damaged = QStringLiteral("⚠️ Damaged undo log: %1 lines could not be read; the steps they "
-                                               "held cannot be undone.").arg(contents.damaged_lines);
+        const QString damaged = LogEvent { LogKind::Warning,
+            QT_TRANSLATE_N_NOOP("Log",
+                "⚠️ Damaged undo log: %n lines could not be read; the steps they held cannot be undone."),
+            {}, int(contents.damaged_lines) }
+                                    .text();
         if (contents.remaining_count == 0 && contents.damaged_lines > 0) {
             print_err_line(damaged);
             return 1;
@@ -350,15 +364,17 @@ int CliSession::run_undo()
         if (contents.remaining_count == 0) {
             // Nothing to do is no failure: scripts tell it from one by the exit code.
             if (contents.rolled_back)
-                return nothing_left(QStringLiteral("This log indicates the rename was rolled back automatically."));
+                return nothing_left(
+                    QT_TRANSLATE_NOOP("Cli", "This log indicates the rename was rolled back automatically."));
             if (contents.undo_ran)
-                return nothing_left(QStringLiteral("Nothing to undo: this log was already undone."));
-            return nothing_left(QStringLiteral("No recovery actions found in this log."));
+                return nothing_left(
+                    QT_TRANSLATE_NOOP("Cli", "Nothing to undo: this log was already undone."));
+            return nothing_left(QT_TRANSLATE_NOOP("Cli", "No recovery actions found in this log."));
         }
         if (contents.step_file_present == false) {
-            print_err_line(
-                QStringLiteral("Nothing can be undone in %1: no file it renamed is under its new name.")
-                    .arg(run));
+            print_err_line(QCoreApplication::translate(
+                "Cli", "Nothing can be undone in %1: no file it renamed is under its new name.")
+                               .arg(run));
             return 1;
         }
         to_undo = contents.remaining_count;
@@ -367,17 +383,19 @@ int CliSession::run_undo()
     }
     if (!m_options.yes) {
         if (::isatty(STDIN_FILENO) != 1) {
-            print_err_line(QStringLiteral("vellamorine-cli: not recovering without confirmation; pass --yes when "
-                                          "standard input is not a terminal"));
+            print_err_line(QCoreApplication::translate("Cli",
+                "vellamorine-cli: not recovering without confirmation; pass --yes when "
+                "standard input is not a terminal"));
             return 2;
         }
-        print_err_line(QStringLiteral("Undo %1.").arg(run));
-        print_err_line(QStringLiteral("Recover %1 renames using the log file:").arg(to_undo));
+        print_err_line(QCoreApplication::translate("Cli", "Undo %1.").arg(run));
+        print_err_line(QCoreApplication::translate(
+            "Cli", "Recover %n renames using the log file:", nullptr, int(to_undo)));
         print_err_line(QString());
         print_err_line(path);
         print_err_line(QString());
-        if (!confirm(QStringLiteral("Continue? [y/N] "))) {
-            print_err_line(QStringLiteral("Nothing recovered."));
+        if (!confirm(QCoreApplication::translate("Cli", "Continue? [y/N] "))) {
+            print_err_line(QCoreApplication::translate("Cli", "Nothing recovered."));
             return 2;
         }
     }
@@ -392,14 +410,15 @@ int CliSession::run_undo()
         for (const QString &entry : std::as_const(undo.undo_left))
             left.push_back(utf8(entry));
         const Json result { { "success", ok }, { "message", utf8(message) }, { "undo_log", utf8(path) },
-            { "run", utf8(run) }, { "restored", undo.processed_count }, { "not_restored", left } };
+            { "run", utf8(run_english) }, { "restored", undo.processed_count }, { "not_restored", left } };
         print_json(result);
     }
     if (!m_options.json || (!ok && !stopped)) {
         // Why it failed, when the log lines shown so far did not say it.
         if (!ok && !stopped)
             report_failure(undo, QString());
-        print_err_line(QStringLiteral("%1: %2.").arg(message, run));
+        print_err_line(
+            fill_placeholders(QCoreApplication::translate("Cli", "%1: %2."), { outcome_text(message), run }));
     }
     return exit_code_for(ok, stopped);
 }
@@ -410,7 +429,7 @@ bool CliSession::run_worker(RenameWorker &worker)
     m_percent = 0;
     m_done = 0;
     m_total = 0;
-    connect(&worker, &RenameWorker::log_message, this, &CliSession::on_log_line);
+    connect(&worker, &RenameWorker::log_event, this, &CliSession::on_log_event);
     connect(&worker, &RenameWorker::progress_updated, this, [this](int value) {
         m_percent = value;
         draw_progress();
@@ -454,13 +473,13 @@ bool CliSession::run_worker(RenameWorker &worker)
     return ok;
 }
 
-void CliSession::on_log_line(const QString &line)
+void CliSession::on_log_event(const LogEvent &event)
 {
     QStringList shown;
-    if (!m_options.verbose && m_exiftool_digest.take(line))
+    if (!m_options.verbose && m_exiftool_digest.take(event))
         shown = m_exiftool_digest.take_new_lines();
-    else if (m_options.verbose || is_summary_log_line(line))
-        shown = {line};
+    else if (m_options.verbose || shown_in_short_log(event.kind))
+        shown = { event.text() };
     if (shown.isEmpty())
         return;
     clear_progress();
@@ -496,7 +515,7 @@ void CliSession::draw_progress()
                       .arg(QString(filled, u'#'), QString(kWidth - filled, u'-'))
                       .arg(m_percent, 3);
     if (m_total > 0)
-        bar += QStringLiteral("  %1/%2 files").arg(m_done).arg(m_total);
+        bar += QCoreApplication::translate("Cli", "  %1/%2 files").arg(m_done).arg(m_total);
     write_err_raw(bar + QStringLiteral("\x1b[K"));
     m_progress_drawn = true;
 }
@@ -516,7 +535,7 @@ void CliSession::on_stop_signal()
     }
     if (!m_stop_requested) {
         clear_progress();
-        print_err_line(QStringLiteral("Stopping after the files in progress..."));
+        print_err_line(QCoreApplication::translate("Cli", "Stopping after the files in progress..."));
     }
     m_stop_requested = true;
     if (m_current)

@@ -40,7 +40,7 @@ private:
 
     // Runs a worker to its end while printing its reports; true when it succeeded.
     bool run_worker(RenameWorker &worker);
-    void on_log_line(const QString &line);
+    void on_log_event(const LogEvent &event);
     // A failed run always says why on standard error, also when its log lines were not shown;
     // `outcome` stands in when the run recorded no reason.
     void report_failure(const RenameWorker &worker, const QString &outcome);

@@ -1,35 +1,15 @@
 #include "exiftool_digest.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
-namespace {
-
-// How the worker renders ExifTool's error stream: the main pass (failed or with warnings) and each
-// failed charset attempt of the fallback pass.
-const QStringList kExifToolHeaders = {
-    QStringLiteral("Error: Error detected during extracting metadata:"),
-    QStringLiteral("Error: Error detected during extracting metadata."),
-    QStringLiteral("exiftool 输出信息:"),
-    QStringLiteral("Warning: 回退批处理：ExifTool 执行失败:"),
-};
-
-} // namespace
-
-bool ExifToolDigest::take(const QString &log_line)
+bool ExifToolDigest::take(const LogEvent &event)
 {
-    for (const QString &header : kExifToolHeaders) {
-        if (!log_line.startsWith(header))
-            continue;
-        const QString body = log_line.mid(header.size());
-        if (body.trimmed().isEmpty()) {
-            add_other_message(log_line.trimmed());
-            return true;
-        }
-        for (const QString &line : body.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
-            add_message_line(line.trimmed());
-        return true;
-    }
-    return false;
+    if (event.tool_output.trimmed().isEmpty())
+        return false;
+    for (const QString &line : event.tool_output.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        add_message_line(line.trimmed());
+    return true;
 }
 
 void ExifToolDigest::add_message_line(const QString &line)
@@ -44,12 +24,13 @@ void ExifToolDigest::add_message_line(const QString &line)
         if (!file.isEmpty()) {
             if (!m_files.contains(file)) {
                 m_files.insert(file, line.left(dash));
-                m_new_lines.append(QStringLiteral("ExifTool: %1 - %2").arg(line.left(dash), file));
+                m_new_lines.append(fill_placeholders(
+                    QCoreApplication::translate("Cli", "ExifTool: %1 - %2"), { line.left(dash), file }));
             }
             return;
         }
     }
-    add_other_message(QStringLiteral("ExifTool: %1").arg(line));
+    add_other_message(fill_placeholders(QCoreApplication::translate("Cli", "ExifTool: %1"), { line }));
 }
 
 void ExifToolDigest::add_other_message(const QString &line)
@@ -72,6 +53,7 @@ QString ExifToolDigest::take_count_line()
     if (m_files.size() == m_counted)
         return QString();
     m_counted = m_files.size();
-    return QStringLiteral("ExifTool reported problems with %1 files (--verbose shows its messages in full).")
-        .arg(m_counted);
+    return QCoreApplication::translate("Cli",
+        "ExifTool reported problems with %n files (--verbose shows its messages in full).", nullptr,
+        int(m_counted));
 }

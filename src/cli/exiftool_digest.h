@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/log_event.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,8 @@
 class ExifToolDigest
 {
 public:
-    // True when the log line carries ExifTool's messages; its new lines are then in take_new_lines().
-    bool take(const QString &log_line);
+    // True when the event carries ExifTool's own messages; its new lines are then in take_new_lines().
+    bool take(const LogEvent &event);
     // Lines not handed out yet: "ExifTool: <message> - <file>" once per file, other messages once.
     QStringList take_new_lines();
     // Files ExifTool complained about so far.

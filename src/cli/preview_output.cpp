@@ -1,7 +1,9 @@
 #include "preview_output.h"
 
-#include "engine/log_summary.h"
+#include "engine/text_escape.h"
 #include "naming/rules.h"
+
+#include <QCoreApplication>
 
 #include <nlohmann/json.hpp>
 
@@ -11,10 +13,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kUnchanged = QStringLiteral("Unchanged (already compliant)");
-const QString kMissingCaptureTime = QStringLiteral("missing capture time");
-const QString kInvalidName = QStringLiteral("name is not valid UTF-8");
-const QString kSidecarMark = QStringLiteral("  (sidecar)");
+// The reasons in the JSON stay English; the text output shows them in the user's language.
+const QString kMissingCaptureTime = QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME);
+const QString kInvalidName = QString::fromLatin1(SKIP_REASON_INVALID_NAME);
 
 // A JSON string literal, escaped exactly as the JSON library writes it.
 std::string json_string(const QString &text)
@@ -54,6 +55,8 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
         out(escape_control_characters(text).toStdString() + '\n');
         written = true;
     };
+    const QString unchanged = QCoreApplication::translate("Cli", "Unchanged (already compliant)");
+    const QString sidecar_mark = QCoreApplication::translate("Cli", "  (sidecar)");
     QString current_folder;
     for (qsizetype i = 0; i < listing.rows.size(); ++i) {
         const QString folder = row_folder(listing, i);
@@ -64,9 +67,10 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
             current_folder = folder;
         }
         const PreviewRow &row = listing.rows.at(i);
-        QString text = QStringLiteral("  %1  ->  %2").arg(row.original, row.new_name == row.original ? kUnchanged : row.new_name);
+        QString text = QStringLiteral("  %1  ->  %2")
+                           .arg(row.original, row.new_name == row.original ? unchanged : row.new_name);
         if (!row.sidecar_of.isEmpty())
-            text += kSidecarMark;
+            text += sidecar_mark;
         line(text);
     }
     const auto list_skipped = [&](const QStringList &paths, const QString &reason) {
@@ -74,7 +78,7 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
             return;
         if (written)
             line(QString());
-        line(QStringLiteral("Skipped (%1):").arg(reason));
+        line(QCoreApplication::translate("Cli", "Skipped (%1):").arg(skip_reason_text(reason)));
         for (const QString &path : paths)
             line(QStringLiteral("  ") + path);
     };

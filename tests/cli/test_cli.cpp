@@ -286,7 +286,7 @@ private slots:
         QTest::newRow("no steps") << QByteArray("{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 0, "
                                                 "\"type\": \"meta\"}\n")
                                   << 0 << QByteArray("No recovery actions found in this log.");
-        QTest::newRow("garbage") << QByteArray("not json\n") << 1 << QByteArray("Damaged undo log: 1 lines could not be read");
+        QTest::newRow("garbage") << QByteArray("not json\n") << 1 << QByteArray("Damaged undo log: 1 line could not be read");
         QTest::newRow("no step's file is there")
             << QByteArray(
                    "{\"type\": \"rename\", \"old\": \"/gone/A.jpg\", \"new\": "
@@ -457,9 +457,9 @@ private slots:
         QTest::newRow("a system-like name") << QByteArray("{\"type\": \"rename\", \"old\": \"@/B.jpg\", \"new\": \"@/passwd\"}\n")
                                             << QByteArray("Not restored: @/passwd (refused: not a name this program writes)");
         QTest::newRow("a cut line") << QByteArray("{\"type\": \"rename\", \"old\": \"@/B.jp\n")
-                                    << QByteArray("Damaged undo log: 1 lines could not be read");
+                                    << QByteArray("Damaged undo log: 1 line could not be read");
         QTest::newRow("a NUL byte") << QByteArray("{\"type\": \"rename\", \"old\": \"@/B") + '\0' + ".jpg\"}\n"
-                                    << QByteArray("Damaged undo log: 1 lines could not be read");
+                                    << QByteArray("Damaged undo log: 1 line could not be read");
     }
 
     void crafted_and_damaged_logs()
@@ -616,13 +616,13 @@ private slots:
         QVERIFY2(lines.contains(QStringLiteral("ExifTool reported problems with 2 files (--verbose shows its "
                                                "messages in full).")),
                  qPrintable(quiet.err));
-        QVERIFY(!quiet.err.contains("回退批处理"));
+        QVERIFY(!quiet.err.contains("fallback batch"));
 
         // --verbose keeps ExifTool's own lines, once per pass and per charset attempt.
         const CliRun verbose = run({"preview", "--verbose", folder});
         QCOMPARE(verbose.exit_code, 0);
         QVERIFY(verbose.err.count(QFile::encodeName(empty)) > 1);
-        QVERIFY(verbose.err.contains("回退批处理"));
+        QVERIFY(verbose.err.contains("fallback batch"));
     }
 
     void names_that_are_not_utf8_are_listed_and_left_alone()
@@ -640,7 +640,7 @@ private slots:
         QCOMPARE(human.exit_code, 0);
         QVERIFY2(QString::fromUtf8(human.out).contains(QStringLiteral("Skipped (name is not valid UTF-8):\n  ") + shown),
                  human.out.constData());
-        QVERIFY(human.err.contains("⚠️ Skipped 1 files: name is not valid UTF-8"));
+        QVERIFY(human.err.contains("⚠️ Skipped 1 file: name is not valid UTF-8"));
         const QJsonArray skipped = json_of(run({"preview", "--json", folder})).value("skipped").toArray();
         QCOMPARE(skipped, (QJsonArray{QJsonObject{{"path", shown}, {"reason", "name is not valid UTF-8"}}}));
 

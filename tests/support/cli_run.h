@@ -22,6 +22,10 @@ inline QProcessEnvironment cli_environment(const QString &home)
     env.insert(QStringLiteral("RENAME_MEDIA_CONFIG_PATH"), QDir(home).filePath(QStringLiteral("config.json")));
     env.remove(QStringLiteral("RENAME_MEDIA_GUI_CONFIG"));
     env.remove(QStringLiteral("RENAME_MEDIA_PORTABLE"));
+    // English unless a test asks for another language.
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    for (const char *name : { "LANGUAGE", "LC_ALL", "LC_MESSAGES" })
+        env.remove(QString::fromLatin1(name));
     return env;
 }
 

@@ -19,13 +19,13 @@ struct Capture {
     {
         return [this](int value) { progress.append(value); };
     }
-    // "type|S or -|message" per event, S marking a batch-level summary.
+    // "kind|text" per event.
     QStringList event_texts() const
     {
+        static const char *const kinds[] = { "progress", "summary", "warning", "error", "detail" };
         QStringList texts;
         for (const LogEvent &event : events)
-            texts.append(QStringLiteral("%1|%2|%3")
-                             .arg(event_type_text(event.type), event.summary ? "S" : "-", event.message));
+            texts.append(QStringLiteral("%1|%2").arg(QLatin1String(kinds[int(event.kind)]), event.text()));
         return texts;
     }
 };

@@ -113,8 +113,10 @@ bool MetadataCache::open()
         close();
         if (set_aside()) {
             if (m_log)
-                m_log(QStringLiteral("Metadata cache was damaged: set aside and started again (%1)")
-                          .arg(error));
+                m_log({ LogKind::Warning,
+                    QT_TRANSLATE_NOOP(
+                        "Log", "⚠️ Metadata cache was damaged: set aside and started again (%1)"),
+                    { error } });
             corrupt = false;
             error.clear();
             open_connection(&error, &corrupt);
@@ -125,8 +127,10 @@ bool MetadataCache::open()
         m_failed = true;
         m_failure_reason = error;
         if (m_log)
-            m_log(
-                QStringLiteral("Metadata cache not used (%1): reading every file with ExifTool").arg(error));
+            m_log({ LogKind::Warning,
+                QT_TRANSLATE_NOOP(
+                    "Log", "⚠️ Metadata cache not used (%1): reading every file with ExifTool"),
+                { error } });
         return false;
     }
     m_opened = true;
@@ -242,8 +246,10 @@ bool MetadataCache::fail(const QString &what, const QString &error, int code)
     }
     m_failure_reason = QStringLiteral("%1 failed: %2").arg(what, reason);
     if (m_log)
-        m_log(QStringLiteral("Metadata cache not used (%1 failed: %2): reading the rest with ExifTool")
-                  .arg(what, reason));
+        m_log({ LogKind::Warning,
+            QT_TRANSLATE_NOOP(
+                "Log", "⚠️ Metadata cache not used (%1 failed: %2): reading the rest with ExifTool"),
+            { what, reason } });
     return false;
 }
 

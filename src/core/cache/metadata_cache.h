@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cache/file_stamp.h"
+#include "records/log_event.h"
 
 #include <QHash>
 #include <QList>
@@ -42,7 +43,7 @@ class QSqlQuery;
 class MetadataCache
 {
 public:
-    using LogCallback = std::function<void(const QString &)>;
+    using LogCallback = LogSink;
 
     // <user cache folder>/vellamorine/metadata.sqlite, shared by both programs.
     static QString default_path();

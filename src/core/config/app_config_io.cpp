@@ -1,5 +1,7 @@
 #include "config/app_config_io.h"
 
+#include "records/language.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -229,6 +231,11 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
     }
     if (const ConfigMap *detail = find("log_detail"))
         current.log_detail = config_switch_is_on(*detail);
+    if (const ConfigMap *language = find("language"); language && language->is_string()) {
+        const QString text = QString::fromStdString(language->get<std::string>());
+        if (is_language_choice(text))
+            current.language = text;
+    }
     return current;
 }
 
@@ -245,6 +252,7 @@ ConfigMap settings_to_config(const ConfigMap &base, const StartupSettings &setti
     data["exiftool_only"] = settings.exiftool_only;
     data["file_list_page_size"] = settings.file_list_page_size;
     data["file_list_render_chunk_size"] = settings.file_list_render_chunk_size;
+    data["language"] = settings.language.toStdString();
     return data;
 }
 

@@ -63,6 +63,8 @@ struct StartupSettings {
     bool exiftool_only = false; // "Read photos with ExifTool only"
     int format_filter_index = 0; // 0 all, 1 photos, 2 videos
     bool log_detail = true;
+    // "system", "en" or "zh_CN": the window's language from its next start.
+    QString language = QStringLiteral("system");
 };
 
 // The settings read from a stored map; each one that is unusable keeps its value in `current`. A

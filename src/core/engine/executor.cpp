@@ -3,6 +3,7 @@
 #include "naming/rules.h"
 #include "engine/safe_rename.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -40,12 +41,12 @@ public:
 private:
     QString norm(const QString &path) const { return m_cb.norm_path_cb ? m_cb.norm_path_cb(path) : ren_media_norm_path(path); }
     bool cancel_requested() const { return m_cb.cancel_cb && m_cb.cancel_cb(); }
-    void log(const QString &line) const
+    void log(const LogEvent &event) const
     {
         if (m_cb.log_cb)
-            m_cb.log_cb(line);
+            m_cb.log_cb(event);
     }
-    void error(const QString &line);
+    void error(const LogEvent &event);
     void report_progress() const;
 
     bool is_pending_source(const QString &key) const { return m_op_of.contains(key); }
@@ -116,9 +117,10 @@ private:
     QStringList m_error_messages;
 };
 
-void Execution::error(const QString &line)
+void Execution::error(const LogEvent &event)
 {
-    log(line);
+    log(event);
+    const QString line = event.text();
     if (m_cb.record_error_cb)
         m_cb.record_error_cb(line);
     ++m_errors;
@@ -267,14 +269,19 @@ ExecutionResult Execution::run(int no_action_count)
     if (m_errors > 0 && m_cb.auto_rollback_on_error && !steps.isEmpty() && m_cb.rollback_cb) {
         const RollbackStats stats = m_cb.rollback_cb(steps);
         outcome.rolled_back = stats.ok && stats.errors == 0 && stats.left_renamed.isEmpty();
-        const QString counts = QStringLiteral("ok %1, skipped %2, failed %3")
-                                   .arg(stats.undone).arg(stats.skipped).arg(stats.errors);
-        QString summary = outcome.rolled_back ? QStringLiteral("Auto-rollback completed: ") + counts
-                                              : QStringLiteral("Auto-rollback incomplete: ") + counts;
+        const QStringList counts = { QString::number(stats.undone), QString::number(stats.skipped),
+            QString::number(stats.errors) };
+        QString summary = fill_placeholders(outcome.rolled_back
+                ? QCoreApplication::translate("Log", "Auto-rollback completed: ok %1, skipped %2, failed %3")
+                : QCoreApplication::translate(
+                    "Log", "Auto-rollback incomplete: ok %1, skipped %2, failed %3"),
+            counts);
         // A rollback that could not reverse every step names the files that keep their new names.
         if (!stats.left_renamed.isEmpty())
-            summary += QStringLiteral("; left with new names: ") + stats.left_renamed.join(QStringLiteral("; "));
-        log(QStringLiteral("[%1] ❌ Errors occurred. %2").arg(engine::log_timestamp(), summary));
+            summary += fill_placeholders(QCoreApplication::translate("Log", "; left with new names: %1"),
+                { stats.left_renamed.join(QStringLiteral("; ")) });
+        log({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "❌ Errors occurred. %1"), { summary }, -1,
+            engine::log_timestamp() });
         if (m_cb.rollback_performed_cb)
             m_cb.rollback_performed_cb(outcome.rolled_back, summary);
         outcome.rollback_stats = stats;
@@ -385,12 +392,14 @@ void Execution::run_operation(const QString &key)
         // to the first "__DUP" name free for all of them.
         const std::optional<QString> resolved = resolve_unit(index);
         if (!resolved || resolved->isEmpty()) {
-            error(QStringLiteral("[%1] Error: destination already exists, cannot proceed: %2 -> %3")
-                      .arg(engine::log_timestamp(), name_of(op.src), name_of(op.dst)));
+            error({ LogKind::Error,
+                QT_TRANSLATE_NOOP("Log", "Error: destination already exists, cannot proceed: %1 -> %2"),
+                { name_of(op.src), name_of(op.dst) }, -1, engine::log_timestamp() });
             return finish(key);
         }
-        log(QStringLiteral("[%1] ⚠️ Destination exists, auto-resolved: %2 -> %3")
-                .arg(engine::log_timestamp(), name_of(op.dst), name_of(*resolved)));
+        log({ LogKind::Warning,
+            QT_TRANSLATE_NOOP("Log", "⚠️ Destination exists, auto-resolved: %1 -> %2"),
+            { name_of(op.dst), name_of(*resolved) }, -1, engine::log_timestamp() });
         release(m_dst_norm[index]);
         op.dst = *resolved;
         m_dst_norm[index] = norm(op.dst);
@@ -404,14 +413,16 @@ void Execution::run_operation(const QString &key)
     if (rename_stamped(op.src, op.dst, &failure, &stamped)) {
         step_made(step, stamped);
         if (op.index_string.isEmpty())
-            log(QStringLiteral("Renamed: %1 -> %2").arg(name_of(op.src), name_of(op.dst)));
+            log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Renamed: %1 -> %2"),
+                { name_of(op.src), name_of(op.dst) } });
         else
-            log(QStringLiteral("Renamed [index %1]: %2 -> %3").arg(op.index_string, name_of(op.src), name_of(op.dst)));
+            log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Renamed [index %1]: %2 -> %3"),
+                { op.index_string, name_of(op.src), name_of(op.dst) } });
         ++m_renamed;
         m_moved[index] = true;
     } else {
-        error(QStringLiteral("[%1] Error: failed to rename file %2: %3")
-                  .arg(engine::log_timestamp(), name_of(op.src), failure));
+        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to rename file %1: %2"),
+            { name_of(op.src), failure }, -1, engine::log_timestamp() });
     }
     finish(key);
 }
@@ -420,14 +431,16 @@ std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
 {
     const PathStatus source = path_status(op.src);
     if (!source.exists()) {
-        error(QStringLiteral("[%1] Error: file not found, skipped: %2").arg(engine::log_timestamp(), name_of(op.src)));
+        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found, skipped: %1"),
+            { name_of(op.src) }, -1, engine::log_timestamp() });
         return std::nullopt;
     }
     // A folder or another file put in its place after the preview is never renamed as the photo.
     const bool same_file = (op.src_device == 0 && op.src_inode == 0)
         || source.identity == FileIdentity{op.src_device, op.src_inode};
     if (!source.movable() || !same_file) {
-        error(QStringLiteral("[%1] Error: changed since preview, skipped: %2").arg(engine::log_timestamp(), name_of(op.src)));
+        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: changed since preview, skipped: %1"),
+            { name_of(op.src) }, -1, engine::log_timestamp() });
         return std::nullopt;
     }
     return source;
@@ -459,7 +472,7 @@ bool Execution::log_step(const UndoStep &step)
                                               : !m_cb.log_step_cb || m_cb.log_step_cb(step.old_path, step.new_path, &failure);
     if (logged)
         return true;
-    error(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
+    error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Warning: failed to write undo log: %1"), { failure } });
     m_halted = true;
     return false;
 }
@@ -520,7 +533,8 @@ bool Execution::follow_leader(const QString &key, int index)
     }
     if (!m_moved[leader]) {
         // Its file kept its name, so this one keeps its own and the two still match.
-        log(QStringLiteral("Kept: %1 (%2 was not renamed)").arg(name_of(op.src), name_of(lead.src)));
+        log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Kept: %1 (%2 was not renamed)"),
+            { name_of(op.src), name_of(lead.src) } });
         finish(key);
         return false;
     }
@@ -568,12 +582,13 @@ void Execution::break_cycle()
     QString failure;
     StampedRename stamped;
     if (!rename_stamped(op.src, temp, &failure, &stamped)) {
-        error(QStringLiteral("[%1] Error: failed to temp-rename file %2: %3")
-                  .arg(engine::log_timestamp(), name_of(op.src), failure));
+        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to temp-rename file %1: %2"),
+            { name_of(op.src), failure }, -1, engine::log_timestamp() });
         return finish(key);
     }
     step_made(step, stamped);
-    log(QStringLiteral("[%1] Temp rename: %2 -> %3").arg(engine::log_timestamp(), name_of(op.src), name_of(temp)));
+    log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Temp rename: %1 -> %2"),
+        { name_of(op.src), name_of(temp) }, -1, engine::log_timestamp() });
 
     op.src = temp;
     const QString temp_key = norm(temp);

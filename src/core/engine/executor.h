@@ -12,7 +12,7 @@
 
 // The executor's collaborators, all supplied by the worker that owns the run.
 struct RenameExecutorCallbacks {
-    std::function<void(const QString &)> log_cb;
+    LogSink log_cb;
     std::function<void(int, int)> file_processed_cb; // (files done, total)
     std::function<void(int)> progress_cb;            // percentage
     std::function<bool()> cancel_cb;                 // true when a stop was requested

@@ -27,9 +27,10 @@ bool is_folder_date_unit(const FileInfoList &unit)
 
 } // namespace
 
-const QString kNameTooLong = QStringLiteral("new name too long for the file system");
-const QString kUnitNameTooLong
-    = QStringLiteral("a file that moves with it has a new name too long for the file system");
+const QString kNameTooLong
+    = QStringLiteral(QT_TRANSLATE_NOOP("Skip", "new name too long for the file system"));
+const QString kUnitNameTooLong = QStringLiteral(
+    QT_TRANSLATE_NOOP("Skip", "a file that moves with it has a new name too long for the file system"));
 
 qsizetype longest_name_bytes(const QString &folder)
 {
@@ -56,10 +57,10 @@ RenamePlanner::RenamePlanner(
 {
 }
 
-void RenamePlanner::log(const QString &line) const
+void RenamePlanner::log(const LogEvent &event) const
 {
     if (m_log_cb)
-        m_log_cb(line);
+        m_log_cb(event);
 }
 
 std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_files_with_metadata,
@@ -95,10 +96,10 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
                 if (!plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
                     return std::nullopt;
             } else {
-                log(QString());
+                log({});
             }
             current_day = day;
-            log(QStringLiteral("Processing date: %1").arg(day));
+            log({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Processing date: %1"), { day } });
         }
         (is_folder_date_unit(unit) ? folder_units : real_units).append(unit);
     }
@@ -180,8 +181,8 @@ void RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     const std::optional<FileIdentity> known = m_known_identity ? m_known_identity(record.File) : std::nullopt;
     const PathStatus source = known ? PathStatus { PathKind::File, *known } : path_status(record.File);
     if (!source.exists()) {
-        log(QStringLiteral("[%1] Error: file not found, skipped: %2")
-                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), current_name));
+        log({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found, skipped: %1"),
+            { current_name }, -1, log_stamp_now() });
         return;
     }
     if (new_name.isEmpty() || new_name == current_name)
@@ -223,7 +224,8 @@ void RenamePlanner::skip_unit(const QList<RenameOp> &unit_ops, const QStringList
     for (const RenameOp &op : unit_ops) {
         const QString &reason = too_long.contains(op.src) ? kNameTooLong : kUnitNameTooLong;
         m_skipped.append({ op.src, reason });
-        log(QStringLiteral("⚠️ Skipped: %1: %2").arg(reason, op.src));
+        log({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "⚠️ Skipped: %1: %2"),
+            { skip_reason_text(reason), op.src } });
     }
 }
 
@@ -304,9 +306,10 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
             too_long_of_unit[ops.at(first).unit].append(too_long);
             continue;
         }
-        log(QStringLiteral("[%1] ⚠️ Destination exists, auto-resolved: %2 -> %3")
-                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                    ren_media_base_name(ops.at(first).dst), ren_media_base_name(targets.constFirst())));
+        log({ LogKind::Warning,
+            QT_TRANSLATE_NOOP("Log", "⚠️ Destination exists, auto-resolved: %1 -> %2"),
+            { ren_media_base_name(ops.at(first).dst), ren_media_base_name(targets.constFirst()) }, -1,
+            log_stamp_now() });
         for (qsizetype i = first; i < end; ++i) {
             ops[i].dst = targets.at(i - first);
             reserved.insert(m_norm_path(ops.at(i).dst));

@@ -22,7 +22,7 @@
 class RenamePlanner
 {
 public:
-    using LogCallback = std::function<void(const QString &)>;
+    using LogCallback = LogSink;
     using StopTest = std::function<bool()>;
     using PathNormaliser = std::function<QString(const QString &)>;
     // (record, daily index) -> new file name without folder
@@ -51,7 +51,7 @@ public:
 
 private:
     bool stop_requested() const { return m_stop_test && m_stop_test(); }
-    void log(const QString &line) const;
+    void log(const LogEvent &event) const;
     bool plan_day(QList<FileInfoList> &real_units, QList<FileInfoList> &folder_units, int digits,
                   const NameBuilder &generate_new_filename, QList<RenameOp> &ops);
     // The steps of one unit, or none when a name of it would not fit (the unit is then skipped).

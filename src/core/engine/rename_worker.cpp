@@ -9,6 +9,7 @@
 #include "naming/rules.h"
 #include "engine/undo_log.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
@@ -24,6 +25,14 @@ QString local_timestamp()
 
 } // namespace
 
+QString outcome_text(const QString &message)
+{
+    const QByteArray key = message.toUtf8();
+    if (message.startsWith(QLatin1String("Failed: ")))
+        return QCoreApplication::translate("Outcome", "Failed: %1").arg(message.mid(8));
+    return QCoreApplication::translate("Outcome", key.constData());
+}
+
 RenameWorker::RenameWorker(const QStringList &input_paths_, bool preview_mode_, std::optional<UndoInput> undo_actions_,
                            const QString &format_filter_, const std::optional<AppConfig> &config, QObject *parent)
     : QThread(parent)
@@ -33,6 +42,7 @@ RenameWorker::RenameWorker(const QStringList &input_paths_, bool preview_mode_, 
     , format_filter(format_filter_)
 {
     qRegisterMetaType<PreviewRows>();
+    qRegisterMetaType<LogEvent>();
     const AppConfig settings = config.value_or(AppConfig());
     tz_offset_minutes = settings.tz_offset_minutes;
     daily_index_digits = std::max(1, settings.daily_index_digits);
@@ -44,9 +54,8 @@ RenameWorker::RenameWorker(const QStringList &input_paths_, bool preview_mode_, 
     exiftool_only = settings.exiftool_only;
     m_undo_dirname = settings.undo_log_dirname;
     m_undo_prefix = settings.undo_log_prefix;
-    m_undo_log = std::make_unique<UndoLogManager>([this](const QString &line) { emit log_message(line); },
-                                                  [this](const QString &path) { emit undo_log_ready(path); },
-                                                  m_undo_dirname, m_undo_prefix);
+    m_undo_log = std::make_unique<UndoLogManager>([this](const LogEvent &event) { emit log_event(event); },
+        [this](const QString &path) { emit undo_log_ready(path); }, m_undo_dirname, m_undo_prefix);
 }
 
 RenameWorker::~RenameWorker()
@@ -74,33 +83,37 @@ bool RenameWorker::stop_requested() const
 void RenameWorker::run()
 {
     if (stop_requested()) {
-        emit log_message(QStringLiteral("Operation cancelled."));
-        emit finished(false, QStringLiteral("Cancelled"));
+        emit log_event({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "Operation cancelled.") });
+        emit finished(false, QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Cancelled")));
         return;
     }
     try {
         if (undo_actions) {
             const bool ok = undo_renames();
             if (cancelled)
-                emit finished(false, QStringLiteral("Recovery cancelled"));
+                emit finished(false, QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Recovery cancelled")));
             else
-                emit finished(ok, ok ? QStringLiteral("Recovery completed") : QStringLiteral("Recovery failed"));
+                emit finished(ok,
+                    ok ? QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Recovery completed"))
+                       : QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Recovery failed")));
         } else {
             const bool ok = preview_mode ? generate_preview() : process_files();
             if (cancelled)
-                emit finished(false, QStringLiteral("Cancelled"));
+                emit finished(false, QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Cancelled")));
             else
-                emit finished(ok, ok ? QStringLiteral("Completed") : QStringLiteral("Failed"));
+                emit finished(ok,
+                    ok ? QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Completed"))
+                       : QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Failed")));
         }
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
-        emit log_message(QStringLiteral("Error: %1").arg(text));
+        emit log_event({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: %1"), { text } });
         _record_error(text);
         _finalize_undo_log();
         emit finished(false, QStringLiteral("Failed: %1").arg(text));
     } catch (...) {
         const QString text = QStringLiteral("unknown error");
-        emit log_message(QStringLiteral("Error: %1").arg(text));
+        emit log_event({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: %1"), { text } });
         _record_error(text);
         _finalize_undo_log();
         emit finished(false, QStringLiteral("Failed: %1").arg(text));
@@ -173,7 +186,7 @@ RollbackStats RenameWorker::_rollback_rename_actions(const ActionList &actions)
     if (undo_steps_to_pairs(steps) != actions)
         steps = undo_steps_from_pairs(actions);
     engine::RollbackCallbacks callbacks;
-    callbacks.log_cb = [this](const QString &line) { emit log_message(line); };
+    callbacks.log_cb = [this](const LogEvent &event) { emit log_event(event); };
     callbacks.cancel_cb = [this] { return stop_requested(); };
     callbacks.mark_cancelled_cb = [this] { cancelled = true; };
     callbacks.norm_path_cb = [this](const QString &path) { return _norm_path(path); };
@@ -213,7 +226,7 @@ bool RenameWorker::_walk_undo(engine::UndoCallbacks &callbacks)
 {
     undo_left.clear();
     nothing_to_undo = false;
-    callbacks.log_cb = [this](const QString &line) { emit log_message(line); };
+    callbacks.log_cb = [this](const LogEvent &event) { emit log_event(event); };
     callbacks.progress_cb = [this](int value) { emit_progress(value); };
     callbacks.file_processed_cb = [this](int done, int total) { emit file_processed(done, total); };
     callbacks.cancel_cb = [this] { return stop_requested(); };
@@ -232,18 +245,22 @@ bool RenameWorker::_walk_undo(engine::UndoCallbacks &callbacks)
     {
         UndoLogContents contents = UndoLogManager::read_log(*path);
         if (!contents.readable)
-            return _fail(QStringLiteral("Error: cannot read the undo log: %1").arg(contents.read_error));
+            return _fail({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: cannot read the undo log: %1"),
+                { contents.read_error } });
         if (contents.damaged_lines > 0) {
-            const QString line = QStringLiteral("⚠️ Damaged undo log: %1 lines could not be read; the steps they held "
-                                                "cannot be undone.").arg(contents.damaged_lines);
-            emit log_message(line);
-            _record_error(line);
+            _fail({ LogKind::Warning,
+                QT_TRANSLATE_N_NOOP("Log",
+                    "⚠️ Damaged undo log: %n lines could not be read; the steps they held cannot be "
+                    "undone."),
+                {}, int(contents.damaged_lines) });
         }
         steps = std::move(contents.remaining);
     }
     if (steps.isEmpty()) {
         nothing_to_undo = true;
-        emit log_message(QStringLiteral("Nothing to undo: every step of this log is already undone or rolled back."));
+        emit log_event({ LogKind::Summary,
+            QT_TRANSLATE_NOOP(
+                "Log", "Nothing to undo: every step of this log is already undone or rolled back.") });
         emit_progress(100);
         return error_count == 0;
     }
@@ -260,7 +277,8 @@ bool RenameWorker::_walk_undo(engine::UndoCallbacks &callbacks)
             m_undo_log->append_record(undo_log_undo_skipped_record(old_path, new_path, reason));
         };
     } else {
-        emit log_message(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
+        emit log_event({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "Warning: failed to write undo log: %1"),
+            { failure } });
     }
     callbacks.replay_checks = true;
     const engine::UndoOutcome outcome = engine::undo_steps(steps, callbacks);
@@ -399,9 +417,9 @@ bool RenameWorker::process_files()
             if (!path.trimmed().isEmpty())
                 skipped_missing_capture_time_paths.append(path);
         }
-        emit log_message(QStringLiteral("Using cached preview plan: %1 files, %2 renames")
-                             .arg(records.size())
-                             .arg(ops.size()));
+        emit log_event(
+            { LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Using cached preview plan: %1 files, %2 renames"),
+                { QString::number(records.size()), QString::number(ops.size()) } });
         emit_progress(85);
         planned = true;
     } else {
@@ -418,8 +436,10 @@ bool RenameWorker::process_files()
     processed_count = 0;
     if (!m_undo_log->prepare()) {
         // Why, too: the short log and the command line show this line without the details.
-        return _fail(QStringLiteral("Error: cannot create undo log file (%1). Operation aborted to protect your files.")
-                         .arg(m_undo_log->prepare_error()));
+        return _fail({ LogKind::Error,
+            QT_TRANSLATE_NOOP(
+                "Log", "Error: cannot create undo log file (%1). Operation aborted to protect your files."),
+            { m_undo_log->prepare_error() } });
     }
     undo_log_path = m_undo_log->path();
 
@@ -431,7 +451,7 @@ bool RenameWorker::process_files()
         total_files = plan->total_files;
         no_action_count = plan->no_action_count;
         skipped_entries.append(plan->skipped);
-        emit log_message(QString());
+        emit log_event({});
     }
 
     _hold_cache_entries(ops);
@@ -441,11 +461,12 @@ bool RenameWorker::process_files()
         _finalize_undo_log();
         return false;
     }
-    emit log_message(QStringLiteral("--- Index processing completed: %1 ---").arg(local_timestamp()));
+    emit log_event({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "--- Index processing completed: %1 ---"),
+        { local_timestamp() } });
     // The sidecars that moved count as files of the run.
-    emit log_message(QStringLiteral("Total processed: %1, renamed: %2")
-                         .arg(std::max<qsizetype>(records.size(), total_files))
-                         .arg(processed_count));
+    emit log_event({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "Total processed: %1, renamed: %2"),
+        { QString::number(std::max<qsizetype>(records.size(), total_files)),
+            QString::number(processed_count) } });
     _finalize_undo_log();
     emit_progress(100);
     return true;
@@ -464,22 +485,7 @@ std::optional<RenamePlan> RenameWorker::_build_rename_ops(const FileInfoList &re
 
 void RenameWorker::_handle_log_event(const LogEvent &event)
 {
-    QString line;
-    switch (event.type) {
-    case EventType::ERROR:
-        line = QStringLiteral("Error: %1").arg(event.message);
-        break;
-    case EventType::WARNING:
-        line = QStringLiteral("Warning: %1").arg(event.message);
-        break;
-    case EventType::SYSTEM:
-        line = QStringLiteral("--- %1 ---").arg(event.message);
-        break;
-    case EventType::INFO:
-        line = event.message;
-        break;
-    }
-    emit log_message(line);
+    emit log_event(event);
 }
 
 void RenameWorker::_record_error(const QString &message)
@@ -489,18 +495,17 @@ void RenameWorker::_record_error(const QString &message)
         error_messages.append(message);
 }
 
-bool RenameWorker::_fail(const QString &message)
+bool RenameWorker::_fail(const LogEvent &event)
 {
-    if (!message.isEmpty())
-        emit log_message(message);
-    _record_error(message);
+    emit log_event(event);
+    _record_error(event.text());
     return false;
 }
 
 bool RenameWorker::_emit_cancel_and_return_false()
 {
     cancelled = true;
-    emit log_message(QStringLiteral("Operation cancelled."));
+    emit log_event({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "Operation cancelled.") });
     return false;
 }
 
@@ -512,7 +517,8 @@ void RenameWorker::_finalize_undo_log()
     const UndoLogRecord meta = undo_log_meta_members(error_count, rolled_back, rename_actions.size(), cancelled,
                                                      rolled_back ? 0 : left_renamed.size());
     if (!m_undo_log->finalize(meta, &failure))
-        emit log_message(QStringLiteral("Warning: failed to write undo log: %1").arg(failure));
+        emit log_event({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "Warning: failed to write undo log: %1"),
+            { failure } });
 }
 
 void RenameWorker::emit_progress(int value)
@@ -528,7 +534,7 @@ MetadataCache *RenameWorker::metadata_cache()
         m_cache = std::make_unique<MetadataCache>(
             metadata_cache_path.isEmpty() ? MetadataCache::default_path() : metadata_cache_path,
             // A cache that cannot be used costs every file a read: the short log says so, once.
-            [this](const QString &line) { emit log_message(QStringLiteral("⚠️ ") + line); });
+            [this](const LogEvent &event) { emit log_event(event); });
     }
     return m_cache.get();
 }
@@ -568,7 +574,7 @@ ExifToolClient &RenameWorker::exiftool_client()
 RenamePlanner &RenameWorker::planner()
 {
     if (!m_planner) {
-        m_planner = std::make_unique<RenamePlanner>([this](const QString &line) { emit log_message(line); },
+        m_planner = std::make_unique<RenamePlanner>([this](const LogEvent &event) { emit log_event(event); },
             [this] { return stop_requested(); }, [this](const QString &path) { return _norm_path(path); },
             [this](const QString &dst, const QSet<QString> &reserved) {
                 return _resolve_conflict_dst(dst, reserved);
@@ -581,7 +587,7 @@ RenameExecutor &RenameWorker::executor()
 {
     if (!m_executor) {
         RenameExecutorCallbacks cb;
-        cb.log_cb = [this](const QString &line) { emit log_message(line); };
+        cb.log_cb = [this](const LogEvent &event) { emit log_event(event); };
         cb.file_processed_cb = [this](int done, int total) { emit file_processed(done, total); };
         cb.progress_cb = [this](int value) { emit_progress(value); };
         cb.cancel_cb = [this] { return stop_requested(); };

@@ -61,6 +61,9 @@ struct PreviewPlanCache {
 // writes its progress into that log and replays only what this program could have written.
 using UndoInput = std::variant<QVariantList, QString>;
 
+// A worker's outcome ("Completed", "Recovery failed", ...) in the user's language.
+QString outcome_text(const QString &message);
+
 // Runs one preview, rename or undo on its own thread and reports only through its signals.
 class RenameWorker final : public QThread
 {
@@ -152,7 +155,9 @@ public:
 
 signals:
     void progress_updated(int value);
-    void log_message(const QString &message);
+    void log_event(const LogEvent &event);
+    // `message` is an English outcome key ("Completed", "Failed", ...), kept as is in the CLI's JSON;
+    // outcome_text() shows it in the user's language.
     void finished(bool success, const QString &message);
     void file_processed(int done, int total);
     void preview_ready(const PreviewRows &rows);
@@ -181,7 +186,8 @@ private:
 
     void _handle_log_event(const LogEvent &event);
     void _record_error(const QString &message);
-    bool _fail(const QString &message);
+    // Logs the event and counts it as an error with its text.
+    bool _fail(const LogEvent &event);
     bool _emit_cancel_and_return_false();
     void _finalize_undo_log();
     void emit_progress(int value);

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kNoMediaFound = QStringLiteral("No supported media files found.");
+constexpr const char *kNoMediaFound = QT_TRANSLATE_NOOP("Log", "No supported media files found.");
 constexpr int kSkippedFilesShownPerFolder = 50;
 
 // Keeps ExifTool running for both metadata passes and ends it however the stage ends, so no
@@ -94,16 +94,17 @@ QList<std::pair<QString, QStringList>> skipped_by_folder(const QStringList &skip
 }
 
 // The lines of one folder of a skipped-files report: the folder, its first files, and a count of
-// the rest.
-QStringList skipped_folder_lines(const QString &folder, const QStringList &paths, const QString &label)
+// the rest. `file_line` holds the path as %1.
+QList<LogEvent> skipped_folder_lines(const QString &folder, const QStringList &paths, const char *file_line)
 {
-    QStringList lines;
+    QList<LogEvent> lines;
     if (!folder.isEmpty())
-        lines << QStringLiteral("  Folder: %1").arg(folder);
+        lines << LogEvent { LogKind::Detail, QT_TRANSLATE_NOOP("Log", "  Folder: %1"), { folder } };
     for (qsizetype i = 0; i < paths.size() && i < kSkippedFilesShownPerFolder; ++i)
-        lines << QStringLiteral("    %1: %2").arg(label, paths.at(i));
+        lines << LogEvent { LogKind::Detail, file_line, { paths.at(i) } };
     if (paths.size() > kSkippedFilesShownPerFolder)
-        lines << QStringLiteral("    ... and %1 more skipped files").arg(paths.size() - kSkippedFilesShownPerFolder);
+        lines << LogEvent { LogKind::Detail, QT_TRANSLATE_N_NOOP("Log", "    ... and %n more skipped files"),
+            {}, int(paths.size() - kSkippedFilesShownPerFolder) };
     return lines;
 }
 
@@ -118,7 +119,7 @@ bool RenameWorker::exiftool_missing()
     exiftool_version = client.exiftool_version;
     if (!m_reader->exiftool_missing())
         return false;
-    _fail(_build_exiftool_not_found_message());
+    _fail(log_text_event(LogKind::Error, _build_exiftool_not_found_message()));
     return true;
 }
 
@@ -203,17 +204,19 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         m_reader->look_up_ahead(files);
     // Folders the scan could not read.
     for (const SkippedFile &entry : std::as_const(skipped_entries))
-        emit log_message(QStringLiteral("⚠️ Skipped folder (%1): %2").arg(entry.reason, entry.path));
+        emit log_event({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "⚠️ Skipped folder (%1): %2"),
+            { skip_reason_text(entry.reason), entry.path } });
     const ExifToolSessionScope exiftool_session(client);
     if (!skipped_invalid_name_paths.isEmpty())
         emit_invalid_name_report(skipped_invalid_name_paths);
     if (files.isEmpty()) {
-        _fail(kNoMediaFound);
+        _fail({ LogKind::Error, kNoMediaFound });
         return Stage::Failed;
     }
     if (stop_requested())
         return Stage::Cancelled;
-    emit log_message(QStringLiteral("Found %1 media files. Extracting metadata...").arg(files.size()));
+    emit log_event({ LogKind::Progress,
+        QT_TRANSLATE_N_NOOP("Log", "Found %n media files. Extracting metadata..."), {}, int(files.size()) });
 
     const auto on_event = [this](const LogEvent &event) { _handle_log_event(event); };
     const auto on_progress = [this](int value) { emit_progress(value); };
@@ -228,21 +231,21 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     metadata_read_count = m_reader->read_count();
     metadata_native_count = m_reader->native_count();
     if (m_cache && metadata_native_count > 0)
-        emit log_message(
-            QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with "
-                           "ExifTool, %3 natively with libexiv2.")
-                .arg(metadata_cached_count)
-                .arg(metadata_read_count)
-                .arg(metadata_native_count));
+        emit log_event({ LogKind::Progress,
+            QT_TRANSLATE_NOOP("Log",
+                "Metadata of %1 files came from the metadata cache, %2 were read with ExifTool, %3 natively "
+                "with libexiv2."),
+            { QString::number(metadata_cached_count), QString::number(metadata_read_count),
+                QString::number(metadata_native_count) } });
     else if (m_cache)
-        emit log_message(
-            QStringLiteral("Metadata of %1 files came from the metadata cache, %2 were read with ExifTool.")
-                .arg(metadata_cached_count)
-                .arg(metadata_read_count));
+        emit log_event({ LogKind::Progress,
+            QT_TRANSLATE_NOOP(
+                "Log", "Metadata of %1 files came from the metadata cache, %2 were read with ExifTool."),
+            { QString::number(metadata_cached_count), QString::number(metadata_read_count) } });
     else if (metadata_native_count > 0)
-        emit log_message(QStringLiteral("%1 stills were read natively with libexiv2, %2 with ExifTool.")
-                             .arg(metadata_native_count)
-                             .arg(metadata_read_count));
+        emit log_event({ LogKind::Progress,
+            QT_TRANSLATE_NOOP("Log", "%1 stills were read natively with libexiv2, %2 with ExifTool."),
+            { QString::number(metadata_native_count), QString::number(metadata_read_count) } });
 
     records.clear();
     records.reserve(metadata.records.size());
@@ -265,15 +268,17 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         return missing;
     };
     const auto fallback_message = [](qsizetype count) {
-        return QStringLiteral("Starting fallback processing..., as capture time metadata is missing in %1 files.")
-            .arg(count);
+        return LogEvent { LogKind::Progress,
+            QT_TRANSLATE_N_NOOP(
+                "Log", "Starting fallback processing..., as capture time metadata is missing in %n files."),
+            {}, int(count) };
     };
 
     bool fallback_announced = false;
     if (double(records.size()) < 0.8 * double(files.size())) {
         const QStringList failed = without_time();
         if (!failed.isEmpty()) {
-            emit log_message(fallback_message(failed.size()));
+            emit log_event(fallback_message(failed.size()));
             fallback_announced = true;
             process_fallback_files(failed, records, metadata_to, fallback_to);
             if (exiftool_missing())
@@ -288,7 +293,7 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
 
     const QStringList failed = without_time();
     if (!failed.isEmpty() && !fallback_announced)
-        emit log_message(fallback_message(failed.size()));
+        emit log_event(fallback_message(failed.size()));
     with_time.unite(process_folder_date_fallback_files(failed, records));
 
     // Each file's identity as its metadata was read serves the plan, which then need not ask the
@@ -317,11 +322,12 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         emit_skipped_report(skipped_missing_capture_time_paths);
 
     if (rename_mode) {
-        emit log_message(QStringLiteral("Valid files collected: %1").arg(records.size()));
+        emit log_event({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Valid files collected: %1"),
+            { QString::number(records.size()) } });
         emit_progress(85);
     }
     if (records.isEmpty()) {
-        _fail(QStringLiteral("No files with valid metadata were found."));
+        _fail({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "No files with valid metadata were found.") });
         return Stage::Failed;
     }
 
@@ -347,12 +353,14 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     records = unique;
 
     if (rename_mode) {
-        emit log_message(QStringLiteral("Unique files after deduplication: %1").arg(records.size()));
+        emit log_event({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Unique files after deduplication: %1"),
+            { QString::number(records.size()) } });
         std::map<QString, int> per_date;
         for (const FileInfoPtr &record : std::as_const(records))
             ++per_date[record->DateOnly];
         for (const auto &[date, count] : per_date)
-            emit log_message(QStringLiteral("  %1: %2 files").arg(date).arg(count));
+            emit log_event(
+                { LogKind::Progress, QT_TRANSLATE_N_NOOP("Log", "  %1: %n files"), { date }, count });
     }
     return Stage::Done;
 }
@@ -372,26 +380,32 @@ void RenameWorker::process_fallback_files(const QStringList &files, FileInfoList
 QSet<QString> RenameWorker::process_folder_date_fallback_files(const QStringList &files, FileInfoList &records)
 {
     return run_folder_date_fallback(
-        files, records, [this](const QString &line) { emit log_message(line); },
+        files, records, [this](const LogEvent &event) { emit log_event(event); },
         [this] { return stop_requested(); });
 }
 
 void RenameWorker::emit_skipped_report(const QStringList &skipped)
 {
-    emit log_message(QStringLiteral("Skipped %1 files due to missing capture time metadata:").arg(skipped.size()));
+    emit log_event({ LogKind::Progress,
+        QT_TRANSLATE_N_NOOP("Log", "Skipped %n files due to missing capture time metadata:"), {},
+        int(skipped.size()) });
 
     for (const auto &[folder, paths] : skipped_by_folder(skipped)) {
-        for (const QString &line : skipped_folder_lines(folder, paths, QStringLiteral("file skipped")))
-            emit log_message(line);
+        for (const LogEvent &line :
+            skipped_folder_lines(folder, paths, QT_TRANSLATE_NOOP("Log", "    file skipped: %1")))
+            emit log_event(line);
 
         const QString name = ren_media_base_name(folder);
         const bool dated = name.size() >= 10 && name.at(8) == u'_'
             && std::all_of(name.begin(), name.begin() + 8, [](QChar c) { return c.isDigit(); });
         if (dated) {
-            emit log_message(QStringLiteral("  Tip: To rename these files using folder-date fallback, rename the "
-                                            "folder to use triple underscores:"));
-            emit log_message(QStringLiteral("    Example: %1  →  %2")
-                                 .arg(name, name.left(8) + QStringLiteral("___") + name.mid(9)));
+            emit log_event({ LogKind::Detail,
+                QT_TRANSLATE_NOOP("Log",
+                    "  Tip: To rename these files using folder-date fallback, rename the folder to use "
+                    "triple "
+                    "underscores:") });
+            emit log_event({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "    Example: %1  →  %2"),
+                { name, name.left(8) + QStringLiteral("___") + name.mid(9) } });
         }
     }
 }
@@ -399,10 +413,12 @@ void RenameWorker::emit_skipped_report(const QStringList &skipped)
 void RenameWorker::emit_invalid_name_report(const QStringList &skipped)
 {
     // A summary line: such a file is never touched, and the short log must still say so.
-    emit log_message(QStringLiteral("⚠️ Skipped %1 files: name is not valid UTF-8 (left untouched)").arg(skipped.size()));
+    emit log_event({ LogKind::Warning,
+        QT_TRANSLATE_N_NOOP("Log", "⚠️ Skipped %n files: name is not valid UTF-8 (left untouched)"), {},
+        int(skipped.size()) });
     for (const auto &[folder, paths] : skipped_by_folder(skipped)) {
-        for (const QString &line :
-            skipped_folder_lines(folder, paths, QStringLiteral("file skipped (name is not valid UTF-8)")))
-            emit log_message(line);
+        for (const LogEvent &line : skipped_folder_lines(
+                 folder, paths, QT_TRANSLATE_NOOP("Log", "    file skipped (name is not valid UTF-8): %1")))
+            emit log_event(line);
     }
 }

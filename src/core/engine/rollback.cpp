@@ -4,6 +4,7 @@
 #include "naming/rules.h"
 #include "engine/safe_rename.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -156,8 +157,9 @@ enum class Outcome { Undone, InPlace, Left, Failed };
 
 struct StepResult {
     Outcome outcome = Outcome::Undone;
-    QString reason; // for a step left or failed
-    QString line;   // the undo's log line
+    QString reason; // for a step left or failed, as the undo log keeps it (English)
+    LogEvent line; // the undo's log line
+    QString shown_reason = {}; // the reason in the user's language
     StampedRename stamped = {}; // a step undone: the file's stamps around the rename
 };
 
@@ -172,39 +174,61 @@ StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const
 {
     const QString old_name = ren_media_base_name(step.old_path);
     const QString new_name = ren_media_base_name(step.new_path);
+    // The reason is kept in English in the undo log; the user reads it translated.
+    const auto reason = [](const char *text, const QString &value = QString()) {
+        return std::pair { fill_placeholders(QString::fromUtf8(text), { value }),
+            fill_placeholders(QCoreApplication::translate("Log", text), { value }) };
+    };
+    const auto result = [](Outcome outcome, const std::pair<QString, QString> &why, LogEvent line,
+                            StampedRename stamped = {}) {
+        return StepResult { outcome, why.first, std::move(line), why.second, std::move(stamped) };
+    };
     if (step.old_path.isEmpty() || step.new_path.isEmpty())
-        return {Outcome::Left, QStringLiteral("invalid recovery record"),
-                QStringLiteral("Skipped: invalid recovery record: %1").arg(invalid_text)};
+        return result(Outcome::Left, reason(QT_TRANSLATE_NOOP("Log", "invalid recovery record")),
+            { LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Skipped: invalid recovery record: %1"),
+                { invalid_text } });
     if (setup.check_folders && !same_folder(step.old_path, step.new_path, setup.norm_path_cb))
-        return {Outcome::Failed, QStringLiteral("refused: not in the same folder"),
-                QStringLiteral("Error: refused to move a file between folders: %1 -> %2").arg(step.new_path, step.old_path)};
+        return result(Outcome::Failed, reason(QT_TRANSLATE_NOOP("Log", "refused: not in the same folder")),
+            { LogKind::Error,
+                QT_TRANSLATE_NOOP("Log", "Error: refused to move a file between folders: %1 -> %2"),
+                { step.new_path, step.old_path } });
     const PathStatus at_new = path_status(step.new_path);
     if (!at_new.exists()) {
         const PathStatus at_old = path_status(step.old_path);
         const bool in_place = at_old.movable()
             && (!step.identity || !at_old.identity.known() || at_old.identity == *step.identity);
-        return {in_place ? Outcome::InPlace : Outcome::Left, QStringLiteral("file not found"),
-                QStringLiteral("Skipped: file not found: %1").arg(new_name)};
+        return result(in_place ? Outcome::InPlace : Outcome::Left,
+            reason(QT_TRANSLATE_NOOP("Log", "file not found")),
+            { LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Skipped: file not found: %1"), { new_name } });
     }
     if (!at_new.movable())
-        return {Outcome::Failed, QStringLiteral("refused: not a file"),
-                QStringLiteral("Error: refused to move what is not a file: %1").arg(step.new_path)};
+        return result(Outcome::Failed, reason(QT_TRANSLATE_NOOP("Log", "refused: not a file")),
+            { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: refused to move what is not a file: %1"),
+                { step.new_path } });
     if (setup.replay_checks && !has_program_name_shape(step.new_path))
-        return {Outcome::Failed, QStringLiteral("refused: not a name this program writes"),
-                QStringLiteral("Error: refused to rename a file this program did not name: %1").arg(step.new_path)};
+        return result(Outcome::Failed,
+            reason(QT_TRANSLATE_NOOP("Log", "refused: not a name this program writes")),
+            { LogKind::Error,
+                QT_TRANSLATE_NOOP("Log", "Error: refused to rename a file this program did not name: %1"),
+                { step.new_path } });
     if (step.identity && at_new.identity.known() && at_new.identity != *step.identity)
-        return {Outcome::Left, QStringLiteral("another file now has this name"),
-                QStringLiteral("Skipped: another file now has this name: %1").arg(new_name)};
+        return result(Outcome::Left, reason(QT_TRANSLATE_NOOP("Log", "another file now has this name")),
+            { LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Skipped: another file now has this name: %1"),
+                { new_name } });
     if (old_name_taken(step.old_path, step.new_path, setup.norm_path_cb))
-        return {Outcome::Left, QStringLiteral("target already exists: %1").arg(old_name),
-                QStringLiteral("Skipped: target already exists: %1").arg(old_name)};
+        return result(Outcome::Left, reason(QT_TRANSLATE_NOOP("Log", "target already exists: %1"), old_name),
+            { LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Skipped: target already exists: %1"),
+                { old_name } });
     QString failure;
     StampedRename stamped { step.new_path, step.old_path,
         setup.stamp ? file_stamp(step.new_path) : std::nullopt, {} };
     if (safe_rename(step.new_path, step.old_path, &failure, setup.stamp ? &stamped.after : nullptr))
-        return { Outcome::Undone, QString(), QStringLiteral("Recovered: %1 -> %2").arg(new_name, old_name),
-            stamped };
-    return {Outcome::Failed, failure, QStringLiteral("Error: failed to recover %1: %2").arg(new_name, failure)};
+        return result(Outcome::Undone, {},
+            { LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Recovered: %1 -> %2"), { new_name, old_name } },
+            stamped);
+    return result(Outcome::Failed, { failure, failure },
+        { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to recover %1: %2"),
+            { new_name, failure } });
 }
 
 QString left_entry(const UndoStep &step, const QString &reason)
@@ -243,9 +267,11 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
         case Outcome::Failed:
             ++stats.errors;
             if (cb.log_cb)
-                cb.log_cb(QStringLiteral("[%1] Warning: auto rollback failed: %2 -> %3: %4")
-                              .arg(time, ren_media_base_name(step.new_path), ren_media_base_name(step.old_path),
-                                   result.reason));
+                cb.log_cb({ LogKind::Warning,
+                    QT_TRANSLATE_NOOP("Log", "Warning: auto rollback failed: %1 -> %2: %3"),
+                    { ren_media_base_name(step.new_path), ren_media_base_name(step.old_path),
+                        result.shown_reason },
+                    -1, time });
             break;
         }
         if (result.outcome == Outcome::Left || result.outcome == Outcome::Failed) {
@@ -260,9 +286,9 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
 
 UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString> &invalid, const UndoCallbacks &cb)
 {
-    const auto log = [&cb](const QString &line) {
+    const auto log = [&cb](const LogEvent &event) {
         if (cb.log_cb)
-            cb.log_cb(line);
+            cb.log_cb(event);
     };
     const auto progress = [&cb](int percent) {
         if (cb.progress_cb)
@@ -270,13 +296,14 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
     };
     UndoOutcome outcome;
     if (steps.isEmpty()) {
-        log(QStringLiteral("No rename record to recover."));
+        log({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "No rename record to recover.") });
         progress(100);
         outcome.failed = 1; // nothing was restored
         return outcome;
     }
     const int total = static_cast<int>(steps.size());
-    log(QStringLiteral("[%1] Recovery started (%2 actions)").arg(log_timestamp()).arg(total));
+    log({ LogKind::Progress, QT_TRANSLATE_N_NOOP("Log", "Recovery started (%n actions)"), {}, total,
+        log_timestamp() });
 
     const WalkSetup setup { cb.norm_path_cb, true, cb.replay_checks, bool(cb.stamped_step_cb) };
     int skipped = 0;
@@ -285,7 +312,7 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
         if (cb.cancel_cb && cb.cancel_cb()) {
             if (cb.mark_cancelled_cb)
                 cb.mark_cancelled_cb();
-            log(QStringLiteral("Recovery cancelled."));
+            log({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "Recovery cancelled.") });
             outcome.cancelled = true;
             return outcome;
         }
@@ -321,11 +348,12 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
         if (cb.file_processed_cb)
             cb.file_processed_cb(handled, total);
     }
-    log(QStringLiteral("[%1] Recovery completed: success %2, skipped %3, failed %4")
-            .arg(log_timestamp()).arg(outcome.undone).arg(skipped).arg(outcome.failed));
+    log({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "Recovery completed: success %1, skipped %2, failed %3"),
+        { QString::number(outcome.undone), QString::number(skipped), QString::number(outcome.failed) }, -1,
+        log_timestamp() });
     // Without these the short log would not say which files keep their new names.
     for (const QString &entry : std::as_const(outcome.left))
-        log(QStringLiteral("⚠️ Not restored: %1").arg(entry));
+        log({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "⚠️ Not restored: %1"), { entry } });
     progress(100);
     return outcome;
 }

@@ -18,7 +18,7 @@
 namespace engine {
 
 struct RollbackCallbacks {
-    std::function<void(const QString &)> log_cb;
+    LogSink log_cb;
     std::function<bool()> cancel_cb;        // true when a stop was requested
     std::function<void()> mark_cancelled_cb; // marks the owner's run as stopped
     std::function<QString(const QString &)> norm_path_cb;
@@ -31,7 +31,7 @@ struct RollbackCallbacks {
 };
 
 struct UndoCallbacks {
-    std::function<void(const QString &)> log_cb;
+    LogSink log_cb;
     std::function<void(int)> progress_cb;
     std::function<void(int, int)> file_processed_cb;
     std::function<bool()> cancel_cb;

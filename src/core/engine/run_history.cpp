@@ -2,7 +2,9 @@
 
 #include "engine/recovery_logs.h"
 #include "records/app_config.h"
+#include "records/log_event.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -14,15 +16,24 @@ QStringList run_history_log_paths(const QString &dirname, const QString &prefix)
         { undo_base_dir(name), undo_base_dir(QString::fromLatin1(LEGACY_UNDO_LOG_DIRNAME)) }, log_prefix);
 }
 
-QString describe_run(const QDateTime &started, const QString &folder, qsizetype steps)
+QString describe_run(const QDateTime &started, const QString &folder, qsizetype steps, bool in_user_language)
 {
+    const auto text = [in_user_language](const char *source, int n = -1) {
+        if (in_user_language)
+            return QCoreApplication::translate("RunHistory", source, nullptr, n);
+        QString english = QString::fromUtf8(source);
+        return n < 0 ? english : english.replace(QLatin1String("%n"), QString::number(n));
+    };
     const QString when = started.isValid()
         ? started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-        : QStringLiteral("an unknown time");
-    const QString where
-        = folder.isEmpty() ? QStringLiteral("an unknown folder") : QDir::toNativeSeparators(folder);
-    const QString count = steps == 1 ? QStringLiteral("1 step") : QStringLiteral("%1 steps").arg(steps);
-    return QStringLiteral("the run of %1 in %2 (%3)").arg(when, where, count);
+        : text(QT_TRANSLATE_NOOP("RunHistory", "an unknown time"));
+    const QString where = folder.isEmpty() ? text(QT_TRANSLATE_NOOP("RunHistory", "an unknown folder"))
+                                           : QDir::toNativeSeparators(folder);
+    const QString count = in_user_language || steps != 1
+        ? text(QT_TRANSLATE_N_NOOP("RunHistory", "%n steps"), int(steps))
+        : QStringLiteral("1 step");
+    return fill_placeholders(
+        text(QT_TRANSLATE_NOOP("RunHistory", "the run of %1 in %2 (%3)")), { when, where, count });
 }
 
 RunHistoryEntry read_run_history_entry(const QString &log_path)

@@ -27,7 +27,10 @@ struct RunHistoryEntry {
 
 // Which run an undo takes back, in words: "the run of 2024-05-03 10:15:00 in /photos/Trip (2 steps)",
 // its start in local time; "an unknown time" or "an unknown folder" where the log does not tell.
-QString describe_run(const QDateTime &started, const QString &folder, qsizetype steps);
+// "the run of 2026-12-15 10:04:05 in /photos (12 steps)", in the user's language or in English (the
+// CLI's JSON).
+QString describe_run(
+    const QDateTime &started, const QString &folder, qsizetype steps, bool in_user_language = true);
 
 // Every undo log of the recovery folder and of the folder of earlier versions, the run that started
 // last first: by the time and number in the log's name, by modification time for a name without them.

@@ -2,6 +2,7 @@
 
 #include "records/app_config.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -250,7 +251,8 @@ bool UndoLogManager::prepare()
     const QDateTime started = now();
     QString error;
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        error = QStringLiteral("cannot create folder %1").arg(QDir::toNativeSeparators(folder));
+        error = QCoreApplication::translate("Log", "cannot create folder %1")
+                    .arg(QDir::toNativeSeparators(folder));
     } else {
         const QString stem = m_prefix + started.toString(QStringLiteral("yyyyMMdd_HHmmss"));
         // Each run creates a file of its own: a name another run took is never opened again.
@@ -275,9 +277,8 @@ bool UndoLogManager::prepare()
         m_path.clear();
     }
     if (!m_file) {
-        m_prepare_error = error.isEmpty() ? QStringLiteral("unknown error") : error;
-        if (m_log_cb)
-            m_log_cb(QStringLiteral("错误: 无法创建撤销日志文件: %1").arg(m_prepare_error));
+        // The worker's failure names the reason; one line, not two.
+        m_prepare_error = error.isEmpty() ? QCoreApplication::translate("Log", "unknown error") : error;
         return false;
     }
     m_records_since_flush = 1;
@@ -369,7 +370,8 @@ bool UndoLogManager::force_to_disk()
 void UndoLogManager::fail_writing(const QString &error)
 {
     if (!m_write_failed && m_log_cb)
-        m_log_cb(QStringLiteral("⚠️ 撤销日志写入失败: %1").arg(error));
+        m_log_cb({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "⚠️ Writing the undo log failed: %1"),
+            { error } });
     m_write_failed = true;
     m_write_error = error;
     if (m_resumed_modified.isValid())

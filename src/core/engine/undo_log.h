@@ -81,6 +81,8 @@ enum class UndoLogState {
 // "completed", "failed", "stopped", "rolled back", "partly rolled back", "undone", "partly undone",
 // "damaged".
 QString undo_log_state_text(UndoLogState state);
+// The state as the user reads it, in the user's language (undo_log_state_text is the stored key).
+QString undo_log_state_display(UndoLogState state);
 
 // What a log holds: its steps in file order, those still to undo (earlier undo and rollback
 // progress taken off), and the run's state.
@@ -114,7 +116,7 @@ struct UndoLogContents {
 class UndoLogManager
 {
 public:
-    using LogCallback = std::function<void(const QString &)>;
+    using LogCallback = LogSink;
     using ReadyCallback = std::function<void(const QString &)>;
 
     UndoLogManager(LogCallback log_cb = {}, ReadyCallback ready_cb = {}, const QString &dirname = QString(),

@@ -4,6 +4,7 @@
 
 #include "naming/rules.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -400,6 +401,38 @@ QString undo_log_state_text(UndoLogState state)
     return QString();
 }
 
+QString undo_log_state_display(UndoLogState state)
+{
+    const char *text = nullptr;
+    switch (state) {
+    case UndoLogState::Completed:
+        text = QT_TRANSLATE_NOOP("RunHistory", "completed");
+        break;
+    case UndoLogState::Failed:
+        text = QT_TRANSLATE_NOOP("RunHistory", "failed");
+        break;
+    case UndoLogState::Stopped:
+        text = QT_TRANSLATE_NOOP("RunHistory", "stopped");
+        break;
+    case UndoLogState::RolledBack:
+        text = QT_TRANSLATE_NOOP("RunHistory", "rolled back");
+        break;
+    case UndoLogState::PartlyRolledBack:
+        text = QT_TRANSLATE_NOOP("RunHistory", "partly rolled back");
+        break;
+    case UndoLogState::Undone:
+        text = QT_TRANSLATE_NOOP("RunHistory", "undone");
+        break;
+    case UndoLogState::PartlyUndone:
+        text = QT_TRANSLATE_NOOP("RunHistory", "partly undone");
+        break;
+    case UndoLogState::Damaged:
+        text = QT_TRANSLATE_NOOP("RunHistory", "damaged");
+        break;
+    }
+    return text ? QCoreApplication::translate("RunHistory", text) : QString();
+}
+
 namespace {
 
 // Reads the log line by line into `contents`; false when the walk needs the log read again with keys.
@@ -451,9 +484,9 @@ UndoLogContents read_log_keeping(const QString &path, bool keep_steps, bool look
     const QFileInfo info(path);
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        contents.read_error = !info.exists() ? QStringLiteral("file not found")
+        contents.read_error = !info.exists() ? QCoreApplication::translate("Log", "file not found")
             : info.isFile()                  ? file.errorString()
-                                             : QStringLiteral("not a regular file");
+                                             : QCoreApplication::translate("Log", "not a regular file");
         return contents;
     }
     if (!read_lines(file, contents, keep_steps ? Keep::Steps : Keep::Nothing, look_for_files)) {

@@ -185,30 +185,37 @@ int exiftool_check_timeout_seconds(int candidate_index, bool has_explicit_settin
 
 QString exiftool_not_found_message(OsPlatform platform)
 {
-    QStringList lines { QStringLiteral("Error: ExifTool was not found."), QStringLiteral("How to fix:") };
+    QStringList lines { QCoreApplication::translate("Log", "Error: ExifTool was not found."),
+        QCoreApplication::translate("Log", "How to fix:") };
     switch (platform) {
     case OsPlatform::Windows:
-        lines << QStringLiteral(
+        lines << QCoreApplication::translate("Log",
             "1) Windows ZIP build: put exiftool\\exiftool.exe AND exiftool\\exiftool_files\\ "
             "next to Vellamorine.exe.")
-              << QStringLiteral("2) Or use Help > ExifTool Setup to configure environment (Windows).");
+              << QCoreApplication::translate(
+                     "Log", "2) Or use Help > ExifTool Setup to configure environment (Windows).");
         break;
     case OsPlatform::MacOS:
-        lines << QStringLiteral("1) Install ExifTool system-wide (e.g. Homebrew: brew install exiftool).")
-              << QStringLiteral("2) Or in a bundled .app build, place exiftool at "
-                                "Vellamorine.app/Contents/Resources/exiftool/exiftool.")
-              << QStringLiteral(
+        lines << QCoreApplication::translate(
+            "Log", "1) Install ExifTool system-wide (e.g. Homebrew: brew install exiftool).")
+              << QCoreApplication::translate("Log",
+                     "2) Or in a bundled .app build, place exiftool at "
+                     "Vellamorine.app/Contents/Resources/exiftool/exiftool.")
+              << QCoreApplication::translate("Log",
                      "3) Or use Help > ExifTool Setup to open the bundled ExifTool installer (.pkg) "
                      "if available.");
         break;
     case OsPlatform::Other:
-        lines << QStringLiteral("1) Install ExifTool via your package manager (e.g. apt/yum/pacman).")
-              << QStringLiteral("2) Or place exiftool next to the app executable (in an exiftool/ folder).")
-              << QStringLiteral("3) Or use Help > ExifTool Setup for guidance.");
+        lines << QCoreApplication::translate(
+            "Log", "1) Install ExifTool via your package manager (e.g. apt/yum/pacman).")
+              << QCoreApplication::translate(
+                     "Log", "2) Or place exiftool next to the app executable (in an exiftool/ folder).")
+              << QCoreApplication::translate("Log", "3) Or use Help > ExifTool Setup for guidance.");
         break;
     }
-    lines << QStringLiteral("You can also set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool "
-                            "executable path.");
+    lines << QCoreApplication::translate("Log",
+        "You can also set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool "
+        "executable path.");
     return lines.join(u'\n');
 }
 

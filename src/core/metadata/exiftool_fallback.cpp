@@ -107,16 +107,18 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
         [&attempt_command](int index, FallbackBatch &batch,
             const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
         if (outcome.argument_file_error) {
-            batch.events.append({ EventType::WARNING,
-                QStringLiteral("回退批处理：无法创建临时列表文件: %1").arg(*outcome.argument_file_error),
-                false });
+            batch.events.append({ LogKind::Warning,
+                QT_TRANSLATE_NOOP(
+                    "Log", "Warning: fallback batch: cannot create the temporary file list: %1"),
+                { *outcome.argument_file_error } });
             return std::nullopt;
         }
         const ExifToolRunOutcome &run = outcome.run;
         if (run.start_error) {
             // The other attempts would start the same program: report once and give up the batch.
-            batch.events.append({ EventType::WARNING,
-                QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(*run.start_error), false });
+            batch.events.append(
+                { LogKind::Warning, QT_TRANSLATE_NOOP("Log", "Warning: fallback batch: ExifTool failed: %1"),
+                    { *run.start_error } });
             return std::nullopt;
         }
         if (run.cancelled)
@@ -136,8 +138,9 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
             }
             const QString text = decode_exiftool_bytes(run.stderr_bytes);
             if (!text.isEmpty() && !is_stderr_summary(text))
-                batch.events.append({ EventType::WARNING,
-                    QStringLiteral("回退批处理：ExifTool 执行失败: %1").arg(text), false });
+                batch.events.append(
+                    { LogKind::Warning, QT_TRANSLATE_NOOP("Log", "Warning: fallback batch: ExifTool failed:"),
+                        {}, -1, {}, text });
         }
         // Timed out or failed: the next character-set attempt, while there is one.
         if (++batch.attempt >= charset_attempts().size())

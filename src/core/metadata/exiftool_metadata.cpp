@@ -249,10 +249,9 @@ std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const Q
     }
     if (!parsed) {
         if (file_path && on_event) {
-            on_event({ EventType::WARNING,
-                QStringLiteral("日期格式解析失败 %1, 原始日期: '%2', 错误: %3")
-                    .arg(ren_media_base_name(*file_path), text, error),
-                false });
+            on_event({ LogKind::Warning,
+                QT_TRANSLATE_NOOP("Log", "Warning: cannot read the date of %1, raw date: '%2', error: %3"),
+                { ren_media_base_name(*file_path), text, error } });
         }
         return std::nullopt;
     }
@@ -267,8 +266,9 @@ QString ExifToolClient::parse_video_duration(const CsvRow &row, const ExifToolEv
     const QString duration = row.value_or_empty(QStringLiteral("Duration"));
     const auto [text, error] = ren_media_parse_video_duration_str(duration);
     if (error && !error->isEmpty() && on_event) {
-        on_event({ EventType::WARNING, QStringLiteral("视频时长解析失败: %1, 错误: %2").arg(duration, *error),
-            false });
+        on_event({ LogKind::Warning,
+            QT_TRANSLATE_NOOP("Log", "Warning: cannot read the video duration: %1, error: %2"),
+            { duration, *error } });
     }
     return text;
 }
@@ -345,9 +345,9 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
         return std::optional<exiftool_detail::BatchCommand>();
     };
 
-    const auto emit_event = [&on_event](EventType type, const QString &message, bool summary) {
+    const auto emit_event = [&on_event](const LogEvent &event) {
         if (on_event)
-            on_event({ type, message, summary });
+            on_event(event);
     };
 
     const int parallel = batch_parallelism(plan.batch_count);
@@ -367,24 +367,27 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
         if (!batch || batch->run.cancelled)
             return {};
         if (batch->run.timed_out) {
-            emit_event(EventType::WARNING, QStringLiteral("exiftool 执行超时，已中止本批处理"), true);
+            emit_event({ LogKind::Warning,
+                QT_TRANSLATE_NOOP("Log", "Warning: ExifTool timed out; this batch was stopped") });
             continue;
         }
 
         if (batch->failure) {
-            emit_event(EventType::WARNING, QStringLiteral("元数据提取失败: %1").arg(*batch->failure), true);
+            emit_event({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "Warning: reading metadata failed: %1"),
+                { *batch->failure } });
         } else {
             if (batch->run.exit_code != 0) {
                 const QString text = _normalize_exiftool_error_text(batch->stderr_text, batch_files(index));
                 if (!text.isEmpty())
-                    emit_event(EventType::ERROR,
-                        QStringLiteral("Error detected during extracting metadata:\n%1").arg(text), true);
+                    emit_event({ LogKind::Error,
+                        QT_TRANSLATE_NOOP("Log", "Error detected during extracting metadata:"), {}, -1, {},
+                        text });
                 else
-                    emit_event(
-                        EventType::ERROR, QStringLiteral("Error detected during extracting metadata."), true);
+                    emit_event({ LogKind::Error,
+                        QT_TRANSLATE_NOOP("Log", "Error detected during extracting metadata.") });
             } else if (!batch->stderr_text.isEmpty() && !is_stderr_summary(batch->stderr_text)) {
-                emit_event(
-                    EventType::INFO, QStringLiteral("exiftool 输出信息:\n%1").arg(batch->stderr_text), false);
+                emit_event({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "ExifTool's messages:"), {}, -1, {},
+                    batch->stderr_text });
             }
             // Rows are read after a non-zero exit too: one bad file fails the run but not the others.
             for (const CsvRow &row : csv_read_rows(batch->stdout_text)) {

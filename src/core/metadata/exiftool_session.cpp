@@ -1,5 +1,6 @@
 #include "metadata/exiftool_session.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
@@ -32,11 +33,11 @@ void ExifToolSession::fall_back(const QString &reason, const ExifToolEventCallba
     m_slots.clear();
     m_mode = Mode::OneShot;
     if (on_event) {
-        on_event({ EventType::INFO,
-            QStringLiteral("ExifTool is not kept running between batches (%1); each batch starts its own "
-                           "ExifTool process.")
-                .arg(reason),
-            false });
+        on_event({ LogKind::Progress,
+            QT_TRANSLATE_NOOP("Log",
+                "ExifTool is not kept running between batches (%1); each batch starts its own ExifTool "
+                "process."),
+            { reason } });
     }
 }
 
@@ -49,7 +50,7 @@ bool ExifToolSession::prepare(
     const double version = m_version.toDouble(&numeric);
     // An unknown version (a client that was not checked) is left to the first answer.
     if (numeric && version < kMinimumVersion) {
-        fall_back(QStringLiteral("ExifTool %1 is older than %2")
+        fall_back(QCoreApplication::translate("Log", "ExifTool %1 is older than %2")
                       .arg(m_version, QString::number(kMinimumVersion, 'f', 2)),
             on_event);
         return true;
@@ -60,7 +61,7 @@ bool ExifToolSession::prepare(
         QString error;
         PersistentExifTool *child = process(index, &error);
         if (!child) {
-            fall_back(QStringLiteral("it could not be started: %1").arg(error), on_event);
+            fall_back(QCoreApplication::translate("Log", "it could not be started: %1").arg(error), on_event);
             return true;
         }
         child->send({ QStringLiteral("-ver") });
@@ -81,7 +82,8 @@ bool ExifToolSession::prepare(
             }
             const ExifToolRunOutcome answer = child.take_outcome();
             if (answer.exit_code != 0) {
-                fall_back(QStringLiteral("it did not answer its first command"), on_event);
+                fall_back(
+                    QCoreApplication::translate("Log", "it did not answer its first command"), on_event);
                 return true;
             }
         }
@@ -97,7 +99,7 @@ bool ExifToolSession::prepare(
             since_poll.restart();
         }
         if (deadline.hasExpired()) {
-            fall_back(QStringLiteral("it did not answer its first command"), on_event);
+            fall_back(QCoreApplication::translate("Log", "it did not answer its first command"), on_event);
             return true;
         }
     }

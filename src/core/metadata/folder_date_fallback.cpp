@@ -56,7 +56,7 @@ std::optional<QDate> folder_date_prefix(const QString &folder_name)
 }
 
 QSet<QString> run_folder_date_fallback(const QStringList &files, FileInfoList &file_infos,
-    const std::function<void(const QString &)> &log_line, const std::function<bool()> &interrupted)
+    const LogSink &log_line, const std::function<bool()> &interrupted)
 {
     const auto stop_requested = [&interrupted] { return interrupted && interrupted(); };
     if (files.isEmpty())
@@ -96,15 +96,16 @@ QSet<QString> run_folder_date_fallback(const QStringList &files, FileInfoList &f
             std::stable_sort(entries.begin(), entries.end(), [](const DatedFile &a, const DatedFile &b) {
                 return std::tie(a.name_folded, a.mtime_ns) < std::tie(b.name_folded, b.mtime_ns);
             });
-            log_line(QStringLiteral(
-                "%1 files in fallback mode: folder date used (%2) | indexing = filename, mtime")
-                         .arg(entries.size())
-                         .arg(folder));
+            log_line({ LogKind::Progress,
+                QT_TRANSLATE_N_NOOP(
+                    "Log", "%n files in fallback mode: folder date used (%1) | indexing = filename, mtime"),
+                { folder }, int(entries.size()) });
             for (qsizetype i = 0; i < entries.size() && i < kListedFilesPerFolder; ++i)
-                log_line(QStringLiteral("  file in fallback: %1").arg(entries.at(i).path));
+                log_line({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "  file in fallback: %1"),
+                    { entries.at(i).path } });
             if (entries.size() > kListedFilesPerFolder)
-                log_line(QStringLiteral("  ... and %1 more fallback files")
-                             .arg(entries.size() - kListedFilesPerFolder));
+                log_line({ LogKind::Detail, QT_TRANSLATE_N_NOOP("Log", "  ... and %n more fallback files"),
+                    {}, int(entries.size() - kListedFilesPerFolder) });
         }
     }
 

@@ -21,4 +21,4 @@ std::optional<QDate> folder_date_prefix(const QString &folder_name);
 // `log_line`. `interrupted` is asked before each file: during the first look at the files it drops
 // everything, later it keeps what was added. Gives the paths it added.
 QSet<QString> run_folder_date_fallback(const QStringList &files, FileInfoList &file_infos,
-    const std::function<void(const QString &)> &log_line, const std::function<bool()> &interrupted);
+    const LogSink &log_line, const std::function<bool()> &interrupted);

@@ -13,5 +13,7 @@ extern const char *const RELEASE_NOTES;
 // The third-party and privacy notice; no leading or trailing line feeds.
 extern const char *const COMPLIANCE_TEXT;
 
-// RELEASE_NOTES with {version} filled in with APP_VERSION.
+// RELEASE_NOTES in the user's language, with {version} filled in with APP_VERSION.
 QString release_notes_text();
+// COMPLIANCE_TEXT in the user's language.
+QString compliance_text();

@@ -1,20 +1,5 @@
 #include "records/app_types.h"
 
-QString event_type_text(EventType type)
-{
-    switch (type) {
-    case EventType::INFO:
-        return QStringLiteral("info");
-    case EventType::WARNING:
-        return QStringLiteral("warning");
-    case EventType::ERROR:
-        return QStringLiteral("error");
-    case EventType::SYSTEM:
-        return QStringLiteral("system");
-    }
-    return QStringLiteral("info");
-}
-
 FileInfoPtr file_info_from_metadata(const MediaMetadata &metadata)
 {
     auto info = std::make_shared<FileInfo>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/local_date_time.h"
+#include "records/log_event.h"
 #include "records/skipped_file.h"
 
 #include <QList>
@@ -10,17 +11,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-
-enum class EventType { INFO, WARNING, ERROR, SYSTEM };
-
-// "info", "warning", "error" or "system".
-QString event_type_text(EventType type);
-
-struct LogEvent {
-    EventType type = EventType::INFO;
-    QString message;
-    bool summary = false; // batch-level events (a whole ExifTool batch failed), not per-file details
-};
 
 struct MediaMetadata {
     QString file_path;

@@ -1,6 +1,15 @@
 #include "records/skipped_file.h"
 
+#include "records/log_event.h"
+
+#include <QCoreApplication>
 #include <QStringList>
+
+QString skip_reason_text(const QString &reason)
+{
+    const QByteArray key = reason.toUtf8();
+    return QCoreApplication::translate("Skip", key.constData());
+}
 
 QStringList skipped_count_lines(const SkippedFiles &skipped)
 {
@@ -17,6 +26,8 @@ QStringList skipped_count_lines(const SkippedFiles &skipped)
     }
     QStringList lines;
     for (qsizetype i = 0; i < reasons.size(); ++i)
-        lines.append(QStringLiteral("Skipped %1: %2").arg(counts.at(i)).arg(reasons.at(i)));
+        lines.append(
+            fill_placeholders(QCoreApplication::translate("Skip", "Skipped %n: %1", nullptr, counts.at(i)),
+                { skip_reason_text(reasons.at(i)) }));
     return lines;
 }

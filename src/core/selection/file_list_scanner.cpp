@@ -215,7 +215,7 @@ void scan_with_qdir(const QString &folder, const QSet<QString> &extensions, cons
             return;
         }
         if (!QFileInfo(current).isReadable()) {
-            scan.unreadable_folders.append({current, QStringLiteral("Permission denied")});
+            scan.unreadable_folders.append({ current, QString::fromLatin1(SKIP_REASON_PERMISSION_DENIED) });
             continue;
         }
         const QFileInfoList entries = QDir(current).entryInfoList(

@@ -1,9 +1,11 @@
 #include "controllers/ui_orchestrator.h"
 
 #include "controllers/window_host.h"
+#include "engine/rename_worker.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -51,15 +53,16 @@ void UIOperationOrchestrator::on_preview_finished(bool success, const QString &)
     state.stop_requested = false;
     host.set_buttons_enabled(true);
     if (stopped) {
-        host.show_status(QStringLiteral("Preview stopped"), 5000);
-        write_closing_lines(QStringLiteral("Preview stopped"));
+        host.show_status(QCoreApplication::translate("MainWindow", "Preview stopped"), 5000);
+        write_closing_lines(QCoreApplication::translate("MainWindow", "Preview stopped"));
     } else if (success) {
-        host.show_status(QStringLiteral("Preview ready"), 5000);
+        host.show_status(QCoreApplication::translate("MainWindow", "Preview ready"), 5000);
     } else {
-        host.show_status(QStringLiteral("Preview failed"), 8000);
+        host.show_status(QCoreApplication::translate("MainWindow", "Preview failed"), 8000);
         if (dialogs_allowed())
-            QMessageBox::warning(host.dialog_parent(), QStringLiteral("Warning"),
-                QStringLiteral("Preview failed. Please check the logs for details."));
+            QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Warning"),
+                QCoreApplication::translate(
+                    "MainWindow", "Preview failed. Please check the logs for details."));
     }
     log.append_log_session_end();
 }
@@ -72,24 +75,28 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
     state.rename_pending_confirm = !state.last_rename_actions.isEmpty();
     state.stop_requested = false;
     host.set_buttons_enabled(true);
-    host.show_status(stopped ? QStringLiteral("Stopped. Completed renames were kept.") : message, 8000);
+    host.show_status(stopped
+            ? QCoreApplication::translate("MainWindow", "Stopped. Completed renames were kept.")
+            : outcome_text(message),
+        8000);
     if (stopped) {
-        write_closing_lines(
-            QStringLiteral("Stopped: kept %1 completed renames").arg(state.last_rename_actions.size()));
+        write_closing_lines(QCoreApplication::translate("MainWindow", "Stopped: kept %n completed renames",
+            nullptr, int(state.last_rename_actions.size())));
         log.append_log_session_end();
         enable_undo_when_steps_recorded();
         return;
     }
     if (success) {
-        write_closing_lines(QStringLiteral("Completed."));
+        write_closing_lines(QCoreApplication::translate("MainWindow", "Completed."));
         if (dialogs_allowed())
-            QMessageBox::information(
-                host.dialog_parent(), QStringLiteral("Done"), QStringLiteral("Processing completed."));
+            QMessageBox::information(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Done"),
+                QCoreApplication::translate("MainWindow", "Processing completed."));
     } else {
-        write_closing_lines(QStringLiteral("Failed."));
+        write_closing_lines(QCoreApplication::translate("MainWindow", "Failed."));
         if (dialogs_allowed())
-            QMessageBox::warning(host.dialog_parent(), QStringLiteral("Warning"),
-                QStringLiteral("An error occurred during processing. Please check the logs."));
+            QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Warning"),
+                QCoreApplication::translate(
+                    "MainWindow", "An error occurred during processing. Please check the logs."));
     }
     log.append_log_session_end();
     enable_undo_when_steps_recorded();
@@ -109,24 +116,27 @@ void UIOperationOrchestrator::on_undo_finished(bool success, const QString &mess
     state.rename_pending_confirm = false;
     state.stop_requested = false;
     host.set_buttons_enabled(true);
-    host.show_status(stopped ? QStringLiteral("Recovery stopped") : message, stopped ? 5000 : 8000);
+    host.show_status(
+        stopped ? QCoreApplication::translate("MainWindow", "Recovery stopped") : outcome_text(message),
+        stopped ? 5000 : 8000);
     if (stopped) {
-        write_closing_lines(QStringLiteral("Recovery stopped"));
+        write_closing_lines(QCoreApplication::translate("MainWindow", "Recovery stopped"));
         enable_undo_when_steps_recorded();
     } else if (success) {
         write_closing_lines(state.undo_run.isEmpty()
-                ? QStringLiteral("Recovery completed.")
-                : QStringLiteral("Recovery completed: %1.").arg(state.undo_run));
+                ? QCoreApplication::translate("MainWindow", "Recovery completed.")
+                : QCoreApplication::translate("MainWindow", "Recovery completed: %1.").arg(state.undo_run));
         preview.undo_button()->setEnabled(false);
         if (dialogs_allowed())
-            QMessageBox::information(
-                host.dialog_parent(), QStringLiteral("Done"), QStringLiteral("Recovery completed."));
+            QMessageBox::information(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Done"),
+                QCoreApplication::translate("MainWindow", "Recovery completed."));
     } else {
-        write_closing_lines(QStringLiteral("Recovery failed or cancelled."));
+        write_closing_lines(QCoreApplication::translate("MainWindow", "Recovery failed or cancelled."));
         enable_undo_when_steps_recorded();
         if (dialogs_allowed())
-            QMessageBox::warning(host.dialog_parent(), QStringLiteral("Warning"),
-                QStringLiteral("Recovery failed or was cancelled. Please check the logs."));
+            QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Warning"),
+                QCoreApplication::translate(
+                    "MainWindow", "Recovery failed or was cancelled. Please check the logs."));
     }
     log.append_log_session_end();
 }

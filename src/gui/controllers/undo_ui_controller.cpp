@@ -7,6 +7,7 @@
 #include "controllers/window_host.h"
 #include "dialogs/file_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,8 @@
 
 namespace {
 
-const QString LOG_FILTERS = QStringLiteral("Log Files (*.jsonl);;All Files (*)");
+const QString LOG_FILTERS
+    = QCoreApplication::translate("UndoUiController", "Log Files (*.jsonl);;All Files (*)");
 
 // Copies content, permissions and file times. The destination is replaced only once the whole
 // content is written, so a failed export leaves an existing file as it was.
@@ -97,8 +99,10 @@ void UndoUIController::open_undo_log_dir()
     if (!use_legacy)
         QDir().mkpath(recovery);
     if (!host.open_folder_in_file_manager(target))
-        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"),
-            QStringLiteral("Recovery folder:\n%1").arg(QDir::toNativeSeparators(target)));
+        QMessageBox::information(host.dialog_parent(),
+            QCoreApplication::translate("UndoUiController", "Notice"),
+            QCoreApplication::translate("UndoUiController", "Recovery folder:\n%1")
+                .arg(QDir::toNativeSeparators(target)));
 }
 
 QString UndoUIController::with_jsonl_extension(const QString &path)
@@ -121,36 +125,42 @@ void UndoUIController::export_latest_undo_log()
 {
     const QString source = _last_undo_log.isEmpty() ? find_latest_undo_log_path() : _last_undo_log;
     if (source.isEmpty() || !QFileInfo::exists(source)) {
-        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"),
-            QStringLiteral("No recovery log found to export."));
+        QMessageBox::information(host.dialog_parent(),
+            QCoreApplication::translate("UndoUiController", "Notice"),
+            QCoreApplication::translate("UndoUiController", "No recovery log found to export."));
         return;
     }
     const FileDialogs::SaveAnswer answer = host.file_dialogs().ask_save_file(
-        QStringLiteral("Export Recovery Log"), QFileInfo(source).fileName(), LOG_FILTERS);
+        QCoreApplication::translate("UndoUiController", "Export Recovery Log"), QFileInfo(source).fileName(),
+        LOG_FILTERS);
     if (answer.path.isEmpty())
         return;
     const QString destination = with_jsonl_extension(answer.path);
     // The dialog confirmed replacing the name the user typed, not the one with ".jsonl" put in.
     if (destination != answer.path && QFileInfo::exists(destination)) {
-        const auto reply = QMessageBox::question(host.dialog_parent(), QStringLiteral("Notice"),
-            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(destination).fileName()),
+        const auto reply = QMessageBox::question(host.dialog_parent(),
+            QCoreApplication::translate("UndoUiController", "Notice"),
+            QCoreApplication::translate("UndoUiController", "%1 already exists. Replace it?")
+                .arg(QFileInfo(destination).fileName()),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (reply != QMessageBox::Yes)
             return;
     }
     QString error;
     if (copy_log_file(source, destination, &error))
-        QMessageBox::information(host.dialog_parent(), QStringLiteral("Success"),
-            QStringLiteral("Recovery log exported to:\n%1").arg(QDir::toNativeSeparators(destination)));
+        QMessageBox::information(host.dialog_parent(),
+            QCoreApplication::translate("UndoUiController", "Success"),
+            QCoreApplication::translate("UndoUiController", "Recovery log exported to:\n%1")
+                .arg(QDir::toNativeSeparators(destination)));
     else
-        QMessageBox::warning(
-            host.dialog_parent(), QStringLiteral("Error"), QStringLiteral("Export failed:\n%1").arg(error));
+        QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("UndoUiController", "Error"),
+            QCoreApplication::translate("UndoUiController", "Export failed:\n%1").arg(error));
 }
 
 void UndoUIController::undo_from_log_file()
 {
     const QString path = host.file_dialogs().ask_open_file(
-        QStringLiteral("Select Recovery Log File"), QString(), LOG_FILTERS);
+        QCoreApplication::translate("UndoUiController", "Select Recovery Log File"), QString(), LOG_FILTERS);
     if (path.isEmpty())
         return;
     undo_log(path);
@@ -160,16 +170,20 @@ bool UndoUIController::undo_log(const QString &path)
 {
     // The window's own rule for when a log may be replayed (no other work running or waiting).
     if (!host.can_start_undo_from_log()) {
-        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"),
-            QStringLiteral("Please wait until the current operation has finished."));
+        QMessageBox::information(host.dialog_parent(),
+            QCoreApplication::translate("UndoUiController", "Notice"),
+            QCoreApplication::translate(
+                "UndoUiController", "Please wait until the current operation has finished."));
         return false;
     }
     const QFileInfo log_info(path);
     if (!log_info.isFile()) {
         // A folder or a FIFO is no log; opening a FIFO would wait for a writer that never comes.
-        QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"),
-            log_info.exists() ? QStringLiteral("Not a regular file: %1").arg(QDir::toNativeSeparators(path))
-                              : QStringLiteral("File not found."));
+        QMessageBox::information(host.dialog_parent(),
+            QCoreApplication::translate("UndoUiController", "Notice"),
+            log_info.exists() ? QCoreApplication::translate("UndoUiController", "Not a regular file: %1")
+                                    .arg(QDir::toNativeSeparators(path))
+                              : QCoreApplication::translate("UndoUiController", "File not found."));
         return false;
     }
     // The same reading the command-line tool uses: garbled lines and records without a new name are
@@ -182,30 +196,38 @@ bool UndoUIController::undo_log(const QString &path)
         run = describe_run(contents.started, contents.common_folder, contents.step_count);
         QString notice;
         if (contents.remaining_count == 0) {
-            notice = QStringLiteral("No recovery actions found in this log.");
+            notice
+                = QCoreApplication::translate("UndoUiController", "No recovery actions found in this log.");
             if (contents.rolled_back)
-                notice = QStringLiteral("This log indicates the rename was rolled back automatically.");
+                notice = QCoreApplication::translate(
+                    "UndoUiController", "This log indicates the rename was rolled back automatically.");
             else if (contents.undo_ran)
-                notice = QStringLiteral("Nothing to undo: this log was already undone.");
+                notice = QCoreApplication::translate(
+                    "UndoUiController", "Nothing to undo: this log was already undone.");
         } else if (contents.step_file_present == false) {
-            notice = QStringLiteral("Nothing can be undone in %1: no file it renamed is under its new name.")
+            notice = QCoreApplication::translate(
+                "UndoUiController", "Nothing can be undone in %1: no file it renamed is under its new name.")
                          .arg(run);
         }
         if (!notice.isEmpty()) {
-            QMessageBox::information(host.dialog_parent(), QStringLiteral("Notice"), notice);
+            QMessageBox::information(
+                host.dialog_parent(), QCoreApplication::translate("UndoUiController", "Notice"), notice);
             return false;
         }
         to_undo = contents.remaining_count;
     }
-    const auto answer = QMessageBox::question(host.dialog_parent(), QStringLiteral("Confirm Recovery"),
-        QStringLiteral("Undo %1.\n\nRecover %2 renames using the log file:\n\n%3\n\nContinue?")
-            .arg(run)
-            .arg(to_undo)
-            .arg(QDir::toNativeSeparators(path)),
+    const auto answer = QMessageBox::question(host.dialog_parent(),
+        QCoreApplication::translate("UndoUiController", "Confirm Recovery"),
+        fill_placeholders(QCoreApplication::translate("UndoUiController",
+                              "Undo %1.\n\nRecover %n renames using the log file:\n\n%2\n\nContinue?",
+                              nullptr, int(to_undo)),
+            { run, QDir::toNativeSeparators(path) }),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
     // The worker reads the log itself and writes its progress into it.
-    host.start_undo_from_log(QStringLiteral("Starting recovery (from selected log)..."), path, run);
+    host.start_undo_from_log(
+        QCoreApplication::translate("UndoUiController", "Starting recovery (from selected log)..."), path,
+        run);
     return true;
 }

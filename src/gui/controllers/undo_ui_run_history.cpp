@@ -6,6 +6,7 @@
 #include "controllers/window_host.h"
 #include "dialogs/file_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -51,11 +52,13 @@ void UndoUIController::_save_run_steps(RunStepsDialog &dialog)
     const QString error
         = write_preview_export(target.path, preview_export_bytes(dialog.rows(), {}, target.format));
     if (!error.isEmpty()) {
-        QMessageBox::warning(
-            &dialog, QStringLiteral("Warning"), QStringLiteral("Failed to save: %1").arg(error));
+        QMessageBox::warning(&dialog, QCoreApplication::translate("UndoUiController", "Warning"),
+            QCoreApplication::translate("UndoUiController", "Failed to save: %1").arg(error));
         return;
     }
-    host.show_status(QStringLiteral("Saved: %1").arg(QFileInfo(target.path).fileName()), 5000);
+    host.show_status(
+        QCoreApplication::translate("UndoUiController", "Saved: %1").arg(QFileInfo(target.path).fileName()),
+        5000);
 }
 
 RunHistoryDialog *UndoUIController::run_history_dialog() const

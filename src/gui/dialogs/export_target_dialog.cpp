@@ -1,5 +1,6 @@
 #include "dialogs/export_target_dialog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -10,15 +11,18 @@ std::optional<PreviewExportTarget> ask_export_target(
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString proposed = QDir(folder).filePath(QStringLiteral("%1_%2.csv").arg(prefix, stamp));
-    const FileDialogs::SaveAnswer answer = dialogs.ask_save_file(
-        QStringLiteral("Save list"), proposed, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
+    const FileDialogs::SaveAnswer answer
+        = dialogs.ask_save_file(QCoreApplication::translate("ExportTargetDialog", "Save list"), proposed,
+            QCoreApplication::translate("ExportTargetDialog", "CSV Files (*.csv);;Text Files (*.txt)"));
     if (answer.path.isEmpty())
         return std::nullopt;
     const PreviewExportTarget target = preview_export_target(answer.path, answer.selected_filter);
     if (target.path != answer.path && QFileInfo::exists(target.path)) {
-        const auto reply = QMessageBox::question(parent, QStringLiteral("Notice"),
-            QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(target.path).fileName()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const auto reply
+            = QMessageBox::question(parent, QCoreApplication::translate("ExportTargetDialog", "Notice"),
+                QCoreApplication::translate("ExportTargetDialog", "%1 already exists. Replace it?")
+                    .arg(QFileInfo(target.path).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (reply != QMessageBox::Yes)
             return std::nullopt;
     }

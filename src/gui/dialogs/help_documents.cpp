@@ -4,6 +4,7 @@
 #include "presentation/ui_palette.h"
 #include "presentation/ui_typography.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -11,6 +12,11 @@ namespace {
 QString s(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+QString t(const char *text)
+{
+    return QCoreApplication::translate("HelpDocuments", text);
 }
 
 QString em(double value)
@@ -30,12 +36,18 @@ struct Segment {
     const char *fg;
 };
 
-const Segment SEG_DATE{"Date", UI_COLOR_INFO_SEG_DATE_BG, UI_COLOR_INFO_SEG_DATE_FG};
-const Segment SEG_INDEX{"Index", UI_COLOR_INFO_SEG_INDEX_BG, UI_COLOR_INFO_SEG_INDEX_FG};
-const Segment SEG_LOCATION{"Event/Location", UI_COLOR_INFO_SEG_LOCATION_BG, UI_COLOR_INFO_SEG_LOCATION_FG};
-const Segment SEG_MOMENT{"Moment", UI_COLOR_INFO_SEG_MOMENT_BG, UI_COLOR_INFO_SEG_MOMENT_FG};
-const Segment SEG_TIME{"Time", UI_COLOR_INFO_SEG_TIME_BG, UI_COLOR_INFO_SEG_TIME_FG};
-const Segment SEG_ORIGINAL{"Original", UI_COLOR_INFO_SEG_ORIGINAL_BG, UI_COLOR_INFO_SEG_ORIGINAL_FG};
+const Segment SEG_DATE { QT_TRANSLATE_NOOP("HelpDocuments", "Date"), UI_COLOR_INFO_SEG_DATE_BG,
+    UI_COLOR_INFO_SEG_DATE_FG };
+const Segment SEG_INDEX { QT_TRANSLATE_NOOP("HelpDocuments", "Index"), UI_COLOR_INFO_SEG_INDEX_BG,
+    UI_COLOR_INFO_SEG_INDEX_FG };
+const Segment SEG_LOCATION { QT_TRANSLATE_NOOP("HelpDocuments", "Event/Location"),
+    UI_COLOR_INFO_SEG_LOCATION_BG, UI_COLOR_INFO_SEG_LOCATION_FG };
+const Segment SEG_MOMENT { QT_TRANSLATE_NOOP("HelpDocuments", "Moment"), UI_COLOR_INFO_SEG_MOMENT_BG,
+    UI_COLOR_INFO_SEG_MOMENT_FG };
+const Segment SEG_TIME { QT_TRANSLATE_NOOP("HelpDocuments", "Time"), UI_COLOR_INFO_SEG_TIME_BG,
+    UI_COLOR_INFO_SEG_TIME_FG };
+const Segment SEG_ORIGINAL { QT_TRANSLATE_NOOP("HelpDocuments", "Original"), UI_COLOR_INFO_SEG_ORIGINAL_BG,
+    UI_COLOR_INFO_SEG_ORIGINAL_FG };
 
 // A filename segment drawn as a coloured pill.
 QString seg(const QString &text, const char *bg, const char *fg)
@@ -124,8 +136,9 @@ QString bullets(const QList<std::pair<const char *, QString>> &items)
     QString out = QStringLiteral("<ul style=\"margin-left:1.35em; margin-top:0; margin-bottom:0; "
                                  "list-style-position:outside; -qt-list-indent:0;\">");
     for (const auto &[phrase, rest] : items) {
-        out += QStringLiteral("<li style=\"color:%1; margin-bottom:%2;\"><span style=\"font-weight:600;\">%3</span> — %4</li>")
-                   .arg(PRIMARY, em(UI_EM_INFO_SUB_GAP_BOTTOM), s(phrase), rest);
+        out += QStringLiteral(
+            "<li style=\"color:%1; margin-bottom:%2;\"><span style=\"font-weight:600;\">%3</span> — %4</li>")
+                   .arg(PRIMARY, em(UI_EM_INFO_SUB_GAP_BOTTOM), t(phrase), rest);
     }
     return out + QStringLiteral("</ul>");
 }
@@ -149,13 +162,16 @@ QString build_quick_guide_html()
     const QString original = seg(QStringLiteral("IMG_1001.HEIC"), SEG_ORIGINAL);
 
     QString html;
-    html += QStringLiteral("<p style=\"font-size:0.85em; font-weight:600; text-transform:uppercase; color:%1; "
-                           "margin:0 0 %2 0;\">NAMING TEMPLATES</p>")
-                .arg(PRIMARY, em(UI_EM_INFO_SECTION_GAP_BOTTOM));
-    html += caption(QStringLiteral("BEFORE"), 0.80, UI_EM_INFO_SUB_GAP_BOTTOM);
+    html
+        += QStringLiteral("<p style=\"font-size:0.85em; font-weight:600; text-transform:uppercase; color:%1; "
+                          "margin:0 0 %2 0;\">%3</p>")
+               .arg(PRIMARY, em(UI_EM_INFO_SECTION_GAP_BOTTOM),
+                   t(QT_TRANSLATE_NOOP("HelpDocuments", "NAMING TEMPLATES")));
+    html += caption(t(QT_TRANSLATE_NOOP("HelpDocuments", "BEFORE")), 0.80, UI_EM_INFO_SUB_GAP_BOTTOM);
     html += QStringLiteral("<p style=\"margin:0 0 %1 0;\">%2</p>")
                 .arg(em(UI_EM_QUICKGUIDE_SECTION_GAP), seg(QStringLiteral("IMG_0001.HEIC"), SEG_ORIGINAL));
-    html += caption(QStringLiteral("AFTER — RENAMED ACCORDING TO SELECTED TEMPLATE"), 0.80, UI_EM_INFO_SUB_GAP_BOTTOM * 1.1);
+    html += caption(t(QT_TRANSLATE_NOOP("HelpDocuments", "AFTER — RENAMED ACCORDING TO SELECTED TEMPLATE")),
+        0.80, UI_EM_INFO_SUB_GAP_BOTTOM * 1.1);
 
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:%1;\">")
                 .arg(em(UI_EM_INFO_SUB_GAP_BOTTOM));
@@ -164,62 +180,85 @@ QString build_quick_guide_html()
     html += tpl_row(QStringLiteral("A3"), joined({date, event_indexed, index, moment, time, original}));
     html += QStringLiteral("</table>");
 
-    html += QStringLiteral("<p style=\"font-size:0.75em; color:%1; margin:0 0 %2 0;\">SELECT TEMPLATE IN RENAME → TEMPLATE</p>")
-                .arg(MUTED, em(UI_EM_QUICKGUIDE_SECTION_GAP));
+    html += QStringLiteral("<p style=\"font-size:0.75em; color:%1; margin:0 0 %2 0;\">%3</p>")
+                .arg(MUTED, em(UI_EM_QUICKGUIDE_SECTION_GAP),
+                    t(QT_TRANSLATE_NOOP("HelpDocuments", "SELECT TEMPLATE IN RENAME → TEMPLATE")));
 
-    const QList<std::pair<Segment, QString>> legend{
-        {SEG_DATE, mono(QStringLiteral("YYYY-MM-DD")) + QStringLiteral(" — primary sort key")},
-        {SEG_INDEX, QStringLiteral("Per-day sequence number; guarantees chronological sort order in Explorer")},
-        {SEG_LOCATION, QStringLiteral("User-defined Event/Location label from folder name; Event-index (%1) ensures "
-                                      "Explorer order in &quot;storyline&quot;")
-                           .arg(mono(QStringLiteral("A3")))},
-        {SEG_MOMENT, QStringLiteral("User-defined sub-event label from folder name")},
-        {SEG_TIME, mono(QStringLiteral("HH.MM.SS")) + QStringLiteral(" — secondary cue for quick scanning")},
-        {SEG_ORIGINAL, QStringLiteral("Original filename retained for traceability")},
+    const QList<std::pair<Segment, QString>> legend {
+        { SEG_DATE,
+            mono(QStringLiteral("YYYY-MM-DD"))
+                + QCoreApplication::translate("HelpDocuments", " — primary sort key") },
+        { SEG_INDEX,
+            QCoreApplication::translate("HelpDocuments",
+                "Per-day sequence number; guarantees chronological sort order in Explorer") },
+        { SEG_LOCATION,
+            QCoreApplication::translate("HelpDocuments",
+                "User-defined Event/Location label from folder name; Event-index (%1) ensures "
+                "Explorer order in &quot;storyline&quot;")
+                .arg(mono(QStringLiteral("A3"))) },
+        { SEG_MOMENT,
+            QCoreApplication::translate("HelpDocuments", "User-defined sub-event label from folder name") },
+        { SEG_TIME,
+            mono(QStringLiteral("HH.MM.SS"))
+                + QCoreApplication::translate("HelpDocuments", " — secondary cue for quick scanning") },
+        { SEG_ORIGINAL,
+            QCoreApplication::translate("HelpDocuments", "Original filename retained for traceability") },
     };
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:%1;\">")
                 .arg(em(UI_EM_QUICKGUIDE_SECTION_GAP));
     for (const auto &[kind, text] : legend) {
-        html += QStringLiteral("<tr><td style=\"padding:3px 8px 3px 0; vertical-align:middle; white-space:nowrap;\">%1</td>"
-                               "<td style=\"padding:3px 0; vertical-align:middle; white-space:nowrap; font-size:0.88em; "
-                               "font-weight:600; color:%2; font-family:%3;\">%4</td></tr>")
-                    .arg(seg(s(kind.label), kind), PRIMARY, CALIBRI, text);
+        html += QStringLiteral(
+            "<tr><td style=\"padding:3px 8px 3px 0; vertical-align:middle; white-space:nowrap;\">%1</td>"
+            "<td style=\"padding:3px 0; vertical-align:middle; white-space:nowrap; font-size:0.88em; "
+            "font-weight:600; color:%2; font-family:%3;\">%4</td></tr>")
+                    .arg(seg(t(kind.label), kind), PRIMARY, CALIBRI, text);
     }
     html += QStringLiteral("</table>");
 
-    html += QStringLiteral("<p style=\"font-size:0.85em; font-weight:600; text-transform:uppercase; color:%1; "
-                           "margin:0 0 %2 0;\">Folder name is parsed as %3 and %4 input</p>")
-                .arg(PRIMARY, em(UI_EM_INFO_SUB_GAP_BOTTOM * 1.2), seg(QStringLiteral("Location/Event"), SEG_LOCATION),
-                    seg(QStringLiteral("Moment"), SEG_MOMENT));
+    html
+        += QStringLiteral("<p style=\"font-size:0.85em; font-weight:600; text-transform:uppercase; color:%1; "
+                          "margin:0 0 %2 0;\">%3</p>")
+               .arg(PRIMARY, em(UI_EM_INFO_SUB_GAP_BOTTOM * 1.2),
+                   t(QT_TRANSLATE_NOOP("HelpDocuments", "Folder name is parsed as %1 and %2 input"))
+                       .arg(seg(t(QT_TRANSLATE_NOOP("HelpDocuments", "Location/Event")), SEG_LOCATION),
+                           seg(t(QT_TRANSLATE_NOOP("HelpDocuments", "Moment")), SEG_MOMENT)));
     html += QStringLiteral("<p style=\"font-size:0.7em; font-weight:600; text-transform:uppercase; color:%1; "
-                           "margin:0 0 %2 0;\">Supported folder name formats:</p>")
-                .arg(PRIMARY, em(UI_EM_INFO_LINE_HEIGHT));
+                           "margin:0 0 %2 0;\">%3</p>")
+                .arg(PRIMARY, em(UI_EM_INFO_LINE_HEIGHT),
+                    t(QT_TRANSLATE_NOOP("HelpDocuments", "Supported folder name formats:")));
 
     struct FolderRow {
         const char *tag;
         const char *folder;
         QString meaning;
     };
-    const QList<FolderRow> folders{
-        {"A1/A2", "Paris", QStringLiteral("Event/Location only")},
-        {"A3", "01_Paris", QStringLiteral("Event/Location with Event-index")},
-        {"A1/A2", "Paris___Eiffel_Tower", QStringLiteral("Event/Location + Moment")},
-        {"A3", "01_Paris___Eiffel_Tower", QStringLiteral("Event/Location + Moment")},
-        {"All", "20160816_Paris", QStringLiteral("date prefix (YYYYMMDD_) is ignored during parsing")},
-        {"Note", "", QStringLiteral("Spaces are converted to %1, then unsupported characters are removed")
-                         .arg(mono(QStringLiteral("-")))},
+    const QList<FolderRow> folders {
+        { "A1/A2", "Paris", QCoreApplication::translate("HelpDocuments", "Event/Location only") },
+        { "A3", "01_Paris", QCoreApplication::translate("HelpDocuments", "Event/Location with Event-index") },
+        { "A1/A2", "Paris___Eiffel_Tower",
+            QCoreApplication::translate("HelpDocuments", "Event/Location + Moment") },
+        { "A3", "01_Paris___Eiffel_Tower",
+            QCoreApplication::translate("HelpDocuments", "Event/Location + Moment") },
+        { QT_TRANSLATE_NOOP("HelpDocuments", "All"), "20160816_Paris",
+            QCoreApplication::translate(
+                "HelpDocuments", "date prefix (YYYYMMDD_) is ignored during parsing") },
+        { QT_TRANSLATE_NOOP("HelpDocuments", "Note"), "",
+            QCoreApplication::translate(
+                "HelpDocuments", "Spaces are converted to %1, then unsupported characters are removed")
+                .arg(mono(QStringLiteral("-"))) },
     };
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
     for (const FolderRow &row : folders) {
-        const bool note = QString::fromLatin1(row.tag) == QStringLiteral("Note");
+        const bool note = qstrcmp(row.tag, "Note") == 0;
         const QString folder = *row.folder
             ? mono(s(row.folder)) + QStringLiteral("&nbsp;→&nbsp;")
             : QString();
-        html += QStringLiteral("<tr><td style=\"padding:2px 8px 2px 0; vertical-align:middle;\">%1</td>"
-                               "<td style=\"padding:2px 0; vertical-align:middle; white-space:nowrap; font-size:0.7em; "
-                               "font-family:%2; color:%3;\">%4%5</td></tr>")
-                    .arg(tag(s(row.tag), note ? s(UI_COLOR_INFO_TAG_NOTE_FG) : PRIMARY), CALIBRI, PRIMARY, folder,
-                        row.meaning);
+        html += QStringLiteral(
+            "<tr><td style=\"padding:2px 8px 2px 0; vertical-align:middle;\">%1</td>"
+            "<td style=\"padding:2px 0; vertical-align:middle; white-space:nowrap; font-size:0.7em; "
+            "font-family:%2; color:%3;\">%4%5</td></tr>")
+                    .arg(tag(t(row.tag), note ? s(UI_COLOR_INFO_TAG_NOTE_FG) : PRIMARY), CALIBRI, PRIMARY,
+                        folder, row.meaning);
     }
     html += QStringLiteral("</table>");
     return body_wrap(html);
@@ -233,14 +272,17 @@ QString build_overview_html()
         "margin:0;\">%4</p></td>");
     auto chip = [&chip_cell](const char *text) {
         return chip_cell.arg(QString::number(UI_PX_INFO_OVERVIEW_CHIP_CELL_PADDING), s(UI_COLOR_SCROLLBAR),
-            s(UI_COLOR_BG_PANEL_HOVER), s(text));
+            s(UI_COLOR_BG_PANEL_HOVER), t(text));
     };
-    const QString chips = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
-                                         "style=\"table-layout:fixed; border:1px solid %1; border-collapse:collapse;\">"
-                                         "<tr>%2%3</tr><tr>%4%5</tr></table>")
-                              .arg(s(UI_COLOR_SCROLLBAR), chip("Photos + videos together"),
-                                  chip("Global per-day indexing"), chip("Optional folder name based labels"),
-                                  chip("Undo during and after rename"));
+    const QString chips
+        = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
+                         "style=\"table-layout:fixed; border:1px solid %1; border-collapse:collapse;\">"
+                         "<tr>%2%3</tr><tr>%4%5</tr></table>")
+              .arg(s(UI_COLOR_SCROLLBAR),
+                  chip(QT_TRANSLATE_NOOP("HelpDocuments", "Photos + videos together")),
+                  chip(QT_TRANSLATE_NOOP("HelpDocuments", "Global per-day indexing")),
+                  chip(QT_TRANSLATE_NOOP("HelpDocuments", "Optional folder name based labels")),
+                  chip(QT_TRANSLATE_NOOP("HelpDocuments", "Undo during and after rename")));
 
     auto example = [](const char *name, bool last) {
         return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse; "
@@ -250,37 +292,50 @@ QString build_overview_html()
     };
 
     QString html;
-    html += box(QStringLiteral("Rename an entire photo story in one clean pass"),
-        lead(QStringLiteral("Chronologically rename photos and videos from phones, cameras, and exports into a single, "
-                            "consistent timeline and meaningful storyline."))
-            + chips,
-        QStringLiteral("12px 12px 10px 12px"), true, false);
-    html += box(QStringLiteral("What the app builds into each filename"),
-        lead(QStringLiteral("Every renamed file starts with capture date and time, then adds the pieces needed for "
-                            "sorting and traceability."))
+    html
+        += box(QCoreApplication::translate("HelpDocuments", "Rename an entire photo story in one clean pass"),
+            lead(QCoreApplication::translate("HelpDocuments",
+                "Chronologically rename photos and videos from phones, cameras, and exports into a single, "
+                "consistent timeline and meaningful storyline."))
+                + chips,
+            QStringLiteral("12px 12px 10px 12px"), true, false);
+    html += box(QCoreApplication::translate("HelpDocuments", "What the app builds into each filename"),
+        lead(QCoreApplication::translate("HelpDocuments",
+            "Every renamed file starts with capture date and time, then adds the pieces needed for "
+            "sorting and traceability."))
             + example("2016-08-16___001___08.22.31__IMG_1001.HEIC", false)
             + example("2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC", true),
         QStringLiteral("11px 12px"), false, true);
-    html += box(QStringLiteral("Why the result is easier to manage"),
+    html += box(QCoreApplication::translate("HelpDocuments", "Why the result is easier to manage"),
         bullets({
-            {"Everything sorts in real capture order",
-                QStringLiteral("files from nested folders are combined, sorted globally, and indexed from 1 again each day.")},
-            {"Folder names can become meaning",
-                QStringLiteral("supported folder patterns feed Event/Location and Moment directly into the filename.")},
-            {"Useful markers are appended automatically",
-                QStringLiteral("panorama files can get %1, Live Photos can get %2, and videos can include duration as %3.")
-                    .arg(mono(QStringLiteral("___PANO")), mono(QStringLiteral("___LIVE")), mono(QStringLiteral("___HHMMSS")))},
-            {"Raw files and sidecars stay together",
-                QStringLiteral("a raw file and its JPEG or HEIC (%1 and %2) share one index like a Live Photo, and "
-                               "sidecars (%3, %4, %5, %6) are renamed with their photo or video, so edits are never "
-                               "left behind.")
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Everything sorts in real capture order"),
+                QCoreApplication::translate("HelpDocuments",
+                    "files from nested folders are combined, sorted globally, and indexed from 1 again each "
+                    "day.") },
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Folder names can become meaning"),
+                QCoreApplication::translate("HelpDocuments",
+                    "supported folder patterns feed Event/Location and Moment directly into the filename.") },
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Useful markers are appended automatically"),
+                QCoreApplication::translate("HelpDocuments",
+                    "panorama files can get %1, Live Photos can get %2, and videos can include duration as "
+                    "%3.")
+                    .arg(mono(QStringLiteral("___PANO")), mono(QStringLiteral("___LIVE")),
+                        mono(QStringLiteral("___HHMMSS"))) },
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Raw files and sidecars stay together"),
+                QCoreApplication::translate("HelpDocuments",
+                    "a raw file and its JPEG or HEIC (%1 and %2) share one index like a Live Photo, and "
+                    "sidecars (%3, %4, %5, %6) are renamed with their photo or video, so edits are never "
+                    "left behind.")
                     .arg(mono(QStringLiteral("DSC_0042.NEF")), mono(QStringLiteral("DSC_0042.JPG")),
-                        mono(QStringLiteral(".xmp")), mono(QStringLiteral(".aae")), mono(QStringLiteral(".thm")),
-                        mono(QStringLiteral(".srt")))},
-            {"Preview comes before rename",
-                QStringLiteral("you inspect the result first, then apply changes, with rollback attempted automatically "
-                               "if something fails.")},
-            {"Your data stays local", QStringLiteral("no media files or metadata are uploaded anywhere.")},
+                        mono(QStringLiteral(".xmp")), mono(QStringLiteral(".aae")),
+                        mono(QStringLiteral(".thm")), mono(QStringLiteral(".srt"))) },
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Preview comes before rename"),
+                QCoreApplication::translate("HelpDocuments",
+                    "you inspect the result first, then apply changes, with rollback attempted automatically "
+                    "if something fails.") },
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Your data stays local"),
+                QCoreApplication::translate(
+                    "HelpDocuments", "no media files or metadata are uploaded anywhere.") },
         }),
         QStringLiteral("11px 12px"), false, true);
     return body_wrap(html);
@@ -301,59 +356,80 @@ QString build_tips_html()
 
     QString steps = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
     const char *const step_texts[] = {
-        "Place all files in a master folder. Create subfolders named after events/locations or moments if you want "
-        "those labels in the output names.",
-        "Run Preview first and scan the generated names for date order, numbering, and folder-derived labels.",
-        "Rename only after the preview looks right. This keeps the rename pass intentional and easy to undo.",
+        QT_TRANSLATE_NOOP("HelpDocuments",
+            "Place all files in a master folder. Create subfolders named after events/locations or moments "
+            "if you want "
+            "those labels in the output names."),
+        QT_TRANSLATE_NOOP("HelpDocuments",
+            "Run Preview first and scan the generated names for date order, numbering, and folder-derived "
+            "labels."),
+        QT_TRANSLATE_NOOP("HelpDocuments",
+            "Rename only after the preview looks right. This keeps the rename pass intentional and easy to "
+            "undo."),
     };
     int number = 1;
     for (const char *text : step_texts) {
-        steps += QStringLiteral("<tr><td width=\"26\" style=\"font-weight:600; vertical-align:top; padding:2px 0; "
-                                "color:%1;\">%2</td><td style=\"padding:2px 0; vertical-align:top; color:%1;\">%3</td></tr>")
-                     .arg(PRIMARY, QString::number(number++), s(text));
+        steps += QStringLiteral(
+            "<tr><td width=\"26\" style=\"font-weight:600; vertical-align:top; padding:2px 0; "
+            "color:%1;\">%2</td><td style=\"padding:2px 0; vertical-align:top; color:%1;\">%3</td></tr>")
+                     .arg(PRIMARY, QString::number(number++), t(text));
     }
     steps += QStringLiteral("</table>");
 
-    const QString note = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;\">"
-                                        "<tr><td style=\"border:1px solid %1; padding:10px 11px; color:%2;\">%3</td></tr></table>")
+    const QString note = QStringLiteral(
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse;\">"
+        "<tr><td style=\"border:1px solid %1; padding:10px 11px; color:%2;\">%3</td></tr></table>")
                              .arg(s(UI_COLOR_BORDER), PRIMARY,
-                                 QStringLiteral("If a folder name does not match a supported pattern, capture-time "
-                                                "renaming still works normally; the Event/Location and Moment fields "
-                                                "are simply left empty."));
+                                 QCoreApplication::translate("HelpDocuments",
+                                     "If a folder name does not match a supported pattern, capture-time "
+                                     "renaming still works normally; the Event/Location and Moment fields "
+                                     "are simply left empty."));
 
     const QString padding = QStringLiteral("11px 12px");
     QString html;
-    html += box(QStringLiteral("Recommended workflow"),
-        lead(QStringLiteral("A quick routine that keeps the preview readable and the final rename predictable.")) + steps,
+    html += box(QCoreApplication::translate("HelpDocuments", "Recommended workflow"),
+        lead(QCoreApplication::translate("HelpDocuments",
+            "A quick routine that keeps the preview readable and the final rename predictable."))
+            + steps,
         padding, true, false);
-    html += box(QStringLiteral("Folder naming — supported patterns"),
+    html += box(QCoreApplication::translate("HelpDocuments", "Folder naming — supported patterns"),
         folder_table({
-            {"Paris", QStringLiteral("Adds Event/Location label.")},
-            {"01_Paris", QStringLiteral("Builds File-Listing in &quot;STORY-LINE&quot;, with an additional Event-Index.")},
-            {"Paris___Eiffel_Tower",
-                QStringLiteral("Adds Event/Location label + Moment lable (separated by triple underscore).")},
-            {"20160816_Paris",
-                QStringLiteral("Date indication (%1) is ignored during parsing — it only helps you sort files into the "
-                               "right folder.")
-                    .arg(mono(QStringLiteral("YYYYMMDD_")))},
+            { "Paris", QCoreApplication::translate("HelpDocuments", "Adds Event/Location label.") },
+            { "01_Paris",
+                QCoreApplication::translate("HelpDocuments",
+                    "Builds File-Listing in &quot;STORY-LINE&quot;, with an additional Event-Index.") },
+            { "Paris___Eiffel_Tower",
+                QCoreApplication::translate("HelpDocuments",
+                    "Adds Event/Location label + Moment lable (separated by triple underscore).") },
+            { "20160816_Paris",
+                QCoreApplication::translate("HelpDocuments",
+                    "Date indication (%1) is ignored during parsing — it only helps you sort files into the "
+                    "right folder.")
+                    .arg(mono(QStringLiteral("YYYYMMDD_"))) },
         }) + note,
         padding, false, false);
-    html += box(QStringLiteral("Folder naming — Folder-date as fallback"),
-        lead(QStringLiteral("When capture-time metadata is missing, you can still rename files by using a folder date "
-                            "prefix."))
-            + folder_table({{"20160816___Paris",
-                QStringLiteral("Folder-date fallback: the date (%1) is used for renaming and indexing.")
-                    .arg(mono(QStringLiteral("YYYYMMDD___")))}}),
+    html += box(QCoreApplication::translate("HelpDocuments", "Folder naming — Folder-date as fallback"),
+        lead(QCoreApplication::translate("HelpDocuments",
+            "When capture-time metadata is missing, you can still rename files by using a folder date "
+            "prefix."))
+            + folder_table({ { "20160816___Paris",
+                QCoreApplication::translate(
+                    "HelpDocuments", "Folder-date fallback: the date (%1) is used for renaming and indexing.")
+                    .arg(mono(QStringLiteral("YYYYMMDD___"))) } }),
         padding, false, false);
-    html += box(QStringLiteral("Undo &amp; safety"),
+    html += box(QCoreApplication::translate("HelpDocuments", "Undo &amp; safety"),
         bullets({
-            {"Undo remains available", QStringLiteral("until you choose a new input folder or close the app.")},
-            {"Renaming changes file paths",
-                QStringLiteral("libraries, editors, and sync tools that still point to the old paths may lose track of "
-                               "the files, so test on a copy or keep a backup first.")},
-            {"Close apps that may lock files",
-                QStringLiteral("photo viewers, cloud sync agents, and media managers can interfere with rename "
-                               "operations.")},
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Undo remains available"),
+                QCoreApplication::translate(
+                    "HelpDocuments", "until you choose a new input folder or close the app.") },
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Renaming changes file paths"),
+                QCoreApplication::translate("HelpDocuments",
+                    "libraries, editors, and sync tools that still point to the old paths may lose track of "
+                    "the files, so test on a copy or keep a backup first.") },
+            { QT_TRANSLATE_NOOP("HelpDocuments", "Close apps that may lock files"),
+                QCoreApplication::translate("HelpDocuments",
+                    "photo viewers, cloud sync agents, and media managers can interfere with rename "
+                    "operations.") },
         }),
         padding, false, false);
     return body_wrap(html);

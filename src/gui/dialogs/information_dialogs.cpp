@@ -18,14 +18,15 @@ QString sorted_list(const QSet<QString> &extensions)
 {
     QStringList list(extensions.begin(), extensions.end());
     if (list.isEmpty())
-        return QStringLiteral("(none)");
+        return QCoreApplication::translate("InformationDialogs", "(none)");
     std::sort(list.begin(), list.end());
     return list.join(QStringLiteral(", "));
 }
 
 QString state_text(bool present)
 {
-    return present ? QStringLiteral("OK") : QStringLiteral("missing");
+    return present ? QCoreApplication::translate("InformationDialogs", "OK")
+                   : QCoreApplication::translate("InformationDialogs", "missing");
 }
 
 bool exists(const QString &folder, const QString &relative)
@@ -61,17 +62,17 @@ ExifToolSetup windows_setup(const QString &folder)
     if (has_script)
         setup.script_path = QDir::toNativeSeparators(QDir(folder).filePath(script));
     setup.text = QStringList{
-        QStringLiteral("Vellamorine needs ExifTool to read capture time."),
+        QCoreApplication::translate("InformationDialogs","Vellamorine needs ExifTool to read capture time."),
         QString(),
-        QStringLiteral("Recommended (Windows ZIP release):"),
-        QStringLiteral("- Put exiftool\\exiftool.exe next to Vellamorine.exe (current: %1)")
+        QCoreApplication::translate("InformationDialogs","Recommended (Windows ZIP release):"),
+        QCoreApplication::translate("InformationDialogs","- Put exiftool\\exiftool.exe next to Vellamorine.exe (current: %1)")
             .arg(state_text(exists(folder, QStringLiteral("exiftool/exiftool.exe")))),
-        QStringLiteral("- Also keep exiftool\\exiftool_files\\ next to it (current: %1)")
+        QCoreApplication::translate("InformationDialogs","- Also keep exiftool\\exiftool_files\\ next to it (current: %1)")
             .arg(state_text(exists(folder, QStringLiteral("exiftool/exiftool_files")))),
         QString(),
-        QStringLiteral("Optional one-click setup (sets EXIFTOOL_PATH + PATH for your Windows user):"),
-        QStringLiteral("- Setup_ExifTool_PATH.bat (current: %1)")
-            .arg(has_script ? QStringLiteral("found") : QStringLiteral("missing")),
+        QCoreApplication::translate("InformationDialogs","Optional one-click setup (sets EXIFTOOL_PATH + PATH for your Windows user):"),
+        QCoreApplication::translate("InformationDialogs","- Setup_ExifTool_PATH.bat (current: %1)")
+            .arg(has_script ? QCoreApplication::translate("InformationDialogs", "found") : QCoreApplication::translate("InformationDialogs", "missing")),
     }.join(QLatin1Char('\n'));
     return setup;
 }
@@ -95,25 +96,30 @@ ExifToolSetup unix_setup(OsPlatform platform, const QString &folder)
     setup.offers_installer = mac && !setup.installer_path.isEmpty();
     const bool system_wide = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
 
-    QStringList lines { QStringLiteral("Vellamorine needs ExifTool to read capture time."), QString() };
+    QStringList lines { QCoreApplication::translate(
+                            "InformationDialogs", "Vellamorine needs ExifTool to read capture time."),
+        QString() };
     if (mac) {
         const bool bundled = exists(folder, QStringLiteral("exiftool/exiftool"))
             || QFileInfo::exists(QDir(resources).filePath(QStringLiteral("exiftool")));
-        lines << QStringLiteral("Recommended (macOS):")
-              << QStringLiteral(
+        lines << QCoreApplication::translate("InformationDialogs", "Recommended (macOS):")
+              << QCoreApplication::translate("InformationDialogs",
                      "- Install ExifTool system-wide (Homebrew: brew install exiftool) (current: %1).")
                      .arg(state_text(system_wide))
-              << QStringLiteral("- Bundled app build: Vellamorine.app/Contents/Resources/exiftool/exiftool "
-                                "(current: %1).")
+              << QCoreApplication::translate("InformationDialogs",
+                     "- Bundled app build: Vellamorine.app/Contents/Resources/exiftool/exiftool "
+                     "(current: %1).")
                      .arg(state_text(bundled));
     } else {
-        lines << QStringLiteral("Recommended:")
-              << QStringLiteral("- Install ExifTool system-wide (current: %1).").arg(state_text(system_wide));
+        lines << QCoreApplication::translate("InformationDialogs", "Recommended:")
+              << QCoreApplication::translate(
+                     "InformationDialogs", "- Install ExifTool system-wide (current: %1).")
+                     .arg(state_text(system_wide));
     }
-    lines << QStringLiteral(
+    lines << QCoreApplication::translate("InformationDialogs",
         "- Or set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.");
     if (!setup.installer_path.isEmpty())
-        lines << QString() << QStringLiteral("Bundled installer detected:")
+        lines << QString() << QCoreApplication::translate("InformationDialogs", "Bundled installer detected:")
               << QStringLiteral("- %1").arg(QFileInfo(setup.installer_path).fileName());
     setup.text = lines.join(QLatin1Char('\n'));
     return setup;
@@ -125,19 +131,20 @@ QString about_text()
 {
     return QStringList {
         QString::fromLatin1(APP_NAME),
-        QStringLiteral("Version: %1").arg(QLatin1String(APP_VERSION)),
+        QCoreApplication::translate("InformationDialogs", "Version: %1").arg(QLatin1String(APP_VERSION)),
         QString(),
-        QStringLiteral(
-            "Batch rename photos/videos by capture time. Supports preview, undo, and best\u2011effort "
+        QCoreApplication::translate("InformationDialogs",
+            "Batch rename photos/videos by capture time. Supports preview, undo, and best‑effort "
             "auto rollback."),
         QString(),
-        QStringLiteral("Third\u2011Party Components:"),
-        QStringLiteral("- ExifTool (Phil Harvey)"),
-        QStringLiteral("- Qt 6 (The Qt Company)"),
+        QCoreApplication::translate("InformationDialogs", "Third\u2011Party Components:"),
+        QCoreApplication::translate("InformationDialogs", "- ExifTool (Phil Harvey)"),
+        QCoreApplication::translate("InformationDialogs", "- Qt 6 (The Qt Company)"),
         QString(),
-        QStringLiteral("This software does not collect personal information."),
+        QCoreApplication::translate(
+            "InformationDialogs", "This software does not collect personal information."),
         QString(),
-        QStringLiteral(
+        QCoreApplication::translate("InformationDialogs",
             "For more information, see 'Release Notes' and 'Licenses Compliance' under the Help menu."),
     }
         .join(QLatin1Char('\n'));
@@ -146,26 +153,35 @@ QString about_text()
 QString supported_media_formats_text()
 {
     return QStringList {
-        QStringLiteral("Supported media formats are detected by file extension."),
+        QCoreApplication::translate(
+            "InformationDialogs", "Supported media formats are detected by file extension."),
         QString(),
-        QStringLiteral("Photos: %1").arg(sorted_list(get_photo_extensions())),
-        QStringLiteral("Raw photos among them: %1").arg(sorted_list(get_raw_extensions())),
-        QStringLiteral("Videos: %1").arg(sorted_list(get_video_extensions())),
+        QCoreApplication::translate("InformationDialogs", "Photos: %1")
+            .arg(sorted_list(get_photo_extensions())),
+        QCoreApplication::translate("InformationDialogs", "Raw photos among them: %1")
+            .arg(sorted_list(get_raw_extensions())),
+        QCoreApplication::translate("InformationDialogs", "Videos: %1")
+            .arg(sorted_list(get_video_extensions())),
         QString(),
-        QStringLiteral("All supported: %1").arg(sorted_list(get_supported_extensions())),
+        QCoreApplication::translate("InformationDialogs", "All supported: %1")
+            .arg(sorted_list(get_supported_extensions())),
         QString(),
-        QStringLiteral("Sidecars, renamed with their media file: %1").arg(sorted_list(get_sidecar_extensions())),
+        QCoreApplication::translate("InformationDialogs", "Sidecars, renamed with their media file: %1")
+            .arg(sorted_list(get_sidecar_extensions())),
         QString(),
-        QStringLiteral("Common sources:"),
-        QStringLiteral("- iPhone / iPad (Photos, Live Photos)"),
-        QStringLiteral("- Android phones (including Google Pixel)"),
-        QStringLiteral("- Digital cameras (Canon / Nikon / Sony / Fuji)"),
-        QStringLiteral("- Action/Drone cameras (GoPro / DJI)"),
+        QCoreApplication::translate("InformationDialogs", "Common sources:"),
+        QCoreApplication::translate("InformationDialogs", "- iPhone / iPad (Photos, Live Photos)"),
+        QCoreApplication::translate("InformationDialogs", "- Android phones (including Google Pixel)"),
+        QCoreApplication::translate("InformationDialogs", "- Digital cameras (Canon / Nikon / Sony / Fuji)"),
+        QCoreApplication::translate("InformationDialogs", "- Action/Drone cameras (GoPro / DJI)"),
         QString(),
-        QStringLiteral("Notes:"),
-        QStringLiteral("- A raw file and the JPEG or HEIC of the same shot share one index, as a Live Photo does."),
-        QStringLiteral("- Some files may still be skipped if capture-time metadata cannot be read."),
-        QStringLiteral("- Folder-date fallback works only when the folder name starts with YYYYMMDD___."),
+        QCoreApplication::translate("InformationDialogs", "Notes:"),
+        QCoreApplication::translate("InformationDialogs",
+            "- A raw file and the JPEG or HEIC of the same shot share one index, as a Live Photo does."),
+        QCoreApplication::translate("InformationDialogs",
+            "- Some files may still be skipped if capture-time metadata cannot be read."),
+        QCoreApplication::translate("InformationDialogs",
+            "- Folder-date fallback works only when the folder name starts with YYYYMMDD___."),
     }
         .join(QLatin1Char('\n'));
 }
@@ -188,15 +204,20 @@ ExifToolSetup exiftool_setup_state(OsPlatform platform, const QString &program_f
 
 ExifToolSetupChoice exec_exiftool_setup_box(QWidget *parent, const ExifToolSetup &setup)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("ExifTool Setup"), setup.text,
+    QMessageBox box(QMessageBox::Information,
+        QCoreApplication::translate("InformationDialogs", "ExifTool Setup"), setup.text,
         QMessageBox::NoButton, parent);
     QPushButton *run_script = nullptr;
     QPushButton *open_installer = nullptr;
     if (!setup.script_path.isEmpty())
-        run_script = box.addButton(QStringLiteral("Run Setup Script"), QMessageBox::AcceptRole);
+        run_script = box.addButton(
+            QCoreApplication::translate("InformationDialogs", "Run Setup Script"), QMessageBox::AcceptRole);
     if (setup.offers_installer)
-        open_installer = box.addButton(QStringLiteral("Open Installer (.pkg)"), QMessageBox::AcceptRole);
-    QPushButton *open_folder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+        open_installer
+            = box.addButton(QCoreApplication::translate("InformationDialogs", "Open Installer (.pkg)"),
+                QMessageBox::AcceptRole);
+    QPushButton *open_folder = box.addButton(
+        QCoreApplication::translate("InformationDialogs", "Open Folder"), QMessageBox::ActionRole);
     box.addButton(QMessageBox::Close);
     box.exec();
 

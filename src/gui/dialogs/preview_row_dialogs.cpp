@@ -1,5 +1,6 @@
 #include "dialogs/preview_row_dialogs.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -114,23 +115,30 @@ QStringList preview_row_reasons(const FileInfo &record)
     QStringList lines;
     if (record.IsFolderDateFallback) {
         const QString folder = QFileInfo(QFileInfo(record.File).absolutePath()).fileName();
-        lines << QStringLiteral("Capture date: %1, taken from the dated folder name “%2” (the file's tags hold no "
-                                "capture time, so the name carries no time)")
+        lines << QCoreApplication::translate("PreviewRowDialogs",
+            "Capture date: %1, taken from the dated folder name “%2” (the file's tags hold no "
+            "capture time, so the name carries no time)")
                      .arg(readable_date_time(record.DateTime), folder);
     } else {
-        lines << QStringLiteral("Capture time: %1, read from the file's tags").arg(readable_date_time(record.DateTime));
+        lines << QCoreApplication::translate(
+            "PreviewRowDialogs", "Capture time: %1, read from the file's tags")
+                     .arg(readable_date_time(record.DateTime));
     }
     if (!record.CityName.isEmpty())
-        lines << QStringLiteral("Event/Location: %1, from the folder name").arg(record.CityName);
+        lines << QCoreApplication::translate("PreviewRowDialogs", "Event/Location: %1, from the folder name")
+                     .arg(record.CityName);
     if (record.IsLivePhoto)
-        lines << QStringLiteral("Live Photo: the still and the video of the pair share one index");
+        lines << QCoreApplication::translate(
+            "PreviewRowDialogs", "Live Photo: the still and the video of the pair share one index");
     if (record.IsPanorama)
-        lines << QStringLiteral("Panorama: yes");
+        lines << QCoreApplication::translate("PreviewRowDialogs", "Panorama: yes");
     if (!record.VideoDuration.isEmpty())
-        lines << QStringLiteral("Video length: %1").arg(readable_duration(record.VideoDuration));
+        lines << QCoreApplication::translate("PreviewRowDialogs", "Video length: %1")
+                     .arg(readable_duration(record.VideoDuration));
     if (!record.Make.isEmpty())
-        lines << QStringLiteral("Camera make: %1").arg(record.Make);
-    lines << QStringLiteral("Folder: %1").arg(QFileInfo(record.File).absolutePath());
+        lines << QCoreApplication::translate("PreviewRowDialogs", "Camera make: %1").arg(record.Make);
+    lines << QCoreApplication::translate("PreviewRowDialogs", "Folder: %1")
+                 .arg(QFileInfo(record.File).absolutePath());
     return lines;
 }
 
@@ -138,11 +146,14 @@ QStringList preview_row_link_lines(const PreviewRowLinks &links)
 {
     QStringList lines;
     if (!links.sidecar_of.isEmpty())
-        lines << QStringLiteral("Sidecar of %1: renamed with it, so it keeps matching its new name").arg(links.sidecar_of);
+        lines << QCoreApplication::translate(
+            "PreviewRowDialogs", "Sidecar of %1: renamed with it, so it keeps matching its new name")
+                     .arg(links.sidecar_of);
     if (links.shot_members.size() > 1)
-        lines << QStringLiteral("Shot: %1 share one index").arg(links.shot_members.join(QStringLiteral(", ")));
+        lines << QCoreApplication::translate("PreviewRowDialogs", "Shot: %1 share one index")
+                     .arg(links.shot_members.join(QStringLiteral(", ")));
     for (const auto &[name, new_name] : links.sidecars)
-        lines << QStringLiteral("Sidecar: %1 → %2").arg(name, new_name);
+        lines << QCoreApplication::translate("PreviewRowDialogs", "Sidecar: %1 → %2").arg(name, new_name);
     return lines;
 }
 
@@ -157,16 +168,16 @@ PreviewRowDetailsDialog::PreviewRowDetailsDialog(QWidget *parent, const QString 
     const std::optional<FileInfo> &record, const PreviewRowLinks &links)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Preview details"));
+    setWindowTitle(QCoreApplication::translate("PreviewRowDialogs", "Preview details"));
     setMinimumSize(720, 240);
     auto *layout = new QVBoxLayout(this);
     // Each name box is read out under its label.
-    auto *original_label = new QLabel(QStringLiteral("Original"));
+    auto *original_label = new QLabel(QCoreApplication::translate("PreviewRowDialogs", "Original"));
     layout->addWidget(original_label);
     m_original = name_box(original);
     original_label->setBuddy(m_original);
     layout->addWidget(m_original, 1);
-    auto *new_label = new QLabel(QStringLiteral("New"));
+    auto *new_label = new QLabel(QCoreApplication::translate("PreviewRowDialogs", "New"));
     layout->addWidget(new_label);
     m_new = name_box(new_name);
     new_label->setBuddy(m_new);
@@ -191,11 +202,13 @@ PreviewRowDetailsDialog::PreviewRowDetailsDialog(QWidget *parent, const QString 
     }
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *copy_original = add_button(buttons, QStringLiteral("Copy original"));
-    QPushButton *copy_new = add_button(buttons, QStringLiteral("Copy new"));
-    QPushButton *copy_both = add_button(buttons, QStringLiteral("Copy both"));
+    QPushButton *copy_original
+        = add_button(buttons, QCoreApplication::translate("PreviewRowDialogs", "Copy original"));
+    QPushButton *copy_new = add_button(buttons, QCoreApplication::translate("PreviewRowDialogs", "Copy new"));
+    QPushButton *copy_both
+        = add_button(buttons, QCoreApplication::translate("PreviewRowDialogs", "Copy both"));
     buttons->addStretch(1);
-    QPushButton *close = add_button(buttons, QStringLiteral("Close"));
+    QPushButton *close = add_button(buttons, QCoreApplication::translate("PreviewRowDialogs", "Close"));
     layout->addLayout(buttons);
 
     connect(copy_original, &QPushButton::clicked, this, [this] { copy_text(m_original->toPlainText()); });
@@ -241,22 +254,24 @@ PreviewRowDiffDialog::PreviewRowDiffDialog(QWidget *parent, const QString &origi
     : QDialog(parent)
     , m_html(_build_html(original, new_name))
 {
-    setWindowTitle(QStringLiteral("Preview diff"));
+    setWindowTitle(QCoreApplication::translate("PreviewRowDialogs", "Preview diff"));
     setMinimumSize(820, 280);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Changed parts are highlighted.")));
+    layout->addWidget(
+        new QLabel(QCoreApplication::translate("PreviewRowDialogs", "Changed parts are highlighted.")));
     auto *view = new QTextBrowser;
-    view->setAccessibleName(QStringLiteral("Changed parts"));
+    view->setAccessibleName(QCoreApplication::translate("PreviewRowDialogs", "Changed parts"));
     view->setReadOnly(true);
     view->setOpenLinks(false);
     view->setHtml(m_html);
     layout->addWidget(view, 1);
 
     auto *buttons = new QHBoxLayout;
-    QPushButton *copy_original = add_button(buttons, QStringLiteral("Copy original"));
-    QPushButton *copy_new = add_button(buttons, QStringLiteral("Copy new"));
+    QPushButton *copy_original
+        = add_button(buttons, QCoreApplication::translate("PreviewRowDialogs", "Copy original"));
+    QPushButton *copy_new = add_button(buttons, QCoreApplication::translate("PreviewRowDialogs", "Copy new"));
     buttons->addStretch(1);
-    QPushButton *close = add_button(buttons, QStringLiteral("Close"));
+    QPushButton *close = add_button(buttons, QCoreApplication::translate("PreviewRowDialogs", "Close"));
     layout->addLayout(buttons);
 
     connect(copy_original, &QPushButton::clicked, this, [original] { copy_text(original); });
@@ -283,7 +298,9 @@ QString PreviewRowDiffDialog::_build_html(const QString &original, const QString
     const QString box = QStringLiteral("<div style=\"padding:8px; border:1px solid #CCC; border-radius:6px;\">%1</div>");
     const QString heading = QStringLiteral("<div style=\"margin-bottom:8px;\"><b>%1</b></div>");
     return QStringLiteral("<div style=\"font-family:Consolas, monospace; font-size:12pt;\">")
-        + heading.arg(QStringLiteral("Original")) + box.arg(marked_name(original, prefix, suffix))
-        + QStringLiteral("<div style=\"line-height:1em;\"><br/></div>") + heading.arg(QStringLiteral("New"))
+        + heading.arg(QCoreApplication::translate("PreviewRowDialogs", "Original"))
+        + box.arg(marked_name(original, prefix, suffix))
+        + QStringLiteral("<div style=\"line-height:1em;\"><br/></div>")
+        + heading.arg(QCoreApplication::translate("PreviewRowDialogs", "New"))
         + box.arg(marked_name(new_name, prefix, suffix)) + QStringLiteral("</div>");
 }

@@ -90,7 +90,8 @@ public:
             return {};
         if (orientation == Qt::Vertical)
             return section + 1;
-        return section == 0 ? QStringLiteral("Old name") : QStringLiteral("New name");
+        return section == 0 ? QCoreApplication::translate("RunHistoryDialog", "Old name")
+                            : QCoreApplication::translate("RunHistoryDialog", "New name");
     }
 
 private:
@@ -106,19 +107,23 @@ RunHistoryDialog::RunHistoryDialog(
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("run_history_dialog"));
-    setWindowTitle(QStringLiteral("Run History"));
+    setWindowTitle(QCoreApplication::translate("RunHistoryDialog", "Run History"));
     setMinimumSize(860, 420);
     apply_theme(this);
     auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(QStringLiteral("Runs found in the recovery folders, newest first:"));
+    auto *caption = new QLabel(
+        QCoreApplication::translate("RunHistoryDialog", "Runs found in the recovery folders, newest first:"));
     layout->addWidget(caption);
 
     m_table = new QTableWidget(0, ColumnCount);
     m_table->setObjectName(QStringLiteral("run_history_table"));
-    m_table->setAccessibleName(QStringLiteral("Runs"));
+    m_table->setAccessibleName(QCoreApplication::translate("RunHistoryDialog", "Runs"));
     caption->setBuddy(m_table);
-    m_table->setHorizontalHeaderLabels({ QStringLiteral("Started"), QStringLiteral("Folder"),
-        QStringLiteral("Renamed"), QStringLiteral("State"), QStringLiteral("Log file") });
+    m_table->setHorizontalHeaderLabels({ QCoreApplication::translate("RunHistoryDialog", "Started"),
+        QCoreApplication::translate("RunHistoryDialog", "Folder"),
+        QCoreApplication::translate("RunHistoryDialog", "Renamed"),
+        QCoreApplication::translate("RunHistoryDialog", "State"),
+        QCoreApplication::translate("RunHistoryDialog", "Log file") });
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -130,16 +135,19 @@ RunHistoryDialog::RunHistoryDialog(
     layout->addWidget(m_table, 1);
 
     m_status = new QLabel;
-    m_status->setAccessibleName(QStringLiteral("Reading progress"));
+    m_status->setAccessibleName(QCoreApplication::translate("RunHistoryDialog", "Reading progress"));
     layout->addWidget(m_status);
 
     auto *buttons = new QHBoxLayout;
-    m_undo = add_button(buttons, QStringLiteral("Undo This Run..."), UI_COLOR_ACTION_UNDO);
-    m_steps = add_button(buttons, QStringLiteral("Show Steps"), UI_COLOR_ACTION_PREVIEW);
-    QPushButton *open_folder
-        = add_button(buttons, QStringLiteral("Open Recovery Folder"), UI_COLOR_ACTION_SELECT);
+    m_undo = add_button(
+        buttons, QCoreApplication::translate("RunHistoryDialog", "Undo This Run..."), UI_COLOR_ACTION_UNDO);
+    m_steps = add_button(
+        buttons, QCoreApplication::translate("RunHistoryDialog", "Show Steps"), UI_COLOR_ACTION_PREVIEW);
+    QPushButton *open_folder = add_button(buttons,
+        QCoreApplication::translate("RunHistoryDialog", "Open Recovery Folder"), UI_COLOR_ACTION_SELECT);
     buttons->addStretch(1);
-    QPushButton *close = add_button(buttons, QStringLiteral("Close"), UI_COLOR_ACTION_SELECT);
+    QPushButton *close = add_button(
+        buttons, QCoreApplication::translate("RunHistoryDialog", "Close"), UI_COLOR_ACTION_SELECT);
     layout->addLayout(buttons);
 
     connect(m_undo, &QPushButton::clicked, this, [this] {
@@ -162,16 +170,18 @@ RunHistoryDialog::RunHistoryDialog(
         entry.log_path = paths.at(row);
         entry.started = engine::undo_log_name_stamp(QFileInfo(entry.log_path).fileName()).first;
         m_entries.append({ entry, false });
-        const QStringList cells { shown_time(entry.started), QStringLiteral("reading..."), QString(),
-            QString(), QFileInfo(entry.log_path).fileName() };
+        const QStringList cells { shown_time(entry.started),
+            QCoreApplication::translate("RunHistoryDialog", "reading..."), QString(), QString(),
+            QFileInfo(entry.log_path).fileName() };
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells.at(column));
             item->setToolTip(QDir::toNativeSeparators(entry.log_path));
             m_table->setItem(row, column, item);
         }
     }
-    m_status->setText(paths.isEmpty() ? QStringLiteral("No runs found.")
-                                      : QStringLiteral("Reading %1 logs...").arg(paths.size()));
+    m_status->setText(paths.isEmpty() ? QCoreApplication::translate("RunHistoryDialog", "No runs found.")
+                                      : QCoreApplication::translate("RunHistoryDialog", "Reading %n logs...",
+                                          nullptr, int(paths.size())));
     if (!paths.isEmpty())
         select_row(0);
     update_buttons();
@@ -235,7 +245,8 @@ void RunHistoryDialog::set_entry(int row, const RunHistoryEntry &entry)
     if (!entry.readable)
         state += QStringLiteral(" (%1)").arg(entry.read_error);
     else if (entry.damaged_lines > 0)
-        state += QStringLiteral(" (%1 unreadable lines)").arg(entry.damaged_lines);
+        state += QCoreApplication::translate(
+            "RunHistoryDialog", " (%n unreadable lines)", nullptr, int(entry.damaged_lines));
     const QStringList cells { shown_time(entry.started), QDir::toNativeSeparators(entry.common_folder),
         QString::number(entry.renames), state, QFileInfo(entry.log_path).fileName() };
     for (int column = 0; column < ColumnCount; ++column)
@@ -243,11 +254,13 @@ void RunHistoryDialog::set_entry(int row, const RunHistoryEntry &entry)
     m_table->item(row, ColRenamed)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     update_buttons();
     if (all_read()) {
-        m_status->setText(m_entries.size() == 1 ? QStringLiteral("1 run.")
-                                                : QStringLiteral("%1 runs.").arg(m_entries.size()));
+        m_status->setText(
+            QCoreApplication::translate("RunHistoryDialog", "%n runs.", nullptr, int(m_entries.size())));
         emit all_entries_read();
     } else {
-        m_status->setText(QStringLiteral("Read %1 of %2 logs...").arg(m_read).arg(m_entries.size()));
+        m_status->setText(QCoreApplication::translate("RunHistoryDialog", "Read %1 of %2 logs...")
+                              .arg(m_read)
+                              .arg(m_entries.size()));
     }
 }
 
@@ -265,18 +278,19 @@ RunStepsDialog::RunStepsDialog(QWidget *parent, const QString &log_path)
     , m_log_path(log_path)
 {
     setObjectName(QStringLiteral("run_steps_dialog"));
-    setWindowTitle(QStringLiteral("Run Steps"));
+    setWindowTitle(QCoreApplication::translate("RunHistoryDialog", "Run Steps"));
     setMinimumSize(820, 420);
     apply_theme(this);
     auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(QStringLiteral("Steps of %1:").arg(QFileInfo(log_path).fileName()));
+    auto *caption = new QLabel(
+        QCoreApplication::translate("RunHistoryDialog", "Steps of %1:").arg(QFileInfo(log_path).fileName()));
     caption->setTextFormat(Qt::PlainText);
     layout->addWidget(caption);
 
     m_model = new StepsModel(this);
     m_view = new QTableView;
     m_view->setObjectName(QStringLiteral("run_steps_table"));
-    m_view->setAccessibleName(QStringLiteral("Steps"));
+    m_view->setAccessibleName(QCoreApplication::translate("RunHistoryDialog", "Steps"));
     caption->setBuddy(m_view);
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -285,16 +299,18 @@ RunStepsDialog::RunStepsDialog(QWidget *parent, const QString &log_path)
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(m_view, 1);
 
-    m_status = new QLabel(QStringLiteral("Reading the log..."));
+    m_status = new QLabel(QCoreApplication::translate("RunHistoryDialog", "Reading the log..."));
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setAccessibleName(QStringLiteral("Steps summary"));
+    m_status->setAccessibleName(QCoreApplication::translate("RunHistoryDialog", "Steps summary"));
     layout->addWidget(m_status);
 
     auto *buttons = new QHBoxLayout;
-    m_save = add_button(buttons, QStringLiteral("Save list"), UI_COLOR_ACTION_PREVIEW);
+    m_save = add_button(
+        buttons, QCoreApplication::translate("RunHistoryDialog", "Save list"), UI_COLOR_ACTION_PREVIEW);
     m_save->setEnabled(false);
     buttons->addStretch(1);
-    QPushButton *close = add_button(buttons, QStringLiteral("Close"), UI_COLOR_ACTION_SELECT);
+    QPushButton *close = add_button(
+        buttons, QCoreApplication::translate("RunHistoryDialog", "Close"), UI_COLOR_ACTION_SELECT);
     layout->addLayout(buttons);
     connect(m_save, &QPushButton::clicked, this, &RunStepsDialog::save_requested);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
@@ -328,10 +344,11 @@ void RunStepsDialog::set_steps(const UndoLogContents &contents)
     static_cast<StepsModel *>(m_model)->set_rows(std::move(rows));
     m_is_read = true;
     if (!contents.readable)
-        m_status->setText(QStringLiteral("The log could not be read: %1").arg(contents.read_error));
+        m_status->setText(QCoreApplication::translate("RunHistoryDialog", "The log could not be read: %1")
+                              .arg(contents.read_error));
     else
         m_status->setText(
-            (count == 1 ? QStringLiteral("1 step in %1") : QStringLiteral("%1 steps in %2").arg(count))
+            QCoreApplication::translate("RunHistoryDialog", "%n steps in %1", nullptr, int(count))
                 .arg(QDir::toNativeSeparators(m_folder)));
     m_save->setEnabled(count > 0);
     emit steps_read();

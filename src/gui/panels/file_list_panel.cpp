@@ -10,6 +10,7 @@
 #include "presentation/ui_text_styles.h"
 #include "presentation/ui_typography.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -45,8 +46,10 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
 
     // Selection buttons share the width equally.
     const QString select_color = QString::fromLatin1(UI_COLOR_ACTION_SELECT);
-    m_folder_btn = create_button(QStringLiteral("Select Folder"), select_color, true);
-    m_file_btn = create_button(QStringLiteral("Select Files"), select_color, true);
+    m_folder_btn
+        = create_button(QCoreApplication::translate("FileListPanel", "Select Folder"), select_color, true);
+    m_file_btn
+        = create_button(QCoreApplication::translate("FileListPanel", "Select Files"), select_color, true);
     lower->addLayout(build_action_row({ { m_folder_btn, 1 }, { m_file_btn, 1 } }));
     lower->addSpacing(UI_PX_ROW_SPACING_MIN);
 
@@ -56,15 +59,16 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
     m_filter_row->setHorizontalSpacing(UI_PX_BUTTON_SPACING);
     m_filter_row->setColumnStretch(0, 0);
     m_filter_row->setColumnStretch(1, 1);
-    m_filter_label = new QLabel(QStringLiteral("Filter:"));
+    m_filter_label = new QLabel(QCoreApplication::translate("FileListPanel", "Filter:"));
     m_filter_label->setObjectName(QStringLiteral("filter_label"));
     m_filter_label->setStyleSheet(qss_label_emphasis_text(Font_Size_PT_LABEL_TEXT));
     m_filter_row->addWidget(m_filter_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
     m_format_combo = new QComboBox;
     m_format_combo->setObjectName(QStringLiteral("format_combo"));
-    m_format_combo->addItems(
-        { QStringLiteral("All"), QStringLiteral("Photos only"), QStringLiteral("Videos only") });
+    m_format_combo->addItems({ QCoreApplication::translate("FileListPanel", "All"),
+        QCoreApplication::translate("FileListPanel", "Photos only"),
+        QCoreApplication::translate("FileListPanel", "Videos only") });
     m_format_combo->setMinimumHeight(UI_PX_COMBO_MIN_HEIGHT);
     align_combo_items(
         m_format_combo, Qt::AlignLeft | Qt::AlignVCenter, UI_PX_COMBO_TEXT_MARGIN_LEFT_FILTER, 0);
@@ -109,15 +113,17 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
     m_page_spin->setMinimumWidth(UI_PX_PAGE_SPIN_MIN_WIDTH);
     m_page_spin->setMaximumWidth(UI_PX_PAGE_SPIN_MIN_WIDTH);
     m_page_spin->setEnabled(false);
-    m_page_spin->setAccessibleName(QStringLiteral("Page"));
+    m_page_spin->setAccessibleName(QCoreApplication::translate("FileListPanel", "Page"));
 
     filter_layout->addWidget(
-        build_title_row(section_title(QStringLiteral("Files")), { m_loading_icon, m_loading_bar },
-            { m_page_spin }, UI_PX_FILTER_LABEL_ROW_SPACING, UI_PX_ROW_TITLE_HEIGHT));
+        build_title_row(section_title(QCoreApplication::translate("FileListPanel", "Files")),
+            { m_loading_icon, m_loading_bar }, { m_page_spin }, UI_PX_FILTER_LABEL_ROW_SPACING,
+            UI_PX_ROW_TITLE_HEIGHT));
     lower->addWidget(filter_block);
 
     m_list_text = build_output_area(new QTextEdit, UI_PX_FILE_LIST_MIN_HEIGHT,
-        qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT), true, QStringLiteral("No files or folder selected"), true);
+        qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT), true,
+        QCoreApplication::translate("FileListPanel", "No files or folder selected"), true);
     m_list_text->setObjectName(QStringLiteral("file_list_text"));
     lower->addWidget(m_list_text, 1);
 
@@ -212,8 +218,10 @@ void FileListPanel::render_page()
         header.chop(1);
     if (!header.isEmpty())
         header_lines.append(header);
-    header_lines.append(
-        QStringLiteral("Page %1/%2 | Total %3 | PgUp/PgDn").arg(m_page).arg(pages).arg(m_entries.size()));
+    header_lines.append(QCoreApplication::translate("FileListPanel", "Page %1/%2 | Total %3 | PgUp/PgDn")
+                            .arg(m_page)
+                            .arg(pages)
+                            .arg(m_entries.size()));
     header_lines.append(QString());
     render_text_chunked(header_lines, m_entries.mid(start, end - start));
 }

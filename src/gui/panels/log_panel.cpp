@@ -1,7 +1,7 @@
 #include "panels/log_panel.h"
 
 #include "dialogs/file_dialogs.h"
-#include "engine/log_summary.h"
+#include "engine/text_escape.h"
 #include "presentation/button_factory.h"
 #include "presentation/ui_builder_main.h"
 #include "presentation/ui_metrics.h"
@@ -9,6 +9,7 @@
 #include "presentation/ui_style_sheets.h"
 #include "presentation/ui_typography.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
@@ -58,11 +59,15 @@ LogPanel::LogPanel(
     QVBoxLayout *layout = vbox(this, 0, UI_PX_SPL_RIGHT_LOWER_TOP_MARGIN, 0, 0, UI_PX_SECTION_SPACING);
     const int compact_height = button_height - 4;
     auto *progress_block = new QVBoxLayout;
-    m_stop_btn = create_button(
-        QStringLiteral("Stop"), QString::fromLatin1(UI_COLOR_ACTION_STOP), false, compact_height);
+    m_stop_btn = create_button(QCoreApplication::translate("LogPanel", "Stop"),
+        QString::fromLatin1(UI_COLOR_ACTION_STOP), false, compact_height);
     m_stop_btn->setEnabled(false);
-    progress_block->addWidget(build_title_row(section_title(QStringLiteral("Progress:")), {}, { m_stop_btn },
-        UI_PX_HEADER_ROW_SPACING, std::max(UI_PX_ROW_TITLE_HEIGHT, compact_height)));
+    // The run options sit before Stop: they say how the next run reads its files.
+    QList<QWidget *> progress_widgets = run_options;
+    progress_widgets << m_stop_btn;
+    progress_block->addWidget(
+        build_title_row(section_title(QCoreApplication::translate("LogPanel", "Progress:")), {},
+            progress_widgets, UI_PX_HEADER_ROW_SPACING, std::max(UI_PX_ROW_TITLE_HEIGHT, compact_height)));
     m_progress_bar = new QProgressBar;
     set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_progress_bar->setFormat(QStringLiteral("%p%"));
@@ -70,17 +75,19 @@ LogPanel::LogPanel(
 
     auto *log_block = new QWidget;
     QVBoxLayout *log_layout = vbox(log_block, 0, 0, 0, 0, -1);
-    m_log_check = new QCheckBox(QStringLiteral("Verbose logs"));
+    m_log_check = new QCheckBox(QCoreApplication::translate("LogPanel", "Verbose logs"));
     m_log_check->setChecked(true);
     m_log_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
     const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
-    m_copy_btn = create_button(QStringLiteral("Copy"), neutral, false, compact_height);
-    m_save_btn = create_button(QStringLiteral("Save"), neutral, false, compact_height);
-    m_clear_btn = create_button(QStringLiteral("Clear"), neutral, false, compact_height);
-    QList<QWidget *> title_widgets = run_options;
-    title_widgets << m_log_check << m_copy_btn << m_save_btn << m_clear_btn;
-    log_layout->addWidget(build_title_row(
-        section_title(QStringLiteral("Logs:")), {}, title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
+    m_copy_btn
+        = create_button(QCoreApplication::translate("LogPanel", "Copy"), neutral, false, compact_height);
+    m_save_btn
+        = create_button(QCoreApplication::translate("LogPanel", "Save"), neutral, false, compact_height);
+    m_clear_btn
+        = create_button(QCoreApplication::translate("LogPanel", "Clear"), neutral, false, compact_height);
+    const QList<QWidget *> title_widgets { m_log_check, m_copy_btn, m_save_btn, m_clear_btn };
+    log_layout->addWidget(build_title_row(section_title(QCoreApplication::translate("LogPanel", "Logs:")), {},
+        title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
     m_log_text
         = build_output_area(new QTextEdit, UI_PX_LOG_MIN_HEIGHT, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
     m_log_text->setObjectName(QStringLiteral("log_text"));
@@ -97,7 +104,7 @@ LogPanel::LogPanel(
     connect(m_save_btn, &QPushButton::clicked, this, &LogPanel::save_log);
     connect(m_clear_btn, &QPushButton::clicked, this, &LogPanel::clear_log);
     connect(m_log_check, &QCheckBox::toggled, this, [this](bool on) {
-        emit status_message(QStringLiteral("Log detail toggled"), 3000);
+        emit status_message(QCoreApplication::translate("LogPanel", "Log detail toggled"), 3000);
         emit verbose_toggled(on);
     });
 }
@@ -163,13 +170,13 @@ double LogPanel::monotonic_seconds() const
     return double(m_monotonic.nsecsElapsed()) / 1e9;
 }
 
-void LogPanel::append_log(const QString &message)
+void LogPanel::append_log(const LogEvent &event)
 {
     if (!m_log_check || !m_log_text)
         return;
-    if (!m_log_check->isChecked() && !is_summary_log_line(message))
+    if (!m_log_check->isChecked() && !shown_in_short_log(event.kind))
         return;
-    m_log_buffer.append(message);
+    m_log_buffer.append(event.text());
     if (m_log_buffer.size() > LOG_BUFFER_TRIM_ABOVE)
         m_log_buffer.remove(0, m_log_buffer.size() - LOG_BUFFER_KEEP);
     if (!m_flush_timer->isActive())
@@ -264,20 +271,22 @@ void LogPanel::copy_log_to_clipboard()
 {
     const QString text = m_log_text ? m_log_text->toPlainText() : QString();
     if (text.isEmpty()) {
-        QMessageBox::information(window(), QStringLiteral("Notice"), QStringLiteral("Log is empty."));
+        QMessageBox::information(window(), QCoreApplication::translate("LogPanel", "Notice"),
+            QCoreApplication::translate("LogPanel", "Log is empty."));
         return;
     }
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (clipboard)
         clipboard->setText(text);
     if (!clipboard || clipboard->text() != text) {
-        const QString error = clipboard ? QStringLiteral("the clipboard did not accept the text")
-                                        : QStringLiteral("no clipboard is available");
-        QMessageBox::warning(
-            window(), QStringLiteral("Warning"), QStringLiteral("Copy failed: %1").arg(error));
+        const QString error = clipboard
+            ? QCoreApplication::translate("LogPanel", "the clipboard did not accept the text")
+            : QCoreApplication::translate("LogPanel", "no clipboard is available");
+        QMessageBox::warning(window(), QCoreApplication::translate("LogPanel", "Warning"),
+            QCoreApplication::translate("LogPanel", "Copy failed: %1").arg(error));
         return;
     }
-    emit status_message(QStringLiteral("Log copied to clipboard"), 3000);
+    emit status_message(QCoreApplication::translate("LogPanel", "Log copied to clipboard"), 3000);
 }
 
 void LogPanel::show_throttled_status(
@@ -292,35 +301,40 @@ void LogPanel::show_throttled_status(
         return;
     last_t = now;
     last_percent = percent;
-    emit status_message(
-        QStringLiteral("%1: %2/%3 files (%4%)").arg(label).arg(processed).arg(total).arg(percent), 0);
+    emit status_message(QCoreApplication::translate("LogPanel", "%1: %2/%3 files (%4%)")
+                            .arg(label)
+                            .arg(processed)
+                            .arg(total)
+                            .arg(percent),
+        0);
 }
 
 void LogPanel::update_status(int processed, int total)
 {
-    show_throttled_status(
-        QStringLiteral("Processing"), processed, total, m_last_status_t, m_last_status_percent);
+    show_throttled_status(QCoreApplication::translate("LogPanel", "Processing"), processed, total,
+        m_last_status_t, m_last_status_percent);
 }
 
 void LogPanel::update_undo_status(int processed, int total)
 {
-    show_throttled_status(
-        QStringLiteral("Recovering"), processed, total, m_last_undo_status_t, m_last_undo_status_percent);
+    show_throttled_status(QCoreApplication::translate("LogPanel", "Recovering"), processed, total,
+        m_last_undo_status_t, m_last_undo_status_percent);
 }
 
 void LogPanel::save_log()
 {
     const QString text = m_log_text ? m_log_text->toPlainText() : QString();
     if (text.isEmpty()) {
-        QMessageBox::information(window(), QStringLiteral("Notice"), QStringLiteral("Log is empty."));
+        QMessageBox::information(window(), QCoreApplication::translate("LogPanel", "Notice"),
+            QCoreApplication::translate("LogPanel", "Log is empty."));
         return;
     }
     const QString proposed
         = QStringLiteral("rename_log_%1.txt")
               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     const QString path = m_dialogs
-                             .ask_save_file(QStringLiteral("Save Log"), proposed,
-                                 QStringLiteral("Text Files (*.txt);;All Files (*)"))
+                             .ask_save_file(QCoreApplication::translate("LogPanel", "Save Log"), proposed,
+                                 QCoreApplication::translate("LogPanel", "Text Files (*.txt);;All Files (*)"))
                              .path;
     if (path.isEmpty())
         return;
@@ -335,11 +349,11 @@ void LogPanel::save_log()
     else
         file.cancelWriting();
     if (ok) {
-        QMessageBox::information(
-            window(), QStringLiteral("Success"), QStringLiteral("Saved to:\n%1").arg(path));
+        QMessageBox::information(window(), QCoreApplication::translate("LogPanel", "Success"),
+            QCoreApplication::translate("LogPanel", "Saved to:\n%1").arg(path));
     } else {
-        QMessageBox::warning(
-            window(), QStringLiteral("Error"), QStringLiteral("Failed to save:\n%1").arg(file.errorString()));
+        QMessageBox::warning(window(), QCoreApplication::translate("LogPanel", "Error"),
+            QCoreApplication::translate("LogPanel", "Failed to save:\n%1").arg(file.errorString()));
     }
 }
 
@@ -349,5 +363,5 @@ void LogPanel::clear_log()
         return;
     flush_whole_buffer();
     m_log_text->clear();
-    append_lines_to_view({ QStringLiteral("Log cleared"), SEPARATOR });
+    append_lines_to_view({ QCoreApplication::translate("LogPanel", "Log cleared"), SEPARATOR });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/log_event.h"
 #include "records/platform.h"
 
 #include <QByteArray>
@@ -39,7 +40,7 @@ public:
     static constexpr int LOG_MAX_BLOCKS = 5000;
     static constexpr double STATUS_MIN_INTERVAL_S = 0.12;
 
-    // `run_options` (switches of how a run works) sit in the log's title row, before "Verbose logs";
+    // `run_options` (switches of how a run works) sit in the progress title row, before "Stop";
     // the save dialog opens through `dialogs`.
     LogPanel(int button_height, const QList<QWidget *> &run_options, const FileDialogs &dialogs,
         QWidget *parent = nullptr);
@@ -64,7 +65,8 @@ public:
 
     void set_progress_bar_theme(const QString &color);
     void update_progress(int value);
-    void append_log(const QString &message);
+    // A worker's event: shown when its kind belongs to the short log, or always with "Verbose logs".
+    void append_log(const LogEvent &event);
     // Writes a line of the window's own straight into the view, after every line still buffered.
     void append_log_direct(const QString &line);
     QString now_timestamp() const;

@@ -17,6 +17,7 @@
 #include "presentation/ui_style_sheets.h"
 #include "selection/file_list_scanner.h"
 
+#include <QCoreApplication>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -100,10 +101,10 @@ PreviewPanel::PreviewPanel(
     , m_dialogs(dialogs)
 {
     m_model = new PreviewRowsModel(this);
-    m_original_names = new PreviewColumnModel(
-        m_model, PreviewRowsModel::ORIGINAL_COLUMN, QStringLiteral("Original name"), this);
-    m_new_names
-        = new PreviewColumnModel(m_model, PreviewRowsModel::NEW_COLUMN, QStringLiteral("New name"), this);
+    m_original_names = new PreviewColumnModel(m_model, PreviewRowsModel::ORIGINAL_COLUMN,
+        QCoreApplication::translate("PreviewPanel", "Original name"), this);
+    m_new_names = new PreviewColumnModel(
+        m_model, PreviewRowsModel::NEW_COLUMN, QCoreApplication::translate("PreviewPanel", "New name"), this);
     m_fill_timer = coalescing_timer(this);
     connect(m_fill_timer, &QTimer::timeout, this, &PreviewPanel::fill_preview_chunk);
     m_header_sync_timer = coalescing_timer(this);
@@ -118,13 +119,13 @@ PreviewPanel::PreviewPanel(
         layout->addWidget(settings_row);
     layout->addSpacing(8);
 
-    m_preview_btn = create_button(
-        QStringLiteral("Preview Renames"), QString::fromLatin1(UI_COLOR_ACTION_PREVIEW), true);
+    m_preview_btn = create_button(QCoreApplication::translate("PreviewPanel", "Preview Renames"),
+        QString::fromLatin1(UI_COLOR_ACTION_PREVIEW), true);
     const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
     m_download_btn = create_button(QStringLiteral("🡻"), neutral, true);
     make_icon_button(m_download_btn, neutral, button_height);
-    m_download_btn->setAccessibleName(QStringLiteral("Save preview list"));
-    m_download_btn->setToolTip(QStringLiteral("Save preview list"));
+    m_download_btn->setAccessibleName(QCoreApplication::translate("PreviewPanel", "Save preview list"));
+    m_download_btn->setToolTip(QCoreApplication::translate("PreviewPanel", "Save preview list"));
     layout->addLayout(
         build_action_row({ { m_preview_btn, 1 }, { m_download_btn, 0, Qt::AlignRight | Qt::AlignVCenter } }));
 
@@ -150,9 +151,10 @@ PreviewPanel::PreviewPanel(
         row->addStretch(1);
         return widget;
     };
-    m_left_header_widget = make_header(QStringLiteral("Original name"), 0, m_left_header_label);
-    m_right_header_widget = make_header(
-        QStringLiteral("New name"), UI_PX_PREVIEW_HEADER_RIGHT_LEFT_MARGIN, m_right_header_label);
+    m_left_header_widget
+        = make_header(QCoreApplication::translate("PreviewPanel", "Original name"), 0, m_left_header_label);
+    m_right_header_widget = make_header(QCoreApplication::translate("PreviewPanel", "New name"),
+        UI_PX_PREVIEW_HEADER_RIGHT_LEFT_MARGIN, m_right_header_label);
     m_header_spacer = new QWidget;
     m_header_spacer->setFixedWidth(m_splitter->handleWidth());
     m_header_row_layout->addWidget(m_left_header_widget, 1);
@@ -163,11 +165,11 @@ PreviewPanel::PreviewPanel(
     // Each table over its own column of the rows, named for assistive technology.
     m_left_table = build_preview_table();
     m_right_table = build_preview_table();
-    const std::tuple<QTableView *, PreviewColumnModel *, QString, QString> tables[] = {
-        { m_left_table, m_original_names, QStringLiteral("Original names"),
-            QStringLiteral("preview_left_table") },
-        { m_right_table, m_new_names, QStringLiteral("New names"), QStringLiteral("preview_right_table") }
-    };
+    const std::tuple<QTableView *, PreviewColumnModel *, QString, QString> tables[]
+        = { { m_left_table, m_original_names, QCoreApplication::translate("PreviewPanel", "Original names"),
+                QStringLiteral("preview_left_table") },
+              { m_right_table, m_new_names, QCoreApplication::translate("PreviewPanel", "New names"),
+                  QStringLiteral("preview_right_table") } };
     for (const auto &[table, model, name, object_name] : tables) {
         table->setModel(model);
         table->setAccessibleName(name);
@@ -181,10 +183,12 @@ PreviewPanel::PreviewPanel(
     layout->addWidget(m_splitter, 1);
 
     const QString rename_color = QString::fromLatin1(UI_COLOR_ACTION_RENAME);
-    m_start_btn = create_button(QStringLiteral("Start Rename"), rename_color, true);
-    m_confirm_btn = create_button(QStringLiteral("Confirm"), rename_color, true);
+    m_start_btn
+        = create_button(QCoreApplication::translate("PreviewPanel", "Start Rename"), rename_color, true);
+    m_confirm_btn = create_button(QCoreApplication::translate("PreviewPanel", "Confirm"), rename_color, true);
     m_confirm_btn->setEnabled(false);
-    m_cancel_btn = create_button(QStringLiteral("Undo"), QString::fromLatin1(UI_COLOR_ACTION_UNDO), true);
+    m_cancel_btn = create_button(
+        QCoreApplication::translate("PreviewPanel", "Undo"), QString::fromLatin1(UI_COLOR_ACTION_UNDO), true);
     m_cancel_btn->setEnabled(false);
 
     QVBoxLayout *upper = vbox(this, 0, 0, 0, UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN, UI_PX_SECTION_SPACING);
@@ -255,7 +259,8 @@ void PreviewPanel::display_preview(const PreviewRows &rows)
     m_widest_row_left = m_widest_row_right = -1;
     m_fill_timer->start();
     emit log_line(QString());
-    emit log_line(QStringLiteral("Preview ready: %1 files").arg(rows.size()));
+    emit log_line(
+        QCoreApplication::translate("PreviewPanel", "Preview ready: %n files", nullptr, int(rows.size())));
 }
 
 void PreviewPanel::schedule_sync_header_height()
@@ -501,12 +506,14 @@ void PreviewPanel::show_preview_context_menu(const QString &side, const QPoint &
     table->selectRow(row);
 
     QMenu menu(table);
-    QAction *details = menu.addAction(QStringLiteral("View details…"));
-    QAction *diff = menu.addAction(QStringLiteral("View diff…"));
+    QAction *details = menu.addAction(QCoreApplication::translate("PreviewPanel", "View details…"));
+    QAction *diff = menu.addAction(QCoreApplication::translate("PreviewPanel", "View diff…"));
     menu.addSeparator();
-    QAction *copy_original = menu.addAction(QStringLiteral("Copy original name"));
-    QAction *copy_new = menu.addAction(QStringLiteral("Copy new name"));
-    QAction *copy_both = menu.addAction(QStringLiteral("Copy both (original\\tnew)"));
+    QAction *copy_original
+        = menu.addAction(QCoreApplication::translate("PreviewPanel", "Copy original name"));
+    QAction *copy_new = menu.addAction(QCoreApplication::translate("PreviewPanel", "Copy new name"));
+    QAction *copy_both
+        = menu.addAction(QCoreApplication::translate("PreviewPanel", "Copy both (original\\tnew)"));
     QAction *chosen = menu.exec(table->viewport()->mapToGlobal(position));
     if (!chosen)
         return;
@@ -564,8 +571,8 @@ bool PreviewPanel::eventFilter(QObject *watched, QEvent *event)
 void PreviewPanel::download_preview_list()
 {
     if (rows().isEmpty() && m_skipped.isEmpty()) {
-        QMessageBox::information(
-            window(), QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
+        QMessageBox::information(window(), QCoreApplication::translate("PreviewPanel", "Notice"),
+            QCoreApplication::translate("PreviewPanel", "Please click “Preview Renames” first."));
         return;
     }
     const QString folder = m_export_folder.isEmpty() ? QDir::currentPath() : m_export_folder;
@@ -579,11 +586,13 @@ void PreviewPanel::download_preview_list()
     const QString error = write_preview_export(target.path, bytes);
 
     if (!error.isEmpty()) {
-        QMessageBox::warning(
-            window(), QStringLiteral("Warning"), QStringLiteral("Failed to save: %1").arg(error));
-        emit status_message(QStringLiteral("Save failed"), 8000);
+        QMessageBox::warning(window(), QCoreApplication::translate("PreviewPanel", "Warning"),
+            QCoreApplication::translate("PreviewPanel", "Failed to save: %1").arg(error));
+        emit status_message(QCoreApplication::translate("PreviewPanel", "Save failed"), 8000);
         return;
     }
-    emit status_message(QStringLiteral("Saved: %1").arg(QFileInfo(target.path).fileName()), 5000);
-    emit log_line(QStringLiteral("Saved: %1").arg(target.path));
+    emit status_message(
+        QCoreApplication::translate("PreviewPanel", "Saved: %1").arg(QFileInfo(target.path).fileName()),
+        5000);
+    emit log_line(QCoreApplication::translate("PreviewPanel", "Saved: %1").arg(target.path));
 }

@@ -6,6 +6,7 @@
 #include "presentation/ui_text_styles.h"
 #include "presentation/ui_typography.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -19,7 +20,7 @@
 RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget *parent)
     : QWidget(parent)
 {
-    auto *title = new QLabel(QStringLiteral("Rename"));
+    auto *title = new QLabel(QCoreApplication::translate("RenameSettingsPanel", "Rename"));
     title->setStyleSheet(qss_label_screen_title() + QStringLiteral("margin-top: 0px;"));
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
@@ -50,21 +51,33 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
     m_tz_offset_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
 
     // Capture times of files unchanged since an earlier run come from the metadata cache.
-    m_metadata_cache_check = new QCheckBox(QStringLiteral("Use metadata cache"));
+    m_metadata_cache_check
+        = new QCheckBox(QCoreApplication::translate("RenameSettingsPanel", "Use metadata cache"));
     m_metadata_cache_check->setObjectName(QStringLiteral("metadata_cache_check"));
     m_metadata_cache_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
-    m_metadata_cache_check->setToolTip(
-        QStringLiteral("Reuse the capture times read before from files that have not changed since"));
+    m_metadata_cache_check->setToolTip(QCoreApplication::translate(
+        "RenameSettingsPanel", "Reuse the capture times read before from files that have not changed since"));
+
+    // Stills are read natively with libexiv2 where it gives ExifTool's answer; this switch sends
+    // every photo to ExifTool, the reference reader, at the cost of speed.
+    m_exiftool_only_check = new QCheckBox(tr("Read photos with ExifTool only"));
+    m_exiftool_only_check->setObjectName(QStringLiteral("exiftool_only_check"));
+    m_exiftool_only_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    m_exiftool_only_check->setAccessibleName(tr("Read photos with ExifTool only"));
+    m_exiftool_only_check->setToolTip(
+        tr("By default photos are read natively with libexiv2, which is fast and gives the same capture "
+           "times. Turn this on to read every photo with ExifTool, the reference reader; it is slower."));
 
     show_settings(initial);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(build_title_row(title, {},
-        { build_param_row(QStringLiteral("Template:"), m_template_combo),
-            build_param_row(QStringLiteral("Index:"), m_digits_spin, UI_PX_TZ_LABEL_LEFT_MARGIN),
-            build_param_row(
-                QStringLiteral("Timezone offset:"), m_tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN) },
+        { build_param_row(QCoreApplication::translate("RenameSettingsPanel", "Template:"), m_template_combo),
+            build_param_row(QCoreApplication::translate("RenameSettingsPanel", "Index:"), m_digits_spin,
+                UI_PX_TZ_LABEL_LEFT_MARGIN),
+            build_param_row(QCoreApplication::translate("RenameSettingsPanel", "Timezone offset:"),
+                m_tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN) },
         UI_PX_HEADER_ROW_SPACING));
 
     connect(m_template_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -81,6 +94,10 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
         if (!m_showing)
             emit metadata_cache_toggled(on);
     });
+    connect(m_exiftool_only_check, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_showing)
+            emit exiftool_only_toggled(on);
+    });
 }
 
 void RenameSettingsPanel::show_settings(const StartupSettings &settings)
@@ -90,13 +107,14 @@ void RenameSettingsPanel::show_settings(const StartupSettings &settings)
     m_digits_spin->setValue(settings.daily_index_digits);
     m_tz_offset_spin->setValue(settings.tz_offset_minutes / 60.0);
     m_metadata_cache_check->setChecked(settings.use_metadata_cache);
+    m_exiftool_only_check->setChecked(settings.exiftool_only);
     m_showing = false;
 }
 
 void RenameSettingsPanel::set_controls_enabled(bool enabled)
 {
-    for (QWidget *control : std::initializer_list<QWidget *> {
-             m_template_combo, m_digits_spin, m_tz_offset_spin, m_metadata_cache_check })
+    for (QWidget *control : std::initializer_list<QWidget *> { m_template_combo, m_digits_spin,
+             m_tz_offset_spin, m_metadata_cache_check, m_exiftool_only_check })
         control->setEnabled(enabled);
 }
 

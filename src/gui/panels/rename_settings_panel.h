@@ -11,9 +11,9 @@ class QDoubleSpinBox;
 class QSpinBox;
 
 // The settings of a rename: the template, the width of the day's index, the time-zone offset (the
-// "Rename" row above the preview) and the metadata-cache switch (the window places it among the
-// log's run options). A change a person makes is announced; settings shown with show_settings are
-// not.
+// "Rename" row above the preview) and the switches of how files are read, the metadata cache and
+// "ExifTool only" (the window places them among the log's run options). A change a person makes is announced;
+// settings shown with show_settings are not.
 class RenameSettingsPanel final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +26,7 @@ public:
     QSpinBox *digits_spin() const { return m_digits_spin; }
     QDoubleSpinBox *tz_offset_spin() const { return m_tz_offset_spin; }
     QCheckBox *metadata_cache_check() const { return m_metadata_cache_check; }
+    QCheckBox *exiftool_only_check() const { return m_exiftool_only_check; }
 
     // Shows the rename settings of `settings` in the controls without announcing a change. An
     // offset off the half-hour grid (5:45, say) is kept as it is.
@@ -38,6 +39,7 @@ signals:
     // A typed offset is held to whole and half hours within -12 to 14 hours.
     void tz_offset_changed(int minutes);
     void metadata_cache_toggled(bool on);
+    void exiftool_only_toggled(bool on);
 
 private:
     void on_tz_offset_value_changed(double hours);
@@ -46,5 +48,6 @@ private:
     QSpinBox *m_digits_spin = nullptr;
     QDoubleSpinBox *m_tz_offset_spin = nullptr;
     QCheckBox *m_metadata_cache_check = nullptr;
+    QCheckBox *m_exiftool_only_check = nullptr;
     bool m_showing = false;
 };

@@ -10,6 +10,7 @@
 #include "presentation/ui_text_styles.h"
 #include "presentation/ui_typography.h"
 
+#include <QCoreApplication>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,9 +265,12 @@ QTabWidget *build_help_tabs()
         tabs->addTab(page, title);
         return view;
     };
-    QTextEdit *guide = add_page(QStringLiteral("Quick·Guide"), QStringLiteral("guide_text"));
-    QTextEdit *info = add_page(QStringLiteral("Overview"), QStringLiteral("info_text"));
-    QTextEdit *tips = add_page(QStringLiteral("Tips"), QStringLiteral("tips_text"));
+    QTextEdit *guide
+        = add_page(QCoreApplication::translate("Presentation", "Quick·Guide"), QStringLiteral("guide_text"));
+    QTextEdit *info
+        = add_page(QCoreApplication::translate("Presentation", "Overview"), QStringLiteral("info_text"));
+    QTextEdit *tips
+        = add_page(QCoreApplication::translate("Presentation", "Tips"), QStringLiteral("tips_text"));
     // Template rows are wide: the guide scrolls sideways instead of breaking them.
     guide->setLineWrapMode(QTextEdit::NoWrap);
     guide->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,5 +1,7 @@
 #include "window/app_startup.h"
 
+#include "config/app_config_io.h"
+#include "records/language.h"
 #include "presentation/ui_typography.h"
 #include "window/main_window.h"
 
@@ -14,6 +16,11 @@ void prepare_application_attributes()
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+}
+
+void apply_application_language(QApplication &app)
+{
+    install_translators(app, resolve_language(read_startup_settings(load_app_config()).language));
 }
 
 void apply_application_theme(QApplication &app)

@@ -1,13 +1,16 @@
 // The window's menu bar and the colour of its title bar.
 #include "window/main_window.h"
 
+#include "records/language.h"
 #include "controllers/undo_ui_controller.h"
 
 #include "presentation/titlebar_color.h"
 #include "presentation/ui_metrics.h"
 #include "presentation/ui_style_sheets.h"
 
+#include <QCoreApplication>
 #include <QAction>
+#include <QActionGroup>
 #include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,25 +18,25 @@
 
 void MainWindow::build_menus()
 {
-    QMenu *help_menu = menuBar()->addMenu(QStringLiteral("Help"));
-    QMenu *recovery_menu = menuBar()->addMenu(QStringLiteral("Recovery"));
+    QMenu *help_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Help"));
+    QMenu *recovery_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Recovery"));
     style_menu(help_menu);
     style_menu(recovery_menu);
 
     auto add = [this](QMenu *menu, const char *text) {
-        auto *action = new QAction(QString::fromUtf8(text), this);
+        auto *action = new QAction(QCoreApplication::translate("MainWindow", text), this);
         menu->addAction(action);
         return action;
     };
-    QAction *about = add(help_menu, "About");
-    QAction *release_notes = add(help_menu, "Release Notes");
-    QAction *compliance = add(help_menu, "Licenses Compliance");
-    QAction *formats = add(help_menu, "Supported Media Formats");
-    QAction *exiftool_setup = add(help_menu, "ExifTool Setup");
-    m_open_undo_dir_action = add(recovery_menu, "Open Recovery Folder");
-    m_export_undo_action = add(recovery_menu, "Export Latest Recovery Log");
-    m_undo_from_file_action = add(recovery_menu, "Restore From Log File...");
-    m_run_history_action = add(recovery_menu, "Run History...");
+    QAction *about = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "About"));
+    QAction *release_notes = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "Release Notes"));
+    QAction *compliance = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "Licenses Compliance"));
+    QAction *formats = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "Supported Media Formats"));
+    QAction *exiftool_setup = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "ExifTool Setup"));
+    m_open_undo_dir_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Open Recovery Folder"));
+    m_export_undo_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Export Latest Recovery Log"));
+    m_undo_from_file_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Restore From Log File..."));
+    m_run_history_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Run History..."));
     m_open_undo_dir_action->setObjectName(QStringLiteral("open_undo_dir_action"));
     m_export_undo_action->setObjectName(QStringLiteral("export_undo_action"));
     m_undo_from_file_action->setObjectName(QStringLiteral("undo_from_file_action"));
@@ -48,11 +51,42 @@ void MainWindow::build_menus()
     };
     for (const auto &[action, handler] : bindings)
         connect(action, &QAction::triggered, this, handler);
+    build_language_menu(help_menu);
     // The undo controller is made after the menus: each action reaches it when triggered.
     connect(m_open_undo_dir_action, &QAction::triggered, this, [this] { m_undo_ui->open_undo_log_dir(); });
     connect(m_export_undo_action, &QAction::triggered, this, [this] { m_undo_ui->export_latest_undo_log(); });
     connect(m_undo_from_file_action, &QAction::triggered, this, [this] { m_undo_ui->undo_from_log_file(); });
     connect(m_run_history_action, &QAction::triggered, this, [this] { m_undo_ui->show_run_history(); });
+}
+
+void MainWindow::build_language_menu(QMenu *parent)
+{
+    // The language is read once at start: a choice is stored and takes effect at the next start.
+    QMenu *menu = parent->addMenu(QCoreApplication::translate("MainWindow", "Language"));
+    menu->setObjectName(QStringLiteral("language_menu"));
+    style_menu(menu);
+    auto *group = new QActionGroup(menu);
+    const std::pair<const char *, QString> choices[] = {
+        { LANGUAGE_SYSTEM, QCoreApplication::translate("MainWindow", "System") },
+        { LANGUAGE_ENGLISH, QStringLiteral("English") },
+        { LANGUAGE_CHINESE, QStringLiteral("中文") },
+    };
+    for (const auto &[code, label] : choices) {
+        QAction *action = menu->addAction(label);
+        action->setCheckable(true);
+        action->setData(QString::fromLatin1(code));
+        action->setObjectName(QStringLiteral("language_%1_action").arg(QString::fromLatin1(code)));
+        action->setChecked(m_settings.language == QLatin1String(code));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, language = QString::fromLatin1(code)] {
+            if (m_settings.language == language)
+                return;
+            m_settings.language = language;
+            note_setting_changed();
+            show_status(
+                QCoreApplication::translate("MainWindow", "The language changes at the next start."), 8000);
+        });
+    }
 }
 
 void MainWindow::style_menu(QMenu *menu)

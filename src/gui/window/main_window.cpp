@@ -59,8 +59,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect_panels();
 
     statusBar()->setStyleSheet(status_bar_qss());
-    statusBar()->showMessage(
-        QStringLiteral("Ready | Welcome to Vellamorine - rename media files into storyline"));
+    statusBar()->showMessage(QCoreApplication::translate(
+        "MainWindow", "Ready | Welcome to Vellamorine - rename media files into storyline"));
     schedule_layout_syncs();
     QTimer::singleShot(0, this, [this] {
         init_left_splitter_sizes();
@@ -135,7 +135,8 @@ void MainWindow::build_layout()
     m_preview = new PreviewPanel(BUTTON_HEIGHT, m_settings_panel, m_dialogs);
     // The cache switch sits beside the other option of how a run works, so the rename settings fit
     // a laptop screen.
-    m_log = new LogPanel(BUTTON_HEIGHT, { m_settings_panel->metadata_cache_check() }, m_dialogs);
+    m_log = new LogPanel(BUTTON_HEIGHT,
+        { m_settings_panel->metadata_cache_check(), m_settings_panel->exiftool_only_check() }, m_dialogs);
     m_log->set_verbose(m_settings.log_detail);
     m_right_splitter->addWidget(m_preview);
     m_right_splitter->addWidget(m_log);
@@ -183,6 +184,11 @@ void MainWindow::connect_panels()
     // The cache gives the same capture times as ExifTool: a preview stays valid either way.
     connect(m_settings_panel, &RenameSettingsPanel::metadata_cache_toggled, this, [this](bool on) {
         m_settings.use_metadata_cache = on;
+        note_setting_changed();
+    });
+    // Both readers give the same capture times: a preview stays valid either way.
+    connect(m_settings_panel, &RenameSettingsPanel::exiftool_only_toggled, this, [this](bool on) {
+        m_settings.exiftool_only = on;
         note_setting_changed();
     });
 

@@ -109,6 +109,8 @@ private:
     void connect_panels();
     void build_menus();
     void style_menu(QMenu *menu);
+    // Help > Language: System, English or 中文, stored for the next start.
+    void build_language_menu(QMenu *parent);
     void apply_window_icon();
     void schedule_apply_titlebar_caption_color();
     void apply_titlebar_caption_color(bool is_active);

@@ -4,6 +4,7 @@
 #include "dialogs/information_dialogs.h"
 #include "records/app_meta.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
@@ -11,22 +12,25 @@
 
 void MainWindow::show_about()
 {
-    QMessageBox::about(this, QStringLiteral("About"), about_text());
+    QMessageBox::about(this, QCoreApplication::translate("MainWindow", "About"), about_text());
 }
 
 void MainWindow::show_release_notes()
 {
-    QMessageBox::information(this, QStringLiteral("Release Notes"), release_notes_text());
+    QMessageBox::information(
+        this, QCoreApplication::translate("MainWindow", "Release Notes"), release_notes_text());
 }
 
 void MainWindow::show_compliance()
 {
-    QMessageBox::information(this, QStringLiteral("Licenses Compliance"), QString::fromUtf8(COMPLIANCE_TEXT));
+    QMessageBox::information(
+        this, QCoreApplication::translate("MainWindow", "Licenses Compliance"), compliance_text());
 }
 
 void MainWindow::show_supported_media_formats()
 {
-    QMessageBox::information(this, QStringLiteral("Supported Media Formats"), supported_media_formats_text());
+    QMessageBox::information(this, QCoreApplication::translate("MainWindow", "Supported Media Formats"),
+        supported_media_formats_text());
 }
 
 void MainWindow::show_exiftool_setup()

@@ -4,6 +4,7 @@
 
 #include "panels/file_list_panel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -40,7 +41,7 @@ bool MainWindow::select_paths(const QStringList &paths)
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (path.isEmpty() || !info.exists()) {
-            show_status(QStringLiteral("Not found: %1").arg(path), 8000);
+            show_status(QCoreApplication::translate("MainWindow", "Not found: %1").arg(path), 8000);
             return false;
         }
         if (info.isDir())
@@ -48,15 +49,17 @@ bool MainWindow::select_paths(const QStringList &paths)
         absolute.append(QDir::cleanPath(info.absoluteFilePath()));
     }
     if (folders == 0) {
-        apply_selection(absolute, QStringLiteral("Selected %1 files").arg(absolute.size()));
+        apply_selection(absolute,
+            QCoreApplication::translate("MainWindow", "Selected %n files", nullptr, int(absolute.size())));
         return true;
     }
     if (folders == 1 && absolute.size() == 1) {
-        apply_selection(
-            absolute, QStringLiteral("Selected folder: %1").arg(QFileInfo(absolute.first()).fileName()));
+        apply_selection(absolute,
+            QCoreApplication::translate("MainWindow", "Selected folder: %1")
+                .arg(QFileInfo(absolute.first()).fileName()));
         return true;
     }
-    show_status(QStringLiteral("Select one folder, or one or more files"), 8000);
+    show_status(QCoreApplication::translate("MainWindow", "Select one folder, or one or more files"), 8000);
     return false;
 }
 

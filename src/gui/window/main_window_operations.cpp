@@ -10,6 +10,7 @@
 #include "engine/run_history.h"
 #include "engine/undo_log.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -46,8 +47,8 @@ struct StepReports {
 
 void warn_select_first(QWidget *parent)
 {
-    QMessageBox::warning(
-        parent, QStringLiteral("Warning"), QStringLiteral("Please select files or a folder first."));
+    QMessageBox::warning(parent, QCoreApplication::translate("MainWindow", "Warning"),
+        QCoreApplication::translate("MainWindow", "Please select files or a folder first."));
 }
 
 } // namespace
@@ -106,10 +107,10 @@ void MainWindow::start_worker(RenameWorker *new_worker)
         },
         queued);
     connect(
-        w, &RenameWorker::log_message, this,
-        [this, current](const QString &line) {
+        w, &RenameWorker::log_event, this,
+        [this, current](const LogEvent &event) {
             if (current())
-                m_log->append_log(line);
+                m_log->append_log(event);
         },
         queued);
 
@@ -207,7 +208,7 @@ void MainWindow::show_preview()
     m_state.rename_confirmed = false;
     m_state.rename_pending_confirm = false;
     set_buttons_enabled(false);
-    m_log->start_log_session(QStringLiteral("Generating preview..."));
+    m_log->start_log_session(QCoreApplication::translate("MainWindow", "Generating preview..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_PREVIEW));
     m_log->update_progress(0);
     start_worker(new RenameWorker(
@@ -234,15 +235,16 @@ void MainWindow::start_processing()
         return;
     }
     if (!m_state.preview_valid || m_preview->rows().isEmpty()) {
-        QMessageBox::information(
-            this, QStringLiteral("Notice"), QStringLiteral("Please click “Preview Renames” first."));
+        QMessageBox::information(this, QCoreApplication::translate("MainWindow", "Notice"),
+            QCoreApplication::translate("MainWindow", "Please click “Preview Renames” first."));
         return;
     }
-    if (!ask_yes(this, QStringLiteral("Confirm"),
-            QStringLiteral("You are about to rename %1 files. Continue?").arg(m_preview->rows().size())))
+    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"),
+            QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr,
+                int(m_preview->rows().size()))))
         return;
-    if (!ask_yes(this, QStringLiteral("Confirm Again"),
-            QStringLiteral(
+    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Again"),
+            QCoreApplication::translate("MainWindow",
                 "Renaming changes file paths and may affect references in photo libraries, editing "
                 "projects, or sync tools.\nWe recommend testing on copies first, and ensuring you can "
                 "restore via Undo.\n\nContinue anyway?")))
@@ -255,7 +257,7 @@ void MainWindow::start_processing()
     m_state.undo_in_progress = false;
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
-    m_log->start_log_session(QStringLiteral("Processing media files..."));
+    m_log->start_log_session(QCoreApplication::translate("MainWindow", "Processing media files..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_log->update_progress(0);
     auto *rename = new RenameWorker(
@@ -275,16 +277,18 @@ void MainWindow::on_undo_log_ready(const QString &path)
     if (path.isEmpty())
         return;
     m_state.last_undo_log_path = path;
-    m_log->append_log_direct(QStringLiteral("Recovery log: %1").arg(path));
+    m_log->append_log_direct(QCoreApplication::translate("MainWindow", "Recovery log: %1").arg(path));
 }
 
 void MainWindow::on_worker_rollback_performed(bool ok, const QString &message)
 {
     if (!ok) {
-        m_log->append_log_direct(QStringLiteral("Warning: auto rollback incomplete: %1").arg(message));
+        m_log->append_log_direct(
+            QCoreApplication::translate("MainWindow", "Warning: auto rollback incomplete: %1").arg(message));
         return;
     }
-    m_log->append_log_direct(QStringLiteral("Auto rollback completed: %1").arg(message));
+    m_log->append_log_direct(
+        QCoreApplication::translate("MainWindow", "Auto rollback completed: %1").arg(message));
     // The files are back under their old names: nothing is left to undo.
     m_state.last_rename_actions.clear();
     m_preview->undo_button()->setEnabled(false);
@@ -307,13 +311,14 @@ void MainWindow::cancel_operation()
         const UndoLogContents contents = UndoLogManager::read_log_summary(m_state.last_undo_log_path);
         run = describe_run(contents.started, contents.common_folder, contents.step_count);
     }
-    const QString question
-        = QStringLiteral("Recover the last rename? This will attempt to restore %1 file names.")
-              .arg(m_state.last_rename_actions.size());
-    if (!ask_yes(this, QStringLiteral("Confirm Recovery"),
-            run.isEmpty() ? question : QStringLiteral("Undo %1.\n\n%2").arg(run, question)))
+    const QString question = QCoreApplication::translate("MainWindow",
+        "Recover the last rename? This will attempt to restore %n file names.", nullptr,
+        int(m_state.last_rename_actions.size()));
+    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Recovery"),
+            run.isEmpty() ? question
+                          : QCoreApplication::translate("MainWindow", "Undo %1.\n\n%2").arg(run, question)))
         return;
-    m_log->start_log_session(QStringLiteral("Starting recovery..."));
+    m_log->start_log_session(QCoreApplication::translate("MainWindow", "Starting recovery..."));
     // The run's log holds the same steps with the identity of each file, and keeps this undo's
     // progress.
     if (from_log)
@@ -330,13 +335,17 @@ void MainWindow::stop_processing()
     m_state.stop_requested = true;
     m_log->stop_button()->setEnabled(false);
     RenameWorker *w = current_rename_worker();
-    const QString label = m_state.undo_in_progress ? QStringLiteral("undo")
-        : (w && w->preview_mode)                   ? QStringLiteral("preview")
-                                                   : QStringLiteral("rename");
+    const bool preview = !m_state.undo_in_progress && w && w->preview_mode;
     m_log->append_log_direct(QString());
-    m_log->append_log_direct(QStringLiteral("Stop requested (%1)...").arg(label));
+    m_log->append_log_direct(m_state.undo_in_progress
+            ? QCoreApplication::translate("MainWindow", "Stop requested (undo)...")
+            : preview ? QCoreApplication::translate("MainWindow", "Stop requested (preview)...")
+                      : QCoreApplication::translate("MainWindow", "Stop requested (rename)..."));
     m_log->ensure_log_horizontal_left();
-    show_status(QStringLiteral("Stopping %1...").arg(label), 0);
+    show_status(m_state.undo_in_progress ? QCoreApplication::translate("MainWindow", "Stopping undo...")
+            : preview                    ? QCoreApplication::translate("MainWindow", "Stopping preview...")
+                                         : QCoreApplication::translate("MainWindow", "Stopping rename..."),
+        0);
     // The worker stops between two steps and reports its end; the finish handler closes the run then.
     if (w)
         w->request_stop();

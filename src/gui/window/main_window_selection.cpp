@@ -9,6 +9,7 @@
 
 #include "selection/file_list_scanner.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,22 +22,24 @@ namespace {
 
 // Every supported extension in both letter cases: some dialogs match the patterns exactly.
 const QString MEDIA_FILE_DIALOG_FILTER
-    = QStringLiteral("Media Files (%1);;All Files (*)").arg(media_dialog_patterns());
+    = QCoreApplication::translate("MainWindow", "Media Files (%1);;All Files (*)")
+          .arg(media_dialog_patterns());
 
 QString empty_list_hint(const QString &format_filter)
 {
-    return format_filter == QStringLiteral("all") ? QStringLiteral("(No supported media files found)")
-                                                  : QStringLiteral("(No files match the current filter)");
+    return format_filter == QStringLiteral("all")
+        ? QCoreApplication::translate("MainWindow", "(No supported media files found)")
+        : QCoreApplication::translate("MainWindow", "(No files match the current filter)");
 }
 
 QString folder_header(const QString &folder, const QString &format_filter)
 {
     QString suffix;
     if (format_filter == QStringLiteral("photo"))
-        suffix = QStringLiteral(" (Photos only) ");
+        suffix = QCoreApplication::translate("MainWindow", " (Photos only) ");
     else if (format_filter == QStringLiteral("video"))
-        suffix = QStringLiteral(" (Videos only) ");
-    return QStringLiteral("Selected folder%1:\n%2").arg(suffix, folder);
+        suffix = QCoreApplication::translate("MainWindow", " (Videos only) ");
+    return QCoreApplication::translate("MainWindow", "Selected folder%1:\n%2").arg(suffix, folder);
 }
 
 bool is_existing_folder(const QString &path)
@@ -64,20 +67,22 @@ void paint_now()
 
 void MainWindow::select_folder()
 {
-    const QString folder = m_dialogs.ask_folder(QStringLiteral("Select a folder to process"));
+    const QString folder
+        = m_dialogs.ask_folder(QCoreApplication::translate("MainWindow", "Select a folder to process"));
     if (folder.isEmpty())
         return;
     const QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
-    apply_selection({ folder }, QStringLiteral("Selected folder: %1").arg(name));
+    apply_selection({ folder }, QCoreApplication::translate("MainWindow", "Selected folder: %1").arg(name));
 }
 
 void MainWindow::select_files()
 {
-    const QStringList files
-        = m_dialogs.ask_open_files(QStringLiteral("Select media files"), QString(), MEDIA_FILE_DIALOG_FILTER);
+    const QStringList files = m_dialogs.ask_open_files(
+        QCoreApplication::translate("MainWindow", "Select media files"), QString(), MEDIA_FILE_DIALOG_FILTER);
     if (files.isEmpty())
         return;
-    apply_selection(files, QStringLiteral("Selected %1 files").arg(files.size()));
+    apply_selection(
+        files, QCoreApplication::translate("MainWindow", "Selected %n files", nullptr, int(files.size())));
 }
 
 void MainWindow::apply_selection(const QStringList &paths, const QString &status_text)
@@ -136,7 +141,9 @@ void MainWindow::refresh_file_list_from_selection()
     if (m_file_list_worker && m_file_list_worker->isRunning())
         m_file_list_worker->requestInterruption();
     const QStringList paths = m_selected_paths;
-    m_file_list->set_content(QStringLiteral("Selected %1 files:\n\n(Loading...)").arg(paths.size()), {});
+    m_file_list->set_content(QCoreApplication::translate("MainWindow", "Selected %n files:\n\n(Loading...)",
+                                 nullptr, int(paths.size())),
+        {});
     paint_now();
 
     QTimer::singleShot(0, this, [this, request_id, paths, format_filter, hint] {
@@ -144,8 +151,10 @@ void MainWindow::refresh_file_list_from_selection()
             return;
         const QStringList kept = filter_files_by_format(paths, format_filter);
         const QString header = format_filter == QStringLiteral("all")
-            ? QStringLiteral("Selected %1 files:").arg(paths.size())
-            : QStringLiteral("Selected %1 files (%2 after filter):").arg(paths.size()).arg(kept.size());
+            ? QCoreApplication::translate("MainWindow", "Selected %n files:", nullptr, int(paths.size()))
+            : QCoreApplication::translate(
+                "MainWindow", "Selected %n files (%1 after filter):", nullptr, int(paths.size()))
+                  .arg(kept.size());
         QStringList entries;
         entries.reserve(kept.size());
         for (const QString &path : kept)
@@ -168,7 +177,8 @@ void MainWindow::start_file_list_worker(
         m_file_list_worker->requestInterruption();
 
     m_file_list->set_loading(true);
-    m_file_list->set_content(header + QStringLiteral("\n\n(正在加载...)"), {});
+    m_file_list->set_content(
+        header + QStringLiteral("\n\n") + QCoreApplication::translate("MainWindow", "(Loading...)"), {});
     paint_now();
 
     // Parented to the window so that closing it can stop and wait for every scan still running;

@@ -50,7 +50,7 @@ Read read_folder(const QStringList &files, MetadataCache *cache, const QString &
         qFatal("ExifTool is needed");
     reader.set_exiftool_version(exiftool_version.isEmpty() ? client.exiftool_version : exiftool_version);
     Read result;
-    const auto on_event = [&result](const LogEvent &event) { result.log.append(event.message); };
+    const auto on_event = [&result](const LogEvent &event) { result.log.append(event.text()); };
     MediaMetadataResult metadata = reader.get_media_metadata(files, 0, 0, 80, on_event, {}, {});
     QStringList missing;
     for (const QString &file : files) {
@@ -220,13 +220,13 @@ void TestMetadataCache::unusable_cache_reads_everything()
     }
 
     QStringList log;
-    MetadataCache cache(cache_path, [&log](const QString &line) { log.append(line); });
+    MetadataCache cache(cache_path, [&log](const LogEvent &event) { log.append(event.text()); });
     const Read read = read_folder(files, &cache);
     QCOMPARE(read.times.size(), 3);
     QCOMPARE(read.times, read_folder(files, nullptr).times);
     QCOMPARE(read.read, 3);
     QCOMPARE(log.size(), 1);
-    QVERIFY2(log.first().startsWith(QStringLiteral("Metadata cache")), qPrintable(log.first()));
+    QVERIFY2(log.first().startsWith(QStringLiteral("⚠️ Metadata cache")), qPrintable(log.first()));
 
     if (fault == QLatin1String("damaged")) {
         // The damaged file was set aside and a new cache took its place: the next run hits.

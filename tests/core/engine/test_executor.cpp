@@ -80,7 +80,10 @@ struct Harness {
     RenameExecutorCallbacks callbacks(bool auto_rollback = true)
     {
         RenameExecutorCallbacks cb;
-        cb.log_cb = [this](const QString &line) { log << line; };
+        cb.log_cb = [this](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            log << line;
+        };
         cb.file_processed_cb = [this](int done, int total) { processed.append({done, total}); };
         cb.progress_cb = [this](int percent) { progress.append(percent); };
         cb.cancel_cb = [this] { return cancel && cancel(); };
@@ -113,7 +116,10 @@ struct Harness {
         cb.record_error_cb = [this](const QString &message) { recorded_errors << message; };
         cb.rollback_cb = [this](const ActionList &actions) {
             engine::RollbackCallbacks rollback;
-            rollback.log_cb = [this](const QString &line) { log << line; };
+            rollback.log_cb = [this](const LogEvent &line_event) {
+                const QString line = line_event.text();
+                log << line;
+            };
             rollback.cancel_cb = [this] { return cancel && cancel(); };
             return engine::_rollback_rename_actions(actions, rollback);
         };

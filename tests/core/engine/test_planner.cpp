@@ -55,8 +55,8 @@ private slots:
             make_record(dir.path(), QStringLiteral("20160816___Paris/IMG_0002.MOV|2016-08-16_08.05.00|V")),
         };
         QStringList log;
-        RenamePlanner planner([&](const QString &l) { log << l; }, [] { return false; },
-                              [](const QString &p) { return ren_media_norm_path(p); });
+        RenamePlanner planner([&](const LogEvent &l) { log << l.text(); }, [] { return false; },
+            [](const QString &p) { return ren_media_norm_path(p); });
         const auto plan = planner.build_ops(records, 3, generate_new_filename);
         QVERIFY(plan);
         const QString folder = dir.filePath(QStringLiteral("20160816___Paris"));
@@ -122,7 +122,7 @@ private slots:
         for (const QString &entry : records)
             infos << make_record(dir.path(), entry);
         QStringList lines;
-        RenamePlanner planner([&](const QString &l) { lines << l; }, {}, {});
+        RenamePlanner planner([&](const LogEvent &l) { lines << l.text(); }, {}, {});
         const auto plan = planner.build_ops(infos, 3, generate_new_filename);
         QVERIFY(plan);
         QStringList got;

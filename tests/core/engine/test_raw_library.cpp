@@ -42,8 +42,12 @@ Outcome run(RenameWorker &worker)
         &worker, &RenameWorker::preview_ready, &worker,
         [&outcome](const PreviewRows &rows) { outcome.rows = rows; }, Qt::DirectConnection);
     QObject::connect(
-        &worker, &RenameWorker::log_message, &worker,
-        [&outcome](const QString &line) { outcome.log << line; }, Qt::DirectConnection);
+        &worker, &RenameWorker::log_event, &worker,
+        [&outcome](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            outcome.log << line;
+        },
+        Qt::DirectConnection);
     QObject::connect(
         &worker, &RenameWorker::finished, &worker, [&outcome](bool ok, const QString &) { outcome.ok = ok; },
         Qt::DirectConnection);

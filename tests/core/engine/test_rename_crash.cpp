@@ -159,9 +159,13 @@ int run_child()
         std::fprintf(stdout, "LOG\t%s\n", path.toUtf8().constData());
         std::fflush(stdout);
     }, Qt::DirectConnection);
-    QObject::connect(worker.get(), &RenameWorker::log_message, worker.get(), [](const QString &line) {
-        std::fprintf(stdout, "LINE\t%s\n", line.toUtf8().constData());
-    }, Qt::DirectConnection);
+    QObject::connect(
+        worker.get(), &RenameWorker::log_event, worker.get(),
+        [](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            std::fprintf(stdout, "LINE\t%s\n", line.toUtf8().constData());
+        },
+        Qt::DirectConnection);
     if (qEnvironmentVariableIsSet(kFileSize)) {
         // The log cannot grow past the limit; the write fails instead of killing the process.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -244,8 +248,13 @@ bool undo_from_log(const QString &log_path, QStringList *lines = nullptr)
     QObject::connect(&undo, &RenameWorker::finished, &undo, [&ok](bool success, const QString &) { ok = success; },
                      Qt::DirectConnection);
     if (lines) {
-        QObject::connect(&undo, &RenameWorker::log_message, &undo, [lines](const QString &l) { lines->append(l); },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &undo, &RenameWorker::log_event, &undo,
+            [lines](const LogEvent &l_event) {
+                const QString l = l_event.text();
+                lines->append(l);
+            },
+            Qt::DirectConnection);
     }
     undo.start();
     undo.wait();

@@ -33,7 +33,10 @@ public:
 
     void attach(RenameWorker *worker)
     {
-        connect(worker, &RenameWorker::log_message, this, [this](const QString &line) { log.append(line); });
+        connect(worker, &RenameWorker::log_event, this, [this](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            log.append(line);
+        });
         connect(worker, &RenameWorker::progress_updated, this, [this](int value) {
             progress.append(value);
             events.append(QStringLiteral("progress:%1").arg(value));
@@ -178,8 +181,8 @@ void TestRenameWorker::preview_reports_rows_skipped_files_and_progress()
 
     QCOMPARE(worker.skipped_missing_capture_time_paths, QStringList{undated});
     const qsizetype fallback = record.log.indexOf(
-        "Starting fallback processing..., as capture time metadata is missing in 1 files.");
-    const qsizetype report = record.log.indexOf("Skipped 1 files due to missing capture time metadata:");
+        "Starting fallback processing..., as capture time metadata is missing in 1 file.");
+    const qsizetype report = record.log.indexOf("Skipped 1 file due to missing capture time metadata:");
     QVERIFY(fallback >= 0 && report > fallback);
     QCOMPARE(record.log.at(report + 1), QStringLiteral("  Folder: ") + folder);
     QCOMPARE(record.log.at(report + 2), QStringLiteral("    file skipped: ") + undated);
@@ -300,8 +303,9 @@ void TestRenameWorker::exiftool_fallback_runs_below_eighty_percent()
     QVERIFY(run_worker(worker, record));
     QCOMPARE(record.rows.size(), stamped);
     QVERIFY(record.has_line(
-        QStringLiteral("Starting fallback processing..., as capture time metadata is missing in %1 files.")
-            .arg(10 - stamped)));
+        QStringLiteral("Starting fallback processing..., as capture time metadata is missing in %1 %2.")
+            .arg(10 - stamped)
+            .arg(10 - stamped == 1 ? QStringLiteral("file") : QStringLiteral("files"))));
     // The ExifTool fallback reports progress inside its own range, between reading (85) and rows (95).
     const bool in_fallback_range = std::any_of(record.progress.begin(), record.progress.end(),
                                                [](int v) { return v > 85 && v < 95; });
@@ -334,7 +338,7 @@ void TestRenameWorker::skipped_report_suggests_folder_date()
     QVERIFY(run_worker(worker, record));
     QCOMPARE(record.outcome, QStringLiteral("Failed"));
     QVERIFY(record.has_line(QStringLiteral("No files with valid metadata were found.")));
-    const qsizetype report = record.log.indexOf("Skipped 1 files due to missing capture time metadata:");
+    const qsizetype report = record.log.indexOf("Skipped 1 file due to missing capture time metadata:");
     QVERIFY(report >= 0);
     QCOMPARE(record.log.mid(report + 1, 4),
              (QStringList{QStringLiteral("  Folder: ") + folder, QStringLiteral("    file skipped: ") + undated,
@@ -361,10 +365,14 @@ void TestRenameWorker::stop_during_metadata_cancels()
     RenameWorker worker({dir.filePath(QStringLiteral("Big"))}, false, std::nullopt, QStringLiteral("all"),
                         config_with("t7_"));
     // Stop as soon as the metadata reader reports anything.
-    connect(&worker, &RenameWorker::log_message, &worker, [&worker](const QString &line) {
-        if (line.startsWith(QLatin1String("Found ")))
-            worker.request_stop();
-    }, Qt::DirectConnection);
+    connect(
+        &worker, &RenameWorker::log_event, &worker,
+        [&worker](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            if (line.startsWith(QLatin1String("Found ")))
+                worker.request_stop();
+        },
+        Qt::DirectConnection);
     WorkerRecord record;
     QVERIFY(run_worker(worker, record));
     QCOMPARE(record.outcome, QStringLiteral("Cancelled"));
@@ -535,7 +543,7 @@ void TestRenameWorker::names_that_are_not_utf8_are_reported_and_never_touched()
     WorkerRecord failed;
     QVERIFY(run_worker(nothing, failed));
     QCOMPARE(failed.outcome, QStringLiteral("Failed"));
-    QVERIFY(failed.has_line(QStringLiteral("⚠️ Skipped 1 files: name is not valid UTF-8 (left untouched)")));
+    QVERIFY(failed.has_line(QStringLiteral("⚠️ Skipped 1 file: name is not valid UTF-8 (left untouched)")));
     QVERIFY(failed.has_line(QStringLiteral("No supported media files found.")));
 }
 

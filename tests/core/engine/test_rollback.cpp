@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("old name taken by a new file")
             << QStringList{QStringLiteral("A.jpg=new file"), QStringLiteral("A1.jpg=a")}
             << QStringList{QStringLiteral("A.jpg>A1.jpg")} << false
-            << QStringList{QStringLiteral("Recovery started (1 actions)"), QStringLiteral("Skipped: target already exists: A.jpg"),
+            << QStringList{QStringLiteral("Recovery started (1 action)"), QStringLiteral("Skipped: target already exists: A.jpg"),
                            QStringLiteral("Recovery completed: success 0, skipped 1, failed 0"),
                            QStringLiteral("⚠️ Not restored: @/A1.jpg (target already exists: A.jpg)")}
             << QStringList{QStringLiteral("A.jpg=new file"), QStringLiteral("A1.jpg=a")};
@@ -160,7 +160,10 @@ private slots:
         QList<int> progress;
         QList<std::pair<int, int>> processed;
         engine::UndoCallbacks cb;
-        cb.log_cb = [&](const QString &l) { lines << l; };
+        cb.log_cb = [&](const LogEvent &l_event) {
+            const QString l = l_event.text();
+            lines << l;
+        };
         cb.progress_cb = [&](int p) { progress << p; };
         cb.file_processed_cb = [&](int done, int total) { processed.append({done, total}); };
         QCOMPARE(engine::undo_renames(make_actions(dir.path(), steps), cb), success);
@@ -204,7 +207,10 @@ private slots:
                                                                   QDir(folder).filePath(QStringLiteral("B1.jpg"))})};
         QStringList lines;
         engine::UndoCallbacks cb;
-        cb.log_cb = [&](const QString &l) { lines << l; };
+        cb.log_cb = [&](const LogEvent &l_event) {
+            const QString l = l_event.text();
+            lines << l;
+        };
         QCOMPARE(engine::undo_renames(actions, cb), !refused);
 
         const QString first_step = refused
@@ -279,7 +285,10 @@ private slots:
         QStringList lines;
         QStringList left_steps;
         engine::UndoCallbacks cb;
-        cb.log_cb = [&](const QString &l) { lines << l; };
+        cb.log_cb = [&](const LogEvent &l_event) {
+            const QString l = l_event.text();
+            lines << l;
+        };
         cb.step_left_cb = [&](const QString &, const QString &n, const QString &) { left_steps << n; };
         cb.replay_checks = true;
         const engine::UndoOutcome outcome = engine::undo_steps({step}, cb);
@@ -302,7 +311,10 @@ private slots:
         int checks = 0;
         bool marked = false;
         engine::UndoCallbacks cb;
-        cb.log_cb = [&](const QString &l) { lines << l; };
+        cb.log_cb = [&](const LogEvent &l_event) {
+            const QString l = l_event.text();
+            lines << l;
+        };
         cb.cancel_cb = [&] { return ++checks > 1; };
         cb.mark_cancelled_cb = [&] { marked = true; };
         QVERIFY(!engine::undo_renames(make_actions(dir.path(), {QStringLiteral("A.jpg>A1.jpg"), QStringLiteral("B.jpg>B1.jpg")}), cb));
@@ -366,7 +378,10 @@ private slots:
         int checks = 0;
         bool marked = false;
         engine::RollbackCallbacks cb;
-        cb.log_cb = [&](const QString &l) { lines << l; };
+        cb.log_cb = [&](const LogEvent &l_event) {
+            const QString l = l_event.text();
+            lines << l;
+        };
         cb.cancel_cb = [&] { return stop_after_checks >= 0 && checks++ >= stop_after_checks; };
         cb.mark_cancelled_cb = [&] { marked = true; };
         const RollbackStats stats = engine::_rollback_rename_actions(make_actions(dir.path(), steps), cb);

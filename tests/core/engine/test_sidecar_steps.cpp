@@ -45,7 +45,10 @@ Run execute(const QString &folder, QList<RenameOp> ops, bool auto_rollback, int 
     Run run;
     bool stop = stop_after == 0;
     RenameExecutorCallbacks cb;
-    cb.log_cb = [&run](const QString &line) { run.log << line; };
+    cb.log_cb = [&run](const LogEvent &line_event) {
+        const QString line = line_event.text();
+        run.log << line;
+    };
     cb.norm_path_cb = [](const QString &p) { return ren_media_norm_path(p); };
     cb.resolve_conflict_cb = [](const QString &dst, const QSet<QString> &reserved) {
         return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
@@ -59,7 +62,10 @@ Run execute(const QString &folder, QList<RenameOp> ops, bool auto_rollback, int 
     cb.cancel_cb = [&stop] { return stop; };
     cb.rollback_cb = [&run](const ActionList &actions) {
         engine::RollbackCallbacks rollback;
-        rollback.log_cb = [&run](const QString &line) { run.log << line; };
+        rollback.log_cb = [&run](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            run.log << line;
+        };
         return engine::_rollback_rename_actions(actions, rollback);
     };
     cb.rename_actions_ref = &run.steps;

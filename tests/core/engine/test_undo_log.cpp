@@ -65,7 +65,8 @@ private slots:
     {
         QStringList ready;
         QStringList lines;
-        UndoLogManager manager([&](const QString &l) { lines << l; }, [&](const QString &p) { ready << p; });
+        UndoLogManager manager(
+            [&](const LogEvent &l) { lines << l.text(); }, [&](const QString &p) { ready << p; });
         engine::set_undo_log_clock([] { return QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250), Qt::UTC); });
         const bool prepared = manager.prepare();
         engine::set_undo_log_clock(nullptr);
@@ -137,13 +138,15 @@ private slots:
         write_file(QDir(m_home).filePath(QStringLiteral("occupied")), "not a folder");
         QStringList lines;
         QStringList ready;
-        UndoLogManager manager([&](const QString &l) { lines << l; }, [&](const QString &p) { ready << p; },
-                               QStringLiteral("occupied"));
+        UndoLogManager manager([&](const LogEvent &l) { lines << l.text(); },
+            [&](const QString &p) { ready << p; }, QStringLiteral("occupied"));
         QVERIFY(!manager.prepare());
         QVERIFY(manager.path().isEmpty());
         QVERIFY(ready.isEmpty());
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("错误: 无法创建撤销日志文件: ")), qPrintable(lines.first()));
+        // The run that asked names the failure; the manager keeps the reason for it.
+        QVERIFY(lines.isEmpty());
+        QVERIFY2(manager.prepare_error().startsWith(QStringLiteral("cannot create folder ")),
+            qPrintable(manager.prepare_error()));
         manager.append_record(undo_log_rename_record(QStringLiteral("/a"), QStringLiteral("/b"))); // no file: no-op
         manager.finalize(undo_log_meta_members(0, false, 0));
     }
@@ -152,7 +155,8 @@ private slots:
     void write_failure_reported_once()
     {
         QStringList lines;
-        UndoLogManager manager([&](const QString &l) { lines << l; }, {}, QStringLiteral("full_disk"));
+        UndoLogManager manager(
+            [&](const LogEvent &l) { lines << l.text(); }, {}, QStringLiteral("full_disk"));
         QVERIFY(manager.prepare());
         // A file-size limit at the run record's end: every later write fails as on a full disk.
         struct rlimit saved {};
@@ -174,7 +178,8 @@ private slots:
         manager.finalize(undo_log_meta_members(0, false, 3));
         manager.close();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("⚠️ 撤销日志写入失败: ")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().startsWith(QStringLiteral("⚠️ Writing the undo log failed: ")),
+            qPrintable(lines.first()));
     }
 
     // An undo appends its progress to the log it replays; a line cut by a crash stays apart, and

@@ -31,8 +31,13 @@ Outcome run(RenameWorker &worker)
         outcome.ok = ok;
         outcome.message = message;
     }, Qt::DirectConnection);
-    QObject::connect(&worker, &RenameWorker::log_message, &worker,
-                     [&](const QString &line) { outcome.lines.append(line); }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &RenameWorker::log_event, &worker,
+        [&](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            outcome.lines.append(line);
+        },
+        Qt::DirectConnection);
     QObject::connect(&worker, &RenameWorker::rollback_performed, &worker,
                      [&](bool ok, const QString &message) { outcome.rollback = std::make_pair(ok, message); },
                      Qt::DirectConnection);

@@ -35,8 +35,10 @@ Run run_worker(
     worker.preview_plan_cache = plan;
     Run run;
     QObject receiver;
-    QObject::connect(
-        &worker, &RenameWorker::log_message, &receiver, [&run](const QString &line) { run.log << line; });
+    QObject::connect(&worker, &RenameWorker::log_event, &receiver, [&run](const LogEvent &line_event) {
+        const QString line = line_event.text();
+        run.log << line;
+    });
     QObject::connect(&worker, &RenameWorker::preview_ready, &receiver,
         [&run](const PreviewRows &rows) { run.rows = rows; });
     QObject::connect(

@@ -61,8 +61,10 @@ Run run_worker(const QString &folder, const QString &cache_path, bool preview, i
     worker.preview_plan_cache = plan;
     Run run;
     QObject receiver;
-    QObject::connect(&worker, &RenameWorker::log_message, &receiver,
-        [&run](const QString &line) { run.log.append(line); });
+    QObject::connect(&worker, &RenameWorker::log_event, &receiver, [&run](const LogEvent &line_event) {
+        const QString line = line_event.text();
+        run.log.append(line);
+    });
     QObject::connect(&worker, &RenameWorker::preview_ready, &receiver, [&run](const PreviewRows &rows) {
         for (const PreviewRow &row : rows)
             run.rows.append(row.original + QStringLiteral(" -> ") + row.new_name);

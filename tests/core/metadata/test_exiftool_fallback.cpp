@@ -86,16 +86,16 @@ void TestExifToolFallback::charset_attempts_data()
         "Tokyo/b.mov|2023-05-02_01.00.00|20230502|Tokyo|||" };
     QTest::newRow("first attempt fails, second gives the rows")
         << QStringList { "fail", "ok", "ok" } << dated
-        << QStringList { "warning|-|回退批处理：ExifTool 执行失败: Error: bad charset 1" } << 2;
+        << QStringList { "warning|Warning: fallback batch: ExifTool failed:\nError: bad charset 1" } << 2;
     QTest::newRow("first attempt succeeds")
         << QStringList { "ok", "fail", "fail" } << dated << QStringList {} << 1;
     QTest::newRow("count-only error streams are quiet")
         << QStringList { "fail-quiet", "fail-quiet", "ok" } << dated << QStringList {} << 3;
     QTest::newRow("every attempt fails")
         << QStringList { "fail", "fail", "fail" } << QStringList {}
-        << QStringList { "warning|-|回退批处理：ExifTool 执行失败: Error: bad charset 1",
-               "warning|-|回退批处理：ExifTool 执行失败: Error: bad charset 2",
-               "warning|-|回退批处理：ExifTool 执行失败: Error: bad charset 3" }
+        << QStringList { "warning|Warning: fallback batch: ExifTool failed:\nError: bad charset 1",
+               "warning|Warning: fallback batch: ExifTool failed:\nError: bad charset 2",
+               "warning|Warning: fallback batch: ExifTool failed:\nError: bad charset 3" }
         << 3;
     QTest::newRow("a timed-out attempt passes on silently")
         << QStringList { "hang", "ok", "fail" } << dated << QStringList {} << 2;
@@ -310,7 +310,12 @@ void TestExifToolFallback::folder_dates()
     FileInfoList infos { std::make_shared<FileInfo>() }; // an earlier record stays first
     QStringList log;
     const QSet<QString> added = run_folder_date_fallback(
-        paths, infos, [&log](const QString &line) { log.append(line); }, [] { return false; });
+        paths, infos,
+        [&log](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            log.append(line);
+        },
+        [] { return false; });
 
     QCOMPARE(infos.size(), expected.size() + 1);
     QStringList got;
@@ -344,12 +349,17 @@ void TestExifToolFallback::folder_date_log_lines()
 
     FileInfoList infos;
     QStringList log;
-    run_folder_date_fallback(files, infos, [&log](const QString &line) { log.append(line); }, {});
+    run_folder_date_fallback(files, infos,
+        [&log](const LogEvent &line_event) {
+            const QString line = line_event.text();
+            log.append(line);
+        },
+        {});
     QCOMPARE(infos.size(), 61);
 
     QStringList expected {
         QStringLiteral(
-            "1 files in fallback mode: folder date used (20230815___alps) | indexing = filename, mtime"),
+            "1 file in fallback mode: folder date used (20230815___alps) | indexing = filename, mtime"),
         QStringLiteral("  file in fallback: %1/20230815___alps/x.jpg").arg(base),
         QStringLiteral(
             "60 files in fallback mode: folder date used (20230815___Tokyo) | indexing = filename, mtime")
@@ -375,7 +385,11 @@ void TestExifToolFallback::folder_date_interruption()
         FileInfoList infos;
         QStringList log;
         const QSet<QString> added = run_folder_date_fallback(
-            files, infos, [&log](const QString &line) { log.append(line); },
+            files, infos,
+            [&log](const LogEvent &line_event) {
+                const QString line = line_event.text();
+                log.append(line);
+            },
             [&] { return ++calls >= stop_at_call; });
         QCOMPARE(infos.size(), records);
         QCOMPARE(added.size(), records);

@@ -157,22 +157,25 @@ void TestExifToolMetadata::parse_capture_time_data()
                                             << "20230326" << QString();
     QTest::newRow("shifted into the gap") << "2023-03-26_01.30.00" << 60 << true << "2023-03-26_02.30.00"
                                           << "20230326" << QString();
-    QTest::newRow("unconverted ExifTool date")
-        << "2023:05:01 12:00:00" << 0 << true << QString() << QString()
-        << "日期格式解析失败 IMG_1.jpg, 原始日期: '2023:05:01 12:00:00', 错误: time data '2023:05:01 "
-           "12:00:00' does not match format '%Y%m%d_%H%M%S'";
+    QTest::newRow("unconverted ExifTool date") << "2023:05:01 12:00:00" << 0 << true << QString() << QString()
+                                               << "Warning: cannot read the date of IMG_1.jpg, raw date: "
+                                                  "'2023:05:01 12:00:00', error: time data '2023:05:01 "
+                                                  "12:00:00' does not match format '%Y%m%d_%H%M%S'";
     QTest::newRow("unconverted, no path: silent")
         << "2023:05:01 12:00:00" << 0 << false << QString() << QString() << QString();
-    QTest::newRow("no such day") << "2023-02-30_10.00.00" << 0 << true << QString() << QString()
-                                 << "日期格式解析失败 IMG_1.jpg, 原始日期: '2023-02-30_10.00.00', 错误: time "
-                                    "data '2023-02-30_10.00.00' does not match format '%Y%m%d_%H%M%S'";
+    QTest::newRow("no such day")
+        << "2023-02-30_10.00.00" << 0 << true << QString() << QString()
+        << "Warning: cannot read the date of IMG_1.jpg, raw date: '2023-02-30_10.00.00', error: time "
+           "data '2023-02-30_10.00.00' does not match format '%Y%m%d_%H%M%S'";
     QTest::newRow("text after the layout")
         << "2023-05-01_12.00.00+02:00" << 0 << true << QString() << QString()
-        << "日期格式解析失败 IMG_1.jpg, 原始日期: '2023-05-01_12.00.00+02:00', 错误: time data "
+        << "Warning: cannot read the date of IMG_1.jpg, raw date: '2023-05-01_12.00.00+02:00', error: time "
+           "data "
            "'2023-05-01_12.00.00+02:00' does not match format '%Y%m%d_%H%M%S'";
-    QTest::newRow("zero date") << "0000:00:00 00:00:00" << 0 << true << QString() << QString()
-                               << "日期格式解析失败 IMG_1.jpg, 原始日期: '0000:00:00 00:00:00', 错误: time "
-                                  "data '0000:00:00 00:00:00' does not match format '%Y%m%d_%H%M%S'";
+    QTest::newRow("zero date")
+        << "0000:00:00 00:00:00" << 0 << true << QString() << QString()
+        << "Warning: cannot read the date of IMG_1.jpg, raw date: '0000:00:00 00:00:00', error: time "
+           "data '0000:00:00 00:00:00' does not match format '%Y%m%d_%H%M%S'";
 }
 
 void TestExifToolMetadata::parse_capture_time()
@@ -196,9 +199,8 @@ void TestExifToolMetadata::parse_capture_time()
     }
     QCOMPARE(capture.events.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty()) {
-        QCOMPARE(capture.events.first().type, EventType::WARNING);
-        QCOMPARE(capture.events.first().summary, false);
-        QCOMPARE(capture.events.first().message, warning);
+        QCOMPARE(capture.events.first().kind, LogKind::Warning);
+        QCOMPARE(capture.events.first().text(), warning);
     }
 }
 
@@ -327,7 +329,8 @@ void TestExifToolMetadata::reads_real_files()
     QVERIFY(!result.processed_paths.contains(bare));
     QVERIFY(!result.processed_paths.contains(zero));
     QCOMPARE(capture.event_texts(),
-        QStringList { "warning|-|日期格式解析失败 zero.jpg, 原始日期: '0000:00:00 00:00:00', 错误: time data "
+        QStringList { "warning|Warning: cannot read the date of zero.jpg, raw date: '0000:00:00 00:00:00', "
+                      "error: time data "
                       "'0000:00:00 00:00:00' does not match format '%Y%m%d_%H%M%S'" });
     QCOMPARE(capture.progress, QList<int> { 85 });
 }
@@ -359,20 +362,22 @@ void TestExifToolMetadata::rows_from_output_data()
                       "{dir}/v.mov,2023-05-01_12.00.00,1.2.3\n{dir}/w.mov,2023-05-01_12.00.01,0:01:05\n")
         << QByteArray() << 0
         << QStringList { "v.mov|2023-05-01_12.00.00|", "w.mov|2023-05-01_12.00.01|000105" }
-        << QStringList { "warning|-|日期格式解析失败 a.jpg, 原始日期: '2023:05:01 12:00:00', 错误: time data "
+        << QStringList { "warning|Warning: cannot read the date of a.jpg, raw date: '2023:05:01 12:00:00', "
+                         "error: time data "
                          "'2023:05:01 "
                          "12:00:00' does not match format '%Y%m%d_%H%M%S'",
-               "warning|-|视频时长解析失败: 1.2.3, 错误: could not convert string to float: '1.2.3'" };
+               "warning|Warning: cannot read the video duration: 1.2.3, error: could not convert string to "
+               "float: '1.2.3'" };
     QTest::newRow("non-zero exit with error text: rows still read")
         << QByteArray("SourceFile,DateTimeOriginal\n{dir}/a.jpg,2023-05-01_12.00.00\n")
         << QByteArray("Error: File is empty - {dir}/e.jpg\n    1 image files read\n") << 1
         << QStringList { "a.jpg|2023-05-01_12.00.00|" }
-        << QStringList { "error|S|Error detected during extracting metadata:\nError: no metadata found in - "
+        << QStringList { "error|Error detected during extracting metadata:\nError: no metadata found in - "
                          "{dir}/e.jpg\n1 image files read" };
     QTest::newRow("non-zero exit without error text")
         << QByteArray("SourceFile,DateTimeOriginal\n{dir}/a.jpg,2023-05-01_12.00.00\n") << QByteArray("  \n")
         << 2 << QStringList { "a.jpg|2023-05-01_12.00.00|" }
-        << QStringList { "error|S|Error detected during extracting metadata." };
+        << QStringList { "error|Error detected during extracting metadata." };
     QTest::newRow("exit 0 with only counts is quiet")
         << QByteArray("SourceFile,DateTimeOriginal\n{dir}/a.jpg,2023-05-01_12.00.00\n")
         << QByteArray("    1 image files read\n") << 0 << QStringList { "a.jpg|2023-05-01_12.00.00|" }
@@ -381,9 +386,8 @@ void TestExifToolMetadata::rows_from_output_data()
         << QByteArray("SourceFile,DateTimeOriginal\n{dir}/a.jpg,2023-05-01_12.00.00\n")
         << QByteArray("Warning: [minor] Odd offset - {dir}/a.jpg\n    1 image files read\n") << 0
         << QStringList { "a.jpg|2023-05-01_12.00.00|" }
-        << QStringList {
-               "info|-|exiftool 输出信息:\nWarning: [minor] Odd offset - {dir}/a.jpg\n    1 image files read"
-           };
+        << QStringList { "detail|ExifTool's messages:\nWarning: [minor] Odd offset - {dir}/a.jpg\n    1 "
+                         "image files read" };
     QTest::newRow("quoted path with a comma")
         << QByteArray("SourceFile,DateTimeOriginal\n\"{dir}/x, \"\"y\"\".jpg\",2023-05-01_12.00.00\n")
         << QByteArray() << 0 << QStringList { "x, \"y\".jpg|2023-05-01_12.00.00|" } << QStringList {};
@@ -458,8 +462,10 @@ void TestExifToolMetadata::capture_time_column_choice_data()
         << "DateTimeOriginal,CreateDate" << "2021-04-10_11.44.00,2021-04-10_11.44.05" << 0 << "2021-04-10_11.44.00"
         << QStringList {};
     QTest::newRow("an unconverted DateTimeOriginal still ends the search")
-        << "DateTimeOriginal,CreateDate" << "2021:04:10 11:44:00,2021-04-10_11.44.05" << 0 << ""
-        << QStringList { "warning|-|日期格式解析失败 v.mov, 原始日期: '2021:04:10 11:44:00', 错误: time data "
+        << "DateTimeOriginal,CreateDate"
+        << "2021:04:10 11:44:00,2021-04-10_11.44.05" << 0 << ""
+        << QStringList { "warning|Warning: cannot read the date of v.mov, raw date: '2021:04:10 11:44:00', "
+                         "error: time data "
                          "'2021:04:10 11:44:00' does not match format '%Y%m%d_%H%M%S'" };
     QTest::newRow("track date last") << "QuickTime:TrackCreateDate,QuickTime:MediaCreateDate"
                                      << "2021-04-10_10.44.01,2021-04-10_10.44.02" << 0 << "2021-04-10_10.44.02"
@@ -513,10 +519,10 @@ void TestExifToolMetadata::start_failure_is_reported_per_batch()
     QVERIFY(result.records.isEmpty());
     QCOMPARE(capture.events.size(), 2);
     for (const LogEvent &event : capture.events) {
-        QCOMPARE(event.type, EventType::WARNING);
-        QVERIFY(event.summary);
-        QVERIFY2(event.message.startsWith(QStringLiteral("元数据提取失败: ")) && event.message.size() > 8,
-            qPrintable(event.message));
+        QCOMPARE(event.kind, LogKind::Warning);
+        const QString prefix = QStringLiteral("Warning: reading metadata failed: ");
+        QVERIFY2(
+            event.text().startsWith(prefix) && event.text().size() > prefix.size(), qPrintable(event.text()));
     }
     QCOMPARE(capture.progress, (QList<int> { 50, 60 }));
 }
@@ -551,7 +557,8 @@ void TestExifToolMetadata::timed_out_batch_is_skipped()
     QCOMPARE(result.records.at(49).file_path, files.at(49));
     QCOMPARE(result.records.at(50).file_path, files.at(100));
     QCOMPARE(result.records.last().date_time, QStringLiteral("2023-05-01_08.01.59"));
-    QCOMPARE(capture.event_texts(), QStringList { "warning|S|exiftool 执行超时，已中止本批处理" });
+    QCOMPARE(
+        capture.event_texts(), QStringList { "warning|Warning: ExifTool timed out; this batch was stopped" });
     QCOMPARE(capture.progress, (QList<int> { 35, 85 }));
 }
 
@@ -619,12 +626,13 @@ void TestExifToolMetadata::side_by_side_equals_one_at_a_time()
         records.at(0).first().startsWith(files.first() + QStringLiteral("|2023-05-01_09.00.00|20230501|")));
     QCOMPARE(events.at(0).size(), 3);
     QVERIFY2(events.at(0).at(0).startsWith(
-                 QStringLiteral("error|S|Error detected during extracting metadata:\nError: File not found")),
+                 QStringLiteral("error|Error detected during extracting metadata:\nError: File not found")),
         qPrintable(events.at(0).at(0)));
-    QVERIFY(events.at(0).at(1).startsWith(QStringLiteral("warning|-|日期格式解析失败 zero.jpg")));
-    QVERIFY(events.at(0).at(2).startsWith(QStringLiteral(
-        "error|S|Error detected during extracting metadata:\nError: no metadata found in - %1\n")
-                                              .arg(files.last())));
+    QVERIFY(
+        events.at(0).at(1).startsWith(QStringLiteral("warning|Warning: cannot read the date of zero.jpg")));
+    QVERIFY(events.at(0).at(2).startsWith(
+        QStringLiteral("error|Error detected during extracting metadata:\nError: no metadata found in - %1\n")
+            .arg(files.last())));
     QCOMPARE(progress.at(0), (QList<int> { 37, 75, 100 }));
 }
 

@@ -214,7 +214,8 @@ void TestExifToolSession::hanging_command_costs_only_its_batch()
     QCOMPARE(result.records.at(99).file_path, files.at(99));
     QCOMPARE(result.records.at(100).file_path, files.at(150));
     QCOMPARE(result.records.last().file_path, files.last());
-    QCOMPARE(capture.event_texts(), QStringList { "warning|S|exiftool 执行超时，已中止本批处理" });
+    QCOMPARE(
+        capture.event_texts(), QStringList { "warning|Warning: ExifTool timed out; this batch was stopped" });
     QCOMPARE(capture.progress, (QList<int> { 20, 40, 80, 100 }));
     // The hanging process was replaced once, without a second first-answer check.
     QCOMPARE(log_lines(log).size(), 2);
@@ -288,7 +289,7 @@ void TestExifToolSession::falls_back_to_one_process_per_batch()
     const PassResult got = read_both_passes(client, files);
 
     // Said once, in the verbose log only, ahead of what the first pass reports.
-    const QString note = QStringLiteral("info|-|ExifTool is not kept running between batches (%1); each "
+    const QString note = QStringLiteral("progress|ExifTool is not kept running between batches (%1); each "
                                         "batch starts its own ExifTool process.")
                              .arg(reason);
     QCOMPARE(got.events, QStringList { note } + expected.events);

@@ -1,3 +1,4 @@
+#include "records/language.h"
 #include "panels/log_panel.h"
 #include "message_box_answerer.h"
 #include "test_support.h"
@@ -25,6 +26,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -34,6 +36,17 @@ const QString SEPARATOR = QString(40, u'=');
 QStringList view_lines(const MainWindow &app)
 {
     return app.log()->log_view()->toPlainText().split(u'\n');
+}
+
+LogEvent detail(const QString &line)
+{
+    return log_text_event(LogKind::Detail, line);
+}
+
+bool contains_chinese(const QString &text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
 }
 
 QStringList numbered(const QString &prefix, int from, int to)
@@ -79,35 +92,63 @@ private slots:
 
     void verbose_filter_data()
     {
-        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("count");
         QTest::addColumn<bool>("shown_when_quiet");
-        QTest::newRow("progress line") << "Found 12 media files. Extracting metadata..." << false;
-        QTest::newRow("error anywhere") << "[2024-05-01 08:03:07] Error: file not found, skipped: a.jpg" << true;
-        QTest::newRow("failed, any case") << "Warning: failed to write undo log: disk full" << true;
-        QTest::newRow("FAILED") << "Batch FAILED" << true;
-        QTest::newRow("system event") << "--- Index processing completed: 2024-05-01 08:03:07 ---" << true;
-        QTest::newRow("half a system event") << "--- Index processing" << false;
-        QTest::newRow("error marker") << "❌ Errors occurred." << true;
-        QTest::newRow("warning marker") << "⚠️ 2 files were skipped" << true;
-        QTest::newRow("marker later in the line") << "Done ❌" << false;
-        QTest::newRow("empty line") << "" << false;
+        const auto row = [](const char *name, LogKind kind, const char *source, QStringList values, int count,
+                             bool shown) {
+            QTest::newRow(name) << int(kind) << QByteArray(source) << values << count << shown;
+        };
+        row("progress", LogKind::Progress, "Found %n media files. Extracting metadata...", {}, 12, false);
+        row("detail", LogKind::Detail, "Renamed: %1 -> %2", { "a.jpg", "2024-05-01___001.jpg" }, -1, false);
+        row("error", LogKind::Error,
+            "Error: cannot create undo log file (%1). Operation aborted to protect your files.",
+            { "cannot create folder /x" }, -1, true);
+        row("warning", LogKind::Warning, "Warning: ExifTool timed out; this batch was stopped", {}, -1, true);
+        row("summary", LogKind::Summary, "--- Index processing completed: %1 ---", { "2024-05-01 08:03:07" },
+            -1, true);
+        row("a value that looks like an error", LogKind::Detail, "Renamed: %1 -> %2",
+            { "Error: failed.jpg", "❌.jpg" }, -1, false);
+        row("empty line", LogKind::Detail, nullptr, {}, -1, false);
     }
 
-    // With "Verbose logs" off only summary lines reach the view; with it on, every line does.
+    // With "Verbose logs" off only summaries, warnings and errors reach the view, by their kind and in
+    // either language alike; with it on, every event does.
     void verbose_filter()
     {
-        QFETCH(QString, line);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, source);
+        QFETCH(QStringList, values);
+        QFETCH(int, count);
         QFETCH(bool, shown_when_quiet);
-        app->log()->verbose_check()->setChecked(false);
-        app->log()->append_log(line);
-        flush_all();
-        QCOMPARE(app->log()->log_view()->toPlainText(), shown_when_quiet ? line : QString());
-
+        const char *text = source.isNull() ? nullptr : source.constData();
+        const LogEvent event { LogKind(kind), text, values, count };
+        for (const char *language : { "en", "zh_CN" }) {
+            install_translators(*qApp, QString::fromLatin1(language));
+            const QString line = event.text();
+            // The Chinese catalogue has every text; a value (a file name) stays as it is.
+            if (text && qstrcmp(language, "zh_CN") == 0)
+                QVERIFY2(line != QString::fromUtf8(text) && contains_chinese(line), qPrintable(line));
+            for (bool verbose : { false, true }) {
+                app->log()->verbose_check()->setChecked(verbose);
+                app->log()->log_view()->clear();
+                app->log()->append_log(event);
+                flush_all();
+                QCOMPARE(
+                    app->log()->log_view()->toPlainText(), verbose || shown_when_quiet ? line : QString());
+            }
+        }
+        install_translators(*qApp, QStringLiteral("en"));
         // Switching verbose on brings back nothing dropped earlier; it affects later lines only.
+        app->log()->log_view()->clear();
+        app->log()->verbose_check()->setChecked(false);
+        app->log()->append_log(event);
         app->log()->verbose_check()->setChecked(true);
         flush_all();
-        QCOMPARE(app->log()->log_view()->toPlainText(), shown_when_quiet ? line : QString());
-        app->log()->append_log(QStringLiteral("after"));
+        QCOMPARE(app->log()->log_view()->toPlainText(), shown_when_quiet ? event.text() : QString());
+        app->log()->append_log(detail(QStringLiteral("after")));
         flush_all();
         QCOMPARE(view_lines(*app).last(), QStringLiteral("after"));
     }
@@ -118,7 +159,7 @@ private slots:
     {
         QSignalSpy ticks(log->flush_timer(), &QTimer::timeout);
         for (const QString &line : numbered(QStringLiteral("line "), 0, 25000))
-            app->log()->append_log(line);
+            app->log()->append_log(detail(line));
         QCOMPARE(log->buffered_lines().size(), 14999);
         QCOMPARE(log->buffered_lines().first(), QStringLiteral("line 10001"));
         QCOMPARE(log->buffered_lines().last(), QStringLiteral("line 24999"));
@@ -144,7 +185,7 @@ private slots:
     {
         QSignalSpy ticks(log->flush_timer(), &QTimer::timeout);
         for (const QString &line : numbered(QStringLiteral("line "), 0, 3000))
-            app->log()->append_log(line);
+            app->log()->append_log(detail(line));
         QVERIFY(ticks.wait(5000));
         int turns = 0;
         while (!log->buffered_lines().isEmpty() && turns < 100) {
@@ -173,7 +214,7 @@ private slots:
     {
         const QStringList worker_lines = numbered(QStringLiteral("worker "), 0, 450);
         for (const QString &line : worker_lines)
-            app->log()->append_log(line);
+            app->log()->append_log(detail(line));
         app->log()->append_log_direct(QString());
         app->log()->append_log_direct(QStringLiteral("Completed."));
         QVERIFY(log->buffered_lines().isEmpty());
@@ -187,9 +228,9 @@ private slots:
 
     void session_start_and_end()
     {
-        app->log()->append_log(QStringLiteral("left over from the last run"));
+        app->log()->append_log(detail(QStringLiteral("left over from the last run")));
         app->log()->start_log_session(QStringLiteral("Generating preview..."));
-        app->log()->append_log(QStringLiteral("working"));
+        app->log()->append_log(detail(QStringLiteral("working")));
         app->log()->append_log_session_end();
         const QStringList lines = view_lines(*app);
         static const QRegularExpression stamp(QStringLiteral(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]$)"));
@@ -249,7 +290,7 @@ private slots:
     {
         app->log()->append_log_direct(QStringLiteral("old"));
         for (const QString &line : numbered(QStringLiteral("pending "), 0, 300))
-            app->log()->append_log(line);
+            app->log()->append_log(detail(line));
         Peer::set_buttons_enabled(*app, true);
         QVERIFY(app->log()->clear_button()->isEnabled());
         QTest::mouseClick(app->log()->clear_button(), Qt::LeftButton);

@@ -358,7 +358,8 @@ private slots:
                   "\n" << question << recover.arg(2);
         QTest::newRow("an empty new name is ignored")
             << rename_line("{dir}/a.jpg", "") + rename_line("{dir}/c.jpg", "{dir}/d.jpg") << question
-            << QString(recover).replace(QStringLiteral("(%1 steps)"), QStringLiteral("(1 step)")).arg(1);
+            << QStringLiteral("Undo the run of an unknown time in {dir} (1 step).\n\nRecover 1 rename using "
+                              "the log file:\n\n{log}\n\nContinue?");
         QTest::newRow("only empty new names")
             << rename_line("{dir}/a.jpg", "") << notice << "No recovery actions found in this log.";
         QTest::newRow("empty file") << QByteArray() << notice << "No recovery actions found in this log.";

@@ -295,11 +295,11 @@ private slots:
                 layout << action->text();
         }
         QCOMPARE(layout,
-            QStringList({QStringLiteral("Help:"), QStringLiteral("About"), QStringLiteral("Release Notes"),
+            QStringList({ QStringLiteral("Help:"), QStringLiteral("About"), QStringLiteral("Release Notes"),
                 QStringLiteral("Licenses Compliance"), QStringLiteral("Supported Media Formats"),
-                QStringLiteral("ExifTool Setup"), QStringLiteral("Recovery:"), QStringLiteral("Open Recovery Folder"),
-                QStringLiteral("Export Latest Recovery Log"), QStringLiteral("Restore From Log File..."),
-                QStringLiteral("Run History...")}));
+                QStringLiteral("ExifTool Setup"), QStringLiteral("Language"), QStringLiteral("Recovery:"),
+                QStringLiteral("Open Recovery Folder"), QStringLiteral("Export Latest Recovery Log"),
+                QStringLiteral("Restore From Log File..."), QStringLiteral("Run History...") }));
         QCOMPARE(w.findChild<QAction *>(QStringLiteral("undo_from_file_action"))->text(), QStringLiteral("Restore From Log File..."));
         for (QAction *top : w.menuBar()->actions()) {
             QVERIFY(top->menu()->graphicsEffect());

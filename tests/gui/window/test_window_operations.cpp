@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopped. Completed renames were kept."));
         const QStringList log = view_lines(*app);
         QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='),
-                                                  QStringLiteral("Stopped: kept %1 completed renames").arg(kept)}));
+                                                  (kept == 1 ? QStringLiteral("Stopped: kept 1 completed rename") : QStringLiteral("Stopped: kept %1 completed renames").arg(kept))}));
         QVERIFY(app->preview()->confirm_button()->isEnabled());
         QVERIFY(app->preview()->undo_button()->isEnabled());
         QCOMPARE(answers.shown().size(), 2); // no dialog after a stop
@@ -336,7 +336,8 @@ private slots:
         QVERIFY(rename && !rename->preview_mode);
         std::atomic<int> renames{0};
         connect(rename, &RenameWorker::rename_action, rename, [&renames] { ++renames; }, Qt::DirectConnection);
-        connect(rename, &RenameWorker::log_message, app.get(), [] { QThread::msleep(1); }, Qt::QueuedConnection);
+        connect(
+            rename, &RenameWorker::log_event, app.get(), [] { QThread::msleep(1); }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(renames.load() >= 300, RUN_TIMEOUT_MS);
 
         const int at_click = renames.load();

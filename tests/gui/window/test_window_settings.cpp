@@ -12,6 +12,7 @@
 #include "cli_session.h"
 #include "naming/name_template.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -252,6 +253,12 @@ private slots:
         QTest::newRow("metadata cache") << "cache"
                                         << "use_metadata_cache"
                                         << "false";
+        QTest::newRow("ExifTool only") << "exiftool"
+                                       << "exiftool_only"
+                                       << "true";
+        QTest::newRow("language") << "language"
+                                  << "language"
+                                  << "\"zh_CN\"";
     }
 
     // Each setting is written the moment it changes, over the file read at start-up: a key of another
@@ -276,6 +283,10 @@ private slots:
             w.file_list()->format_combo()->setCurrentIndex(2);
         else if (control == QStringLiteral("cache"))
             w.rename_settings()->metadata_cache_check()->setChecked(false);
+        else if (control == QStringLiteral("exiftool"))
+            w.rename_settings()->exiftool_only_check()->setChecked(true);
+        else if (control == QStringLiteral("language"))
+            w.findChild<QAction *>(QStringLiteral("language_zh_CN_action"))->trigger();
         else
             w.log()->verbose_check()->setChecked(false);
 
@@ -283,9 +294,10 @@ private slots:
         const ConfigMap stored = settings.map();
         QCOMPARE(QString::fromStdString(stored.at(key.toStdString()).dump()), value);
         QCOMPARE(settings.keys(),
-            QStringList({ "other_tool", "naming_template_id", "zz_note", "daily_index_digits",
-                "tz_offset_minutes", "tz_offset_hours", "format_filter_index", "log_detail",
-                "use_metadata_cache", "exiftool_only", "file_list_page_size", "file_list_render_chunk_size" }));
+            QStringList(
+                { "other_tool", "naming_template_id", "zz_note", "daily_index_digits", "tz_offset_minutes",
+                    "tz_offset_hours", "format_filter_index", "log_detail", "use_metadata_cache",
+                    "exiftool_only", "file_list_page_size", "file_list_render_chunk_size", "language" }));
         QCOMPARE(
             QString::fromStdString(stored.at("other_tool").dump()), QStringLiteral("{\"window\":[1,2]}"));
         QCOMPARE(QString::fromStdString(stored.at("zz_note").dump()), QStringLiteral("\"keep\""));
@@ -314,6 +326,38 @@ private slots:
         QCOMPARE(w.rename_settings()->metadata_cache_check()->isChecked(), on);
         QCOMPARE(w.worker_config().use_metadata_cache, on);
         QCOMPARE(w.rename_settings()->metadata_cache_check()->text(), QStringLiteral("Use metadata cache"));
+    }
+
+    void exiftool_only_setting_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("off by default") << QByteArray() << false;
+        QTest::newRow("on") << QByteArray(R"({"exiftool_only": true})") << true;
+    }
+
+    // "Read photos with ExifTool only": the stored switch reaches the check box and the worker's
+    // configuration, and so does a click on it; a preview stays valid (both readers agree).
+    void exiftool_only_setting()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, on);
+        SettingsFile settings;
+        if (!file.isEmpty())
+            settings.write(file);
+        MainWindow w;
+        w.show();
+        QCheckBox *check = w.rename_settings()->exiftool_only_check();
+        QCOMPARE(check->isChecked(), on);
+        QCOMPARE(w.worker_config().exiftool_only, on);
+        QCOMPARE(check->accessibleName(), QStringLiteral("Read photos with ExifTool only"));
+        QVERIFY(check->toolTip().contains(QStringLiteral("libexiv2")));
+        QVERIFY(check->isVisible());
+        Peer::state(w).preview_valid = true;
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+        QCOMPARE(w.worker_config().exiftool_only, !on);
+        QCOMPARE(settings.map().at("exiftool_only").get<bool>(), !on);
+        QVERIFY(Peer::state(w).preview_valid);
     }
 
     // "tz_offset_hours" 5.5 alone gives both keys after the next write; the width and template are

@@ -1,22 +1,6 @@
-#include "engine/log_summary.h"
-
-#include <QStringList>
+#include "engine/text_escape.h"
 
 #include <algorithm>
-
-bool is_summary_log_line(const QString &message)
-{
-    if (message.isEmpty())
-        return false;
-    // The markers the engine writes: errors and warnings.
-    static const QStringList markers = { QStringLiteral("❌"), QStringLiteral("⚠️") };
-    for (const QString &marker : markers) {
-        if (message.startsWith(marker))
-            return true;
-    }
-    return message.contains(QLatin1String("Error:")) || message.contains(QLatin1String("failed"), Qt::CaseInsensitive)
-        || (message.startsWith(QLatin1String("--- ")) && message.endsWith(QLatin1String(" ---")));
-}
 
 namespace {
 
@@ -51,9 +35,15 @@ QString escape_control_characters(const QString &text)
         }
         const char16_t u = c.unicode();
         switch (u) {
-        case u'\n': escaped += QLatin1String("\\n"); break;
-        case u'\r': escaped += QLatin1String("\\r"); break;
-        case u'\t': escaped += QLatin1String("\\t"); break;
+        case u'\n':
+            escaped += QLatin1String("\\n");
+            break;
+        case u'\r':
+            escaped += QLatin1String("\\r");
+            break;
+        case u'\t':
+            escaped += QLatin1String("\\t");
+            break;
         default:
             if (u > 0xFF) {
                 escaped += QLatin1String("\\u");

@@ -2,10 +2,6 @@
 
 #include <QString>
 
-// Whether a worker log line belongs to the short log (shown when verbose logging is off): status
-// markers, errors, failures and system events.
-bool is_summary_log_line(const QString &message);
-
 // The text with every control character escaped, so that a file name can never steer a terminal or
 // fake a line: "\n", "\r", "\t" and "\xHH" for the rest of C0, DEL and C1 (U+0080 to U+009F),
 // written as the bytes of names that are not valid UTF-8 are ("\x1B"), and "\uHHHH" for the characters

@@ -1,0 +1,232 @@
+// The window in Chinese (LANG=zh_CN.UTF-8) and in English (LANG=C): menus, buttons, the two
+// questions before a rename and the log are in that language, and no text of the window is in the
+// other one.
+#include "records/language.h"
+#include "main_window_peer.h"
+#include "media_fixtures.h"
+#include "message_box_answerer.h"
+#include "test_support.h"
+#include "window/app_startup.h"
+#include "window/main_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 180000;
+
+bool has_chinese(const QString &text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+// Words a Chinese window keeps as they are: names of programs, formats and keys, and the examples
+// of the help pages (folder names such as "Paris___Eiffel_Tower").
+const QStringList KEPT_WORDS = { "Vellamorine", "ExifTool", "libexiv2", "English", "PgUp", "PgDn", "Paris",
+    "Eiffel", "Tower", "JPEG", "HEIC", "RAW", "Live", "Photo", "YYYY", "MM", "DD", "HH", "SS", "YYYYMMDD",
+    "PANO", "LIVE", "HHMMSS", "STORY", "LINE" };
+
+// The English words of a text, leaving out anything that looks like a name: a piece holding a digit,
+// an underscore, a dot, a slash or a colon between letters (file names, paths, templates, times).
+QStringList english_words(const QString &text)
+{
+    static const QRegularExpression pieces(QStringLiteral("[A-Za-z0-9_./\\\\:+-]+"));
+    static const QRegularExpression name_like(QStringLiteral("[0-9_./\\\\]|[A-Za-z]:[A-Za-z]"));
+    QStringList words;
+    auto it = pieces.globalMatch(text);
+    while (it.hasNext()) {
+        const QString piece = it.next().captured();
+        if (name_like.match(piece).hasMatch())
+            continue;
+        for (const QString &word :
+            piece.split(QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts)) {
+            if (word.size() >= 2 && !KEPT_WORDS.contains(word)
+                && !QRegularExpression(QStringLiteral("^A[1-3]$")).match(word).hasMatch())
+                words << word;
+        }
+    }
+    return words;
+}
+
+QString plain(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+void add_menu_texts(QMenu *menu, QStringList &texts)
+{
+    texts << menu->title();
+    for (QAction *action : menu->actions()) {
+        texts << action->text() << action->toolTip();
+        if (action->menu())
+            add_menu_texts(action->menu(), texts);
+    }
+}
+
+// Every text a person can see in the window: titles, labels, buttons, tabs, headers, items, tooltips,
+// the menus and the log.
+QStringList visible_texts(MainWindow &window)
+{
+    QStringList texts { window.windowTitle(), window.statusBar()->currentMessage() };
+    for (QAction *action : window.menuBar()->actions()) {
+        if (action->menu())
+            add_menu_texts(action->menu(), texts);
+    }
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(&window))
+            continue;
+        texts << widget->toolTip();
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << plain(label->text());
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        } else if (auto *tabs = qobject_cast<QTabWidget *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        } else if (auto *edit = qobject_cast<QTextEdit *>(widget)) {
+            texts << edit->toPlainText() << edit->placeholderText();
+        } else if (auto *header = qobject_cast<QHeaderView *>(widget)) {
+            if (header->model()) {
+                for (int i = 0; i < header->count(); ++i)
+                    texts << header->model()->headerData(i, header->orientation()).toString();
+            }
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+} // namespace
+
+class TestWindowLanguage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_work;
+    QString m_folder;
+
+private slots:
+    void initTestCase()
+    {
+        isolate_home();
+        QVERIFY(m_work.isValid());
+        m_folder = m_work.filePath(QStringLiteral("trip"));
+        make_stamped_jpegs(m_folder, 3, QDateTime(QDate(2023, 5, 1), QTime(9, 0), Qt::UTC), 60);
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(m_folder + QStringLiteral("/no_time.jpg")));
+    }
+
+    void cleanupTestCase() { install_translators(*qApp, QStringLiteral("en")); }
+
+    void one_language_data()
+    {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QStringList>("menus");
+        QTest::addColumn<QStringList>("buttons"); // Preview, Start Rename, Verbose logs
+        QTest::addColumn<QStringList>("questions"); // the two titles before a rename
+        QTest::newRow("Chinese") << QByteArray("zh_CN.UTF-8") << true << QStringList { "帮助", "恢复" }
+                                 << QStringList { "预览重命名", "开始重命名", "详细日志" }
+                                 << QStringList { "确认", "再次确认" };
+        QTest::newRow("English") << QByteArray("C") << false << QStringList { "Help", "Recovery" }
+                                 << QStringList { "Preview Renames", "Start Rename", "Verbose logs" }
+                                 << QStringList { "Confirm", "Confirm Again" };
+    }
+
+    void one_language()
+    {
+        QFETCH(QByteArray, lang);
+        QFETCH(bool, chinese);
+        QFETCH(QStringList, menus);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, questions);
+        qputenv("LANG", lang);
+        for (const char *name : { "LANGUAGE", "LC_ALL", "LC_MESSAGES" })
+            qunsetenv(name);
+        apply_application_language(*qApp);
+
+        MainWindow window;
+        window.show();
+        QStringList menu_titles;
+        for (QAction *action : window.menuBar()->actions())
+            menu_titles << action->text();
+        QCOMPARE(menu_titles, menus);
+        QCOMPARE(window.preview()->preview_button()->text(), buttons.at(0));
+        QCOMPARE(window.preview()->start_button()->text(), buttons.at(1));
+        QCOMPARE(window.log()->verbose_check()->text(), buttons.at(2));
+
+        // Select, preview: the log's summary is in the window's language.
+        window.dialogs().folder_dialog = [this](const QString &, const QString &) { return m_folder; };
+        QTest::mouseClick(window.file_list()->folder_button(), Qt::LeftButton);
+        QTRY_COMPARE(Peer::selected_paths(window), QStringList { m_folder });
+        QTest::mouseClick(window.preview()->preview_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.last_run_reported(), RUN_TIMEOUT_MS);
+        QVERIFY(Peer::state(window).preview_valid);
+        const QString log = window.log()->log_view()->toPlainText();
+        const QString ready
+            = chinese ? QStringLiteral("预览就绪：3 个文件") : QStringLiteral("Preview ready: 3 files");
+        QVERIFY2(log.contains(ready), qPrintable(log));
+
+        // The two questions before a rename, answered Yes then No: nothing is renamed.
+        MessageBoxAnswerer answers;
+        answers.plan({ QMessageBox::Yes, QMessageBox::No });
+        QTest::mouseClick(window.preview()->start_button(), Qt::LeftButton);
+        QTRY_VERIFY(answers.all_answered());
+        QCOMPARE(answers.seen.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const SeenBox &box = answers.seen.at(i);
+            QCOMPARE(box.title, questions.at(i));
+            QStringList texts = box.buttons;
+            texts << box.text;
+            for (const QString &text : texts) {
+                if (chinese)
+                    QVERIFY2(english_words(text).isEmpty(), qPrintable(text));
+                else
+                    QVERIFY2(!has_chinese(text), qPrintable(text));
+            }
+        }
+        QVERIFY(Peer::state(window).preview_valid);
+
+        // No visible text of the window is in the other language.
+        const QStringList texts = visible_texts(window);
+        QVERIFY(texts.size() > 40);
+        for (const QString &text : texts) {
+            if (chinese)
+                QVERIFY2(english_words(text).isEmpty(),
+                    qPrintable(text + QStringLiteral(" <- ") + english_words(text).join(u' ')));
+            else
+                QVERIFY2(!has_chinese(QString(text).remove(QStringLiteral("中文"))), qPrintable(text));
+        }
+    }
+};
+
+QTEST_MAIN(TestWindowLanguage)
+#include "test_window_language.moc"

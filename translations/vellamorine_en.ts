@@ -1,0 +1,262 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>Cli</name>
+    <message numerus="yes">
+        <source>%n renamed</source>
+        <translation>
+            <numerusform>%n renamed</numerusform>
+            <numerusform>%n renamed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Rename %n files? [y/N] </source>
+        <translation>
+            <numerusform>Rename %n file? [y/N] </numerusform>
+            <numerusform>Rename %n files? [y/N] </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files renamed</source>
+        <translation>
+            <numerusform>%n file renamed</numerusform>
+            <numerusform>%n files renamed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Recover %n renames using the log file:</source>
+        <translation>
+            <numerusform>Recover %n rename using the log file:</numerusform>
+            <numerusform>Recover %n renames using the log file:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>ExifTool reported problems with %n files (--verbose shows its messages in full).</source>
+        <translation>
+            <numerusform>ExifTool reported problems with %n file (--verbose shows its messages in full).</numerusform>
+            <numerusform>ExifTool reported problems with %n files (--verbose shows its messages in full).</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Log</name>
+    <message numerus="yes">
+        <source>⚠️ Damaged undo log: %n lines could not be read; the steps they held cannot be undone.</source>
+        <translation>
+            <numerusform>⚠️ Damaged undo log: %n line could not be read; the steps it held cannot be undone.</numerusform>
+            <numerusform>⚠️ Damaged undo log: %n lines could not be read; the steps they held cannot be undone.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>    ... and %n more skipped files</source>
+        <translation>
+            <numerusform>    ... and %n more skipped file</numerusform>
+            <numerusform>    ... and %n more skipped files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Found %n media files. Extracting metadata...</source>
+        <translation>
+            <numerusform>Found %n media file. Extracting metadata...</numerusform>
+            <numerusform>Found %n media files. Extracting metadata...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Starting fallback processing..., as capture time metadata is missing in %n files.</source>
+        <translation>
+            <numerusform>Starting fallback processing..., as capture time metadata is missing in %n file.</numerusform>
+            <numerusform>Starting fallback processing..., as capture time metadata is missing in %n files.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>  %1: %n files</source>
+        <translation>
+            <numerusform>  %1: %n file</numerusform>
+            <numerusform>  %1: %n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Skipped %n files due to missing capture time metadata:</source>
+        <translation>
+            <numerusform>Skipped %n file due to missing capture time metadata:</numerusform>
+            <numerusform>Skipped %n files due to missing capture time metadata:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>⚠️ Skipped %n files: name is not valid UTF-8 (left untouched)</source>
+        <translation>
+            <numerusform>⚠️ Skipped %n file: name is not valid UTF-8 (left untouched)</numerusform>
+            <numerusform>⚠️ Skipped %n files: name is not valid UTF-8 (left untouched)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Recovery started (%n actions)</source>
+        <translation>
+            <numerusform>Recovery started (%n action)</numerusform>
+            <numerusform>Recovery started (%n actions)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files in fallback mode: folder date used (%1) | indexing = filename, mtime</source>
+        <translation>
+            <numerusform>%n file in fallback mode: folder date used (%1) | indexing = filename, mtime</numerusform>
+            <numerusform>%n files in fallback mode: folder date used (%1) | indexing = filename, mtime</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>  ... and %n more fallback files</source>
+        <translation>
+            <numerusform>  ... and %n more fallback file</numerusform>
+            <numerusform>  ... and %n more fallback files</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message numerus="yes">
+        <source>Stopped: kept %n completed renames</source>
+        <translation>
+            <numerusform>Stopped: kept %n completed rename</numerusform>
+            <numerusform>Stopped: kept %n completed renames</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Selected %n files</source>
+        <translation>
+            <numerusform>Selected %n file</numerusform>
+            <numerusform>Selected %n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>You are about to rename %n files. Continue?</source>
+        <translation>
+            <numerusform>You are about to rename %n file. Continue?</numerusform>
+            <numerusform>You are about to rename %n files. Continue?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Recover the last rename? This will attempt to restore %n file names.</source>
+        <translation>
+            <numerusform>Recover the last rename? This will attempt to restore %n file name.</numerusform>
+            <numerusform>Recover the last rename? This will attempt to restore %n file names.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Selected %n files:
+
+(Loading...)</source>
+        <translation>
+            <numerusform>Selected %n file:
+
+(Loading...)</numerusform>
+            <numerusform>Selected %n files:
+
+(Loading...)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Selected %n files:</source>
+        <translation>
+            <numerusform>Selected %n file:</numerusform>
+            <numerusform>Selected %n files:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Selected %n files (%1 after filter):</source>
+        <translation>
+            <numerusform>Selected %n file (%1 after filter):</numerusform>
+            <numerusform>Selected %n files (%1 after filter):</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PreviewPanel</name>
+    <message numerus="yes">
+        <source>Preview ready: %n files</source>
+        <translation>
+            <numerusform>Preview ready: %n file</numerusform>
+            <numerusform>Preview ready: %n files</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RunHistory</name>
+    <message numerus="yes">
+        <source>%n steps</source>
+        <translation>
+            <numerusform>%n step</numerusform>
+            <numerusform>%n steps</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RunHistoryDialog</name>
+    <message numerus="yes">
+        <source>Reading %n logs...</source>
+        <translation>
+            <numerusform>Reading %n log...</numerusform>
+            <numerusform>Reading %n logs...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> (%n unreadable lines)</source>
+        <translation>
+            <numerusform> (%n unreadable line)</numerusform>
+            <numerusform> (%n unreadable lines)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n runs.</source>
+        <translation>
+            <numerusform>%n run.</numerusform>
+            <numerusform>%n runs.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n steps in %1</source>
+        <translation>
+            <numerusform>%n step in %1</numerusform>
+            <numerusform>%n steps in %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Skip</name>
+    <message numerus="yes">
+        <source>Skipped %n: %1</source>
+        <translation>
+            <numerusform>Skipped %n: %1</numerusform>
+            <numerusform>Skipped %n: %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>UndoUiController</name>
+    <message numerus="yes">
+        <source>Undo %1.
+
+Recover %n renames using the log file:
+
+%2
+
+Continue?</source>
+        <translation>
+            <numerusform>Undo %1.
+
+Recover %n rename using the log file:
+
+%2
+
+Continue?</numerusform>
+            <numerusform>Undo %1.
+
+Recover %n renames using the log file:
+
+%2
+
+Continue?</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>

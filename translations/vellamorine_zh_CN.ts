@@ -1,0 +1,2338 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>AppMeta</name>
+    <message>
+        <source>Release Notes (v{version})
+
+Key Features
+- Batch rename photos/videos by capture time
+- Optional location/event extraction from folder names
+- Preview, confirm, run, and undo (with best-effort automatic rollback on errors)
+- Offline by design: no media files or metadata are uploaded
+
+Highlights
+- v17.0: improved reliability and recoverability; undo log management; portable configuration</source>
+        <translation>版本说明（v{version}）
+
+主要功能
+- 按拍摄时间批量重命名照片和视频
+- 可选：从文件夹名称中提取地点/事件
+- 预览、确认、执行和撤销（出错时尽力自动回滚）
+- 离线设计：不上传任何媒体文件或元数据
+
+亮点
+- v17.0：提高了可靠性和可恢复性；撤销日志管理；便携式配置</translation>
+    </message>
+    <message>
+        <source>Licenses Compliance
+
+Third‑Party Components
+- ExifTool (Phil Harvey): used to read media metadata (capture time, duration, etc.)
+  ExifTool is free software. You may redistribute and/or modify it under the same terms as Perl itself
+  (Artistic License or GNU General Public License, at your option).
+  https://exiftool.org/#license
+
+- Qt 6 (The Qt Company): GUI toolkit
+  Qt is commonly distributed under the GNU LGPL v3, with optional commercial licensing.
+  If you distribute this software commercially as closed source, you must meet the LGPL obligations (for example, allow relinking or replacement of the LGPL components) or use a commercial Qt agreement.
+  https://doc.qt.io/qt-6/licensing.html
+
+Data &amp; Privacy
+- This software reads only the files and folders you select on your machine. It does not upload media files or metadata.
+
+Usage Notes
+- This software renames files (path changes), which may affect references in photo libraries, editing projects, or sync tools.
+  Please preview first and consider testing on copies.
+
+Distribution Note
+- For packaged releases, see THIRD_PARTY_NOTICES.txt in the application folder for a summary of third‑party components.</source>
+        <translation>许可证合规
+
+第三方组件
+- ExifTool（Phil Harvey）：用于读取媒体元数据（拍摄时间、时长等）
+  ExifTool 是自由软件。您可以按照与 Perl 本身相同的条款再分发和/或修改它
+  （Artistic License 或 GNU 通用公共许可证，任选其一）。
+  https://exiftool.org/#license
+
+- Qt 6（The Qt Company）：图形界面工具包
+  Qt 通常以 GNU LGPL v3 分发，也可选择商业许可。
+  如果您以闭源方式商业分发本软件，必须履行 LGPL 的义务（例如允许重新链接或替换 LGPL 组件），或使用 Qt 商业协议。
+  https://doc.qt.io/qt-6/licensing.html
+
+数据与隐私
+- 本软件只读取您在本机上选择的文件和文件夹，不上传任何媒体文件或元数据。
+
+使用须知
+- 本软件会重命名文件（路径改变），可能影响照片库、编辑项目或同步工具中的引用。
+  请先预览，并考虑先在副本上试用。
+
+分发说明
+- 对于打包发布的版本，第三方组件的概要见程序文件夹中的 THIRD_PARTY_NOTICES.txt。</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n renamed</source>
+        <translation>
+            <numerusform>已重命名 %n 个</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No runs found in the recovery folders.
+</source>
+        <translation>恢复文件夹中没有找到任何运行记录。
+</translation>
+    </message>
+    <message>
+        <source>--filter takes all, photo or video, not &apos;%1&apos;</source>
+        <translation>--filter 只接受 all、photo 或 video，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>--template takes A1, A2 or A3, not &apos;%1&apos;</source>
+        <translation>--template 只接受 A1、A2 或 A3，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>--digits takes a whole number from 1 to 5, not &apos;%1&apos;</source>
+        <translation>--digits 只接受 1 到 5 之间的整数，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>--tz-offset-minutes takes a whole number from -720 to 840, not &apos;%1&apos;</source>
+        <translation>--tz-offset-minutes 只接受 -720 到 840 之间的整数，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>Usage:
+  vellamorine-cli preview [OPTIONS] PATH...
+  vellamorine-cli rename  [OPTIONS] [--yes] PATH...
+  vellamorine-cli undo    [--yes] (LOGFILE | --latest)
+  vellamorine-cli history [--json]
+  vellamorine-cli formats
+  vellamorine-cli cache --clear
+  vellamorine-cli --help | --version
+
+PATH is one folder, or one or more media files.
+
+Options:
+  --filter all|photo|video       which files to take (default: the saved setting, else all)
+  --template A1|A2|A3            naming template (default: the saved setting, else A1)
+  --digits 1..5                  width of the daily index (default: the saved setting, else 3)
+  --tz-offset-minutes -720..840  minutes added to every capture time (default: the saved setting, else 0)
+  --json                         print one JSON object on standard output
+  --verbose                      print every log line, not only the summary lines
+  --yes                          do not ask for confirmation
+  --latest                       undo the newest undo log of the recovery folder
+  --no-cache                     read every file again, without the metadata cache
+  --exiftool-only                read photos with ExifTool only (none natively with libexiv2)
+  --clear                        drop every entry of the metadata cache
+  --lang en|zh_CN                language of the messages (default: the system&apos;s locale)
+
+Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.
+</source>
+        <translation>用法：
+  vellamorine-cli preview [选项] PATH...
+  vellamorine-cli rename  [选项] [--yes] PATH...
+  vellamorine-cli undo    [--yes] (LOGFILE | --latest)
+  vellamorine-cli history [--json]
+  vellamorine-cli formats
+  vellamorine-cli cache --clear
+  vellamorine-cli --help | --version
+
+PATH 为一个文件夹，或一个或多个媒体文件。
+
+选项：
+  --filter all|photo|video       处理哪些文件（默认：已保存的设置，否则为 all）
+  --template A1|A2|A3            命名模板（默认：已保存的设置，否则为 A1）
+  --digits 1..5                  每日序号的位数（默认：已保存的设置，否则为 3）
+  --tz-offset-minutes -720..840  加到每个拍摄时间上的分钟数（默认：已保存的设置，否则为 0）
+  --json                         在标准输出上打印一个 JSON 对象
+  --verbose                      打印所有日志行，而不只是摘要行
+  --yes                          不询问确认
+  --latest                       撤销恢复文件夹中最新的撤销日志
+  --no-cache                     不使用元数据缓存，重新读取每个文件
+  --exiftool-only                只用 ExifTool 读取照片（不用 libexiv2 原生读取）
+  --clear                        清空元数据缓存中的所有条目
+  --lang en|zh_CN                消息语言（默认：系统区域设置）
+
+退出码：0 成功，1 失败，2 用法错误或拒绝确认，3 已停止。
+</translation>
+    </message>
+    <message>
+        <source>missing command</source>
+        <translation>缺少命令</translation>
+    </message>
+    <message>
+        <source>--help takes no further arguments</source>
+        <translation>--help 不接受其他参数</translation>
+    </message>
+    <message>
+        <source>--version takes no further arguments</source>
+        <translation>--version 不接受其他参数</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>未知命令“%1”</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>未知选项“%1”</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; does not apply to &apos;%2&apos;</source>
+        <translation>选项“%1”不适用于“%2”</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; needs a value</source>
+        <translation>选项“%1”需要一个值</translation>
+    </message>
+    <message>
+        <source>option &apos;%1&apos; takes no value</source>
+        <translation>选项“%1”不接受值</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; needs at least one PATH</source>
+        <translation>“%1”至少需要一个 PATH</translation>
+    </message>
+    <message>
+        <source>&apos;undo&apos; takes either one LOGFILE or --latest</source>
+        <translation>“undo”只接受一个 LOGFILE 或 --latest</translation>
+    </message>
+    <message>
+        <source>&apos;formats&apos; takes no arguments</source>
+        <translation>“formats”不接受参数</translation>
+    </message>
+    <message>
+        <source>&apos;cache&apos; takes --clear</source>
+        <translation>“cache”需要 --clear</translation>
+    </message>
+    <message>
+        <source>&apos;history&apos; takes no arguments</source>
+        <translation>“history”不接受参数</translation>
+    </message>
+    <message>
+        <source>no such file or folder: &apos;%1&apos;</source>
+        <translation>没有这个文件或文件夹：“%1”</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos;: name is not valid UTF-8</source>
+        <translation>“%1”：名称不是有效的 UTF-8</translation>
+    </message>
+    <message>
+        <source>--lang takes en or zh_CN, not &apos;%1&apos;</source>
+        <translation>--lang 只接受 en 或 zh_CN，而不是“%1”</translation>
+    </message>
+    <message>
+        <source>Photos: %1</source>
+        <translation>照片：%1</translation>
+    </message>
+    <message>
+        <source>Videos: %1</source>
+        <translation>视频：%1</translation>
+    </message>
+    <message>
+        <source>Sidecars (renamed with their media): %1</source>
+        <translation>附属文件（随媒体文件一起重命名）：%1</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>Error: metadata cache could not be cleared (%1): %2</source>
+        <translation>错误：无法清空元数据缓存（%1）：%2</translation>
+    </message>
+    <message>
+        <source>Metadata cache cleared: %1</source>
+        <translation>元数据缓存已清空：%1</translation>
+    </message>
+    <message>
+        <source>vellamorine-cli: not renaming without confirmation; pass --yes when standard input is not a terminal</source>
+        <translation>vellamorine-cli：未经确认不会重命名；标准输入不是终端时请加上 --yes</translation>
+    </message>
+    <message>
+        <source>vellamorine-cli: give one folder, or files</source>
+        <translation>vellamorine-cli：请给出一个文件夹，或若干文件</translation>
+    </message>
+    <message>
+        <source>Nothing to rename.</source>
+        <translation>没有需要重命名的文件。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Rename %n files? [y/N] </source>
+        <translation>
+            <numerusform>重命名 %n 个文件？[y/N] </numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nothing renamed.</source>
+        <translation>未重命名任何文件。</translation>
+    </message>
+    <message>
+        <source>  Keeps its new name: %1</source>
+        <translation>  保留新名称：%1</translation>
+    </message>
+    <message>
+        <source>Undo log: %1</source>
+        <translation>撤销日志：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files renamed</source>
+        <translation>
+            <numerusform>已重命名 %n 个文件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: %2, then all renamed back: no name changed.</source>
+        <translation>%1：%2，随后全部改回原名：没有名称被更改。</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3 renamed back; %4 keep their new names.</source>
+        <translation>%1：%2，其中 %3 个已改回原名；%4 个保留新名称。</translation>
+    </message>
+    <message>
+        <source>%1: %2.</source>
+        <translation>%1：%2。</translation>
+    </message>
+    <message>
+        <source>No recovery log found.</source>
+        <translation>未找到恢复日志。</translation>
+    </message>
+    <message>
+        <source>Not a regular file: %1</source>
+        <translation>不是普通文件：%1</translation>
+    </message>
+    <message>
+        <source>File not found.</source>
+        <translation>文件未找到。</translation>
+    </message>
+    <message>
+        <source>Cannot read the log: %1</source>
+        <translation>无法读取日志：%1</translation>
+    </message>
+    <message>
+        <source>This log indicates the rename was rolled back automatically.</source>
+        <translation>此日志表明该次重命名已自动回滚。</translation>
+    </message>
+    <message>
+        <source>Nothing to undo: this log was already undone.</source>
+        <translation>无需撤销：此日志已撤销过。</translation>
+    </message>
+    <message>
+        <source>No recovery actions found in this log.</source>
+        <translation>此日志中没有可恢复的操作。</translation>
+    </message>
+    <message>
+        <source>Nothing can be undone in %1: no file it renamed is under its new name.</source>
+        <translation>%1 中没有可撤销的内容：它重命名过的文件都不在新名称下。</translation>
+    </message>
+    <message>
+        <source>vellamorine-cli: not recovering without confirmation; pass --yes when standard input is not a terminal</source>
+        <translation>vellamorine-cli：未经确认不会恢复；标准输入不是终端时请加上 --yes</translation>
+    </message>
+    <message>
+        <source>Undo %1.</source>
+        <translation>撤销%1。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recover %n renames using the log file:</source>
+        <translation>
+            <numerusform>使用以下日志文件恢复 %n 项重命名：</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Continue? [y/N] </source>
+        <translation>继续吗？[y/N] </translation>
+    </message>
+    <message>
+        <source>Nothing recovered.</source>
+        <translation>未恢复任何文件。</translation>
+    </message>
+    <message>
+        <source>  %1/%2 files</source>
+        <translation>  %1/%2 个文件</translation>
+    </message>
+    <message>
+        <source>Stopping after the files in progress...</source>
+        <translation>正在处理完当前文件后停止...</translation>
+    </message>
+    <message>
+        <source>ExifTool: %1 - %2</source>
+        <translation>ExifTool：%1 - %2</translation>
+    </message>
+    <message>
+        <source>ExifTool: %1</source>
+        <translation>ExifTool：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>ExifTool reported problems with %n files (--verbose shows its messages in full).</source>
+        <translation>
+            <numerusform>ExifTool 报告了 %n 个文件有问题（--verbose 显示其完整消息）。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unchanged (already compliant)</source>
+        <translation>不变（已符合命名规则）</translation>
+    </message>
+    <message>
+        <source>  (sidecar)</source>
+        <translation>  （附属文件）</translation>
+    </message>
+    <message>
+        <source>Skipped (%1):</source>
+        <translation>已跳过（%1）：</translation>
+    </message>
+</context>
+<context>
+    <name>ExportTargetDialog</name>
+    <message>
+        <source>Save list</source>
+        <translation>保存列表</translation>
+    </message>
+    <message>
+        <source>CSV Files (*.csv);;Text Files (*.txt)</source>
+        <translation>CSV 文件 (*.csv);;文本文件 (*.txt)</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>%1 already exists. Replace it?</source>
+        <translation>%1 已存在。要替换吗？</translation>
+    </message>
+</context>
+<context>
+    <name>FileListPanel</name>
+    <message>
+        <source>Select Folder</source>
+        <translation>选择文件夹</translation>
+    </message>
+    <message>
+        <source>Select Files</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>Filter:</source>
+        <translation>筛选：</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Photos only</source>
+        <translation>仅照片</translation>
+    </message>
+    <message>
+        <source>Videos only</source>
+        <translation>仅视频</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>页</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>No files or folder selected</source>
+        <translation>未选择文件或文件夹</translation>
+    </message>
+    <message>
+        <source>Page %1/%2 | Total %3 | PgUp/PgDn</source>
+        <translation>第 %1/%2 页 | 共 %3 | PgUp/PgDn</translation>
+    </message>
+</context>
+<context>
+    <name>HelpDocuments</name>
+    <message>
+        <source>Date</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>Event/Location</source>
+        <translation>事件/地点</translation>
+    </message>
+    <message>
+        <source>Moment</source>
+        <translation>时刻</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>原名</translation>
+    </message>
+    <message>
+        <source>NAMING TEMPLATES</source>
+        <translation>命名模板</translation>
+    </message>
+    <message>
+        <source>BEFORE</source>
+        <translation>重命名前</translation>
+    </message>
+    <message>
+        <source>AFTER — RENAMED ACCORDING TO SELECTED TEMPLATE</source>
+        <translation>重命名后 — 按所选模板命名</translation>
+    </message>
+    <message>
+        <source>SELECT TEMPLATE IN RENAME → TEMPLATE</source>
+        <translation>在“重命名 → 模板”中选择模板</translation>
+    </message>
+    <message>
+        <source> — primary sort key</source>
+        <translation> — 主要排序依据</translation>
+    </message>
+    <message>
+        <source>Per-day sequence number; guarantees chronological sort order in Explorer</source>
+        <translation>每日序号；保证在资源管理器中按时间顺序排列</translation>
+    </message>
+    <message>
+        <source>User-defined Event/Location label from folder name; Event-index (%1) ensures Explorer order in &amp;quot;storyline&amp;quot;</source>
+        <translation>来自文件夹名称的自定义事件/地点标签；事件序号（%1）保证资源管理器中按“故事线”排列</translation>
+    </message>
+    <message>
+        <source>User-defined sub-event label from folder name</source>
+        <translation>来自文件夹名称的自定义子事件标签</translation>
+    </message>
+    <message>
+        <source> — secondary cue for quick scanning</source>
+        <translation> — 便于快速浏览的次要线索</translation>
+    </message>
+    <message>
+        <source>Original filename retained for traceability</source>
+        <translation>保留原始文件名，便于追溯</translation>
+    </message>
+    <message>
+        <source>Folder name is parsed as %1 and %2 input</source>
+        <translation>文件夹名称被解析为 %1 和 %2</translation>
+    </message>
+    <message>
+        <source>Location/Event</source>
+        <translation>地点/事件</translation>
+    </message>
+    <message>
+        <source>Supported folder name formats:</source>
+        <translation>支持的文件夹名称格式：</translation>
+    </message>
+    <message>
+        <source>Event/Location only</source>
+        <translation>仅事件/地点</translation>
+    </message>
+    <message>
+        <source>Event/Location with Event-index</source>
+        <translation>事件/地点加事件序号</translation>
+    </message>
+    <message>
+        <source>Event/Location + Moment</source>
+        <translation>事件/地点 + 时刻</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>date prefix (YYYYMMDD_) is ignored during parsing</source>
+        <translation>日期前缀（YYYYMMDD_）在解析时被忽略</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>注意</translation>
+    </message>
+    <message>
+        <source>Spaces are converted to %1, then unsupported characters are removed</source>
+        <translation>空格会转换为 %1，然后删除不支持的字符</translation>
+    </message>
+    <message>
+        <source>Photos + videos together</source>
+        <translation>照片与视频一起处理</translation>
+    </message>
+    <message>
+        <source>Global per-day indexing</source>
+        <translation>全局每日编号</translation>
+    </message>
+    <message>
+        <source>Optional folder name based labels</source>
+        <translation>可选的基于文件夹名称的标签</translation>
+    </message>
+    <message>
+        <source>Undo during and after rename</source>
+        <translation>重命名期间及之后均可撤销</translation>
+    </message>
+    <message>
+        <source>Rename an entire photo story in one clean pass</source>
+        <translation>一次完成整个照片故事的重命名</translation>
+    </message>
+    <message>
+        <source>Chronologically rename photos and videos from phones, cameras, and exports into a single, consistent timeline and meaningful storyline.</source>
+        <translation>按时间顺序重命名来自手机、相机和导出的照片和视频，形成统一的时间线和有意义的故事线。</translation>
+    </message>
+    <message>
+        <source>What the app builds into each filename</source>
+        <translation>程序在每个文件名中写入什么</translation>
+    </message>
+    <message>
+        <source>Every renamed file starts with capture date and time, then adds the pieces needed for sorting and traceability.</source>
+        <translation>每个重命名后的文件都以拍摄日期和时间开头，再加上排序和追溯所需的部分。</translation>
+    </message>
+    <message>
+        <source>Why the result is easier to manage</source>
+        <translation>为什么结果更易于管理</translation>
+    </message>
+    <message>
+        <source>Everything sorts in real capture order</source>
+        <translation>一切按真实拍摄顺序排列</translation>
+    </message>
+    <message>
+        <source>files from nested folders are combined, sorted globally, and indexed from 1 again each day.</source>
+        <translation>嵌套文件夹中的文件会合并、全局排序，并且每天从 1 重新编号。</translation>
+    </message>
+    <message>
+        <source>Folder names can become meaning</source>
+        <translation>文件夹名称可以成为含义</translation>
+    </message>
+    <message>
+        <source>supported folder patterns feed Event/Location and Moment directly into the filename.</source>
+        <translation>支持的文件夹格式会把事件/地点和时刻直接写入文件名。</translation>
+    </message>
+    <message>
+        <source>Useful markers are appended automatically</source>
+        <translation>自动追加有用的标记</translation>
+    </message>
+    <message>
+        <source>panorama files can get %1, Live Photos can get %2, and videos can include duration as %3.</source>
+        <translation>全景文件可加上 %1，实况照片可加上 %2，视频可包含时长 %3。</translation>
+    </message>
+    <message>
+        <source>Raw files and sidecars stay together</source>
+        <translation>RAW 文件和附属文件保持在一起</translation>
+    </message>
+    <message>
+        <source>a raw file and its JPEG or HEIC (%1 and %2) share one index like a Live Photo, and sidecars (%3, %4, %5, %6) are renamed with their photo or video, so edits are never left behind.</source>
+        <translation>RAW 文件与其 JPEG 或 HEIC（%1 和 %2）像实况照片一样共用一个序号，附属文件（%3、%4、%5、%6）随其照片或视频一起重命名，编辑信息不会丢失。</translation>
+    </message>
+    <message>
+        <source>Preview comes before rename</source>
+        <translation>先预览，后重命名</translation>
+    </message>
+    <message>
+        <source>you inspect the result first, then apply changes, with rollback attempted automatically if something fails.</source>
+        <translation>先检查结果，再应用更改；出错时会自动尝试回滚。</translation>
+    </message>
+    <message>
+        <source>Your data stays local</source>
+        <translation>数据留在本地</translation>
+    </message>
+    <message>
+        <source>no media files or metadata are uploaded anywhere.</source>
+        <translation>不会上传任何媒体文件或元数据。</translation>
+    </message>
+    <message>
+        <source>Place all files in a master folder. Create subfolders named after events/locations or moments if you want those labels in the output names.</source>
+        <translation>把所有文件放进一个主文件夹。如果希望输出名称中带有事件/地点或时刻标签，就按它们创建子文件夹。</translation>
+    </message>
+    <message>
+        <source>Run Preview first and scan the generated names for date order, numbering, and folder-derived labels.</source>
+        <translation>先运行预览，检查生成的名称的日期顺序、编号和来自文件夹的标签。</translation>
+    </message>
+    <message>
+        <source>Rename only after the preview looks right. This keeps the rename pass intentional and easy to undo.</source>
+        <translation>预览无误后再重命名。这样每次重命名都是有意为之，也便于撤销。</translation>
+    </message>
+    <message>
+        <source>If a folder name does not match a supported pattern, capture-time renaming still works normally; the Event/Location and Moment fields are simply left empty.</source>
+        <translation>如果文件夹名称不符合支持的格式，按拍摄时间重命名仍然照常进行；事件/地点和时刻字段只是留空。</translation>
+    </message>
+    <message>
+        <source>Recommended workflow</source>
+        <translation>推荐流程</translation>
+    </message>
+    <message>
+        <source>A quick routine that keeps the preview readable and the final rename predictable.</source>
+        <translation>一套简单的步骤，让预览清晰易读，最终的重命名结果可以预期。</translation>
+    </message>
+    <message>
+        <source>Folder naming — supported patterns</source>
+        <translation>文件夹命名 — 支持的格式</translation>
+    </message>
+    <message>
+        <source>Adds Event/Location label.</source>
+        <translation>添加事件/地点标签。</translation>
+    </message>
+    <message>
+        <source>Builds File-Listing in &amp;quot;STORY-LINE&amp;quot;, with an additional Event-Index.</source>
+        <translation>按“故事线”排列文件列表，并附加事件序号。</translation>
+    </message>
+    <message>
+        <source>Adds Event/Location label + Moment lable (separated by triple underscore).</source>
+        <translation>添加事件/地点标签 + 时刻标签（以三个下划线分隔）。</translation>
+    </message>
+    <message>
+        <source>Date indication (%1) is ignored during parsing — it only helps you sort files into the right folder.</source>
+        <translation>日期标记（%1）在解析时被忽略 — 它只帮助您把文件归入正确的文件夹。</translation>
+    </message>
+    <message>
+        <source>Folder naming — Folder-date as fallback</source>
+        <translation>文件夹命名 — 以文件夹日期作为后备</translation>
+    </message>
+    <message>
+        <source>When capture-time metadata is missing, you can still rename files by using a folder date prefix.</source>
+        <translation>缺少拍摄时间元数据时，仍可以使用文件夹日期前缀来重命名文件。</translation>
+    </message>
+    <message>
+        <source>Folder-date fallback: the date (%1) is used for renaming and indexing.</source>
+        <translation>文件夹日期后备：日期（%1）用于重命名和编号。</translation>
+    </message>
+    <message>
+        <source>Undo &amp;amp; safety</source>
+        <translation>撤销与安全</translation>
+    </message>
+    <message>
+        <source>Undo remains available</source>
+        <translation>撤销一直可用</translation>
+    </message>
+    <message>
+        <source>until you choose a new input folder or close the app.</source>
+        <translation>直到您选择新的输入文件夹或关闭程序。</translation>
+    </message>
+    <message>
+        <source>Renaming changes file paths</source>
+        <translation>重命名会改变文件路径</translation>
+    </message>
+    <message>
+        <source>libraries, editors, and sync tools that still point to the old paths may lose track of the files, so test on a copy or keep a backup first.</source>
+        <translation>仍指向旧路径的图库、编辑器和同步工具可能找不到这些文件，因此请先在副本上试用或做好备份。</translation>
+    </message>
+    <message>
+        <source>Close apps that may lock files</source>
+        <translation>关闭可能锁定文件的程序</translation>
+    </message>
+    <message>
+        <source>photo viewers, cloud sync agents, and media managers can interfere with rename operations.</source>
+        <translation>照片查看器、云同步程序和媒体管理器可能会干扰重命名操作。</translation>
+    </message>
+</context>
+<context>
+    <name>InformationDialogs</name>
+    <message>
+        <source>(none)</source>
+        <translation>（无）</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Vellamorine needs ExifTool to read capture time.</source>
+        <translation>Vellamorine 需要 ExifTool 来读取拍摄时间。</translation>
+    </message>
+    <message>
+        <source>Recommended (Windows ZIP release):</source>
+        <translation>推荐（Windows ZIP 版本）：</translation>
+    </message>
+    <message>
+        <source>- Put exiftool\exiftool.exe next to Vellamorine.exe (current: %1)</source>
+        <translation>- 把 exiftool\exiftool.exe 放在 Vellamorine.exe 旁边（当前：%1）</translation>
+    </message>
+    <message>
+        <source>- Also keep exiftool\exiftool_files\ next to it (current: %1)</source>
+        <translation>- 同时把 exiftool\exiftool_files\ 放在它旁边（当前：%1）</translation>
+    </message>
+    <message>
+        <source>Optional one-click setup (sets EXIFTOOL_PATH + PATH for your Windows user):</source>
+        <translation>可选的一键设置（为您的 Windows 用户设置 EXIFTOOL_PATH 和 PATH）：</translation>
+    </message>
+    <message>
+        <source>- Setup_ExifTool_PATH.bat (current: %1)</source>
+        <translation>- Setup_ExifTool_PATH.bat（当前：%1）</translation>
+    </message>
+    <message>
+        <source>Recommended (macOS):</source>
+        <translation>推荐（macOS）：</translation>
+    </message>
+    <message>
+        <source>- Install ExifTool system-wide (Homebrew: brew install exiftool) (current: %1).</source>
+        <translation>- 在系统范围安装 ExifTool（Homebrew：brew install exiftool）（当前：%1）。</translation>
+    </message>
+    <message>
+        <source>- Bundled app build: Vellamorine.app/Contents/Resources/exiftool/exiftool (current: %1).</source>
+        <translation>- 捆绑版应用：Vellamorine.app/Contents/Resources/exiftool/exiftool（当前：%1）。</translation>
+    </message>
+    <message>
+        <source>Recommended:</source>
+        <translation>推荐：</translation>
+    </message>
+    <message>
+        <source>- Install ExifTool system-wide (current: %1).</source>
+        <translation>- 在系统范围安装 ExifTool（当前：%1）。</translation>
+    </message>
+    <message>
+        <source>- Or set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.</source>
+        <translation>- 或将 EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH 设置为 ExifTool 可执行文件的路径。</translation>
+    </message>
+    <message>
+        <source>Bundled installer detected:</source>
+        <translation>检测到捆绑的安装程序：</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>版本：%1</translation>
+    </message>
+    <message>
+        <source>Third‑Party Components:</source>
+        <translation>第三方组件：</translation>
+    </message>
+    <message>
+        <source>- ExifTool (Phil Harvey)</source>
+        <translation>- ExifTool（Phil Harvey）</translation>
+    </message>
+    <message>
+        <source>- Qt 6 (The Qt Company)</source>
+        <translation>- Qt 6（The Qt Company）</translation>
+    </message>
+    <message>
+        <source>This software does not collect personal information.</source>
+        <translation>本软件不收集个人信息。</translation>
+    </message>
+    <message>
+        <source>For more information, see &apos;Release Notes&apos; and &apos;Licenses Compliance&apos; under the Help menu.</source>
+        <translation>更多信息请参阅“帮助”菜单中的“版本说明”和“许可证合规”。</translation>
+    </message>
+    <message>
+        <source>Supported media formats are detected by file extension.</source>
+        <translation>支持的媒体格式按文件扩展名识别。</translation>
+    </message>
+    <message>
+        <source>Photos: %1</source>
+        <translation>照片：%1</translation>
+    </message>
+    <message>
+        <source>Raw photos among them: %1</source>
+        <translation>其中的 RAW 照片：%1</translation>
+    </message>
+    <message>
+        <source>Videos: %1</source>
+        <translation>视频：%1</translation>
+    </message>
+    <message>
+        <source>All supported: %1</source>
+        <translation>全部支持的格式：%1</translation>
+    </message>
+    <message>
+        <source>Sidecars, renamed with their media file: %1</source>
+        <translation>附属文件，随其媒体文件一起重命名：%1</translation>
+    </message>
+    <message>
+        <source>Common sources:</source>
+        <translation>常见来源：</translation>
+    </message>
+    <message>
+        <source>- iPhone / iPad (Photos, Live Photos)</source>
+        <translation>- iPhone / iPad（照片、实况照片）</translation>
+    </message>
+    <message>
+        <source>- Android phones (including Google Pixel)</source>
+        <translation>- Android 手机（包括 Google Pixel）</translation>
+    </message>
+    <message>
+        <source>- Digital cameras (Canon / Nikon / Sony / Fuji)</source>
+        <translation>- 数码相机（佳能 / 尼康 / 索尼 / 富士）</translation>
+    </message>
+    <message>
+        <source>- Action/Drone cameras (GoPro / DJI)</source>
+        <translation>- 运动相机/无人机（GoPro / DJI）</translation>
+    </message>
+    <message>
+        <source>Notes:</source>
+        <translation>说明：</translation>
+    </message>
+    <message>
+        <source>- A raw file and the JPEG or HEIC of the same shot share one index, as a Live Photo does.</source>
+        <translation>- 同一次拍摄的 RAW 文件与 JPEG 或 HEIC 共用一个序号，与实况照片相同。</translation>
+    </message>
+    <message>
+        <source>- Some files may still be skipped if capture-time metadata cannot be read.</source>
+        <translation>- 如果无法读取拍摄时间元数据，某些文件仍可能被跳过。</translation>
+    </message>
+    <message>
+        <source>- Folder-date fallback works only when the folder name starts with YYYYMMDD___.</source>
+        <translation>- 只有当文件夹名称以 YYYYMMDD___ 开头时，文件夹日期后备才会生效。</translation>
+    </message>
+    <message>
+        <source>ExifTool Setup</source>
+        <translation>ExifTool 设置</translation>
+    </message>
+    <message>
+        <source>Run Setup Script</source>
+        <translation>运行设置脚本</translation>
+    </message>
+    <message>
+        <source>Open Installer (.pkg)</source>
+        <translation>打开安装程序 (.pkg)</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>缺失</translation>
+    </message>
+    <message>
+        <source>found</source>
+        <translation>已找到</translation>
+    </message>
+    <message>
+        <source>Batch rename photos/videos by capture time. Supports preview, undo, and best‑effort auto rollback.</source>
+        <translation>按拍摄时间批量重命名照片/视频。支持预览、撤销，以及尽力而为的自动回滚。</translation>
+    </message>
+</context>
+<context>
+    <name>Log</name>
+    <message numerus="yes">
+        <source>⚠️ Damaged undo log: %n lines could not be read; the steps they held cannot be undone.</source>
+        <translation>
+            <numerusform>⚠️ 撤销日志已损坏：有 %n 行无法读取；其中记录的步骤无法撤销。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache was damaged: set aside and started again (%1)</source>
+        <translation>⚠️ 元数据缓存已损坏：已移到一旁并重新开始（%1）</translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache not used (%1): reading every file with ExifTool</source>
+        <translation>⚠️ 未使用元数据缓存（%1）：所有文件都用 ExifTool 读取</translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache not used (%1 failed: %2): reading the rest with ExifTool</source>
+        <translation>⚠️ 未使用元数据缓存（%1 失败：%2）：其余文件用 ExifTool 读取</translation>
+    </message>
+    <message>
+        <source>Auto-rollback completed: ok %1, skipped %2, failed %3</source>
+        <translation>自动回滚完成：成功 %1，跳过 %2，失败 %3</translation>
+    </message>
+    <message>
+        <source>Auto-rollback incomplete: ok %1, skipped %2, failed %3</source>
+        <translation>自动回滚未完成：成功 %1，跳过 %2，失败 %3</translation>
+    </message>
+    <message>
+        <source>; left with new names: %1</source>
+        <translation>；保留新名称的文件：%1</translation>
+    </message>
+    <message>
+        <source>❌ Errors occurred. %1</source>
+        <translation>❌ 发生错误。%1</translation>
+    </message>
+    <message>
+        <source>Error: destination already exists, cannot proceed: %1 -&gt; %2</source>
+        <translation>错误：目标已存在，无法继续：%1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>⚠️ Destination exists, auto-resolved: %1 -&gt; %2</source>
+        <translation>⚠️ 目标已存在，已自动处理：%1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Renamed: %1 -&gt; %2</source>
+        <translation>已重命名：%1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Renamed [index %1]: %2 -&gt; %3</source>
+        <translation>已重命名 [序号 %1]：%2 -&gt; %3</translation>
+    </message>
+    <message>
+        <source>Error: failed to rename file %1: %2</source>
+        <translation>错误：重命名文件 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>Error: file not found, skipped: %1</source>
+        <translation>错误：文件未找到，已跳过：%1</translation>
+    </message>
+    <message>
+        <source>Error: changed since preview, skipped: %1</source>
+        <translation>错误：预览后文件已改变，已跳过：%1</translation>
+    </message>
+    <message>
+        <source>Warning: failed to write undo log: %1</source>
+        <translation>警告：写入撤销日志失败：%1</translation>
+    </message>
+    <message>
+        <source>Kept: %1 (%2 was not renamed)</source>
+        <translation>保留：%1（%2 未被重命名）</translation>
+    </message>
+    <message>
+        <source>Error: failed to temp-rename file %1: %2</source>
+        <translation>错误：临时重命名文件 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>Temp rename: %1 -&gt; %2</source>
+        <translation>临时重命名：%1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Processing date: %1</source>
+        <translation>正在处理日期：%1</translation>
+    </message>
+    <message>
+        <source>⚠️ Skipped: %1: %2</source>
+        <translation>⚠️ 已跳过：%1：%2</translation>
+    </message>
+    <message>
+        <source>Operation cancelled.</source>
+        <translation>操作已取消。</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>错误：%1</translation>
+    </message>
+    <message>
+        <source>Error: cannot read the undo log: %1</source>
+        <translation>错误：无法读取撤销日志：%1</translation>
+    </message>
+    <message>
+        <source>Nothing to undo: every step of this log is already undone or rolled back.</source>
+        <translation>无需撤销：此日志的每一步都已撤销或回滚。</translation>
+    </message>
+    <message>
+        <source>Using cached preview plan: %1 files, %2 renames</source>
+        <translation>使用缓存的预览计划：%1 个文件，%2 项重命名</translation>
+    </message>
+    <message>
+        <source>Error: cannot create undo log file (%1). Operation aborted to protect your files.</source>
+        <translation>错误：无法创建撤销日志文件（%1）。为保护您的文件，操作已中止。</translation>
+    </message>
+    <message>
+        <source>--- Index processing completed: %1 ---</source>
+        <translation>--- 编号处理完成：%1 ---</translation>
+    </message>
+    <message>
+        <source>Total processed: %1, renamed: %2</source>
+        <translation>共处理：%1，已重命名：%2</translation>
+    </message>
+    <message>
+        <source>No supported media files found.</source>
+        <translation>未找到支持的媒体文件。</translation>
+    </message>
+    <message>
+        <source>  Folder: %1</source>
+        <translation>  文件夹：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>    ... and %n more skipped files</source>
+        <translation>
+            <numerusform>    ... 另有 %n 个跳过的文件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>⚠️ Skipped folder (%1): %2</source>
+        <translation>⚠️ 已跳过文件夹（%1）：%2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Found %n media files. Extracting metadata...</source>
+        <translation>
+            <numerusform>找到 %n 个媒体文件。正在提取元数据...</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Metadata of %1 files came from the metadata cache, %2 were read with ExifTool, %3 natively with libexiv2.</source>
+        <translation>%1 个文件的元数据来自元数据缓存，%2 个用 ExifTool 读取，%3 个用 libexiv2 原生读取。</translation>
+    </message>
+    <message>
+        <source>Metadata of %1 files came from the metadata cache, %2 were read with ExifTool.</source>
+        <translation>%1 个文件的元数据来自元数据缓存，%2 个用 ExifTool 读取。</translation>
+    </message>
+    <message>
+        <source>%1 stills were read natively with libexiv2, %2 with ExifTool.</source>
+        <translation>%1 张静态照片用 libexiv2 原生读取，%2 个用 ExifTool 读取。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Starting fallback processing..., as capture time metadata is missing in %n files.</source>
+        <translation>
+            <numerusform>有 %n 个文件缺少拍摄时间元数据，开始后备处理...</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Valid files collected: %1</source>
+        <translation>收集到的有效文件：%1</translation>
+    </message>
+    <message>
+        <source>No files with valid metadata were found.</source>
+        <translation>未找到具有有效元数据的文件。</translation>
+    </message>
+    <message>
+        <source>Unique files after deduplication: %1</source>
+        <translation>去重后的文件：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>  %1: %n files</source>
+        <translation>
+            <numerusform>  %1：%n 个文件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Skipped %n files due to missing capture time metadata:</source>
+        <translation>
+            <numerusform>因缺少拍摄时间元数据跳过了 %n 个文件：</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>    file skipped: %1</source>
+        <translation>    已跳过文件：%1</translation>
+    </message>
+    <message>
+        <source>  Tip: To rename these files using folder-date fallback, rename the folder to use triple underscores:</source>
+        <translation>  提示：要用文件夹日期后备重命名这些文件，请把文件夹改名为使用三个下划线：</translation>
+    </message>
+    <message>
+        <source>    Example: %1  →  %2</source>
+        <translation>    示例：%1  →  %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>⚠️ Skipped %n files: name is not valid UTF-8 (left untouched)</source>
+        <translation>
+            <numerusform>⚠️ 跳过了 %n 个文件：名称不是有效的 UTF-8（保持原样）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>    file skipped (name is not valid UTF-8): %1</source>
+        <translation>    已跳过文件（名称不是有效的 UTF-8）：%1</translation>
+    </message>
+    <message>
+        <source>invalid recovery record</source>
+        <translation>无效的恢复记录</translation>
+    </message>
+    <message>
+        <source>Skipped: invalid recovery record: %1</source>
+        <translation>已跳过：无效的恢复记录：%1</translation>
+    </message>
+    <message>
+        <source>refused: not in the same folder</source>
+        <translation>已拒绝：不在同一文件夹中</translation>
+    </message>
+    <message>
+        <source>Error: refused to move a file between folders: %1 -&gt; %2</source>
+        <translation>错误：拒绝在文件夹之间移动文件：%1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>file not found</source>
+        <translation>文件未找到</translation>
+    </message>
+    <message>
+        <source>Skipped: file not found: %1</source>
+        <translation>已跳过：文件未找到：%1</translation>
+    </message>
+    <message>
+        <source>refused: not a file</source>
+        <translation>已拒绝：不是文件</translation>
+    </message>
+    <message>
+        <source>Error: refused to move what is not a file: %1</source>
+        <translation>错误：拒绝移动非文件的对象：%1</translation>
+    </message>
+    <message>
+        <source>refused: not a name this program writes</source>
+        <translation>已拒绝：不是本程序写入的名称</translation>
+    </message>
+    <message>
+        <source>Error: refused to rename a file this program did not name: %1</source>
+        <translation>错误：拒绝重命名不是本程序命名的文件：%1</translation>
+    </message>
+    <message>
+        <source>another file now has this name</source>
+        <translation>另一个文件现在使用此名称</translation>
+    </message>
+    <message>
+        <source>Skipped: another file now has this name: %1</source>
+        <translation>已跳过：另一个文件现在使用此名称：%1</translation>
+    </message>
+    <message>
+        <source>target already exists: %1</source>
+        <translation>目标已存在：%1</translation>
+    </message>
+    <message>
+        <source>Skipped: target already exists: %1</source>
+        <translation>已跳过：目标已存在：%1</translation>
+    </message>
+    <message>
+        <source>Recovered: %1 -&gt; %2</source>
+        <translation>已恢复：%1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Error: failed to recover %1: %2</source>
+        <translation>错误：恢复 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>Warning: auto rollback failed: %1 -&gt; %2: %3</source>
+        <translation>警告：自动回滚失败：%1 -&gt; %2：%3</translation>
+    </message>
+    <message>
+        <source>No rename record to recover.</source>
+        <translation>没有可恢复的重命名记录。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recovery started (%n actions)</source>
+        <translation>
+            <numerusform>开始恢复（%n 项操作）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Recovery cancelled.</source>
+        <translation>恢复已取消。</translation>
+    </message>
+    <message>
+        <source>Recovery completed: success %1, skipped %2, failed %3</source>
+        <translation>恢复完成：成功 %1，跳过 %2，失败 %3</translation>
+    </message>
+    <message>
+        <source>⚠️ Not restored: %1</source>
+        <translation>⚠️ 未恢复：%1</translation>
+    </message>
+    <message>
+        <source>cannot create folder %1</source>
+        <translation>无法创建文件夹 %1</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>⚠️ Writing the undo log failed: %1</source>
+        <translation>⚠️ 撤销日志写入失败：%1</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>Error: ExifTool was not found.</source>
+        <translation>错误：未找到 ExifTool。</translation>
+    </message>
+    <message>
+        <source>How to fix:</source>
+        <translation>解决方法：</translation>
+    </message>
+    <message>
+        <source>1) Windows ZIP build: put exiftool\exiftool.exe AND exiftool\exiftool_files\ next to Vellamorine.exe.</source>
+        <translation>1) Windows ZIP 版本：把 exiftool\exiftool.exe 和 exiftool\exiftool_files\ 放在 Vellamorine.exe 旁边。</translation>
+    </message>
+    <message>
+        <source>2) Or use Help &gt; ExifTool Setup to configure environment (Windows).</source>
+        <translation>2) 或使用“帮助 &gt; ExifTool 设置”配置环境（Windows）。</translation>
+    </message>
+    <message>
+        <source>1) Install ExifTool system-wide (e.g. Homebrew: brew install exiftool).</source>
+        <translation>1) 在系统范围安装 ExifTool（例如 Homebrew：brew install exiftool）。</translation>
+    </message>
+    <message>
+        <source>2) Or in a bundled .app build, place exiftool at Vellamorine.app/Contents/Resources/exiftool/exiftool.</source>
+        <translation>2) 或在捆绑的 .app 版本中，把 exiftool 放到 Vellamorine.app/Contents/Resources/exiftool/exiftool。</translation>
+    </message>
+    <message>
+        <source>3) Or use Help &gt; ExifTool Setup to open the bundled ExifTool installer (.pkg) if available.</source>
+        <translation>3) 或使用“帮助 &gt; ExifTool 设置”打开捆绑的 ExifTool 安装程序（.pkg，如有）。</translation>
+    </message>
+    <message>
+        <source>1) Install ExifTool via your package manager (e.g. apt/yum/pacman).</source>
+        <translation>1) 通过软件包管理器安装 ExifTool（例如 apt/yum/pacman）。</translation>
+    </message>
+    <message>
+        <source>2) Or place exiftool next to the app executable (in an exiftool/ folder).</source>
+        <translation>2) 或把 exiftool 放在程序可执行文件旁边（放在 exiftool/ 文件夹中）。</translation>
+    </message>
+    <message>
+        <source>3) Or use Help &gt; ExifTool Setup for guidance.</source>
+        <translation>3) 或使用“帮助 &gt; ExifTool 设置”获取指导。</translation>
+    </message>
+    <message>
+        <source>You can also set EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH to the ExifTool executable path.</source>
+        <translation>也可以将 EXIFTOOL_PATH / RENAME_MEDIA_EXIFTOOL_PATH 设置为 ExifTool 可执行文件的路径。</translation>
+    </message>
+    <message>
+        <source>Warning: fallback batch: cannot create the temporary file list: %1</source>
+        <translation>回退批处理：无法创建临时列表文件: %1</translation>
+    </message>
+    <message>
+        <source>Warning: fallback batch: ExifTool failed: %1</source>
+        <translation>回退批处理：ExifTool 执行失败: %1</translation>
+    </message>
+    <message>
+        <source>Warning: fallback batch: ExifTool failed:</source>
+        <translation>回退批处理：ExifTool 执行失败:</translation>
+    </message>
+    <message>
+        <source>Warning: cannot read the date of %1, raw date: &apos;%2&apos;, error: %3</source>
+        <translation>日期格式解析失败 %1, 原始日期: &apos;%2&apos;, 错误: %3</translation>
+    </message>
+    <message>
+        <source>Warning: cannot read the video duration: %1, error: %2</source>
+        <translation>视频时长解析失败: %1, 错误: %2</translation>
+    </message>
+    <message>
+        <source>Warning: ExifTool timed out; this batch was stopped</source>
+        <translation>exiftool 执行超时，已中止本批处理</translation>
+    </message>
+    <message>
+        <source>Warning: reading metadata failed: %1</source>
+        <translation>元数据提取失败: %1</translation>
+    </message>
+    <message>
+        <source>Error detected during extracting metadata:</source>
+        <translation>提取元数据时检测到错误：</translation>
+    </message>
+    <message>
+        <source>Error detected during extracting metadata.</source>
+        <translation>提取元数据时检测到错误。</translation>
+    </message>
+    <message>
+        <source>ExifTool&apos;s messages:</source>
+        <translation>exiftool 输出信息:</translation>
+    </message>
+    <message>
+        <source>ExifTool is not kept running between batches (%1); each batch starts its own ExifTool process.</source>
+        <translation>ExifTool 不在批次之间保持运行（%1）；每个批次启动自己的 ExifTool 进程。</translation>
+    </message>
+    <message>
+        <source>ExifTool %1 is older than %2</source>
+        <translation>ExifTool %1 早于 %2</translation>
+    </message>
+    <message>
+        <source>it could not be started: %1</source>
+        <translation>无法启动：%1</translation>
+    </message>
+    <message>
+        <source>it did not answer its first command</source>
+        <translation>它没有响应第一条命令</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files in fallback mode: folder date used (%1) | indexing = filename, mtime</source>
+        <translation>
+            <numerusform>%n 个文件使用后备模式：使用文件夹日期（%1）| 编号依据 = 文件名、修改时间</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  file in fallback: %1</source>
+        <translation>  后备处理的文件：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>  ... and %n more fallback files</source>
+        <translation>
+            <numerusform>  ... 另有 %n 个后备处理的文件</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>LogPanel</name>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Progress:</source>
+        <translation>进度：</translation>
+    </message>
+    <message>
+        <source>Verbose logs</source>
+        <translation>详细日志</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Logs:</source>
+        <translation>日志：</translation>
+    </message>
+    <message>
+        <source>Log detail toggled</source>
+        <translation>已切换日志详细程度</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Log is empty.</source>
+        <translation>日志为空。</translation>
+    </message>
+    <message>
+        <source>the clipboard did not accept the text</source>
+        <translation>剪贴板未接受该文本</translation>
+    </message>
+    <message>
+        <source>no clipboard is available</source>
+        <translation>没有可用的剪贴板</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Copy failed: %1</source>
+        <translation>复制失败：%1</translation>
+    </message>
+    <message>
+        <source>Log copied to clipboard</source>
+        <translation>日志已复制到剪贴板</translation>
+    </message>
+    <message>
+        <source>%1: %2/%3 files (%4%)</source>
+        <translation>%1：%2/%3 个文件（%4%）</translation>
+    </message>
+    <message>
+        <source>Processing</source>
+        <translation>正在处理</translation>
+    </message>
+    <message>
+        <source>Recovering</source>
+        <translation>正在恢复</translation>
+    </message>
+    <message>
+        <source>Save Log</source>
+        <translation>保存日志</translation>
+    </message>
+    <message>
+        <source>Text Files (*.txt);;All Files (*)</source>
+        <translation>文本文件 (*.txt);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Saved to:
+%1</source>
+        <translation>已保存到：
+%1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Failed to save:
+%1</source>
+        <translation>保存失败：
+%1</translation>
+    </message>
+    <message>
+        <source>Log cleared</source>
+        <translation>日志已清空</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Preview stopped</source>
+        <translation>预览已停止</translation>
+    </message>
+    <message>
+        <source>Preview ready</source>
+        <translation>预览就绪</translation>
+    </message>
+    <message>
+        <source>Preview failed</source>
+        <translation>预览失败</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Preview failed. Please check the logs for details.</source>
+        <translation>预览失败。详情请查看日志。</translation>
+    </message>
+    <message>
+        <source>Stopped. Completed renames were kept.</source>
+        <translation>已停止。已完成的重命名予以保留。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped: kept %n completed renames</source>
+        <translation>
+            <numerusform>已停止：保留了 %n 项已完成的重命名</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Completed.</source>
+        <translation>已完成。</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>Processing completed.</source>
+        <translation>处理完成。</translation>
+    </message>
+    <message>
+        <source>Failed.</source>
+        <translation>失败。</translation>
+    </message>
+    <message>
+        <source>An error occurred during processing. Please check the logs.</source>
+        <translation>处理过程中发生错误。请查看日志。</translation>
+    </message>
+    <message>
+        <source>Recovery stopped</source>
+        <translation>恢复已停止</translation>
+    </message>
+    <message>
+        <source>Recovery completed.</source>
+        <translation>恢复完成。</translation>
+    </message>
+    <message>
+        <source>Recovery completed: %1.</source>
+        <translation>恢复完成：%1。</translation>
+    </message>
+    <message>
+        <source>Recovery failed or cancelled.</source>
+        <translation>恢复失败或已取消。</translation>
+    </message>
+    <message>
+        <source>Recovery failed or was cancelled. Please check the logs.</source>
+        <translation>恢复失败或已取消。请查看日志。</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Recovery</source>
+        <translation>恢复</translation>
+    </message>
+    <message>
+        <source>Ready | Welcome to Vellamorine - rename media files into storyline</source>
+        <translation>就绪 | 欢迎使用 Vellamorine - 把媒体文件重命名成故事线</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Release Notes</source>
+        <translation>版本说明</translation>
+    </message>
+    <message>
+        <source>Licenses Compliance</source>
+        <translation>许可证合规</translation>
+    </message>
+    <message>
+        <source>Supported Media Formats</source>
+        <translation>支持的媒体格式</translation>
+    </message>
+    <message>
+        <source>Not found: %1</source>
+        <translation>未找到：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Selected %n files</source>
+        <translation>
+            <numerusform>已选择 %n 个文件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Selected folder: %1</source>
+        <translation>已选择文件夹：%1</translation>
+    </message>
+    <message>
+        <source>Select one folder, or one or more files</source>
+        <translation>请选择一个文件夹，或一个或多个文件</translation>
+    </message>
+    <message>
+        <source>Please select files or a folder first.</source>
+        <translation>请先选择文件或文件夹。</translation>
+    </message>
+    <message>
+        <source>Generating preview...</source>
+        <translation>正在生成预览...</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please click “Preview Renames” first.</source>
+        <translation>请先点击“预览重命名”。</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message numerus="yes">
+        <source>You are about to rename %n files. Continue?</source>
+        <translation>
+            <numerusform>即将重命名 %n 个文件。继续吗？</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Confirm Again</source>
+        <translation>再次确认</translation>
+    </message>
+    <message>
+        <source>Renaming changes file paths and may affect references in photo libraries, editing projects, or sync tools.
+We recommend testing on copies first, and ensuring you can restore via Undo.
+
+Continue anyway?</source>
+        <translation>重命名会改变文件路径，可能影响照片库、编辑项目或同步工具中的引用。
+建议先在副本上试用，并确保可以通过“撤销”恢复。
+
+仍要继续吗？</translation>
+    </message>
+    <message>
+        <source>Processing media files...</source>
+        <translation>正在处理媒体文件...</translation>
+    </message>
+    <message>
+        <source>Recovery log: %1</source>
+        <translation>恢复日志：%1</translation>
+    </message>
+    <message>
+        <source>Warning: auto rollback incomplete: %1</source>
+        <translation>警告：自动回滚未完成：%1</translation>
+    </message>
+    <message>
+        <source>Auto rollback completed: %1</source>
+        <translation>自动回滚完成：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recover the last rename? This will attempt to restore %n file names.</source>
+        <translation>
+            <numerusform>要恢复上一次重命名吗？这将尝试恢复 %n 个文件名。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Confirm Recovery</source>
+        <translation>确认恢复</translation>
+    </message>
+    <message>
+        <source>Undo %1.
+
+%2</source>
+        <translation>撤销%1。
+
+%2</translation>
+    </message>
+    <message>
+        <source>Starting recovery...</source>
+        <translation>正在开始恢复...</translation>
+    </message>
+    <message>
+        <source>Media Files (%1);;All Files (*)</source>
+        <translation>媒体文件 (%1);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>(No supported media files found)</source>
+        <translation>（未找到支持的媒体文件）</translation>
+    </message>
+    <message>
+        <source>(No files match the current filter)</source>
+        <translation>（没有文件符合当前筛选条件）</translation>
+    </message>
+    <message>
+        <source> (Photos only) </source>
+        <translation> （仅照片） </translation>
+    </message>
+    <message>
+        <source> (Videos only) </source>
+        <translation> （仅视频） </translation>
+    </message>
+    <message>
+        <source>Selected folder%1:
+%2</source>
+        <translation>已选择文件夹%1：
+%2</translation>
+    </message>
+    <message>
+        <source>Select a folder to process</source>
+        <translation>选择要处理的文件夹</translation>
+    </message>
+    <message>
+        <source>Select media files</source>
+        <translation>选择媒体文件</translation>
+    </message>
+    <message numerus="yes">
+        <source>Selected %n files:
+
+(Loading...)</source>
+        <translation>
+            <numerusform>已选择 %n 个文件：
+
+（正在加载...）</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Selected %n files:</source>
+        <translation>
+            <numerusform>已选择 %n 个文件：</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Selected %n files (%1 after filter):</source>
+        <translation>
+            <numerusform>已选择 %n 个文件（筛选后 %1 个）：</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>ExifTool Setup</source>
+        <translation>ExifTool 设置</translation>
+    </message>
+    <message>
+        <source>Open Recovery Folder</source>
+        <translation>打开恢复文件夹</translation>
+    </message>
+    <message>
+        <source>Export Latest Recovery Log</source>
+        <translation>导出最新的恢复日志</translation>
+    </message>
+    <message>
+        <source>Restore From Log File...</source>
+        <translation>从日志文件恢复...</translation>
+    </message>
+    <message>
+        <source>Run History...</source>
+        <translation>运行历史...</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>跟随系统</translation>
+    </message>
+    <message>
+        <source>The language changes at the next start.</source>
+        <translation>语言将在下次启动时更改。</translation>
+    </message>
+    <message>
+        <source>(Loading...)</source>
+        <translation>（正在加载...）</translation>
+    </message>
+    <message>
+        <source>Stop requested (undo)...</source>
+        <translation>已请求停止（撤销）...</translation>
+    </message>
+    <message>
+        <source>Stop requested (preview)...</source>
+        <translation>已请求停止（预览）...</translation>
+    </message>
+    <message>
+        <source>Stop requested (rename)...</source>
+        <translation>已请求停止（重命名）...</translation>
+    </message>
+    <message>
+        <source>Stopping undo...</source>
+        <translation>正在停止撤销...</translation>
+    </message>
+    <message>
+        <source>Stopping preview...</source>
+        <translation>正在停止预览...</translation>
+    </message>
+    <message>
+        <source>Stopping rename...</source>
+        <translation>正在停止重命名...</translation>
+    </message>
+</context>
+<context>
+    <name>Outcome</name>
+    <message>
+        <source>Failed: %1</source>
+        <translation>失败：%1</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>Recovery cancelled</source>
+        <translation>恢复已取消</translation>
+    </message>
+    <message>
+        <source>Recovery completed</source>
+        <translation>恢复完成</translation>
+    </message>
+    <message>
+        <source>Recovery failed</source>
+        <translation>恢复失败</translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation>已完成</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+</context>
+<context>
+    <name>Presentation</name>
+    <message>
+        <source>Quick·Guide</source>
+        <translation>快速指南</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>概览</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>技巧</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewPanel</name>
+    <message>
+        <source>Original name</source>
+        <translation>原文件名</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>新文件名</translation>
+    </message>
+    <message>
+        <source>Preview Renames</source>
+        <translation>预览重命名</translation>
+    </message>
+    <message>
+        <source>Save preview list</source>
+        <translation>保存预览列表</translation>
+    </message>
+    <message>
+        <source>Original names</source>
+        <translation>原文件名列表</translation>
+    </message>
+    <message>
+        <source>New names</source>
+        <translation>新文件名列表</translation>
+    </message>
+    <message>
+        <source>Start Rename</source>
+        <translation>开始重命名</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message numerus="yes">
+        <source>Preview ready: %n files</source>
+        <translation>
+            <numerusform>预览就绪：%n 个文件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>View details…</source>
+        <translation>查看详情…</translation>
+    </message>
+    <message>
+        <source>View diff…</source>
+        <translation>查看差异…</translation>
+    </message>
+    <message>
+        <source>Copy original name</source>
+        <translation>复制原文件名</translation>
+    </message>
+    <message>
+        <source>Copy new name</source>
+        <translation>复制新文件名</translation>
+    </message>
+    <message>
+        <source>Copy both (original\tnew)</source>
+        <translation>复制两者（原名\t新名）</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please click “Preview Renames” first.</source>
+        <translation>请先点击“预览重命名”。</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Failed to save: %1</source>
+        <translation>保存失败：%1</translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation>保存失败</translation>
+    </message>
+    <message>
+        <source>Saved: %1</source>
+        <translation>已保存：%1</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewRowDialogs</name>
+    <message>
+        <source>Capture date: %1, taken from the dated folder name “%2” (the file&apos;s tags hold no capture time, so the name carries no time)</source>
+        <translation>拍摄日期：%1，取自带日期的文件夹名称“%2”（文件的标签中没有拍摄时间，因此名称中不含时间）</translation>
+    </message>
+    <message>
+        <source>Capture time: %1, read from the file&apos;s tags</source>
+        <translation>拍摄时间：%1，读取自文件的标签</translation>
+    </message>
+    <message>
+        <source>Event/Location: %1, from the folder name</source>
+        <translation>事件/地点：%1，来自文件夹名称</translation>
+    </message>
+    <message>
+        <source>Live Photo: the still and the video of the pair share one index</source>
+        <translation>实况照片：这一对照片和视频共用一个序号</translation>
+    </message>
+    <message>
+        <source>Panorama: yes</source>
+        <translation>全景：是</translation>
+    </message>
+    <message>
+        <source>Video length: %1</source>
+        <translation>视频时长：%1</translation>
+    </message>
+    <message>
+        <source>Camera make: %1</source>
+        <translation>相机品牌：%1</translation>
+    </message>
+    <message>
+        <source>Folder: %1</source>
+        <translation>文件夹：%1</translation>
+    </message>
+    <message>
+        <source>Sidecar of %1: renamed with it, so it keeps matching its new name</source>
+        <translation>%1 的附属文件：随其一起重命名，因此始终与其新名称匹配</translation>
+    </message>
+    <message>
+        <source>Shot: %1 share one index</source>
+        <translation>拍摄组：%1 共用一个序号</translation>
+    </message>
+    <message>
+        <source>Sidecar: %1 → %2</source>
+        <translation>附属文件：%1 → %2</translation>
+    </message>
+    <message>
+        <source>Preview details</source>
+        <translation>预览详情</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>原名</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>新名</translation>
+    </message>
+    <message>
+        <source>Copy original</source>
+        <translation>复制原名</translation>
+    </message>
+    <message>
+        <source>Copy new</source>
+        <translation>复制新名</translation>
+    </message>
+    <message>
+        <source>Copy both</source>
+        <translation>复制两者</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Preview diff</source>
+        <translation>预览差异</translation>
+    </message>
+    <message>
+        <source>Changed parts are highlighted.</source>
+        <translation>已突出显示更改的部分。</translation>
+    </message>
+    <message>
+        <source>Changed parts</source>
+        <translation>更改的部分</translation>
+    </message>
+</context>
+<context>
+    <name>RenameSettingsPanel</name>
+    <message>
+        <source>Rename</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>Use metadata cache</source>
+        <translation>使用元数据缓存</translation>
+    </message>
+    <message>
+        <source>Reuse the capture times read before from files that have not changed since</source>
+        <translation>对自上次读取后未改变的文件，直接复用之前读取的拍摄时间</translation>
+    </message>
+    <message>
+        <source>Template:</source>
+        <translation>模板：</translation>
+    </message>
+    <message>
+        <source>Index:</source>
+        <translation>序号：</translation>
+    </message>
+    <message>
+        <source>Timezone offset:</source>
+        <translation>时区偏移：</translation>
+    </message>
+    <message>
+        <source>Read photos with ExifTool only</source>
+        <translation>只用 ExifTool 读取照片</translation>
+    </message>
+    <message>
+        <source>By default photos are read natively with libexiv2, which is fast and gives the same capture times. Turn this on to read every photo with ExifTool, the reference reader; it is slower.</source>
+        <translation>默认情况下，照片用 libexiv2 原生读取，速度快，得到的拍摄时间相同。打开此项后，每张照片都用参考读取器 ExifTool 读取；速度较慢。</translation>
+    </message>
+</context>
+<context>
+    <name>RunHistory</name>
+    <message>
+        <source>an unknown time</source>
+        <translation>未知时间</translation>
+    </message>
+    <message>
+        <source>an unknown folder</source>
+        <translation>未知文件夹</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n steps</source>
+        <translation>
+            <numerusform>%n 步</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the run of %1 in %2 (%3)</source>
+        <translation>%1 在 %2 的运行（%3）</translation>
+    </message>
+    <message>
+        <source>completed</source>
+        <translation>已完成</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
+    <message>
+        <source>rolled back</source>
+        <translation>已回滚</translation>
+    </message>
+    <message>
+        <source>partly rolled back</source>
+        <translation>部分回滚</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>已撤销</translation>
+    </message>
+    <message>
+        <source>partly undone</source>
+        <translation>部分撤销</translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation>已损坏</translation>
+    </message>
+</context>
+<context>
+    <name>RunHistoryDialog</name>
+    <message>
+        <source>Old name</source>
+        <translation>旧名称</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>新名称</translation>
+    </message>
+    <message>
+        <source>Run History</source>
+        <translation>运行历史</translation>
+    </message>
+    <message>
+        <source>Runs found in the recovery folders, newest first:</source>
+        <translation>恢复文件夹中找到的运行记录，最新的在前：</translation>
+    </message>
+    <message>
+        <source>Runs</source>
+        <translation>运行记录</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>开始时间</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>Renamed</source>
+        <translation>已重命名</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Log file</source>
+        <translation>日志文件</translation>
+    </message>
+    <message>
+        <source>Reading progress</source>
+        <translation>读取进度</translation>
+    </message>
+    <message>
+        <source>Undo This Run...</source>
+        <translation>撤销此次运行...</translation>
+    </message>
+    <message>
+        <source>Show Steps</source>
+        <translation>显示步骤</translation>
+    </message>
+    <message>
+        <source>Open Recovery Folder</source>
+        <translation>打开恢复文件夹</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>No runs found.</source>
+        <translation>未找到运行记录。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %n logs...</source>
+        <translation>
+            <numerusform>正在读取 %n 个日志...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> (%n unreadable lines)</source>
+        <translation>
+            <numerusform>（%n 行无法读取）</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n runs.</source>
+        <translation>
+            <numerusform>共 %n 次运行。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Read %1 of %2 logs...</source>
+        <translation>已读取 %1/%2 个日志...</translation>
+    </message>
+    <message>
+        <source>Run Steps</source>
+        <translation>运行步骤</translation>
+    </message>
+    <message>
+        <source>Steps of %1:</source>
+        <translation>%1 的步骤：</translation>
+    </message>
+    <message>
+        <source>Steps</source>
+        <translation>步骤</translation>
+    </message>
+    <message>
+        <source>Reading the log...</source>
+        <translation>正在读取日志...</translation>
+    </message>
+    <message>
+        <source>Steps summary</source>
+        <translation>步骤摘要</translation>
+    </message>
+    <message>
+        <source>Save list</source>
+        <translation>保存列表</translation>
+    </message>
+    <message>
+        <source>The log could not be read: %1</source>
+        <translation>无法读取日志：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n steps in %1</source>
+        <translation>
+            <numerusform>%n 步，位于 %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>reading...</source>
+        <translation>正在读取...</translation>
+    </message>
+</context>
+<context>
+    <name>Skip</name>
+    <message>
+        <source>new name too long for the file system</source>
+        <translation>新名称对文件系统来说太长</translation>
+    </message>
+    <message>
+        <source>a file that moves with it has a new name too long for the file system</source>
+        <translation>随它一起移动的某个文件的新名称对文件系统来说太长</translation>
+    </message>
+    <message numerus="yes">
+        <source>Skipped %n: %1</source>
+        <translation>
+            <numerusform>已跳过 %n 个：%1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>missing capture time</source>
+        <translation>缺少拍摄时间</translation>
+    </message>
+    <message>
+        <source>name is not valid UTF-8</source>
+        <translation>名称不是有效的 UTF-8</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>权限被拒绝</translation>
+    </message>
+</context>
+<context>
+    <name>UndoUiController</name>
+    <message>
+        <source>Log Files (*.jsonl);;All Files (*)</source>
+        <translation>日志文件 (*.jsonl);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Recovery folder:
+%1</source>
+        <translation>恢复文件夹：
+%1</translation>
+    </message>
+    <message>
+        <source>No recovery log found to export.</source>
+        <translation>没有可导出的恢复日志。</translation>
+    </message>
+    <message>
+        <source>Export Recovery Log</source>
+        <translation>导出恢复日志</translation>
+    </message>
+    <message>
+        <source>%1 already exists. Replace it?</source>
+        <translation>%1 已存在。要替换吗？</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Recovery log exported to:
+%1</source>
+        <translation>恢复日志已导出到：
+%1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Export failed:
+%1</source>
+        <translation>导出失败：
+%1</translation>
+    </message>
+    <message>
+        <source>Select Recovery Log File</source>
+        <translation>选择恢复日志文件</translation>
+    </message>
+    <message>
+        <source>Please wait until the current operation has finished.</source>
+        <translation>请等待当前操作完成。</translation>
+    </message>
+    <message>
+        <source>Not a regular file: %1</source>
+        <translation>不是普通文件：%1</translation>
+    </message>
+    <message>
+        <source>File not found.</source>
+        <translation>文件未找到。</translation>
+    </message>
+    <message>
+        <source>No recovery actions found in this log.</source>
+        <translation>此日志中没有可恢复的操作。</translation>
+    </message>
+    <message>
+        <source>This log indicates the rename was rolled back automatically.</source>
+        <translation>此日志表明该次重命名已自动回滚。</translation>
+    </message>
+    <message>
+        <source>Nothing to undo: this log was already undone.</source>
+        <translation>无需撤销：此日志已撤销过。</translation>
+    </message>
+    <message>
+        <source>Nothing can be undone in %1: no file it renamed is under its new name.</source>
+        <translation>%1 中没有可撤销的内容：它重命名过的文件都不在新名称下。</translation>
+    </message>
+    <message>
+        <source>Confirm Recovery</source>
+        <translation>确认恢复</translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo %1.
+
+Recover %n renames using the log file:
+
+%2
+
+Continue?</source>
+        <translation>
+            <numerusform>撤销%1。
+
+使用以下日志文件恢复 %n 项重命名：
+
+%2
+
+继续吗？</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Starting recovery (from selected log)...</source>
+        <translation>正在开始恢复（来自所选日志）...</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Failed to save: %1</source>
+        <translation>保存失败：%1</translation>
+    </message>
+    <message>
+        <source>Saved: %1</source>
+        <translation>已保存：%1</translation>
+    </message>
+</context>
+</TS>
