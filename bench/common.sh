@@ -3,6 +3,8 @@
 # its programs with HOME and TMPDIR pointed into `work`, never at the real home folder (the cache
 # folder, XDG_CACHE_HOME, is pointed there here).
 bench_setup() {
+    # The benches read the programs' English output; the programs follow the locale.
+    export LC_ALL=C.UTF-8 LANGUAGE=
     root="$(cd "$(dirname "${BASH_SOURCE[1]}")/.." && pwd)"
     build="${BUILD_DIR:-build}"
     case "$build" in /*) ;; *) build="$root/$build" ;; esac
