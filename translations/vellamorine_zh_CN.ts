@@ -336,7 +336,7 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     </message>
     <message>
         <source>Undo %1.</source>
-        <translation>撤销%1。</translation>
+        <translation>撤销 %1。</translation>
     </message>
     <message numerus="yes">
         <source>Recover %n renames using the log file:</source>
@@ -1625,7 +1625,7 @@ Continue anyway?</source>
         <source>Undo %1.
 
 %2</source>
-        <translation>撤销%1。
+        <translation>撤销 %1。
 
 %2</translation>
     </message>
@@ -2025,7 +2025,7 @@ Continue anyway?</source>
     </message>
     <message>
         <source>the run of %1 in %2 (%3)</source>
-        <translation>%1 在 %2 的运行（%3）</translation>
+        <translation>%1 在 %2 进行的那次重命名（%3）</translation>
     </message>
     <message>
         <source>completed</source>

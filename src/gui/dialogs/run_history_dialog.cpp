@@ -241,7 +241,7 @@ void RunHistoryDialog::set_entry(int row, const RunHistoryEntry &entry)
         return;
     m_entries[row] = { entry, true };
     ++m_read;
-    QString state = entry.state_text();
+    QString state = undo_log_state_display(entry.state);
     if (!entry.readable)
         state += QStringLiteral(" (%1)").arg(entry.read_error);
     else if (entry.damaged_lines > 0)

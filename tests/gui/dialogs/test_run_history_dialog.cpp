@@ -9,6 +9,7 @@
 #include "main_window_peer.h"
 #include "message_box_answerer.h"
 #include "run_logs.h"
+#include "records/language.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -160,6 +161,22 @@ private slots:
         QCOMPARE(list_names(folder), QStringList { run_log_new_name(1) });
         QVERIFY(app->undo_controller()->run_history_dialog());
         QVERIFY(!app->is_worker_running());
+        dialog->close();
+    }
+
+    // The state column speaks the user's language (the JSON of the CLI keeps the English key).
+    void states_in_the_chosen_language()
+    {
+        QTRY_VERIFY(!app->undo_controller()->run_history_dialog());
+        QVERIFY(install_translators(*qApp, QStringLiteral("zh_CN")));
+        RunHistoryDialog *dialog = open_history();
+        install_translators(*qApp, QStringLiteral("en"));
+        QVERIFY(dialog);
+        QStringList states;
+        for (int row = 0; row < dialog->table()->rowCount(); ++row)
+            states.append(dialog->table()->item(row, 3)->text());
+        QVERIFY2(states.contains(QStringLiteral("已撤销")) && states.contains(QStringLiteral("已停止")),
+            qPrintable(states.join(u'|')));
         dialog->close();
     }
 };
