@@ -384,53 +384,34 @@ void Reader::settle_state()
         m_contents.state = UndoLogState::Completed;
 }
 
+// The English key of a state: stored in JSON as it is, and the source text of its translation.
+const char *undo_log_state_key(UndoLogState state)
+{
+    switch (state) {
+    case UndoLogState::Completed: return QT_TRANSLATE_NOOP("RunHistory", "completed");
+    case UndoLogState::Failed: return QT_TRANSLATE_NOOP("RunHistory", "failed");
+    case UndoLogState::Stopped: return QT_TRANSLATE_NOOP("RunHistory", "stopped");
+    case UndoLogState::RolledBack: return QT_TRANSLATE_NOOP("RunHistory", "rolled back");
+    case UndoLogState::PartlyRolledBack: return QT_TRANSLATE_NOOP("RunHistory", "partly rolled back");
+    case UndoLogState::Undone: return QT_TRANSLATE_NOOP("RunHistory", "undone");
+    case UndoLogState::PartlyUndone: return QT_TRANSLATE_NOOP("RunHistory", "partly undone");
+    case UndoLogState::Damaged: return QT_TRANSLATE_NOOP("RunHistory", "damaged");
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QString undo_log_state_text(UndoLogState state)
 {
-    switch (state) {
-    case UndoLogState::Completed: return QStringLiteral("completed");
-    case UndoLogState::Failed: return QStringLiteral("failed");
-    case UndoLogState::Stopped: return QStringLiteral("stopped");
-    case UndoLogState::RolledBack: return QStringLiteral("rolled back");
-    case UndoLogState::PartlyRolledBack: return QStringLiteral("partly rolled back");
-    case UndoLogState::Undone: return QStringLiteral("undone");
-    case UndoLogState::PartlyUndone: return QStringLiteral("partly undone");
-    case UndoLogState::Damaged: return QStringLiteral("damaged");
-    }
-    return QString();
+    const char *key = undo_log_state_key(state);
+    return key ? QString::fromLatin1(key) : QString();
 }
 
 QString undo_log_state_display(UndoLogState state)
 {
-    const char *text = nullptr;
-    switch (state) {
-    case UndoLogState::Completed:
-        text = QT_TRANSLATE_NOOP("RunHistory", "completed");
-        break;
-    case UndoLogState::Failed:
-        text = QT_TRANSLATE_NOOP("RunHistory", "failed");
-        break;
-    case UndoLogState::Stopped:
-        text = QT_TRANSLATE_NOOP("RunHistory", "stopped");
-        break;
-    case UndoLogState::RolledBack:
-        text = QT_TRANSLATE_NOOP("RunHistory", "rolled back");
-        break;
-    case UndoLogState::PartlyRolledBack:
-        text = QT_TRANSLATE_NOOP("RunHistory", "partly rolled back");
-        break;
-    case UndoLogState::Undone:
-        text = QT_TRANSLATE_NOOP("RunHistory", "undone");
-        break;
-    case UndoLogState::PartlyUndone:
-        text = QT_TRANSLATE_NOOP("RunHistory", "partly undone");
-        break;
-    case UndoLogState::Damaged:
-        text = QT_TRANSLATE_NOOP("RunHistory", "damaged");
-        break;
-    }
-    return text ? QCoreApplication::translate("RunHistory", text) : QString();
+    const char *key = undo_log_state_key(state);
+    return key ? QCoreApplication::translate("RunHistory", key) : QString();
 }
 
 namespace {
