@@ -63,6 +63,16 @@ fresh_cache() {
     export XDG_CACHE_HOME="$work/cache"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
+
+# A second preview of $work/fixture ($files files) after a first one with an empty cache: sets first_s
+# and second_s, and fails when the second read any file again. $1 names the bench.
+second_preview() {
+    fresh_cache
+    first_s=$(timed "$cli" preview "$work/fixture")
+    second_s=$(timed "$cli" preview --verbose "$work/fixture")
+    grep -q "Metadata of $files files came from the metadata cache, 0 were read" "$work/last.err" \
+        || { echo "$1: the second preview read files again" >&2; exit 1; }
+}
 # `summary NAME TARGET RATIO...`: the median, minimum and maximum of the rounds' ratios.
 summary() {
     local name="$1" target="$2"

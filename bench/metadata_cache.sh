@@ -21,11 +21,7 @@ printf 'files: %d, rounds: %d, load average at the start: %s\n' "$files" "$round
 second=() rename=() cold=()
 for round in $(seq 1 "$rounds"); do
     # A second preview of the same folder against the first.
-    fresh_cache
-    first_s=$(timed "$cli" preview "$work/fixture")
-    second_s=$(timed "$cli" preview --verbose "$work/fixture")
-    grep -q "Metadata of $files files came from the metadata cache, 0 were read" "$work/last.err" \
-        || { echo "metadata_cache: the second preview read files again" >&2; exit 1; }
+    second_preview metadata_cache
     second+=("$(ratio "$second_s" "$first_s")")
 
     # A rename right after a preview against ExifTool's own rename of a copy.

@@ -53,11 +53,7 @@ for round in $(seq 1 "$rounds"); do
     vs_exiftool+=("$(ratio "$ours_s" "$exiftool_s")")
 
     # A second preview of the same folder against the first.
-    fresh_cache
-    first_s=$(timed "$cli" preview "$work/fixture")
-    second_s=$(timed "$cli" preview --verbose "$work/fixture")
-    grep -q "Metadata of $files files came from the metadata cache, 0 were read" "$work/last.err" \
-        || { echo "native_stills: the second preview read files again" >&2; exit 1; }
+    second_preview native_stills
     second+=("$(ratio "$second_s" "$first_s")")
 
     # A mixed folder, cold, read natively where possible against ExifTool only, in alternating order.
