@@ -50,7 +50,8 @@ LogEvent index_overflow_event(const PlanSummary &summary)
         QT_TRANSLATE_N_NOOP("Log",
             "Warning: %n day(s) need(s) more than %1 index digits (highest index in brackets): %2. "
             "Their names will not sort in capture order; set Index to %3 digits."),
-        { QString::number(summary.digits), days.join(QStringLiteral(", ")), QString::number(needed) }, count };
+        { QString::number(summary.digits), days.join(QStringLiteral(", ")), QString::number(needed) },
+        count };
 }
 
 QString index_overflow_text(const PlanSummary &summary)
