@@ -188,9 +188,9 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
     // no disk, and a crash of the machine may lose the last commits but never damages the file or
     // leaves a row half written; a cache may lose rows. A file made just now holds nothing to lose:
     // it is laid out without waiting for the disk at all.
-    for (const char *statement : { new_file ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL",
-             "PRAGMA journal_mode=WAL",
-             "CREATE TABLE IF NOT EXISTS info (key TEXT PRIMARY KEY NOT NULL, value TEXT)" }) {
+    for (const char *statement :
+        { new_file ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", "PRAGMA journal_mode=WAL",
+            "CREATE TABLE IF NOT EXISTS info (key TEXT PRIMARY KEY NOT NULL, value TEXT)" }) {
         if (!run(statement))
             return false;
     }
@@ -200,9 +200,9 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
         return false;
     }
     return run("CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
-               "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT "
-               "NULL, reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) "
-               "WITHOUT ROWID")
+               "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, "
+               "ctime_ns INTEGER NOT NULL, reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, "
+               "seen_day INTEGER NOT NULL) WITHOUT ROWID")
         && run("PRAGMA synchronous=NORMAL");
 }
 
