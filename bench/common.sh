@@ -65,13 +65,17 @@ fresh_cache() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
 
 # A second preview of $work/fixture ($files files) after a first one with an empty cache: sets first_s
-# and second_s, and fails when the second read any file again. $1 names the bench.
+# and second_s, and fails when the second read any file again. Also sets exiftool_first_s, a first
+# preview with an empty cache that reads every file with ExifTool (--exiftool-only), the first
+# preview the second-preview target was set against. $1 names the bench.
 second_preview() {
     fresh_cache
     first_s=$(timed "$cli" preview "$work/fixture")
     second_s=$(timed "$cli" preview --verbose "$work/fixture")
     grep -q "Metadata of $files files came from the metadata cache, 0 were read" "$work/last.err" \
         || { echo "$1: the second preview read files again" >&2; exit 1; }
+    fresh_cache
+    exiftool_first_s=$(timed "$cli" preview --exiftool-only "$work/fixture")
 }
 # `summary NAME TARGET RATIO...`: the median, minimum and maximum of the rounds' ratios.
 summary() {

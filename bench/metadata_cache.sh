@@ -2,6 +2,8 @@
 # The metadata cache, measured with vellamorine-cli over a folder of stamped JPEGs, several rounds in
 # one run, each round with an empty cache of its own:
 #   second   a second `preview` of the unchanged folder against the first (target: at most 0.05)
+#   second_et  the same second `preview` against a first one that reads every file with ExifTool
+#            (`--exiftool-only`), the first preview that target was set against
 #   rename   `rename --yes` right after a `preview` of the same folder against ExifTool's own rename of
 #            a copy (target: at most 0.15)
 #   cold     a first `preview` with the cache on against one with `--no-cache` (target: at most 1.05)
@@ -18,11 +20,12 @@ cli="$build/bin/vellamorine-cli"
 stamp_jpegs metadata_cache "$files"
 
 printf 'files: %d, rounds: %d, load average at the start: %s\n' "$files" "$rounds" "$(cut -d' ' -f1-3 /proc/loadavg)"
-second=() rename=() cold=()
+second=() second_et=() rename=() cold=()
 for round in $(seq 1 "$rounds"); do
     # A second preview of the same folder against the first.
     second_preview metadata_cache
     second+=("$(ratio "$second_s" "$first_s")")
+    second_et+=("$(ratio "$second_s" "$exiftool_first_s")")
 
     # A rename right after a preview against ExifTool's own rename of a copy.
     rm -rf "$work/ours" "$work/theirs"
@@ -50,10 +53,11 @@ for round in $(seq 1 "$rounds"); do
     fi
     cold+=("$(ratio "$on_s" "$off_s")")
 
-    printf 'round %d: preview %.2f s then %.2f s; rename after preview %.2f s, exiftool rename %.2f s; cold on %.2f s, off %.2f s\n' \
-        "$round" "$first_s" "$second_s" "$ours_s" "$theirs_s" "$on_s" "$off_s"
+    printf 'round %d: preview %.2f s then %.2f s (first with ExifTool only %.2f s); rename after preview %.2f s, exiftool rename %.2f s; cold on %.2f s, off %.2f s\n' \
+        "$round" "$first_s" "$second_s" "$exiftool_first_s" "$ours_s" "$theirs_s" "$on_s" "$off_s"
 done
 summary second '<= 0.05' "${second[@]}"
+summary second_et '<= 0.05' "${second_et[@]}"
 summary rename '<= 0.15' "${rename[@]}"
 summary cold '<= 1.05' "${cold[@]}"
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,6 +5,8 @@
 #             the same files (target: at most 3)
 #   exiftool  the same rename against ExifTool's own rename of a fresh copy (today 0.33; lower is better)
 #   second    a second `preview` of the unchanged folder against the first (target: at most 0.05)
+#   second_et a second `preview` against a first one that reads every file with ExifTool
+#             (`--exiftool-only`), the first preview that target was set against
 #   mixed     a cold `preview` of a mixed folder (JPEG, HEIC, raw, MOV from the camera corpus, plus the
 #             stamped JPEGs) against the same with --exiftool-only (target: at most 1, no slower)
 # Prints each round and the median, minimum and maximum of each ratio.
@@ -33,7 +35,7 @@ done
 chmod -R u+w "$work/mixed"
 
 printf 'files: %d, rounds: %d, load average at the start: %s\n' "$files" "$rounds" "$(cut -d' ' -f1-3 /proc/loadavg)"
-vs_exiv2=() vs_exiftool=() second=() mixed=()
+vs_exiv2=() vs_exiftool=() second=() second_et=() mixed=()
 for round in $(seq 1 "$rounds"); do
     # A cold rename against exiv2's and ExifTool's own renames, each of a fresh copy.
     rm -rf "$work/ours" "$work/exiv2" "$work/exiftool"
@@ -55,6 +57,7 @@ for round in $(seq 1 "$rounds"); do
     # A second preview of the same folder against the first.
     second_preview native_stills
     second+=("$(ratio "$second_s" "$first_s")")
+    second_et+=("$(ratio "$second_s" "$exiftool_first_s")")
 
     # A mixed folder, cold, read natively where possible against ExifTool only, in alternating order.
     if [ $((round % 2)) -eq 1 ]; then
@@ -66,11 +69,12 @@ for round in $(seq 1 "$rounds"); do
     fi
     mixed+=("$(ratio "$native_s" "$only_s")")
 
-    printf 'round %d: rename %.2f s, exiv2 %.2f s, exiftool %.2f s; preview %.2f s then %.2f s; mixed %.2f s, exiftool only %.2f s\n' \
-        "$round" "$ours_s" "$exiv2_s" "$exiftool_s" "$first_s" "$second_s" "$native_s" "$only_s"
+    printf 'round %d: rename %.2f s, exiv2 %.2f s, exiftool %.2f s; preview %.2f s then %.2f s (first with ExifTool only %.2f s); mixed %.2f s, exiftool only %.2f s\n' \
+        "$round" "$ours_s" "$exiv2_s" "$exiftool_s" "$first_s" "$second_s" "$exiftool_first_s" "$native_s" "$only_s"
 done
 summary exiv2 '<= 3' "${vs_exiv2[@]}"
 summary exiftool '< 0.33' "${vs_exiftool[@]}"
 summary second '<= 0.05' "${second[@]}"
+summary second_et '<= 0.05' "${second_et[@]}"
 summary mixed '<= 1' "${mixed[@]}"
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

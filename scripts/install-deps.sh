@@ -15,6 +15,7 @@ packages=(
     qt6-qpa-plugins
     libqt6svg6
     libqt6sql6-sqlite
+    libsqlite3-dev
     libimage-exiftool-perl
     libexiv2-dev
     exiv2

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
@@ -50,6 +52,18 @@ std::optional<CachedRow> decode_row(const QByteArray &bytes)
     if (stream.status() != QDataStream::Ok || format != kRowFormat || !stream.atEnd())
         return std::nullopt;
     return row;
+}
+
+// The journal stays as it is when the connection closes, as after any stop: SQLite reads it on the
+// next opening. Copying it into the file at every close would cost each run two waits for the disk;
+// it is copied instead once it has grown (SQLite's automatic checkpoint, every thousand pages).
+void keep_journal_on_close(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+        sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 int native_code(const QSqlError &error)
@@ -154,10 +168,13 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    const QFileInfo file(m_path);
+    const bool new_file = !file.exists() || file.size() == 0;
     if (!db.open()) {
         *error = db.lastError().text();
         return false;
     }
+    keep_journal_on_close(db);
     QSqlQuery query(db);
     const auto run = [&](const char *statement) {
         if (query.exec(QString::fromLatin1(statement)))
@@ -167,8 +184,13 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
         *error = query.lastError().text();
         return false;
     };
-    for (const char *statement : { "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-             "CREATE TABLE IF NOT EXISTS info (key TEXT PRIMARY KEY NOT NULL, value TEXT)" }) {
+    // A write-ahead journal synced only at its checkpoints (synchronous=NORMAL): a commit waits for
+    // no disk, and a crash of the machine may lose the last commits but never damages the file or
+    // leaves a row half written; a cache may lose rows. A file made just now holds nothing to lose:
+    // it is laid out without waiting for the disk at all.
+    for (const char *statement :
+        { new_file ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", "PRAGMA journal_mode=WAL",
+            "CREATE TABLE IF NOT EXISTS info (key TEXT PRIMARY KEY NOT NULL, value TEXT)" }) {
         if (!run(statement))
             return false;
     }
@@ -177,11 +199,11 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
         *corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
         return false;
     }
-    return run(
-        "CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
-        "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT "
-        "NULL, reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, seen_day INTEGER NOT NULL) "
-        "WITHOUT ROWID");
+    return run("CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
+               "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, "
+               "ctime_ns INTEGER NOT NULL, reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, "
+               "seen_day INTEGER NOT NULL) WITHOUT ROWID")
+        && run("PRAGMA synchronous=NORMAL");
 }
 
 bool MetadataCache::settle_schema(QString *error, int *code)

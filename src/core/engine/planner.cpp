@@ -77,32 +77,40 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
         m_sidecars.take_listing(listing.key(), std::move(listing.value()));
     m_sidecar_listings.clear();
 
-    // A raw file and its still, and a Live Photo's still and video, share one index.
-    QList<FileInfoList> units
-        = ren_media_build_shot_units(unique_files_with_metadata, shot_role_of_extension);
     QList<FileInfoList> real_units;
     QList<FileInfoList> folder_units;
     std::optional<QString> current_day;
-    for (FileInfoList &unit_slot : units) {
-        if (stop_requested())
-            return std::nullopt;
-        // Taken out of the list, so that each day's units go once planned.
-        const FileInfoList unit = std::exchange(unit_slot, FileInfoList());
-        if (unit.isEmpty())
-            continue;
-        const QString day = unit.first()->DateOnly;
-        if (!current_day || *current_day != day) {
-            if (current_day) {
-                if (!plan_day(*current_day, real_units, folder_units, daily_index_digits, generate_new_filename,
-                        plan))
-                    return std::nullopt;
-            } else {
-                log({});
+    // The records come sorted by capture time, so each day's records follow one another. A raw
+    // file and its still, and a Live Photo's still and video, share one index: the units are made
+    // a day at a time, so a large library never holds the units of every day at once.
+    const FileInfoList &records = unique_files_with_metadata;
+    for (qsizetype day_start = 0, day_end = 0; day_start < records.size(); day_start = day_end) {
+        day_end = day_start + 1;
+        while (day_end < records.size() && records.at(day_end)->DateOnly == records.at(day_start)->DateOnly)
+            ++day_end;
+        QList<FileInfoList> units
+            = ren_media_build_shot_units(records.mid(day_start, day_end - day_start), shot_role_of_extension);
+        for (FileInfoList &unit_slot : units) {
+            if (stop_requested())
+                return std::nullopt;
+            // Taken out of the list, so that each day's units go once planned.
+            const FileInfoList unit = std::exchange(unit_slot, FileInfoList());
+            if (unit.isEmpty())
+                continue;
+            const QString day = unit.first()->DateOnly;
+            if (!current_day || *current_day != day) {
+                if (current_day) {
+                    if (!plan_day(*current_day, real_units, folder_units, daily_index_digits,
+                            generate_new_filename, plan))
+                        return std::nullopt;
+                } else {
+                    log({});
+                }
+                current_day = day;
+                log({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Processing date: %1"), { day } });
             }
-            current_day = day;
-            log({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Processing date: %1"), { day } });
+            (is_folder_date_unit(unit) ? folder_units : real_units).append(unit);
         }
-        (is_folder_date_unit(unit) ? folder_units : real_units).append(unit);
     }
     if (current_day
         && !plan_day(*current_day, real_units, folder_units, daily_index_digits, generate_new_filename, plan))

@@ -327,6 +327,8 @@ bool RenameWorker::generate_preview()
     // it when nothing will rename from it.
     const std::optional<PlanSignature> signature = _build_plan_signature();
     const bool keep_plan = signature && keep_preview_plan;
+    // Each file's target path, its new name taken out of it only as its row is made: the paths the
+    // plan holds already, where names cut out of them now would be a million texts more at once.
     QHash<QString, QString> new_name_of;
     QHash<QString, QList<std::pair<QString, QString>>> sidecars_of; // media id -> (name, new name)
     new_name_of.reserve(plan->ops.size());
@@ -334,18 +336,18 @@ bool RenameWorker::generate_preview()
     if (keep_plan) {
         for (const RenameOp &op : std::as_const(plan->ops)) {
             if (op.follows.isEmpty())
-                new_name_of.insert(op.id, ren_media_base_name(op.dst));
+                new_name_of.insert(op.id, op.dst);
             else
                 sidecars_of[op.follows].append({ren_media_base_name(op.src), ren_media_base_name(op.dst)});
         }
     } else {
         // From the last step back, so the step that came last keeps its name as it would in order.
         while (!plan->ops.isEmpty()) {
-            const RenameOp &op = plan->ops.constLast();
+            RenameOp &op = plan->ops.last();
             if (!op.follows.isEmpty())
                 sidecars_of[op.follows].prepend({ren_media_base_name(op.src), ren_media_base_name(op.dst)});
             else if (!new_name_of.contains(op.id))
-                new_name_of.insert(op.id, ren_media_base_name(op.dst));
+                new_name_of.insert(op.id, std::move(op.dst));
             plan->ops.removeLast();
         }
     }
@@ -377,7 +379,13 @@ bool RenameWorker::generate_preview()
             continue;
         const QString original = ren_media_base_name(record->File);
         const QString id = _norm_path(record->File);
-        rows.append({original, new_name_of.value(id, original)});
+        QString renamed = original;
+        if (const auto target = new_name_of.find(id); target != new_name_of.end()) {
+            // The name stays in the table in place of the path (a name is its own base name).
+            renamed = ren_media_base_name(*target);
+            *target = renamed;
+        }
+        rows.append({ original, renamed });
         row_records.append(record);
         // Each sidecar that moves with the file gets a row of its own right below it.
         for (const auto &[name, new_name] : sidecars_of.value(id)) {
@@ -537,7 +545,13 @@ void RenameWorker::_finalize_undo_log()
 
 void RenameWorker::emit_progress(int value)
 {
-    emit progress_updated(std::clamp(value, 0, 100));
+    // Each signal wakes the receiving thread: a value already shown is not sent again (a large
+    // library's rows would otherwise send a million of them).
+    value = std::clamp(value, 0, 100);
+    if (value == m_progress_shown)
+        return;
+    m_progress_shown = value;
+    emit progress_updated(value);
 }
 
 MetadataCache *RenameWorker::metadata_cache()

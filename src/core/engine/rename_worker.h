@@ -213,6 +213,7 @@ private:
     RenameExecutor &executor();
 
     std::atomic<bool> m_stop{false};
+    int m_progress_shown = -1; // the progress value sent last
     std::unique_ptr<ExifToolClient> m_client;
     std::unique_ptr<RenamePlanner> m_planner;
     std::unique_ptr<RenameExecutor> m_executor;

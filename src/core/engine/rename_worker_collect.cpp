@@ -44,34 +44,6 @@ public:
 private:
     ExifToolClient &m_client;
 };
-// Texts that many records repeat (a folder's Event/Location label, a capture day or second, a camera make)
-// are held once and shared by every record that carries them.
-class SharedTexts
-{
-public:
-    void share(QString &text)
-    {
-        if (text.isEmpty())
-            return;
-        const auto found = m_texts.constFind(text);
-        if (found != m_texts.cend())
-            text = *found;
-        else
-            m_texts.insert(text);
-    }
-    void share(FileInfo &record)
-    {
-        share(record.DateTime); // a Live Photo's two files, a burst
-        share(record.DateOnly);
-        share(record.CityName);
-        share(record.VideoDuration);
-        share(record.Make);
-    }
-
-private:
-    QSet<QString> m_texts;
-};
-
 // Skipped paths by parent folder: folders and then names in case-insensitive order.
 QList<std::pair<QString, QStringList>> skipped_by_folder(const QStringList &skipped)
 {
@@ -249,11 +221,9 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
 
     records.clear();
     records.reserve(metadata.records.size());
-    SharedTexts shared_texts;
+    // The reader gave the records their repeated texts shared already.
     for (MediaMetadata &item : metadata.records) {
-        FileInfoPtr record = file_info_from_metadata(item);
-        shared_texts.share(*record);
-        records.append(std::move(record));
+        records.append(file_info_from_metadata(item));
         item = MediaMetadata(); // the record holds what is needed; the read copy goes now
     }
     metadata.records = QList<MediaMetadata>();

@@ -204,6 +204,7 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
             continue;
         }
         ++m_native_count;
+        m_shared.share(*record);
         result.processed_paths.insert(record->file_path);
         result.records.append(std::move(*record));
         const auto identity = m_identities.constFind(file);
@@ -251,6 +252,7 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
         ++m_cached_count;
         if (std::optional<MediaMetadata> record
             = m_client.process_metadata_row(file, csv_row(entry.main), tz_offset_minutes, on_event)) {
+            m_shared.share(*record);
             result.processed_paths.insert(record->file_path);
             result.records.append(std::move(*record));
         }
@@ -339,6 +341,8 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     if (store)
         m_cache->store(entries, m_reader);
 
+    for (MediaMetadata &record : read.records)
+        m_shared.share(record);
     result.records += read.records;
     result.processed_paths.unite(read.processed_paths);
     return result;

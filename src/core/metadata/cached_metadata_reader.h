@@ -88,6 +88,9 @@ private:
     // The answers of look_up_ahead(), for the files it was given, and the reader they are for.
     QStringList m_ahead_files;
     QHash<QString, CachedMetadata> m_ahead_hits;
+    // The texts the records repeat, shared as each record is made: a million records never hold
+    // a million copies of a capture day.
+    SharedTexts m_shared;
     qsizetype m_cached_count = 0;
     qsizetype m_read_count = 0;
     qsizetype m_native_count = 0;

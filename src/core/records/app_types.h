@@ -5,6 +5,7 @@
 #include "records/skipped_file.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +32,10 @@ struct FileInfo {
     LocalDateTime SortableDateTime;
     QString DateOnly; // YYYYMMDD
     QString CityName;
-    bool IsPanorama = false;
     QString VideoDuration;
     QString Make;
+    // The flags side by side: a library holds a million records, and each gap costs a word.
+    bool IsPanorama = false;
     bool IsFolderDateFallback = false;
     bool IsLivePhoto = false;
 };
@@ -42,6 +44,21 @@ using FileInfoPtr = std::shared_ptr<FileInfo>;
 using FileInfoList = QList<FileInfoPtr>;
 
 FileInfoPtr file_info_from_metadata(const MediaMetadata &metadata);
+
+// Texts that many records repeat (a capture day, a folder's Event/Location label, a camera make, a
+// video length) held once and shared by every record that carries them. A capture second repeats
+// only in a burst or a Live Photo's pair, so only the latest ones are kept to be shared.
+class SharedTexts
+{
+public:
+    void share(MediaMetadata &record);
+    void share(FileInfo &record);
+
+private:
+    static void share(QSet<QString> &texts, QString &text);
+    QSet<QString> m_texts;
+    QSet<QString> m_recent_times;
+};
 
 struct RenameOp {
     QString id; // normalised source path at planning time

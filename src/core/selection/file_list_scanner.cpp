@@ -117,9 +117,18 @@ struct RawFolder {
     bool nameable = true;
 };
 
+// Made at its exact size: a library holds a million of these, and a text grown by appending keeps
+// room it never uses.
 QString child_text(const QString &folder, const QString &name)
 {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    const bool separated = folder.endsWith(u'/');
+    QString path;
+    path.reserve(folder.size() + (separated ? 0 : 1) + name.size());
+    path += folder;
+    if (!separated)
+        path += u'/';
+    path += name;
+    return path;
 }
 
 // Directory entries as bytes, so that a name which is not valid UTF-8 is seen as it is on disk.

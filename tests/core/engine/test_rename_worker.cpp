@@ -188,8 +188,10 @@ void TestRenameWorker::preview_reports_rows_skipped_files_and_progress()
     QCOMPARE(record.log.at(report + 2), QStringLiteral("    file skipped: ") + undated);
     QVERIFY(!record.has_line_starting(QStringLiteral("  Tip:")));
 
-    // Rows raise the bar from 95 to 100, and the last row reports 100 before the rows arrive.
+    // Rows raise the bar from 95 to 100, and the last row reports 100 before the rows arrive. A
+    // value is sent once: each signal wakes the window's thread.
     QVERIFY(std::is_sorted(record.progress.begin(), record.progress.end()));
+    QVERIFY(std::adjacent_find(record.progress.begin(), record.progress.end()) == record.progress.end());
     const qsizetype ready = record.events.indexOf("preview_ready");
     QVERIFY(ready > 0);
     QCOMPARE(record.events.at(ready - 1), QStringLiteral("progress:100"));
