@@ -113,14 +113,24 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>LogPanel</name>
     <message numerus="yes">
-        <source>Stopped: kept %n completed renames</source>
+        <source>about %n s left</source>
         <translation>
-            <numerusform>Stopped: kept %n completed rename</numerusform>
-            <numerusform>Stopped: kept %n completed renames</numerusform>
+            <numerusform>about %n s left</numerusform>
+            <numerusform>about %n s left</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>about %n min left</source>
+        <translation>
+            <numerusform>about %n min left</numerusform>
+            <numerusform>about %n min left</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
     <message numerus="yes">
         <source>Selected %n files</source>
         <translation>
@@ -167,6 +177,13 @@
         <translation>
             <numerusform>Selected %n file (%1 after filter):</numerusform>
             <numerusform>Selected %n files (%1 after filter):</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Renamed %n files.</source>
+        <translation>
+            <numerusform>Renamed %n file.</numerusform>
+            <numerusform>Renamed %n files.</numerusform>
         </translation>
     </message>
 </context>

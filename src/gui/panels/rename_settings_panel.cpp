@@ -41,6 +41,9 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
     m_digits_spin->setRange(1, 5);
     m_digits_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_digits_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
+    m_digits_spin->setToolTip(QCoreApplication::translate("RenameSettingsPanel",
+        "Digits of the per-day index (3 gives 001 to 999). Choose enough for the busiest day: a wider "
+        "index no longer sorts in capture order."));
 
     m_tz_offset_spin = new QDoubleSpinBox;
     m_tz_offset_spin->setObjectName(QStringLiteral("tz_offset_spin"));
@@ -49,6 +52,9 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
     m_tz_offset_spin->setSingleStep(0.5);
     m_tz_offset_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_tz_offset_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
+    m_tz_offset_spin->setToolTip(QCoreApplication::translate("RenameSettingsPanel",
+        "Hours added to every capture time, of photos and videos alike (for a camera clock set to the "
+        "wrong zone). The value is saved and the command-line tool uses it too."));
 
     // Capture times of files unchanged since an earlier run come from the metadata cache.
     m_metadata_cache_check

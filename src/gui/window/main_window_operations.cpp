@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -123,6 +125,7 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                     return;
                 m_worker_finish_reported = true;
                 handler(success, message);
+                restore_action_focus();
             },
             queued);
     };
@@ -152,7 +155,9 @@ void MainWindow::start_worker(RenameWorker *new_worker)
     } else if (w->undo_actions) {
         connect_file_processed(&LogPanel::update_undo_status);
         connect_finished([this](bool success, const QString &message) {
+            const ActionList undone = m_state.last_rename_actions;
             m_orchestrator->on_undo_finished(success, message);
+            follow_files_on_disk(undone);
         });
     } else {
         connect_file_processed(&LogPanel::update_status);
@@ -177,8 +182,10 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                     on_worker_rollback_performed(ok, message);
             },
             queued);
-        connect_finished(
-            [this](bool success, const QString &message) { m_orchestrator->on_finished(success, message); });
+        connect_finished([this](bool success, const QString &message) {
+            m_orchestrator->on_finished(success, message);
+            follow_files_on_disk(m_state.last_rename_actions);
+        });
     }
     // The thread's own end (after the run's report): a close that waited for it goes ahead now.
     connect(
@@ -257,6 +264,8 @@ void MainWindow::start_processing()
     m_state.undo_in_progress = false;
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
+    m_state.planned_renames = int(std::count_if(m_preview->rows().cbegin(), m_preview->rows().cend(),
+        [](const PreviewRow &row) { return row.original != row.new_name; }));
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Processing media files..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_log->update_progress(0);
@@ -369,4 +378,59 @@ void MainWindow::start_undo_worker_input(const UndoInput &input)
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_PROGRESS_UNDO));
     m_log->update_progress(0);
     start_worker(new RenameWorker({}, false, input, QStringLiteral("all"), worker_config(), this));
+}
+
+void MainWindow::follow_files_on_disk(const ActionList &steps)
+{
+    // A closing window shows nothing more.
+    if (m_selected_paths.isEmpty() || m_state.close_when_worker_ends)
+        return;
+    const bool one_folder = m_selected_paths.size() == 1 && QFileInfo(m_selected_paths.first()).isDir();
+    if (!one_folder && !steps.isEmpty()) {
+        // Selected files are followed along the run's steps, forwards after a rename and backwards
+        // after an undo; each path ends where a file now is.
+        QHash<QString, QString> forward;
+        QHash<QString, QString> backward;
+        for (const auto &[old_path, new_path] : steps) {
+            forward.insert(old_path, new_path);
+            backward.insert(new_path, old_path);
+        }
+        const auto follow = [](const QHash<QString, QString> &map, QString path) {
+            for (qsizetype hops = 0; hops <= map.size() && map.contains(path); ++hops)
+                path = map.value(path);
+            return path;
+        };
+        for (QString &path : m_selected_paths) {
+            if (QFileInfo::exists(path))
+                continue;
+            for (const QString &candidate : { follow(forward, path), follow(backward, path) }) {
+                if (QFileInfo::exists(candidate)) {
+                    path = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    refresh_file_list_from_selection();
+}
+
+void MainWindow::restore_action_focus()
+{
+    QWidget *target = m_action_origin;
+    m_action_origin = nullptr;
+    if (m_state.close_when_worker_ends)
+        return;
+    const auto usable = [](QWidget *widget) { return widget && widget->isEnabled() && widget->isVisible(); };
+    if (!usable(target)) {
+        target = nullptr;
+        for (QWidget *next : std::initializer_list<QWidget *> { m_preview->confirm_button(),
+                 m_preview->start_button(), m_preview->preview_button(), m_file_list->folder_button() }) {
+            if (usable(next)) {
+                target = next;
+                break;
+            }
+        }
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }

@@ -523,7 +523,7 @@ private slots:
         QTest::newRow("missing path")
             << QStringList { "@/Holiday/a.jpg", "@/nowhere" } << QStringList {} << "Not found: @/nowhere";
         QTest::newRow("nothing") << QStringList {} << QStringList {}
-                                 << "Ready | Welcome to Vellamorine - rename media files into storyline";
+                                 << "Ready | Welcome to Vellamorine - rename photos and videos by capture time";
     }
 
     // vellamorine [PATH...] starts with that selection; a missing path selects nothing and says so.
@@ -576,8 +576,8 @@ private slots:
             QCOMPARE(face->text(QAccessible::Name), named->accessibleName());
         }
         QCOMPARE(w.file_list()->page_spin()->accessibleName(), QStringLiteral("Page"));
-        QCOMPARE(w.preview()->download_button()->accessibleName(), QStringLiteral("Save preview list"));
-        QCOMPARE(w.preview()->download_button()->toolTip(), QStringLiteral("Save preview list"));
+        QCOMPARE(w.preview()->download_button()->accessibleName(), QStringLiteral("Save Preview List…"));
+        QCOMPARE(w.preview()->download_button()->toolTip(), QStringLiteral("Save Preview List…"));
     }
 };
 

@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(w.geometry(), QRect(100, 100, 1400, 900));
         QCOMPARE(w.minimumSize(), QSize(1200, 700));
         QCOMPARE(w.statusBar()->currentMessage(),
-            QStringLiteral("Ready | Welcome to Vellamorine - rename media files into storyline"));
+            QStringLiteral("Ready | Welcome to Vellamorine - rename photos and videos by capture time"));
 
         const struct {
             QPushButton *button;
@@ -267,7 +267,7 @@ private slots:
     {
         MainWindow w;
         QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->count(), 3);
-        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(0), QStringLiteral("Quick·Guide"));
+        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(0), QStringLiteral("Quick Guide"));
         QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(1), QStringLiteral("Overview"));
         QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(2), QStringLiteral("Tips"));
         QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->currentIndex(), 0);
