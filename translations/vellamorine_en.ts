@@ -40,6 +40,26 @@
     </message>
 </context>
 <context>
+    <name>FileList</name>
+    <message numerus="yes">
+        <source>Sidecars renamed with these files: %n</source>
+        <translation>
+            <numerusform>Sidecars renamed with these files: %n</numerusform>
+            <numerusform>Sidecars renamed with these files: %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>FileListPanel</name>
+    <message numerus="yes">
+        <source>Page %1/%2 | %n media files | PgUp/PgDn</source>
+        <translation>
+            <numerusform>Page %1/%2 | %n media file | PgUp/PgDn</numerusform>
+            <numerusform>Page %1/%2 | %n media files | PgUp/PgDn</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Log</name>
     <message numerus="yes">
         <source>⚠️ Damaged undo log: %n lines could not be read; the steps they held cannot be undone.</source>
@@ -126,6 +146,13 @@
         <translation>
             <numerusform>about %n min left</numerusform>
             <numerusform>about %n min left</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n h left</source>
+        <translation>
+            <numerusform>about %n h left</numerusform>
+            <numerusform>about %n h left</numerusform>
         </translation>
     </message>
 </context>

@@ -407,6 +407,15 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     </message>
 </context>
 <context>
+    <name>FileList</name>
+    <message numerus="yes">
+        <source>Sidecars renamed with these files: %n</source>
+        <translation>
+            <numerusform>随这些文件一起重命名的附属文件：%n 个</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>FileListPanel</name>
     <message>
         <source>Select Folder</source>
@@ -444,9 +453,11 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>No files or folder selected</source>
         <translation>未选择文件或文件夹</translation>
     </message>
-    <message>
-        <source>Page %1/%2 | Total %3 | PgUp/PgDn</source>
-        <translation>第 %1/%2 页 | 共 %3 | PgUp/PgDn</translation>
+    <message numerus="yes">
+        <source>Page %1/%2 | %n media files | PgUp/PgDn</source>
+        <translation>
+            <numerusform>第 %1/%2 页 | %n 个媒体文件 | PgUp/PgDn</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1451,6 +1462,12 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>Renaming</source>
         <translation>正在重命名</translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n h left</source>
+        <translation>
+            <numerusform>约剩 %n 小时</numerusform>
+        </translation>
     </message>
 </context>
 <context>

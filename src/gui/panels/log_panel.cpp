@@ -182,7 +182,8 @@ QString LogPanel::time_left_text(double seconds)
     const int minutes = (whole + 59) / 60;
     if (minutes < 120)
         return QCoreApplication::translate("LogPanel", "about %n min left", nullptr, minutes);
-    return QCoreApplication::translate("LogPanel", "about %n h left", nullptr, (minutes + 59) / 60);
+    const int hours = (minutes + 59) / 60;
+    return QCoreApplication::translate("LogPanel", "about %n h left", nullptr, hours);
 }
 
 std::optional<double> LogPanel::seconds_left(int done, int total)
