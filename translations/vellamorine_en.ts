@@ -11,13 +11,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Rename %n files? [y/N] </source>
-        <translation>
-            <numerusform>Rename %n file? [y/N] </numerusform>
-            <numerusform>Rename %n files? [y/N] </numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n files renamed</source>
         <translation>
             <numerusform>%n file renamed</numerusform>
@@ -131,6 +124,13 @@
             <numerusform>  ... and %n more fallback files</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Warning: %n day(s) need(s) more than %1 index digits (highest index in brackets): %2. Their names will not sort in capture order; set Index to %3 digits.</source>
+        <translation>
+            <numerusform>Warning: %n day needs more than %1 index digits (highest index in brackets): %2. Its names will not sort in capture order; set Index to %3 digits.</numerusform>
+            <numerusform>Warning: %n days need more than %1 index digits (highest index in brackets): %2. Their names will not sort in capture order; set Index to %3 digits.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>LogPanel</name>
@@ -211,6 +211,30 @@
         <translation>
             <numerusform>Renamed %n file.</numerusform>
             <numerusform>Renamed %n files.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Plan</name>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sidecar(s)</source>
+        <translation>
+            <numerusform>%n sidecar</numerusform>
+            <numerusform>%n sidecars</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rename(s): %1 and %2</source>
+        <translation>
+            <numerusform>%n rename: %1 and %2</numerusform>
+            <numerusform>%n renames: %1 and %2</numerusform>
         </translation>
     </message>
 </context>

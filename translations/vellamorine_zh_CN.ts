@@ -262,12 +262,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>Nothing to rename.</source>
         <translation>没有需要重命名的文件。</translation>
     </message>
-    <message numerus="yes">
-        <source>Rename %n files? [y/N] </source>
-        <translation>
-            <numerusform>重命名 %n 个文件？[y/N] </numerusform>
-        </translation>
-    </message>
     <message>
         <source>Nothing renamed.</source>
         <translation>未重命名任何文件。</translation>
@@ -385,6 +379,10 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>Skipped (%1):</source>
         <translation>已跳过（%1）：</translation>
+    </message>
+    <message>
+        <source>%1. Rename them? [y/N] </source>
+        <translation>%1。要重命名吗？[y/N] </translation>
     </message>
 </context>
 <context>
@@ -1340,6 +1338,12 @@ PATH 为一个文件夹，或一个或多个媒体文件。
             <numerusform>  ... 另有 %n 个后备处理的文件</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Warning: %n day(s) need(s) more than %1 index digits (highest index in brackets): %2. Their names will not sort in capture order; set Index to %3 digits.</source>
+        <translation>
+            <numerusform>警告：%n 天的序号超过 %1 位数字（括号内为最大序号）：%2。这些日期的文件名将无法按拍摄时间排序；请将序号设为 %3 位。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>LogPanel</name>
@@ -1840,6 +1844,27 @@ Continue anyway?</source>
     <message>
         <source>Failed</source>
         <translation>失败</translation>
+    </message>
+</context>
+<context>
+    <name>Plan</name>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n 个文件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sidecar(s)</source>
+        <translation>
+            <numerusform>%n 个附属文件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rename(s): %1 and %2</source>
+        <translation>
+            <numerusform>%n 项重命名：%1和%2</numerusform>
+        </translation>
     </message>
 </context>
 <context>

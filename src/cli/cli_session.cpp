@@ -238,7 +238,7 @@ int CliSession::run_preview_or_rename()
 
     // The output is written a row at a time after the run, never built whole first.
     const PreviewListing listing{rows, preview.preview_records, preview.skipped_missing_capture_time_paths,
-        preview.skipped_invalid_name_paths, preview.skipped_entries};
+        preview.skipped_invalid_name_paths, preview.skipped_entries, previewed ? &preview.plan_summary : nullptr};
     const OutputSink to_stdout = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
     const bool stopped = m_stop_requested || preview.cancelled;
     if (!previewed && !stopped)
@@ -264,8 +264,14 @@ int CliSession::run_preview_or_rename()
         }
         return 0;
     }
+    // The question repeats the warning of days whose names would not sort, which the preview's lines
+    // above may have scrolled away.
+    const QString overflow = index_overflow_text(preview.plan_summary);
+    if (!m_options.yes && !overflow.isEmpty())
+        print_err_line(overflow);
     if (!m_options.yes
-        && !confirm(QCoreApplication::translate("Cli", "Rename %n files? [y/N] ", nullptr, int(renames)))) {
+        && !confirm(QCoreApplication::translate("Cli", "%1. Rename them? [y/N] ")
+                        .arg(plan_count_text(preview.plan_summary)))) {
         print_err_line(QCoreApplication::translate("Cli", "Nothing renamed."));
         return 2;
     }

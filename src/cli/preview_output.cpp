@@ -101,6 +101,18 @@ void write_preview_json(const PreviewListing &listing, bool success, const QStri
 {
     out(std::string("{\n  \"success\": ") + (success ? "true" : "false") + ",\n");
     out("  \"message\": " + json_string(message) + ",\n");
+    if (listing.summary) {
+        const PlanSummary &summary = *listing.summary;
+        out("  \"renames\": {\n    \"files\": " + std::to_string(summary.file_renames) + ",\n    \"sidecars\": "
+            + std::to_string(summary.sidecar_renames) + "\n  },\n");
+        out("  \"index_digits\": " + std::to_string(summary.digits) + ",\n");
+        write_array(out, "index_overflows", summary.index_overflows.size(), [&](qsizetype i) {
+            const IndexOverflow &overflow = summary.index_overflows.at(i);
+            return "    {\n      \"day\": " + json_string(overflow.day) + ",\n      \"highest_index\": "
+                + std::to_string(overflow.highest_index) + ",\n      \"digits_needed\": "
+                + std::to_string(overflow.digits_needed) + "\n    }";
+        }, false);
+    }
     write_array(out, "rows", listing.rows.size(), [&](qsizetype i) {
         const PreviewRow &row = listing.rows.at(i);
         std::string element = "    {\n      \"folder\": " + json_string(row_folder(listing, i))

@@ -18,6 +18,8 @@ struct PreviewListing {
     const QStringList &skipped_invalid_name;
     // Unreadable folders and names too long, each with its reason.
     const SkippedEntries &skipped_entries;
+    // What the plan renames and the days whose index outgrows its digits, when a plan was made.
+    const PlanSummary *summary = nullptr;
 };
 
 // What a rename run adds to the JSON document.

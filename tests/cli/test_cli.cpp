@@ -251,6 +251,37 @@ private slots:
         QCOMPARE(result.err.contains("2 stills were read natively with libexiv2, 0 with ExifTool."), native);
     }
 
+    // Counts name the sidecars apart from the media files; a day whose highest index needs more
+    // digits than asked for is named in a warning line and in the JSON.
+    void counts_and_index_wider_than_its_digits()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Lyon"));
+        const QStringList photos = make_stamped_jpegs(folder, 12, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        QCOMPARE(photos.size(), 12);
+        write_file(photos.first().chopped(4) + QStringLiteral(".xmp"), "<x:xmpmeta/>");
+
+        const CliRun wide = run({"preview", "--json", "--digits", "2", folder});
+        QCOMPARE(wide.exit_code, 0);
+        QCOMPARE(json_of(wide).value("renames").toObject(), (QJsonObject{{"files", 12}, {"sidecars", 1}}));
+        QCOMPARE(json_of(wide).value("index_overflows").toArray(), QJsonArray());
+        QVERIFY2(!wide.err.contains("Warning"), wide.err.constData());
+
+        const CliRun narrow = run({"preview", "--json", "--digits", "1", folder});
+        QCOMPARE(narrow.exit_code, 0);
+        const QJsonObject object = json_of(narrow);
+        QCOMPARE(object.value("index_digits").toInt(), 1);
+        const QJsonObject overflow{{"day", "2022-04-05"}, {"highest_index", 12}, {"digits_needed", 2}};
+        QCOMPARE(object.value("index_overflows").toArray(), QJsonArray{overflow});
+        const CliRun text = run({"preview", "--digits", "1", folder});
+        QCOMPARE(text.exit_code, 0);
+        QVERIFY2(text.err.contains("Warning: 1 day needs more than 1 index digits (highest index in brackets): "
+                                   "2022-04-05 (12). Its names will not sort in capture order; set Index to 2 "
+                                   "digits."),
+            text.err.constData());
+        QCOMPARE(list_names(folder).size(), 13);
+    }
+
     void refuses_without_terminal_or_yes()
     {
         QTemporaryDir dir;

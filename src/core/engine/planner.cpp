@@ -93,7 +93,8 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
         const QString day = unit.first()->DateOnly;
         if (!current_day || *current_day != day) {
             if (current_day) {
-                if (!plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
+                if (!plan_day(*current_day, real_units, folder_units, daily_index_digits, generate_new_filename,
+                        plan))
                     return std::nullopt;
             } else {
                 log({});
@@ -103,7 +104,8 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
         }
         (is_folder_date_unit(unit) ? folder_units : real_units).append(unit);
     }
-    if (current_day && !plan_day(real_units, folder_units, daily_index_digits, generate_new_filename, plan.ops))
+    if (current_day
+        && !plan_day(*current_day, real_units, folder_units, daily_index_digits, generate_new_filename, plan))
         return std::nullopt;
     // Every step has its file's identity now: the known ones are let go before the plan grows.
     m_known_identity = {};
@@ -119,9 +121,10 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     return plan;
 }
 
-bool RenamePlanner::plan_day(QList<FileInfoList> &real_units, QList<FileInfoList> &folder_units, int digits,
-                             const NameBuilder &generate_new_filename, QList<RenameOp> &ops)
+bool RenamePlanner::plan_day(const QString &day, QList<FileInfoList> &real_units,
+    QList<FileInfoList> &folder_units, int digits, const NameBuilder &generate_new_filename, RenamePlan &plan)
 {
+    QList<RenameOp> &ops = plan.ops;
     // Files dated by their folder are numbered in a block after the day's real captures.
     const auto number_units = [&](const QList<FileInfoList> &list, long long index) -> std::optional<long long> {
         for (const FileInfoList &unit : list) {
@@ -140,8 +143,17 @@ bool RenamePlanner::plan_day(QList<FileInfoList> &real_units, QList<FileInfoList
         return false;
     const long long highest_real = *after_real - 1;
     const long long fallback_start = ren_media_compute_fallback_start_index(highest_real, digits, 100);
-    if (!number_units(folder_units, fallback_start))
+    const auto after_fallback = number_units(folder_units, fallback_start);
+    if (!after_fallback)
         return false;
+    const long long highest = folder_units.isEmpty() ? highest_real : *after_fallback - 1;
+    const int needed = static_cast<int>(QString::number(highest).size());
+    if (needed > std::max(1, digits)) {
+        const QString shown = day.size() == 8 && !day.contains(u'-')
+            ? day.left(4) + u'-' + day.mid(4, 2) + u'-' + day.right(2)
+            : day;
+        plan.index_overflows.append({ shown, highest, needed });
+    }
     real_units.clear();
     folder_units.clear();
     return true;

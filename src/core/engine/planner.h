@@ -52,8 +52,8 @@ public:
 private:
     bool stop_requested() const { return m_stop_test && m_stop_test(); }
     void log(const LogEvent &event) const;
-    bool plan_day(QList<FileInfoList> &real_units, QList<FileInfoList> &folder_units, int digits,
-                  const NameBuilder &generate_new_filename, QList<RenameOp> &ops);
+    bool plan_day(const QString &day, QList<FileInfoList> &real_units, QList<FileInfoList> &folder_units,
+        int digits, const NameBuilder &generate_new_filename, RenamePlan &plan);
     // The steps of one unit, or none when a name of it would not fit (the unit is then skipped).
     bool plan_unit(const FileInfoList &unit, long long index, const QString &index_text,
         const NameBuilder &generate_new_filename, QList<RenameOp> &ops);

@@ -44,6 +44,7 @@ RenameWorker::RenameWorker(const QStringList &input_paths_, bool preview_mode_, 
 {
     qRegisterMetaType<PreviewRows>();
     qRegisterMetaType<LogEvent>();
+    qRegisterMetaType<PlanSummary>();
     const AppConfig settings = config.value_or(AppConfig());
     tz_offset_minutes = settings.tz_offset_minutes;
     daily_index_digits = std::max(1, settings.daily_index_digits);
@@ -375,6 +376,7 @@ bool RenameWorker::generate_preview()
         cache.emplace();
         cache->signature = *signature;
         cache->ops = std::move(plan->ops);
+        cache->index_overflows = plan->index_overflows;
         cache->total_files = plan->total_files;
         cache->no_action_count = plan->no_action_count;
         cache->unique_files_with_metadata = records;
@@ -441,6 +443,11 @@ bool RenameWorker::process_files()
         emit log_event(
             { LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Using cached preview plan: %1 files, %2 renames"),
                 { QString::number(records.size()), QString::number(ops.size()) } });
+        RenamePlan counted;
+        counted.ops = ops;
+        counted.index_overflows = cache.index_overflows;
+        plan_summary = summarise_plan(counted, daily_index_digits);
+        emit plan_summary_ready(plan_summary);
         emit_progress(85);
         planned = true;
     } else {
@@ -501,6 +508,13 @@ std::optional<RenamePlan> RenameWorker::_build_rename_ops(const FileInfoList &re
           });
     // The identities taken as the files were read have served the plan.
     planner().use_known_identities({});
+    if (plan) {
+        plan_summary = summarise_plan(*plan, daily_index_digits);
+        emit plan_summary_ready(plan_summary);
+        const LogEvent overflow = index_overflow_event(plan_summary);
+        if (overflow.source)
+            emit log_event(overflow);
+    }
     return plan;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cache/file_stamp.h"
+#include "engine/plan_summary.h"
 #include "engine/rollback.h"
 #include "engine/undo_log.h"
 #include "records/app_config.h"
@@ -50,6 +51,7 @@ struct PlanSignature {
 struct PreviewPlanCache {
     PlanSignature signature;
     QList<RenameOp> ops;
+    QList<IndexOverflow> index_overflows;
     int total_files = 0;
     int no_action_count = 0;
     FileInfoList unique_files_with_metadata;
@@ -139,6 +141,8 @@ public:
     // The records behind the preview rows, row for row (a preview of files keeps no plan, but its
     // rows still need their folders); a sidecar's row holds its media file's record.
     FileInfoList preview_records;
+    // What the last plan renames, counted for the user, and the days whose index outgrows its digits.
+    PlanSummary plan_summary;
 
     QString _build_exiftool_not_found_message() const;
     QStringList collect_files();
@@ -163,6 +167,8 @@ signals:
     void finished(bool success, const QString &message);
     void file_processed(int done, int total);
     void preview_ready(const PreviewRows &rows);
+    // After each plan, before its rows or its steps.
+    void plan_summary_ready(const PlanSummary &summary);
     void rename_action(const QString &old_path, const QString &new_path);
     void undo_log_ready(const QString &path);
     void rollback_performed(bool ok, const QString &message);

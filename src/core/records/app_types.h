@@ -66,8 +66,19 @@ struct RenameOp {
 using SkippedEntry = SkippedFile;
 using SkippedEntries = SkippedFiles;
 
+// A day whose highest index needs more digits than the plan gives indices: its names no longer sort
+// in capture order ("___1000___" sorts before "___999___").
+struct IndexOverflow {
+    QString day; // YYYY-MM-DD
+    long long highest_index = 0;
+    int digits_needed = 0;
+
+    friend bool operator==(const IndexOverflow &, const IndexOverflow &) = default;
+};
+
 struct RenamePlan {
     QList<RenameOp> ops;
+    QList<IndexOverflow> index_overflows;
     int total_files = 0;
     int no_action_count = 0;
     SkippedEntries skipped; // files that keep their names although the plan would rename them

@@ -1,11 +1,14 @@
+#include "engine/plan_summary.h"
 #include "engine/planner.h"
 #include "naming/rules.h"
 
 #include "test_support.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QtTest>
 
 namespace {
@@ -157,6 +160,68 @@ private slots:
     }
 
     // The stop test is asked before every unit and every member; any positive answer gives no plan.
+    // A day whose highest index needs more digits than the plan gives breaks the order of its names
+    // ("___1000___" sorts before "___999___"): the plan names the day, its highest index and the digits
+    // it needs, and the warning says so. Folder-dated files count: they are numbered after the captures.
+    void index_wider_than_its_digits_data()
+    {
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QList<int>>("captures"); // per day from 2016-08-16: dated by their metadata
+        QTest::addColumn<QList<int>>("folder_dated"); // per day: dated by their folder
+        QTest::addColumn<QStringList>("expected"); // "day highest digits"
+
+        QTest::newRow("fits exactly") << 1 << QList<int>{9} << QList<int>{0} << QStringList();
+        QTest::newRow("one past") << 1 << QList<int>{10} << QList<int>{0}
+                                  << QStringList{QStringLiteral("2016-08-16 10 2")};
+        QTest::newRow("folder-dated files push it past")
+            << 2 << QList<int>{95} << QList<int>{5} << QStringList{QStringLiteral("2016-08-16 100 3")};
+        QTest::newRow("only the long day")
+            << 1 << QList<int>{3, 12, 9} << QList<int>{0, 0, 1}
+            << QStringList{QStringLiteral("2016-08-17 12 2"), QStringLiteral("2016-08-18 10 2")};
+    }
+
+    void index_wider_than_its_digits()
+    {
+        QFETCH(int, digits);
+        QFETCH(QList<int>, captures);
+        QFETCH(QList<int>, folder_dated);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        FileInfoList infos;
+        for (int day = 0; day < captures.size(); ++day) {
+            const QString date = QDate(2016, 8, 16).addDays(day).toString(Qt::ISODate);
+            const QString folder = date.left(4) + date.mid(5, 2) + date.right(2) + QStringLiteral("___Trip/");
+            for (int i = 0; i < folder_dated.at(day); ++i)
+                infos << make_record(dir.path(), folder + QStringLiteral("old%1.jpg|%2|F").arg(i).arg(date));
+            for (int i = 0; i < captures.at(day); ++i) {
+                const QString time = QTime(8, 0).addSecs(i).toString(QStringLiteral("HH.mm.ss"));
+                infos << make_record(dir.path(), folder + QStringLiteral("IMG_%1.jpg|%2_%3").arg(i).arg(date, time));
+            }
+        }
+        RenamePlanner planner({}, {}, [](const QString &p) { return ren_media_norm_path(p); });
+        const auto plan = planner.build_ops(infos, digits, [digits](const FileInfo &info, long long index) {
+            return ren_media_build_new_filename(info.File, info.DateTime, index, false, false, QString(), digits,
+                QStringLiteral("A1"));
+        });
+        QVERIFY(plan);
+        QStringList got;
+        for (const IndexOverflow &overflow : plan->index_overflows)
+            got << QStringLiteral("%1 %2 %3").arg(overflow.day).arg(overflow.highest_index).arg(overflow.digits_needed);
+        QCOMPARE(got, expected);
+
+        const PlanSummary summary = summarise_plan(*plan, digits);
+        QCOMPARE(summary.file_renames, infos.size());
+        QCOMPARE(summary.sidecar_renames, 0);
+        const QString warning = index_overflow_text(summary);
+        QCOMPARE(warning.isEmpty(), expected.isEmpty());
+        for (const IndexOverflow &overflow : plan->index_overflows)
+            QVERIFY2(warning.contains(QStringLiteral("%1 (%2)").arg(overflow.day).arg(overflow.highest_index)),
+                qPrintable(warning));
+        if (!expected.isEmpty()) {
+            QVERIFY2(warning.contains(QStringLiteral("set Index to %1 digits").arg(digits + 1)), qPrintable(warning));
+        }
+    }
+
     void stop_request_data()
     {
         QTest::addColumn<int>("answers_before_stop");
