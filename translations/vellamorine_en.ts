@@ -166,13 +166,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>You are about to rename %n files. Continue?</source>
-        <translation>
-            <numerusform>You are about to rename %n file. Continue?</numerusform>
-            <numerusform>You are about to rename %n files. Continue?</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Recover the last rename? This will attempt to restore %n file names.</source>
         <translation>
             <numerusform>Recover the last rename? This will attempt to restore %n file name.</numerusform>
@@ -211,6 +204,20 @@
         <translation>
             <numerusform>Renamed %n file.</numerusform>
             <numerusform>Renamed %n files.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sidecars</source>
+        <translation>
+            <numerusform>%n sidecar</numerusform>
+            <numerusform>%n sidecars</numerusform>
         </translation>
     </message>
 </context>

@@ -1590,12 +1590,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>Confirm</source>
         <translation>确认</translation>
     </message>
-    <message numerus="yes">
-        <source>You are about to rename %n files. Continue?</source>
-        <translation>
-            <numerusform>即将重命名 %n 个文件。继续吗？</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Confirm Again</source>
         <translation>再次确认</translation>
@@ -1813,6 +1807,26 @@ Continue anyway?</source>
     <message>
         <source>Ready | Welcome to Vellamorine - rename photos and videos by capture time</source>
         <translation>就绪 | 欢迎使用 Vellamorine —— 按拍摄时间重命名照片和视频</translation>
+    </message>
+    <message>
+        <source>Renamed %1 and %2.</source>
+        <translation>已重命名 %1和%2。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n 个文件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sidecars</source>
+        <translation>
+            <numerusform>%n 个附属文件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>You are about to make %1. Continue?</source>
+        <translation>即将进行 %1。是否继续？</translation>
     </message>
 </context>
 <context>

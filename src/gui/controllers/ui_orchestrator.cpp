@@ -71,6 +71,21 @@ void UIOperationOrchestrator::on_preview_finished(bool success, const QString &)
     log.append_log_session_end();
 }
 
+namespace {
+
+// "Renamed 14 files." or, with sidecars, "Renamed 14 files and 1 sidecar." after a complete run.
+QString renamed_text(int renamed, int planned_sidecars)
+{
+    const int sidecars = std::clamp(planned_sidecars, 0, renamed);
+    if (sidecars == 0)
+        return QCoreApplication::translate("MainWindow", "Renamed %n files.", nullptr, renamed);
+    return QCoreApplication::translate("MainWindow", "Renamed %1 and %2.")
+        .arg(QCoreApplication::translate("MainWindow", "%n files", nullptr, renamed - sidecars),
+            QCoreApplication::translate("MainWindow", "%n sidecars", nullptr, sidecars));
+}
+
+} // namespace
+
 int renamed_file_count(const ActionList &actions)
 {
     // A file parked under a temporary name on its way to a taken name counts once, at its last step.
@@ -114,8 +129,7 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
     if (success) {
         const QString outcome = renamed == 0
             ? QCoreApplication::translate("MainWindow", "Completed: every file already had its new name.")
-            : QCoreApplication::translate("MainWindow", "Renamed %n files.", nullptr, renamed) + u' '
-                + keep_or_undo;
+            : renamed_text(renamed, state.planned_sidecar_renames) + u' ' + keep_or_undo;
         host.show_status(outcome, 0);
         write_closing_lines(outcome);
         if (dialogs_allowed())

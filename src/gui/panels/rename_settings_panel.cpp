@@ -1,5 +1,7 @@
 #include "panels/rename_settings_panel.h"
 
+#include "presentation/ui_palette.h"
+
 #include "presentation/ui_builder_main.h"
 #include "presentation/ui_metrics.h"
 #include "presentation/ui_style_sheets.h"
@@ -74,6 +76,7 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
         tr("By default photos are read natively with libexiv2, which is fast and gives the same capture "
            "times. Turn this on to read every photo with ExifTool, the reference reader; it is slower."));
 
+    m_digits_tooltip = m_digits_spin->toolTip();
     show_settings(initial);
 
     auto *layout = new QHBoxLayout(this);
@@ -137,4 +140,18 @@ void RenameSettingsPanel::on_tz_offset_value_changed(double hours)
         m_showing = false;
     }
     emit tz_offset_changed(minutes);
+}
+
+void RenameSettingsPanel::set_index_warning(const QString &warning)
+{
+    if (warning == m_index_warning)
+        return;
+    m_index_warning = warning;
+    m_digits_spin->setProperty("index_warning", !warning.isEmpty());
+    m_digits_spin->setStyleSheet(warning.isEmpty()
+            ? QString()
+            : QStringLiteral("QSpinBox { border: 2px solid %1; border-radius: 3px; }")
+                  .arg(QString::fromLatin1(UI_COLOR_ACTION_STOP)));
+    m_digits_spin->setToolTip(
+        warning.isEmpty() ? m_digits_tooltip : m_digits_tooltip + QStringLiteral("\n\n") + warning);
 }

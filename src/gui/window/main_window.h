@@ -77,6 +77,7 @@ public:
     AppConfig worker_config() const;
     const QStringList &selected_paths() const { return m_selected_paths; }
     const OperationState &operation_state() const { return m_state; }
+    const PlanSummary &plan_summary() const { return m_plan_summary; }
     // A worker exists, its thread runs and its finish report has not reached the window yet.
     bool is_worker_running() const;
     // The last worker has reported its end (false before the first run).
@@ -214,6 +215,8 @@ private:
     QStringList m_selected_paths;
     OperationState m_state;
     std::optional<PreviewPlanCache> m_preview_plan_cache;
+    // What the last preview's plan renames, counted as the user sees the files.
+    PlanSummary m_plan_summary;
     // The current worker thread (null until the first operation) and whether its finish report
     // has reached the window; a finished worker stays referenced until the next one replaces it.
     QThread *m_worker = nullptr;

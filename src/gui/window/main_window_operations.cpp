@@ -5,6 +5,7 @@
 #include "panels/file_list_panel.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
 #include "presentation/ui_palette.h"
 
 #include "engine/run_history.h"
@@ -142,6 +143,21 @@ void MainWindow::start_worker(RenameWorker *new_worker)
             queued);
     };
 
+    if (!w->undo_actions) {
+        connect(
+            w, &RenameWorker::plan_summary_ready, this,
+            [this, current, preview = w->preview_mode](const PlanSummary &summary) {
+                if (!current())
+                    return;
+                m_plan_summary = summary;
+                m_state.planned_renames = summary.renames();
+                m_state.planned_sidecar_renames = summary.sidecar_renames;
+                // The worker logs the warning; the Index box keeps it in sight.
+                if (preview)
+                    m_settings_panel->set_index_warning(index_overflow_text(summary));
+            },
+            queued);
+    }
     if (w->preview_mode) {
         connect(
             w, &RenameWorker::preview_ready, this,
@@ -212,6 +228,8 @@ void MainWindow::show_preview()
     m_preview->set_skipped_files({});
     m_state.preview_valid = false;
     m_preview_plan_cache.reset();
+    m_plan_summary = PlanSummary();
+    m_settings_panel->set_index_warning({});
     m_state.rename_confirmed = false;
     m_state.rename_pending_confirm = false;
     set_buttons_enabled(false);
@@ -246,9 +264,17 @@ void MainWindow::start_processing()
             QCoreApplication::translate("MainWindow", "Please click “Preview Renames” first."));
         return;
     }
-    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"),
-            QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr,
-                int(m_preview->rows().size()))))
+    // One count everywhere: media files, with the sidecars that follow them named apart. The warning
+    // of days whose index outgrows its digits is repeated here, where the user decides.
+    const PlanSummary &summary = m_plan_summary;
+    QString question = summary.sidecar_renames == 0
+        ? QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr,
+            summary.renames() > 0 ? summary.file_renames : int(m_preview->rows().size()))
+        : QCoreApplication::translate("MainWindow", "You are about to make %1. Continue?")
+              .arg(plan_count_text(summary));
+    if (const QString overflow = index_overflow_text(summary); !overflow.isEmpty())
+        question += QStringLiteral("\n\n") + overflow;
+    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"), question))
         return;
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Again"),
             QCoreApplication::translate("MainWindow",
@@ -264,8 +290,11 @@ void MainWindow::start_processing()
     m_state.undo_in_progress = false;
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
-    m_state.planned_renames = int(std::count_if(m_preview->rows().cbegin(), m_preview->rows().cend(),
-        [](const PreviewRow &row) { return row.original != row.new_name; }));
+    m_state.planned_renames = m_plan_summary.renames() > 0
+        ? m_plan_summary.renames()
+        : int(std::count_if(m_preview->rows().cbegin(), m_preview->rows().cend(),
+            [](const PreviewRow &row) { return row.original != row.new_name; }));
+    m_state.planned_sidecar_renames = m_plan_summary.sidecar_renames;
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Processing media files..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_log->update_progress(0);

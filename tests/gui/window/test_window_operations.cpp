@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -433,6 +434,52 @@ private slots:
         QTest::mouseClick(app->preview()->preview_button(), Qt::LeftButton);
         wait_run_end(*app);
         QCOMPARE(app->log()->progress_bar()->text(), QStringLiteral("100%"));
+    }
+
+    // One count everywhere: the file list, the question and the closing line count media files and
+    // name the sidecars apart. A day with more files than the index digits hold is named in the log,
+    // on the Index box and again in the question.
+    void counts_and_index_warning()
+    {
+        const QString folder = work.filePath(QStringLiteral("counts"));
+        make_stamped_jpegs(folder, 12, QDateTime(QDate(2022, 5, 6), QTime(9, 0), Qt::UTC), 60);
+        write_file(folder + QStringLiteral("/IMG_0001.xmp"), QByteArray("<x:xmpmeta/>"));
+        auto app = open_window();
+        MessageBoxAnswerer answers;
+        app->rename_settings()->digits_spin()->setValue(1);
+        select_folder(*app, folder);
+        QTRY_VERIFY(app->file_list()->list_view()->toPlainText().contains(
+            QStringLiteral("Sidecars renamed with these files: 1\nPage 1/1 | 12 media files | PgUp/PgDn")));
+        preview_through_button(*app);
+
+        const PlanSummary &summary = app->plan_summary();
+        QCOMPARE(summary.file_renames, 12);
+        QCOMPARE(summary.sidecar_renames, 1);
+        const QString warning = index_overflow_text(summary);
+        QVERIFY2(warning.contains(QStringLiteral("2022-05-06 (12)")), qPrintable(warning));
+        QTRY_VERIFY(view_lines(*app).contains(warning));
+        QSpinBox *digits = app->rename_settings()->digits_spin();
+        QVERIFY(digits->property("index_warning").toBool());
+        QVERIFY(digits->toolTip().endsWith(QStringLiteral("\n\n") + warning));
+
+        answers.plan({QMessageBox::No});
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        QVERIFY(answers.all_answered());
+        QCOMPARE(answers.shown().value(0),
+            QStringLiteral("Confirm|You are about to make 13 renames: 12 files and 1 sidecar. Continue?\n\n") + warning);
+
+        // Enough digits: the mark goes with the stale preview, and the next preview finds no day to name.
+        digits->setValue(2);
+        QVERIFY(!digits->property("index_warning").toBool());
+        preview_through_button(*app);
+        QVERIFY(index_overflow_text(app->plan_summary()).isEmpty());
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        wait_run_end(*app);
+        QTRY_VERIFY(answers.all_answered());
+        QCOMPARE(answers.shown().value(1), QStringLiteral("Confirm|You are about to make 13 renames: 12 files and 1 sidecar. Continue?"));
+        QCOMPARE(app->statusBar()->currentMessage(),
+            QStringLiteral("Renamed 12 files and 1 sidecar. Confirm keeps the new names; Undo puts the old ones back."));
     }
 
     // The file list shows the names the files have on disk after a rename, an undo and a rollback,
