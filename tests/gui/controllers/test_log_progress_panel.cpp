@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTabWidget>
+#include <QLocale>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -269,21 +270,21 @@ private slots:
         LogPanelTestPeer::last_undo_status_percent(*log).reset();
         app->log()->update_status(10, 1000);
         app->log()->update_status(11, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 10 of 1000 files (1%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 10 of %1 files (1%)").arg(QLocale().toString(1000)));
         app->log()->update_status(20, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 20 of 1000 files (2%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 20 of %1 files (2%)").arg(QLocale().toString(1000)));
         LogPanelTestPeer::last_status_t(*log) -= 0.13;
         app->log()->update_status(21, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 21 of 1000 files (2%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 21 of %1 files (2%)").arg(QLocale().toString(1000)));
         app->log()->update_status(1000, 1000);
         app->log()->update_status(1001, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 1001 of 1000 files (100%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: %1 of %2 files (100%)").arg(QLocale().toString(1001), QLocale().toString(1000)));
 
         // The undo line remembers its own time and percentage.
         app->log()->update_undo_status(21, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21 of 1000 files (2%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21 of %1 files (2%)").arg(QLocale().toString(1000)));
         app->log()->update_undo_status(22, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21 of 1000 files (2%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21 of %1 files (2%)").arg(QLocale().toString(1000)));
     }
 
     void clear_then_copy()

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
@@ -308,7 +309,8 @@ private slots:
 
         const qsizetype kept = Peer::state(*app).last_rename_actions.size();
         QVERIFY2(kept >= 1 && kept < 2000, qPrintable(QString::number(kept)));
-        const QString stopped = QStringLiteral("Stopped: %1 of 2000 renamed, kept").arg(kept);
+        const QString stopped = QStringLiteral("Stopped: %1 of %2 renamed, kept")
+                                    .arg(QLocale().toString(kept), QLocale().toString(2000));
         const QString said = stopped + QStringLiteral(". Confirm keeps the new names; Undo puts the old ones back.");
         QCOMPARE(app->statusBar()->currentMessage(), said);
         QCOMPARE(app->log()->progress_bar()->text(), stopped);
@@ -382,7 +384,8 @@ private slots:
             qPrintable(QStringLiteral("%1 renames after the request").arg(after_request)));
         if (!close) {
             QVERIFY2(app->statusBar()->currentMessage().startsWith(
-                         QStringLiteral("Stopped: %1 of 2000 renamed, kept.").arg(renames.load())),
+                         QStringLiteral("Stopped: %1 of %2 renamed, kept.")
+                             .arg(QLocale().toString(renames.load()), QLocale().toString(2000))),
                 qPrintable(app->statusBar()->currentMessage()));
             QVERIFY(app->isVisible());
         }
@@ -480,6 +483,7 @@ private slots:
         QCOMPARE(answers.shown().value(1), QStringLiteral("Confirm|You are about to make 13 renames: 12 files and 1 sidecar. Continue?"));
         QCOMPARE(app->statusBar()->currentMessage(),
             QStringLiteral("Renamed 12 files and 1 sidecar. Confirm keeps the new names; Undo puts the old ones back."));
+        digits->setValue(3); // the stored setting, for the cases after this one
     }
 
     // The file list shows the names the files have on disk after a rename, an undo and a rollback,
@@ -488,11 +492,13 @@ private slots:
     {
         QTest::addColumn<bool>("select_files");
         QTest::addColumn<QString>("end");
-        for (const bool files : {false, true}) {
-            for (const char *end : {"rename", "undo", "rollback"}) {
-                QTest::addRow("%s, %s", files ? "files" : "folder", end) << files << QString::fromLatin1(end);
-            }
-        }
+        // A selection of files reads the files afresh for the rename, so a file gone since the preview
+        // fails no step there: the rollback is a folder's case.
+        QTest::newRow("folder, rename") << false << "rename";
+        QTest::newRow("folder, undo") << false << "undo";
+        QTest::newRow("folder, rollback") << false << "rollback";
+        QTest::newRow("files, rename") << true << "rename";
+        QTest::newRow("files, undo") << true << "undo";
     }
 
     void file_list_follows_the_files()
@@ -513,7 +519,13 @@ private slots:
         } else {
             select_folder(*app, folder);
         }
-        QTRY_COMPARE(sorted(app->file_list()->entries()), original_names);
+        // A folder's list marks its files (and folders); selected files are listed by name.
+        const auto listed = [select_files](QStringList names) {
+            for (QString &name : names)
+                name.prepend(select_files ? QString() : QStringLiteral("📄 "));
+            return names;
+        };
+        QTRY_COMPARE(sorted(app->file_list()->entries()), listed(original_names));
         preview_through_button(*app);
         const QString vanished = folder + QStringLiteral("/IMG_0003.jpg");
         if (end == QLatin1String("rollback"))
@@ -535,10 +547,7 @@ private slots:
             QVERIFY(expected.filter(QStringLiteral("2022-05-06")).size() == 4);
         else
             QVERIFY(expected.filter(QStringLiteral("2022-05-06")).isEmpty());
-        // Selected files stay selected by path: one that vanished is still listed under its name.
-        if (select_files && end == QLatin1String("rollback"))
-            expected = original_names;
-        QTRY_COMPARE(sorted(app->file_list()->entries()), expected);
+        QTRY_COMPARE(sorted(app->file_list()->entries()), listed(expected));
         if (select_files) {
             QStringList selected;
             for (const QString &path : std::as_const(Peer::selected_paths(*app)))
