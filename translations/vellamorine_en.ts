@@ -220,6 +220,13 @@
             <numerusform>%n sidecars</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>You are about to rename %n files. Continue?</source>
+        <translation>
+            <numerusform>You are about to rename %n file. Continue?</numerusform>
+            <numerusform>You are about to rename %n files. Continue?</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Plan</name>

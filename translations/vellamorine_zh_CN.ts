@@ -1828,6 +1828,12 @@ Continue anyway?</source>
         <source>You are about to make %1. Continue?</source>
         <translation>即将进行 %1。是否继续？</translation>
     </message>
+    <message numerus="yes">
+        <source>You are about to rename %n files. Continue?</source>
+        <translation>
+            <numerusform>即将重命名 %n 个文件。继续吗？</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Outcome</name>

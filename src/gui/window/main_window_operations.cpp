@@ -267,11 +267,14 @@ void MainWindow::start_processing()
     // One count everywhere: media files, with the sidecars that follow them named apart. The warning
     // of days whose index outgrows its digits is repeated here, where the user decides.
     const PlanSummary &summary = m_plan_summary;
-    QString question = summary.sidecar_renames == 0
-        ? QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr,
-            summary.renames() > 0 ? summary.file_renames : int(m_preview->rows().size()))
-        : QCoreApplication::translate("MainWindow", "You are about to make %1. Continue?")
-              .arg(plan_count_text(summary));
+    QString question;
+    if (summary.sidecar_renames == 0) {
+        const int files = summary.renames() > 0 ? summary.file_renames : int(m_preview->rows().size());
+        question = QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr, files);
+    } else {
+        question = QCoreApplication::translate("MainWindow", "You are about to make %1. Continue?")
+                       .arg(plan_count_text(summary));
+    }
     if (const QString overflow = index_overflow_text(summary); !overflow.isEmpty())
         question += QStringLiteral("\n\n") + overflow;
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"), question))
