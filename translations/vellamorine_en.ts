@@ -33,6 +33,26 @@
     </message>
 </context>
 <context>
+    <name>FileList</name>
+    <message numerus="yes">
+        <source>Sidecars renamed with these files: %n</source>
+        <translation>
+            <numerusform>Sidecars renamed with these files: %n</numerusform>
+            <numerusform>Sidecars renamed with these files: %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>FileListPanel</name>
+    <message numerus="yes">
+        <source>Page %1/%2 | %n media files | PgUp/PgDn</source>
+        <translation>
+            <numerusform>Page %1/%2 | %n media file | PgUp/PgDn</numerusform>
+            <numerusform>Page %1/%2 | %n media files | PgUp/PgDn</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Log</name>
     <message numerus="yes">
         <source>⚠️ Damaged undo log: %n lines could not be read; the steps they held cannot be undone.</source>
@@ -113,26 +133,36 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>LogPanel</name>
     <message numerus="yes">
-        <source>Stopped: kept %n completed renames</source>
+        <source>about %n s left</source>
         <translation>
-            <numerusform>Stopped: kept %n completed rename</numerusform>
-            <numerusform>Stopped: kept %n completed renames</numerusform>
+            <numerusform>about %n s left</numerusform>
+            <numerusform>about %n s left</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>about %n min left</source>
+        <translation>
+            <numerusform>about %n min left</numerusform>
+            <numerusform>about %n min left</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n h left</source>
+        <translation>
+            <numerusform>about %n h left</numerusform>
+            <numerusform>about %n h left</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
     <message numerus="yes">
         <source>Selected %n files</source>
         <translation>
             <numerusform>Selected %n file</numerusform>
             <numerusform>Selected %n files</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>You are about to rename %n files. Continue?</source>
-        <translation>
-            <numerusform>You are about to rename %n file. Continue?</numerusform>
-            <numerusform>You are about to rename %n files. Continue?</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -167,6 +197,34 @@
         <translation>
             <numerusform>Selected %n file (%1 after filter):</numerusform>
             <numerusform>Selected %n files (%1 after filter):</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Renamed %n files.</source>
+        <translation>
+            <numerusform>Renamed %n file.</numerusform>
+            <numerusform>Renamed %n files.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sidecars</source>
+        <translation>
+            <numerusform>%n sidecar</numerusform>
+            <numerusform>%n sidecars</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>You are about to rename %n files. Continue?</source>
+        <translation>
+            <numerusform>You are about to rename %n file. Continue?</numerusform>
+            <numerusform>You are about to rename %n files. Continue?</numerusform>
         </translation>
     </message>
 </context>

@@ -405,6 +405,15 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     </message>
 </context>
 <context>
+    <name>FileList</name>
+    <message numerus="yes">
+        <source>Sidecars renamed with these files: %n</source>
+        <translation>
+            <numerusform>随这些文件一起重命名的附属文件：%n 个</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>FileListPanel</name>
     <message>
         <source>Select Folder</source>
@@ -442,9 +451,11 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>No files or folder selected</source>
         <translation>未选择文件或文件夹</translation>
     </message>
-    <message>
-        <source>Page %1/%2 | Total %3 | PgUp/PgDn</source>
-        <translation>第 %1/%2 页 | 共 %3 | PgUp/PgDn</translation>
+    <message numerus="yes">
+        <source>Page %1/%2 | %n media files | PgUp/PgDn</source>
+        <translation>
+            <numerusform>第 %1/%2 页 | %n 个媒体文件 | PgUp/PgDn</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -492,14 +503,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source> — primary sort key</source>
         <translation> — 主要排序依据</translation>
-    </message>
-    <message>
-        <source>Per-day sequence number; guarantees chronological sort order in Explorer</source>
-        <translation>每日序号；保证在资源管理器中按时间顺序排列</translation>
-    </message>
-    <message>
-        <source>User-defined Event/Location label from folder name; Event-index (%1) ensures Explorer order in &amp;quot;storyline&amp;quot;</source>
-        <translation>来自文件夹名称的自定义事件/地点标签；事件序号（%1）保证资源管理器中按“故事线”排列</translation>
     </message>
     <message>
         <source>User-defined sub-event label from folder name</source>
@@ -674,10 +677,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>按“故事线”排列文件列表，并附加事件序号。</translation>
     </message>
     <message>
-        <source>Adds Event/Location label + Moment lable (separated by triple underscore).</source>
-        <translation>添加事件/地点标签 + 时刻标签（以三个下划线分隔）。</translation>
-    </message>
-    <message>
         <source>Date indication (%1) is ignored during parsing — it only helps you sort files into the right folder.</source>
         <translation>日期标记（%1）在解析时被忽略 — 它只帮助您把文件归入正确的文件夹。</translation>
     </message>
@@ -702,10 +701,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>撤销一直可用</translation>
     </message>
     <message>
-        <source>until you choose a new input folder or close the app.</source>
-        <translation>直到您选择新的输入文件夹或关闭程序。</translation>
-    </message>
-    <message>
         <source>Renaming changes file paths</source>
         <translation>重命名会改变文件路径</translation>
     </message>
@@ -720,6 +715,22 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>photo viewers, cloud sync agents, and media managers can interfere with rename operations.</source>
         <translation>照片查看器、云同步程序和媒体管理器可能会干扰重命名操作。</translation>
+    </message>
+    <message>
+        <source>Per-day sequence number; guarantees chronological sort order in the file manager</source>
+        <translation>每日序号；保证在文件管理器中按拍摄时间排序</translation>
+    </message>
+    <message>
+        <source>User-defined Event/Location label from folder name; Event-index (%1) keeps the events in story order in the file manager</source>
+        <translation>来自文件夹名的自定义事件/地点标签；事件序号（%1）让各事件在文件管理器中按故事顺序排列</translation>
+    </message>
+    <message>
+        <source>Adds Event/Location label + Moment label (separated by triple underscore).</source>
+        <translation>添加事件/地点标签 + 时刻标签（以三个下划线分隔）。</translation>
+    </message>
+    <message>
+        <source>until you choose a new input folder or close the app; after that, undo a run from Recovery &amp;gt; Run History.</source>
+        <translation>直到您选择新的输入文件夹或关闭程序；之后可在“恢复 &amp;gt; 运行记录”中撤销某次运行。</translation>
     </message>
 </context>
 <context>
@@ -1397,14 +1408,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>日志已复制到剪贴板</translation>
     </message>
     <message>
-        <source>%1: %2/%3 files (%4%)</source>
-        <translation>%1：%2/%3 个文件（%4%）</translation>
-    </message>
-    <message>
-        <source>Processing</source>
-        <translation>正在处理</translation>
-    </message>
-    <message>
         <source>Recovering</source>
         <translation>正在恢复</translation>
     </message>
@@ -1440,6 +1443,36 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>Log cleared</source>
         <translation>日志已清空</translation>
     </message>
+    <message numerus="yes">
+        <source>about %n s left</source>
+        <translation>
+            <numerusform>约剩 %n 秒</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n min left</source>
+        <translation>
+            <numerusform>约剩 %n 分钟</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 files (%3%)</source>
+        <translation>%1：%2 个文件（%3%）</translation>
+    </message>
+    <message>
+        <source>Renaming</source>
+        <translation>正在重命名</translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n h left</source>
+        <translation>
+            <numerusform>约剩 %n 小时</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1464,26 +1497,8 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>预览失败。详情请查看日志。</translation>
     </message>
     <message>
-        <source>Stopped. Completed renames were kept.</source>
-        <translation>已停止。已完成的重命名予以保留。</translation>
-    </message>
-    <message numerus="yes">
-        <source>Stopped: kept %n completed renames</source>
-        <translation>
-            <numerusform>已停止：保留了 %n 项已完成的重命名</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Completed.</source>
-        <translation>已完成。</translation>
-    </message>
-    <message>
         <source>Done</source>
         <translation>完成</translation>
-    </message>
-    <message>
-        <source>Processing completed.</source>
-        <translation>处理完成。</translation>
     </message>
     <message>
         <source>Failed.</source>
@@ -1520,10 +1535,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>Recovery</source>
         <translation>恢复</translation>
-    </message>
-    <message>
-        <source>Ready | Welcome to Vellamorine - rename media files into storyline</source>
-        <translation>就绪 | 欢迎使用 Vellamorine - 把媒体文件重命名成故事线</translation>
     </message>
     <message>
         <source>About</source>
@@ -1578,12 +1589,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>Confirm</source>
         <translation>确认</translation>
-    </message>
-    <message numerus="yes">
-        <source>You are about to rename %n files. Continue?</source>
-        <translation>
-            <numerusform>即将重命名 %n 个文件。继续吗？</numerusform>
-        </translation>
     </message>
     <message>
         <source>Confirm Again</source>
@@ -1753,6 +1758,82 @@ Continue anyway?</source>
         <source>Stopping rename...</source>
         <translation>正在停止重命名...</translation>
     </message>
+    <message>
+        <source>Confirm keeps the new names; Undo puts the old ones back.</source>
+        <translation>“确认”保留新名称；“撤销”恢复旧名称。</translation>
+    </message>
+    <message>
+        <source>Stopped before any rename: nothing changed</source>
+        <translation>已在任何重命名之前停止：没有改动</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 of %2 renamed, kept</source>
+        <translation>已停止：已重命名 %1 / %2 个，已保留</translation>
+    </message>
+    <message>
+        <source>Completed: every file already had its new name.</source>
+        <translation>已完成：每个文件都已是它的新名称。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Renamed %n files.</source>
+        <translation>
+            <numerusform>已重命名 %n 个文件。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Failed: %1 of %2 renamed, kept. %3</source>
+        <translation>失败：已重命名 %1 / %2 个，已保留。%3</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Select Folder…</source>
+        <translation>选择文件夹…</translation>
+    </message>
+    <message>
+        <source>Select Files…</source>
+        <translation>选择文件…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Show Help Pane</source>
+        <translation>显示帮助窗格</translation>
+    </message>
+    <message>
+        <source>Ready | Welcome to Vellamorine - rename photos and videos by capture time</source>
+        <translation>就绪 | 欢迎使用 Vellamorine —— 按拍摄时间重命名照片和视频</translation>
+    </message>
+    <message>
+        <source>Renamed %1 and %2.</source>
+        <translation>已重命名 %1和%2。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n 个文件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sidecars</source>
+        <translation>
+            <numerusform>%n 个附属文件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>You are about to make %1. Continue?</source>
+        <translation>即将进行 %1。是否继续？</translation>
+    </message>
+    <message numerus="yes">
+        <source>You are about to rename %n files. Continue?</source>
+        <translation>
+            <numerusform>即将重命名 %n 个文件。继续吗？</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Outcome</name>
@@ -1809,16 +1890,16 @@ Continue anyway?</source>
 <context>
     <name>Presentation</name>
     <message>
-        <source>Quick·Guide</source>
-        <translation>快速指南</translation>
-    </message>
-    <message>
         <source>Overview</source>
         <translation>概览</translation>
     </message>
     <message>
         <source>Tips</source>
         <translation>技巧</translation>
+    </message>
+    <message>
+        <source>Quick Guide</source>
+        <translation>快速指南</translation>
     </message>
 </context>
 <context>
@@ -1834,10 +1915,6 @@ Continue anyway?</source>
     <message>
         <source>Preview Renames</source>
         <translation>预览重命名</translation>
-    </message>
-    <message>
-        <source>Save preview list</source>
-        <translation>保存预览列表</translation>
     </message>
     <message>
         <source>Original names</source>
@@ -1908,6 +1985,38 @@ Continue anyway?</source>
     <message>
         <source>Saved: %1</source>
         <translation>已保存：%1</translation>
+    </message>
+    <message>
+        <source>Save Preview List…</source>
+        <translation>保存预览列表…</translation>
+    </message>
+    <message>
+        <source>The files already carry their new names. Confirm keeps them and ends the run; Undo is then still possible until you select other files, and later from Recovery &gt; Run History.</source>
+        <translation>文件已经使用新名称。“确认”保留新名称并结束本次运行；之后在选择其他文件之前仍可撤销，以后也可在“恢复 &gt; 运行记录”中撤销。</translation>
+    </message>
+    <message>
+        <source>Gives every file of the last rename its old name back, using the run&apos;s recovery log.</source>
+        <translation>借助本次运行的恢复日志，让上次重命名的每个文件恢复旧名称。</translation>
+    </message>
+    <message>
+        <source>  (sidecar)</source>
+        <translation>  （附属文件）</translation>
+    </message>
+    <message>
+        <source>  (one shot)</source>
+        <translation>  （同一拍摄）</translation>
+    </message>
+    <message>
+        <source>Folder: %1</source>
+        <translation>文件夹：%1</translation>
+    </message>
+    <message>
+        <source>Sidecar of %1: it follows that file&apos;s new name.</source>
+        <translation>%1 的附属文件：随该文件的新名称一起重命名。</translation>
+    </message>
+    <message>
+        <source>One shot with %1: they share one index.</source>
+        <translation>与 %1 为同一拍摄：共用一个序号。</translation>
     </message>
 </context>
 <context>
@@ -2030,6 +2139,14 @@ Continue anyway?</source>
     <message>
         <source>By default photos are read natively with libexiv2, which is fast and gives the same capture times. Turn this on to read every photo with ExifTool, the reference reader; it is slower.</source>
         <translation>默认情况下，照片用 libexiv2 原生读取，速度快，得到的拍摄时间相同。打开此项后，每张照片都用参考读取器 ExifTool 读取；速度较慢。</translation>
+    </message>
+    <message>
+        <source>Digits of the per-day index (3 gives 001 to 999). Choose enough for the busiest day: a wider index no longer sorts in capture order.</source>
+        <translation>每日序号的位数（3 位即 001 到 999）。请为拍摄最多的一天留足位数：超出位数的序号不再按拍摄时间排序。</translation>
+    </message>
+    <message>
+        <source>Hours added to every capture time, of photos and videos alike (for a camera clock set to the wrong zone). The value is saved and the command-line tool uses it too.</source>
+        <translation>加到每个拍摄时间上的小时数，照片和视频同样适用（用于相机时钟设错时区的情况）。该值会被保存，命令行工具也会使用。</translation>
     </message>
 </context>
 <context>

@@ -231,6 +231,8 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
     }
     if (const ConfigMap *detail = find("log_detail"))
         current.log_detail = config_switch_is_on(*detail);
+    if (const ConfigMap *collapsed = find("help_pane_collapsed"))
+        current.help_pane_collapsed = config_switch_is_on(*collapsed);
     if (const ConfigMap *language = find("language"); language && language->is_string()) {
         const QString text = QString::fromStdString(language->get<std::string>());
         if (is_language_choice(text))
@@ -253,6 +255,7 @@ ConfigMap settings_to_config(const ConfigMap &base, const StartupSettings &setti
     data["file_list_page_size"] = settings.file_list_page_size;
     data["file_list_render_chunk_size"] = settings.file_list_render_chunk_size;
     data["language"] = settings.language.toStdString();
+    data["help_pane_collapsed"] = settings.help_pane_collapsed;
     return data;
 }
 

@@ -63,6 +63,8 @@ struct StartupSettings {
     bool exiftool_only = false; // "Read photos with ExifTool only"
     int format_filter_index = 0; // 0 all, 1 photos, 2 videos
     bool log_detail = true;
+    // The help tabs folded away, so the file list and the preview get their room.
+    bool help_pane_collapsed = false;
     // "system", "en" or "zh_CN": the window's language from its next start.
     QString language = QStringLiteral("system");
 };

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -292,6 +293,26 @@ bool RenameWorker::_walk_undo(engine::UndoCallbacks &callbacks)
     return outcome.complete() && error_count == 0;
 }
 
+QString RenameWorker::run_folder() const
+{
+    if (input_paths.size() == 1 && QFileInfo(input_paths.first()).isDir())
+        return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(input_paths.first()).absoluteFilePath()));
+    // Selected files: the deepest folder holding them all.
+    QString common;
+    for (const QString &path : input_paths) {
+        const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+        if (common.isNull()) {
+            common = folder;
+            continue;
+        }
+        while (!common.isEmpty() && folder != common && !folder.startsWith(common + u'/') && common != u'/') {
+            const QString parent = QFileInfo(common).path();
+            common = parent == common ? QString() : parent;
+        }
+    }
+    return QDir::toNativeSeparators(common);
+}
+
 std::optional<PlanSignature> RenameWorker::_build_plan_signature() const
 {
     if (input_paths.size() != 1 || input_paths.first().isEmpty() || !QFileInfo(input_paths.first()).isDir())
@@ -449,7 +470,7 @@ bool RenameWorker::process_files()
     m_made_steps.clear();
     m_cache_moves.clear();
     processed_count = 0;
-    if (!m_undo_log->prepare()) {
+    if (!m_undo_log->prepare(run_folder())) {
         // Why, too: the short log and the command line show this line without the details.
         return _fail({ LogKind::Error,
             QT_TRANSLATE_NOOP(

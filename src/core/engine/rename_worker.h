@@ -156,6 +156,8 @@ public:
     RollbackStats _rollback_rename_actions(const ActionList &actions);
     bool undo_renames();
     std::optional<PlanSignature> _build_plan_signature() const;
+    // The folder a run works in: the selected folder, or the deepest folder holding the selected files.
+    QString run_folder() const;
 
 signals:
     void progress_updated(int value);

@@ -103,9 +103,13 @@ QString iso_time(const QDateTime &time)
 
 } // namespace
 
-UndoLogRecord undo_log_run_record(const QDateTime &started)
+UndoLogRecord undo_log_run_record(const QDateTime &started, const QString &folder)
 {
-    return {{QStringLiteral("type"), QStringLiteral("run")}, {QStringLiteral("started"), iso_time(started)}};
+    UndoLogRecord record { { QStringLiteral("type"), QStringLiteral("run") },
+        { QStringLiteral("started"), iso_time(started) } };
+    if (!folder.isEmpty())
+        record.append({ QStringLiteral("folder"), folder });
+    return record;
 }
 
 UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new_path,
@@ -238,7 +242,7 @@ QString UndoLogManager::log_folder() const
     return QDir(base).filePath(m_dirname);
 }
 
-bool UndoLogManager::prepare()
+bool UndoLogManager::prepare(const QString &run_folder)
 {
     close();
     m_path.clear();
@@ -272,7 +276,7 @@ bool UndoLogManager::prepare()
             }
         }
     }
-    if (m_file && !write_line(undo_log_run_record(started))) {
+    if (m_file && !write_line(undo_log_run_record(started, run_folder))) {
         error = m_write_error;
         m_path.clear();
     }

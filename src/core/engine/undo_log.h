@@ -36,7 +36,7 @@ UndoStepList undo_steps_from_pairs(const ActionList &actions);
 ActionList undo_steps_to_pairs(const UndoStepList &steps);
 
 // {"type": "run", "started": ...}: the first record of a run's log, when the run began.
-UndoLogRecord undo_log_run_record(const QDateTime &started);
+UndoLogRecord undo_log_run_record(const QDateTime &started, const QString &folder = {});
 // {"type": "rename", "old": ..., "new": ..., "dev": ..., "ino": ...}; "dev" and "ino" only when the
 // file's identity is known. Readers of older logs find neither.
 UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new_path,
@@ -128,7 +128,9 @@ public:
     // Creates the run's own log, never an existing file: "<prefix><date>_<time>.jsonl", or with
     // "_2", "_3", ... when a run that started in the same second has the name. Writes the run
     // record first. False, with the reason in prepare_error(), when no log could be created.
-    bool prepare();
+    // `folder` is the run's selection (its folder, or the folder holding its files): the history
+    // names it even for a run stopped before its first rename.
+    bool prepare(const QString &folder = {});
     QString prepare_error() const { return m_prepare_error; }
     // Opens an existing log to append the progress of an undo of it; the ready callback is not
     // called, and close() gives the file back its modification time. After a line cut short by a

@@ -156,6 +156,9 @@ void Reader::record(const QJsonObject &object)
         if (!m_contents.started.isValid())
             m_contents.started = QDateTime::fromString(object.value(QStringLiteral("started")).toString(),
                                                        Qt::ISODateWithMs);
+        // The run's own folder stands until a step names the folders really renamed in.
+        if (!m_folder_set && m_contents.common_folder.isEmpty())
+            m_contents.common_folder = object.value(QStringLiteral("folder")).toString();
         return;
     }
     if (type == QLatin1String("meta")) {

@@ -1,7 +1,9 @@
 #include "selection/file_list_scanner.h"
 
 #include "naming/rules.h"
+#include "selection/sidecar_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -336,6 +338,16 @@ FolderListing list_folder_entries(const QString &folder, const QString &format_f
     listing.skipped = skipped_entries(scan);
     if (scan.files.isEmpty())
         return listing;
+    listing.media_count = int(scan.files.size());
+    // The sidecars are counted from the names the walk read: no folder is read twice.
+    SidecarFinder sidecars;
+    for (auto it = scan.sidecar_listings.cbegin(); it != scan.sidecar_listings.cend(); ++it)
+        sidecars.take_listing(it.key(), it.value());
+    for (const QString &path : scan.files) {
+        if (cancel && cancel())
+            return FolderListing();
+        listing.sidecar_count += int(sidecars.sidecars_of(path).size());
+    }
 
     // The tree of the folders that hold files, built from the files' paths below `folder`.
     std::vector<std::unique_ptr<ScanNode>> storage;
@@ -410,6 +422,10 @@ void FileListWorker::run()
         return;
     // The files a rename would leave alone are counted under the folder, one line per reason.
     QString header = m_header;
+    if (listing.sidecar_count > 0)
+        header += u'\n'
+            + QCoreApplication::translate("FileList", "Sidecars renamed with these files: %n", nullptr,
+                                          listing.sidecar_count);
     for (const QString &line : skipped_count_lines(listing.skipped))
         header += u'\n' + line;
     emit result_ready(header, listing.lines, m_empty_hint, m_request_id);

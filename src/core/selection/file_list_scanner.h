@@ -56,6 +56,9 @@ MediaFileScan scan_media_files(const QString &folder, const QSet<QString> &exten
 struct FolderListing {
     QStringList lines;
     SkippedFiles skipped;
+    // The media files listed, and the sidecars a rename takes along with them.
+    int media_count = 0;
+    int sidecar_count = 0;
 };
 FolderListing list_folder_entries(const QString &folder, const QString &format_filter = QStringLiteral("all"),
                                   const std::function<bool()> &cancel = {});

@@ -6,9 +6,13 @@
 #include "panels/preview_panel.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +71,32 @@ void UIOperationOrchestrator::on_preview_finished(bool success, const QString &)
     log.append_log_session_end();
 }
 
+namespace {
+
+// "Renamed 14 files." or, with sidecars, "Renamed 14 files and 1 sidecar." after a complete run.
+QString renamed_text(int renamed, int planned_sidecars)
+{
+    const int sidecars = std::clamp(planned_sidecars, 0, renamed);
+    if (sidecars == 0)
+        return QCoreApplication::translate("MainWindow", "Renamed %n files.", nullptr, renamed);
+    return QCoreApplication::translate("MainWindow", "Renamed %1 and %2.")
+        .arg(QCoreApplication::translate("MainWindow", "%n files", nullptr, renamed - sidecars),
+            QCoreApplication::translate("MainWindow", "%n sidecars", nullptr, sidecars));
+}
+
+} // namespace
+
+int renamed_file_count(const ActionList &actions)
+{
+    // A file parked under a temporary name on its way to a taken name counts once, at its last step.
+    int count = 0;
+    for (const auto &[old_path, new_path] : actions) {
+        if (!QFileInfo(new_path).fileName().startsWith(QLatin1String("__renametmp__")))
+            ++count;
+    }
+    return count;
+}
+
 void UIOperationOrchestrator::on_finished(bool success, const QString &message)
 {
     const bool stopped = !success && state.stop_requested;
@@ -75,24 +105,43 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
     state.rename_pending_confirm = !state.last_rename_actions.isEmpty();
     state.stop_requested = false;
     host.set_buttons_enabled(true);
-    host.show_status(stopped
-            ? QCoreApplication::translate("MainWindow", "Stopped. Completed renames were kept.")
-            : outcome_text(message),
-        8000);
+    const int renamed = renamed_file_count(state.last_rename_actions);
+    const int planned = std::max(state.planned_renames, renamed);
+    const QString keep_or_undo = QCoreApplication::translate(
+        "MainWindow", "Confirm keeps the new names; Undo puts the old ones back.");
     if (stopped) {
-        write_closing_lines(QCoreApplication::translate("MainWindow", "Stopped: kept %n completed renames",
-            nullptr, int(state.last_rename_actions.size())));
+        QString outcome;
+        if (renamed == 0) {
+            outcome = QCoreApplication::translate("MainWindow", "Stopped before any rename: nothing changed");
+            log.show_progress_outcome(outcome, 0);
+        } else {
+            outcome = QCoreApplication::translate("MainWindow", "Stopped: %1 of %2 renamed, kept")
+                          .arg(QLocale().toString(renamed), QLocale().toString(planned));
+            log.show_progress_outcome(outcome, planned > 0 ? int(qint64(renamed) * 100 / planned) : 0);
+            outcome += QStringLiteral(". ") + keep_or_undo;
+        }
+        host.show_status(outcome, 0);
+        write_closing_lines(outcome);
         log.append_log_session_end();
         enable_undo_when_steps_recorded();
         return;
     }
     if (success) {
-        write_closing_lines(QCoreApplication::translate("MainWindow", "Completed."));
+        const QString outcome = renamed == 0
+            ? QCoreApplication::translate("MainWindow", "Completed: every file already had its new name.")
+            : renamed_text(renamed, state.planned_sidecar_renames) + u' ' + keep_or_undo;
+        host.show_status(outcome, 0);
+        write_closing_lines(outcome);
         if (dialogs_allowed())
-            QMessageBox::information(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Done"),
-                QCoreApplication::translate("MainWindow", "Processing completed."));
+            QMessageBox::information(
+                host.dialog_parent(), QCoreApplication::translate("MainWindow", "Done"), outcome);
     } else {
-        write_closing_lines(QCoreApplication::translate("MainWindow", "Failed."));
+        host.show_status(outcome_text(message), 8000);
+        // A failed run that was not rolled back keeps what it renamed: say how much.
+        write_closing_lines(renamed == 0
+                ? QCoreApplication::translate("MainWindow", "Failed.")
+                : QCoreApplication::translate("MainWindow", "Failed: %1 of %2 renamed, kept. %3")
+                      .arg(QLocale().toString(renamed), QLocale().toString(planned), keep_or_undo));
         if (dialogs_allowed())
             QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Warning"),
                 QCoreApplication::translate(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/app_types.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,6 +9,10 @@ class LogPanel;
 class PreviewPanel;
 class WindowHost;
 struct OperationState;
+
+// The files a run's steps gave a new name (a stop between a temporary name and the final one counts
+// the file as not renamed yet).
+int renamed_file_count(const ActionList &actions);
 
 // Closes the preview, rename and undo runs once their worker reports its end. It has no state of
 // its own; it works on the window's operation state, the log and the preview.

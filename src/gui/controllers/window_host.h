@@ -16,6 +16,10 @@ struct OperationState {
     bool undo_in_progress = false;
     bool stop_requested = false;
     ActionList last_rename_actions;
+    // How many files the rename in progress (or the last one) set out to give a new name.
+    int planned_renames = 0;
+    // Of those, the sidecars that follow their photo or video.
+    int planned_sidecar_renames = 0;
     QString last_undo_log_path;
     // Which run the undo in progress takes back, in words ("the run of ... in ... (n steps)");
     // empty when it is not known.

@@ -169,7 +169,7 @@ QString build_quick_guide_html()
                    t(QT_TRANSLATE_NOOP("HelpDocuments", "NAMING TEMPLATES")));
     html += caption(t(QT_TRANSLATE_NOOP("HelpDocuments", "BEFORE")), 0.80, UI_EM_INFO_SUB_GAP_BOTTOM);
     html += QStringLiteral("<p style=\"margin:0 0 %1 0;\">%2</p>")
-                .arg(em(UI_EM_QUICKGUIDE_SECTION_GAP), seg(QStringLiteral("IMG_0001.HEIC"), SEG_ORIGINAL));
+                .arg(em(UI_EM_QUICKGUIDE_SECTION_GAP), seg(QStringLiteral("IMG_1001.HEIC"), SEG_ORIGINAL));
     html += caption(t(QT_TRANSLATE_NOOP("HelpDocuments", "AFTER — RENAMED ACCORDING TO SELECTED TEMPLATE")),
         0.80, UI_EM_INFO_SUB_GAP_BOTTOM * 1.1);
 
@@ -190,11 +190,11 @@ QString build_quick_guide_html()
                 + QCoreApplication::translate("HelpDocuments", " — primary sort key") },
         { SEG_INDEX,
             QCoreApplication::translate("HelpDocuments",
-                "Per-day sequence number; guarantees chronological sort order in Explorer") },
+                "Per-day sequence number; guarantees chronological sort order in the file manager") },
         { SEG_LOCATION,
             QCoreApplication::translate("HelpDocuments",
-                "User-defined Event/Location label from folder name; Event-index (%1) ensures "
-                "Explorer order in &quot;storyline&quot;")
+                "User-defined Event/Location label from folder name; Event-index (%1) keeps the "
+                "events in story order in the file manager")
                 .arg(mono(QStringLiteral("A3"))) },
         { SEG_MOMENT,
             QCoreApplication::translate("HelpDocuments", "User-defined sub-event label from folder name") },
@@ -209,7 +209,7 @@ QString build_quick_guide_html()
     for (const auto &[kind, text] : legend) {
         html += QStringLiteral(
             "<tr><td style=\"padding:3px 8px 3px 0; vertical-align:middle; white-space:nowrap;\">%1</td>"
-            "<td style=\"padding:3px 0; vertical-align:middle; white-space:nowrap; font-size:0.88em; "
+            "<td style=\"padding:3px 0; vertical-align:middle; font-size:0.88em; "
             "font-weight:600; color:%2; font-family:%3;\">%4</td></tr>")
                     .arg(seg(t(kind.label), kind), PRIMARY, CALIBRI, text);
     }
@@ -253,10 +253,9 @@ QString build_quick_guide_html()
         const QString folder = *row.folder
             ? mono(s(row.folder)) + QStringLiteral("&nbsp;→&nbsp;")
             : QString();
-        html += QStringLiteral(
-            "<tr><td style=\"padding:2px 8px 2px 0; vertical-align:middle;\">%1</td>"
-            "<td style=\"padding:2px 0; vertical-align:middle; white-space:nowrap; font-size:0.7em; "
-            "font-family:%2; color:%3;\">%4%5</td></tr>")
+        html += QStringLiteral("<tr><td style=\"padding:2px 8px 2px 0; vertical-align:middle;\">%1</td>"
+                               "<td style=\"padding:2px 0; vertical-align:middle; font-size:0.7em; "
+                               "font-family:%2; color:%3;\">%4%5</td></tr>")
                     .arg(tag(t(row.tag), note ? s(UI_COLOR_INFO_TAG_NOTE_FG) : PRIMARY), CALIBRI, PRIMARY,
                         folder, row.meaning);
     }
@@ -400,7 +399,7 @@ QString build_tips_html()
                     "Builds File-Listing in &quot;STORY-LINE&quot;, with an additional Event-Index.") },
             { "Paris___Eiffel_Tower",
                 QCoreApplication::translate("HelpDocuments",
-                    "Adds Event/Location label + Moment lable (separated by triple underscore).") },
+                    "Adds Event/Location label + Moment label (separated by triple underscore).") },
             { "20160816_Paris",
                 QCoreApplication::translate("HelpDocuments",
                     "Date indication (%1) is ignored during parsing — it only helps you sort files into the "
@@ -420,8 +419,9 @@ QString build_tips_html()
     html += box(QCoreApplication::translate("HelpDocuments", "Undo &amp; safety"),
         bullets({
             { QT_TRANSLATE_NOOP("HelpDocuments", "Undo remains available"),
-                QCoreApplication::translate(
-                    "HelpDocuments", "until you choose a new input folder or close the app.") },
+                QCoreApplication::translate("HelpDocuments",
+                    "until you choose a new input folder or close the app; after that, undo a run from "
+                    "Recovery &gt; Run History.") },
             { QT_TRANSLATE_NOOP("HelpDocuments", "Renaming changes file paths"),
                 QCoreApplication::translate("HelpDocuments",
                     "libraries, editors, and sync tools that still point to the old paths may lose track of "

@@ -1,5 +1,6 @@
 #include "dialogs/preview_export.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -19,6 +20,67 @@ QString csv_field(const QString &value)
 }
 
 } // namespace
+
+QList<PreviewRowMark> preview_row_marks(const PreviewRows &rows, const QStringList &row_folders)
+{
+    QList<PreviewRowMark> marks(rows.size(), PreviewRowMark::None);
+    const auto stem = [](const QString &name) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        return (dot > 0 ? name.left(dot) : name).toCaseFolded();
+    };
+    const auto folder = [&row_folders](qsizetype row) { return row_folders.value(row); };
+    qsizetype previous_media = -1;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (!rows.at(row).sidecar_of.isEmpty()) {
+            marks[row] = PreviewRowMark::Sidecar;
+            continue;
+        }
+        if (previous_media >= 0 && stem(rows.at(previous_media).original) == stem(rows.at(row).original)
+            && folder(previous_media) == folder(row)) {
+            marks[previous_media] = PreviewRowMark::Shot;
+            marks[row] = PreviewRowMark::Shot;
+        }
+        previous_media = row;
+    }
+    return marks;
+}
+
+QString preview_row_mark_key(PreviewRowMark mark)
+{
+    switch (mark) {
+    case PreviewRowMark::Sidecar:
+        return QStringLiteral("sidecar");
+    case PreviewRowMark::Shot:
+        return QStringLiteral("shot");
+    case PreviewRowMark::None:
+        break;
+    }
+    return {};
+}
+
+QStringList preview_relative_folders(const QStringList &row_paths, const QString &base)
+{
+    QStringList folders;
+    folders.reserve(row_paths.size());
+    const QDir base_dir(base);
+    bool several = false;
+    for (const QString &path : row_paths) {
+        QString folder;
+        if (!path.isEmpty()) {
+            const QString parent = QFileInfo(path).absolutePath();
+            folder = base.isEmpty() ? parent : base_dir.relativeFilePath(parent);
+            if (folder == QLatin1String("."))
+                folder.clear();
+            // A folder outside the base is named whole.
+            if (folder.startsWith(QLatin1String("..")))
+                folder = parent;
+            folder = QDir::toNativeSeparators(folder);
+        }
+        several = several || (!folders.isEmpty() && folder != folders.first());
+        folders.append(folder);
+    }
+    return several ? folders : QStringList();
+}
 
 QString preview_shown_new_name(const PreviewRow &row)
 {
@@ -46,26 +108,43 @@ QString preview_skipped_text(const SkippedFile &file)
     return QStringLiteral("Skipped: ") + file.reason;
 }
 
-QByteArray preview_export_bytes(
-    const PreviewRows &rows, const SkippedFiles &skipped, PreviewExportFormat format, OsPlatform platform)
+QByteArray preview_export_bytes(const PreviewRows &rows, const SkippedFiles &skipped,
+    PreviewExportFormat format, OsPlatform platform, const QStringList &row_folders)
 {
-    QList<std::pair<QString, QString>> lines;
+    QList<QStringList> lines;
     lines.reserve(rows.size() + skipped.size() + 1);
-    lines.append({QStringLiteral("Original name"), QStringLiteral("New name")});
-    for (const PreviewRow &row : rows)
-        lines.append({row.original, preview_shown_new_name(row)});
+    lines.append({ QStringLiteral("Original name"), QStringLiteral("New name"), QStringLiteral("Note") });
+    const QList<PreviewRowMark> marks = preview_row_marks(rows, row_folders);
+    const QString separator = QDir::toNativeSeparators(QStringLiteral("/"));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const PreviewRow &row = rows.at(i);
+        const QString folder = row_folders.value(i);
+        QString note = preview_row_mark_key(marks.at(i));
+        if (marks.at(i) == PreviewRowMark::Sidecar)
+            note += QStringLiteral(" of ") + row.sidecar_of;
+        lines.append({ folder.isEmpty() ? row.original : folder + separator + row.original,
+            preview_shown_new_name(row), note });
+    }
     for (const SkippedFile &file : skipped)
-        lines.append({file.path, preview_skipped_text(file)});
+        lines.append({ file.path, preview_skipped_text(file), QString() });
 
     QString text;
     if (format == PreviewExportFormat::Csv) {
-        for (const auto &[first, second] : lines)
-            text += csv_field(first) + QLatin1Char(',') + csv_field(second) + QStringLiteral("\r\n");
+        for (const QStringList &fields : lines) {
+            QStringList quoted;
+            for (const QString &field : fields)
+                quoted.append(csv_field(field));
+            text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        }
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     }
     const QString line_end = platform == OsPlatform::Windows ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    for (const auto &[first, second] : lines)
-        text += first + QLatin1Char('\t') + second + line_end;
+    for (QStringList fields : lines) {
+        // A row without a note ends after its new name.
+        while (fields.size() > 2 && fields.constLast().isEmpty())
+            fields.removeLast();
+        text += fields.join(QLatin1Char('\t')) + line_end;
+    }
     return text.toUtf8();
 }
 

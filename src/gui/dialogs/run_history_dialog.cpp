@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -100,6 +102,26 @@ private:
 
 enum Column { ColStarted, ColFolder, ColRenamed, ColState, ColLog, ColumnCount };
 
+// The size each dialog had when it was last closed, for its next opening in this session.
+QSize remembered_history_size;
+QSize remembered_steps_size;
+
+// Opens at the size it had last time, else at most of the screen it opens on (long paths need the
+// width); its least size never exceeds that screen. Closing it remembers its size.
+void size_to_screen(QDialog *dialog, QWidget *parent, QSize least, QSize &remembered)
+{
+    QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
+    least = least.boundedTo(available.size());
+    dialog->setMinimumSize(least);
+    QSize size = remembered.isValid()
+        ? remembered
+        : QSize(int(available.width() * 0.75), int(available.height() * 0.7)).expandedTo(least);
+    dialog->resize(size.boundedTo(available.size()));
+    QObject::connect(
+        dialog, &QDialog::finished, dialog, [dialog, &remembered] { remembered = dialog->size(); });
+}
+
 } // namespace
 
 RunHistoryDialog::RunHistoryDialog(
@@ -108,7 +130,7 @@ RunHistoryDialog::RunHistoryDialog(
 {
     setObjectName(QStringLiteral("run_history_dialog"));
     setWindowTitle(QCoreApplication::translate("RunHistoryDialog", "Run History"));
-    setMinimumSize(860, 420);
+    size_to_screen(this, parent, QSize(860, 420), remembered_history_size);
     apply_theme(this);
     auto *layout = new QVBoxLayout(this);
     auto *caption = new QLabel(
@@ -128,6 +150,8 @@ RunHistoryDialog::RunHistoryDialog(
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false);
+    // A long path keeps its start and its file name; the tooltip holds it whole.
+    m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->verticalHeader()->setVisible(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(ColFolder, QHeaderView::Stretch);
@@ -252,6 +276,7 @@ void RunHistoryDialog::set_entry(int row, const RunHistoryEntry &entry)
     for (int column = 0; column < ColumnCount; ++column)
         m_table->item(row, column)->setText(cells.at(column));
     m_table->item(row, ColRenamed)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_table->item(row, ColFolder)->setToolTip(cells.at(ColFolder));
     update_buttons();
     if (all_read()) {
         m_status->setText(
@@ -279,7 +304,7 @@ RunStepsDialog::RunStepsDialog(QWidget *parent, const QString &log_path)
 {
     setObjectName(QStringLiteral("run_steps_dialog"));
     setWindowTitle(QCoreApplication::translate("RunHistoryDialog", "Run Steps"));
-    setMinimumSize(820, 420);
+    size_to_screen(this, parent, QSize(820, 420), remembered_steps_size);
     apply_theme(this);
     auto *layout = new QVBoxLayout(this);
     auto *caption = new QLabel(
@@ -296,6 +321,7 @@ RunStepsDialog::RunStepsDialog(QWidget *parent, const QString &log_path)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setTabKeyNavigation(false);
+    m_view->setTextElideMode(Qt::ElideMiddle);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(m_view, 1);
 

@@ -218,10 +218,13 @@ void FileListPanel::render_page()
         header.chop(1);
     if (!header.isEmpty())
         header_lines.append(header);
-    header_lines.append(QCoreApplication::translate("FileListPanel", "Page %1/%2 | Total %3 | PgUp/PgDn")
+    // Folder lines are headings: the total counts the media files alone.
+    const auto files = std::count_if(m_entries.cbegin(), m_entries.cend(),
+        [](const QString &entry) { return !entry.trimmed().startsWith(QStringLiteral("📁")); });
+    header_lines.append(QCoreApplication::translate("FileListPanel", "Page %1/%2 | %n media files | PgUp/PgDn",
+        nullptr, int(files))
                             .arg(m_page)
-                            .arg(pages)
-                            .arg(m_entries.size()));
+                            .arg(pages));
     header_lines.append(QString());
     render_text_chunked(header_lines, m_entries.mid(start, end - start));
 }

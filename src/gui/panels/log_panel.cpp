@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -151,8 +153,61 @@ QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0
 
 void LogPanel::update_progress(int value)
 {
-    if (m_progress_bar)
-        m_progress_bar->setValue(value);
+    if (!m_progress_bar)
+        return;
+    if (m_outcome_shown) {
+        m_outcome_shown = false;
+        m_progress_bar->setFormat(QStringLiteral("%p%"));
+    }
+    m_progress_bar->setValue(value);
+    // Before its steps are counted (a preview, the reading of a rename) a run's time left follows
+    // its percentage.
+    if (m_steps_started_t < 0.0 && m_progress_bar->format() != QStringLiteral("%p%") && value <= 0)
+        m_progress_bar->setFormat(QStringLiteral("%p%"));
+    if (m_steps_started_t < 0.0 && value > 0 && value < 100) {
+        const double elapsed = monotonic_seconds() - m_run_started_t;
+        QString format = QStringLiteral("%p%");
+        if (elapsed >= TIME_LEFT_AFTER_S)
+            format += QStringLiteral(" · ") + time_left_text(elapsed * (100 - value) / value);
+        if (m_progress_bar->format() != format)
+            m_progress_bar->setFormat(format);
+    }
+}
+
+QString LogPanel::time_left_text(double seconds)
+{
+    const int whole = std::max(1, int(std::ceil(seconds)));
+    if (whole < 60)
+        return QCoreApplication::translate("LogPanel", "about %n s left", nullptr, whole);
+    const int minutes = (whole + 59) / 60;
+    if (minutes < 120)
+        return QCoreApplication::translate("LogPanel", "about %n min left", nullptr, minutes);
+    const int hours = (minutes + 59) / 60;
+    return QCoreApplication::translate("LogPanel", "about %n h left", nullptr, hours);
+}
+
+std::optional<double> LogPanel::seconds_left(int done, int total)
+{
+    const double now = monotonic_seconds();
+    if (m_steps_started_t < 0.0 || done < m_steps_started_at) {
+        m_steps_started_t = now;
+        m_steps_started_at = done;
+        return std::nullopt;
+    }
+    const int counted = done - m_steps_started_at;
+    const double elapsed = now - m_steps_started_t;
+    if (counted <= 0 || done >= total || now - m_run_started_t < TIME_LEFT_AFTER_S || elapsed <= 0.0)
+        return std::nullopt;
+    return elapsed / counted * (total - done);
+}
+
+void LogPanel::show_progress_outcome(const QString &text, int value)
+{
+    if (!m_progress_bar)
+        return;
+    m_outcome_shown = true;
+    m_progress_bar->setFormat(text);
+    m_progress_bar->setValue(value);
 }
 
 QString LogPanel::now_timestamp() const
@@ -260,6 +315,10 @@ void LogPanel::start_log_session(const QString &title)
     flush_whole_buffer();
     m_log_text->clear();
     append_lines_to_view({ timestamp_line(), title, SEPARATOR });
+    // A session is a run: its clock starts now.
+    m_run_started_t = monotonic_seconds();
+    m_steps_started_t = -1.0;
+    m_steps_started_at = 0;
 }
 
 void LogPanel::append_log_session_end()
@@ -294,6 +353,7 @@ void LogPanel::show_throttled_status(
 {
     // Divided first, then scaled, in doubles: 29 of 100 shows 28.
     const int percent = total == 0 ? 0 : int(double(processed) / double(total) * 100.0);
+    const std::optional<double> left = seconds_left(processed, total);
     const double now = monotonic_seconds();
     const bool due = !last_percent || *last_percent != percent || percent >= 100
         || now - last_t >= STATUS_MIN_INTERVAL_S;
@@ -301,17 +361,24 @@ void LogPanel::show_throttled_status(
         return;
     last_t = now;
     last_percent = percent;
-    emit status_message(QCoreApplication::translate("LogPanel", "%1: %2/%3 files (%4%)")
-                            .arg(label)
-                            .arg(processed)
-                            .arg(total)
-                            .arg(percent),
-        0);
+    const QLocale locale;
+    const QString count = QCoreApplication::translate("LogPanel", "%1 of %2")
+                              .arg(locale.toString(processed), locale.toString(total));
+    QString status
+        = QCoreApplication::translate("LogPanel", "%1: %2 files (%3%)").arg(label, count).arg(percent);
+    QString bar = count;
+    if (left) {
+        status += QStringLiteral(", ") + time_left_text(*left);
+        bar += QStringLiteral(" · ") + time_left_text(*left);
+    }
+    if (m_progress_bar && !m_outcome_shown)
+        m_progress_bar->setFormat(bar);
+    emit status_message(status, 0);
 }
 
 void LogPanel::update_status(int processed, int total)
 {
-    show_throttled_status(QCoreApplication::translate("LogPanel", "Processing"), processed, total,
+    show_throttled_status(QCoreApplication::translate("LogPanel", "Renaming"), processed, total,
         m_last_status_t, m_last_status_percent);
 }
 

@@ -39,6 +39,11 @@ public:
     static constexpr int LOG_BUFFER_KEEP = 10000;
     static constexpr int LOG_MAX_BLOCKS = 5000;
     static constexpr double STATUS_MIN_INTERVAL_S = 0.12;
+    // A run says how long it has left once it has run this long (earlier guesses jump about).
+    static constexpr double TIME_LEFT_AFTER_S = 3.0;
+
+    // "about 2 min left" for a number of seconds.
+    static QString time_left_text(double seconds);
 
     // `run_options` (switches of how a run works) sit in the progress title row, before "Stop";
     // the save dialog opens through `dialogs`.
@@ -65,6 +70,9 @@ public:
 
     void set_progress_bar_theme(const QString &color);
     void update_progress(int value);
+    // Shows what a run that ended early did, in words on the bar; the next progress value puts the
+    // percentage back.
+    void show_progress_outcome(const QString &text, int value);
     // A worker's event: shown when its kind belongs to the short log, or always with "Verbose logs".
     void append_log(const LogEvent &event);
     // Writes a line of the window's own straight into the view, after every line still buffered.
@@ -95,6 +103,8 @@ private:
     // Shared by the rename and undo status lines: each keeps its own last time and percentage.
     void show_throttled_status(
         const QString &label, int processed, int total, double &last_t, std::optional<int> &last_percent);
+    // The time left of a run at `done` of `total` steps, or nothing while it is too early to say.
+    std::optional<double> seconds_left(int done, int total);
 
     const FileDialogs &m_dialogs;
     QProgressBar *m_progress_bar = nullptr;
@@ -112,4 +122,9 @@ private:
     std::optional<int> m_last_status_percent;
     double m_last_undo_status_t = 0.0;
     std::optional<int> m_last_undo_status_percent;
+    // When the run in progress started, and when and at which count its steps started to be counted.
+    double m_run_started_t = 0.0;
+    double m_steps_started_t = -1.0;
+    int m_steps_started_at = 0;
+    bool m_outcome_shown = false;
 };

@@ -124,8 +124,8 @@ PreviewPanel::PreviewPanel(
     const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
     m_download_btn = create_button(QStringLiteral("🡻"), neutral, true);
     make_icon_button(m_download_btn, neutral, button_height);
-    m_download_btn->setAccessibleName(QCoreApplication::translate("PreviewPanel", "Save preview list"));
-    m_download_btn->setToolTip(QCoreApplication::translate("PreviewPanel", "Save preview list"));
+    m_download_btn->setAccessibleName(QCoreApplication::translate("PreviewPanel", "Save Preview List…"));
+    m_download_btn->setToolTip(QCoreApplication::translate("PreviewPanel", "Save Preview List…"));
     layout->addLayout(
         build_action_row({ { m_preview_btn, 1 }, { m_download_btn, 0, Qt::AlignRight | Qt::AlignVCenter } }));
 
@@ -187,9 +187,14 @@ PreviewPanel::PreviewPanel(
         = create_button(QCoreApplication::translate("PreviewPanel", "Start Rename"), rename_color, true);
     m_confirm_btn = create_button(QCoreApplication::translate("PreviewPanel", "Confirm"), rename_color, true);
     m_confirm_btn->setEnabled(false);
+    m_confirm_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
+        "The files already carry their new names. Confirm keeps them and ends the run; Undo is then "
+        "still possible until you select other files, and later from Recovery > Run History."));
     m_cancel_btn = create_button(
         QCoreApplication::translate("PreviewPanel", "Undo"), QString::fromLatin1(UI_COLOR_ACTION_UNDO), true);
     m_cancel_btn->setEnabled(false);
+    m_cancel_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
+        "Gives every file of the last rename its old name back, using the run's recovery log."));
 
     QVBoxLayout *upper = vbox(this, 0, 0, 0, UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN, UI_PX_SECTION_SPACING);
     upper->addWidget(block, 3);
@@ -225,6 +230,20 @@ const PreviewRows &PreviewPanel::rows() const
 void PreviewPanel::set_records(const FileInfoList &records)
 {
     m_records = records;
+    // Rows from several folders show their folder; the records stand row for row beside the rows.
+    QStringList paths;
+    if (records.size() == rows().size()) {
+        paths.reserve(records.size());
+        for (const FileInfoPtr &record : records)
+            paths.append(record ? record->File : QString());
+    }
+    m_model->set_row_folders(preview_relative_folders(paths, m_export_folder));
+    if (!rows().isEmpty()) {
+        m_widest_advance_left = m_widest_advance_right = -1;
+        m_widest_row_left = m_widest_row_right = -1;
+        m_fill_row = 0;
+        m_fill_timer->start();
+    }
 }
 
 void PreviewPanel::set_skipped_files(const SkippedFiles &skipped)
@@ -306,19 +325,19 @@ void PreviewPanel::fill_preview_chunk()
     }
     const QFontMetrics left_metrics = left->fontMetrics();
     const QFontMetrics right_metrics = right->fontMetrics();
-    const QString unchanged = QString::fromUtf8(PREVIEW_UNCHANGED_TEXT);
     QElapsedTimer pass;
     pass.start();
     int row = m_fill_row;
     while (row < total) {
-        const PreviewRow &data = rows.at(row);
-        const QString &shown = data.new_name == data.original ? unchanged : data.new_name;
-        if (const int advance = left_metrics.horizontalAdvance(data.original);
+        if (const int advance
+            = left_metrics.horizontalAdvance(m_model->shown_text(row, PreviewRowsModel::ORIGINAL_COLUMN));
             advance > m_widest_advance_left) {
             m_widest_advance_left = advance;
             m_widest_row_left = row;
         }
-        if (const int advance = right_metrics.horizontalAdvance(shown); advance > m_widest_advance_right) {
+        if (const int advance
+            = right_metrics.horizontalAdvance(m_model->shown_text(row, PreviewRowsModel::NEW_COLUMN));
+            advance > m_widest_advance_right) {
             m_widest_advance_right = advance;
             m_widest_row_right = row;
         }
@@ -581,7 +600,8 @@ void PreviewPanel::download_preview_list()
     if (!chosen)
         return;
     const PreviewExportTarget &target = *chosen;
-    const QByteArray bytes = preview_export_bytes(rows(), m_skipped, target.format);
+    const QByteArray bytes
+        = preview_export_bytes(rows(), m_skipped, target.format, current_platform(), m_model->row_folders());
     // All or nothing: the list appears under its name only once it is written whole.
     const QString error = write_preview_export(target.path, bytes);
 

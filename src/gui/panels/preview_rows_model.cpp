@@ -2,6 +2,9 @@
 
 #include "dialogs/preview_export.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 PreviewRowsModel::PreviewRowsModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -16,7 +19,16 @@ void PreviewRowsModel::set_rows(const PreviewRows &rows)
         return;
     beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
     m_rows = rows;
+    m_marks = preview_row_marks(m_rows);
     endInsertRows();
+}
+
+void PreviewRowsModel::set_row_folders(const QStringList &folders)
+{
+    m_folders = folders.size() == m_rows.size() ? folders : QStringList();
+    m_marks = preview_row_marks(m_rows, m_folders);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 1));
 }
 
 void PreviewRowsModel::clear()
@@ -25,6 +37,8 @@ void PreviewRowsModel::clear()
         return;
     beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
     m_rows = PreviewRows();
+    m_folders.clear();
+    m_marks.clear();
     endRemoveRows();
 }
 
@@ -33,9 +47,54 @@ QString PreviewRowsModel::shown_text(int row, int column) const
     if (row < 0 || row >= m_rows.size())
         return {};
     const PreviewRow &data = m_rows.at(row);
-    if (column == ORIGINAL_COLUMN)
-        return data.original;
-    return preview_shown_new_name(data);
+    QString text;
+    if (column == ORIGINAL_COLUMN) {
+        const QString folder = m_folders.value(row);
+        text = folder.isEmpty() ? data.original : folder + QDir::separator() + data.original;
+    } else {
+        text = preview_shown_new_name(data);
+    }
+    switch (mark(row)) {
+    case PreviewRowMark::Sidecar:
+        return text + QCoreApplication::translate("PreviewPanel", "  (sidecar)");
+    case PreviewRowMark::Shot:
+        return text + QCoreApplication::translate("PreviewPanel", "  (one shot)");
+    case PreviewRowMark::None:
+        break;
+    }
+    return text;
+}
+
+QString PreviewRowsModel::tooltip_text(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const PreviewRow &data = m_rows.at(row);
+    // The full name, also for an unchanged row whose cell shows the unchanged text.
+    QString tip = column == ORIGINAL_COLUMN ? data.original : data.new_name;
+    if (column == ORIGINAL_COLUMN && !m_folders.value(row).isEmpty())
+        tip += u'\n' + QCoreApplication::translate("PreviewPanel", "Folder: %1").arg(m_folders.value(row));
+    if (mark(row) == PreviewRowMark::Sidecar) {
+        tip += u'\n'
+            + QCoreApplication::translate("PreviewPanel", "Sidecar of %1: it follows that file's new name.")
+                  .arg(data.sidecar_of);
+    } else if (mark(row) == PreviewRowMark::Shot) {
+        QStringList others;
+        for (int other = row - 1; other >= 0 && (mark(other) != PreviewRowMark::None); --other) {
+            if (mark(other) == PreviewRowMark::Shot && m_rows.at(other).sidecar_of.isEmpty()
+                && preview_row_marks({ m_rows.at(other), data }).value(1) == PreviewRowMark::Shot)
+                others.prepend(m_rows.at(other).original);
+        }
+        for (int other = row + 1; other < m_rows.size() && (mark(other) != PreviewRowMark::None); ++other) {
+            if (mark(other) == PreviewRowMark::Shot
+                && preview_row_marks({ data, m_rows.at(other) }).value(1) == PreviewRowMark::Shot)
+                others.append(m_rows.at(other).original);
+        }
+        tip += u'\n'
+            + QCoreApplication::translate("PreviewPanel", "One shot with %1: they share one index.")
+                  .arg(others.join(QStringLiteral(", ")));
+    }
+    return tip;
 }
 
 int PreviewRowsModel::rowCount(const QModelIndex &parent) const
@@ -52,17 +111,11 @@ QVariant PreviewRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const PreviewRow &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return shown_text(index.row(), index.column());
-    case Qt::ToolTipRole: {
-        // The full name, also for an unchanged row whose cell shows the unchanged text.
-        const QString &name = index.column() == ORIGINAL_COLUMN ? row.original : row.new_name;
-        if (name.size() > PREVIEW_TOOLTIP_MIN_LENGTH)
-            return name;
-        return {};
-    }
+    case Qt::ToolTipRole:
+        return tooltip_text(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:

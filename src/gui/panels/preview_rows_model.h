@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/preview_export.h"
 #include "engine/rename_worker.h"
 
 #include <QAbstractTableModel>
@@ -14,7 +15,6 @@ class PreviewRowsModel final : public QAbstractTableModel
 public:
     static constexpr int ORIGINAL_COLUMN = 0;
     static constexpr int NEW_COLUMN = 1;
-    static constexpr int PREVIEW_TOOLTIP_MIN_LENGTH = 80; // names longer than this get a tooltip
 
     explicit PreviewRowsModel(QObject *parent = nullptr);
 
@@ -22,9 +22,17 @@ public:
     void set_rows(const PreviewRows &rows);
     void clear();
     const PreviewRows &rows() const { return m_rows; }
+    // The folder of each row relative to the selection, shown before the original name when the
+    // rows come from several folders (empty: one folder, nothing shown).
+    void set_row_folders(const QStringList &folders);
+    const QStringList &row_folders() const { return m_folders; }
+    PreviewRowMark mark(int row) const { return m_marks.value(row, PreviewRowMark::None); }
 
-    // What a cell shows: the name, or the unchanged text in the new-name column of an unchanged row.
+    // What a cell shows: the name (after its folder, when shown), or the unchanged text in the
+    // new-name column of an unchanged row; a sidecar or a file of a shot says so after the name.
     QString shown_text(int row, int column) const;
+    // The whole name and what ties the row to its neighbours, for the cell's tooltip.
+    QString tooltip_text(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -33,6 +41,8 @@ public:
 
 private:
     PreviewRows m_rows;
+    QStringList m_folders;
+    QList<PreviewRowMark> m_marks;
 };
 
 // One column of the rows as a model of its own: the table of original names and the table of new

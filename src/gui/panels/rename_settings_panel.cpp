@@ -1,5 +1,7 @@
 #include "panels/rename_settings_panel.h"
 
+#include "presentation/ui_palette.h"
+
 #include "presentation/ui_builder_main.h"
 #include "presentation/ui_metrics.h"
 #include "presentation/ui_style_sheets.h"
@@ -41,6 +43,9 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
     m_digits_spin->setRange(1, 5);
     m_digits_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_digits_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
+    m_digits_spin->setToolTip(QCoreApplication::translate("RenameSettingsPanel",
+        "Digits of the per-day index (3 gives 001 to 999). Choose enough for the busiest day: a wider "
+        "index no longer sorts in capture order."));
 
     m_tz_offset_spin = new QDoubleSpinBox;
     m_tz_offset_spin->setObjectName(QStringLiteral("tz_offset_spin"));
@@ -49,6 +54,9 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
     m_tz_offset_spin->setSingleStep(0.5);
     m_tz_offset_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_tz_offset_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
+    m_tz_offset_spin->setToolTip(QCoreApplication::translate("RenameSettingsPanel",
+        "Hours added to every capture time, of photos and videos alike (for a camera clock set to the "
+        "wrong zone). The value is saved and the command-line tool uses it too."));
 
     // Capture times of files unchanged since an earlier run come from the metadata cache.
     m_metadata_cache_check
@@ -68,6 +76,7 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
         tr("By default photos are read natively with libexiv2, which is fast and gives the same capture "
            "times. Turn this on to read every photo with ExifTool, the reference reader; it is slower."));
 
+    m_digits_tooltip = m_digits_spin->toolTip();
     show_settings(initial);
 
     auto *layout = new QHBoxLayout(this);
@@ -131,4 +140,18 @@ void RenameSettingsPanel::on_tz_offset_value_changed(double hours)
         m_showing = false;
     }
     emit tz_offset_changed(minutes);
+}
+
+void RenameSettingsPanel::set_index_warning(const QString &warning)
+{
+    if (warning == m_index_warning)
+        return;
+    m_index_warning = warning;
+    m_digits_spin->setProperty("index_warning", !warning.isEmpty());
+    m_digits_spin->setStyleSheet(warning.isEmpty()
+            ? QString()
+            : QStringLiteral("QSpinBox { border: 2px solid %1; border-radius: 3px; }")
+                  .arg(QString::fromLatin1(UI_COLOR_ACTION_STOP)));
+    m_digits_spin->setToolTip(
+        warning.isEmpty() ? m_digits_tooltip : m_digits_tooltip + QStringLiteral("\n\n") + warning);
 }

@@ -32,6 +32,10 @@ public:
     // offset off the half-hour grid (5:45, say) is kept as it is.
     void show_settings(const StartupSettings &settings);
     void set_controls_enabled(bool enabled);
+    // Marks the Index box when the last preview found days whose index outgrows its digits (the
+    // warning in its tooltip); an empty text takes the mark away.
+    void set_index_warning(const QString &warning);
+    const QString &index_warning() const { return m_index_warning; }
 
 signals:
     void naming_template_changed(NameTemplate name_template);
@@ -42,6 +46,8 @@ signals:
     void exiftool_only_toggled(bool on);
 
 private:
+    QString m_index_warning;
+    QString m_digits_tooltip;
     void on_tz_offset_value_changed(double hours);
 
     QComboBox *m_template_combo = nullptr;

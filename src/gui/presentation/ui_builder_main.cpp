@@ -183,7 +183,9 @@ QTableView *build_preview_table()
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setTextElideMode(Qt::ElideNone);
+    // A name wider than its column keeps its start (the date) and its end (the camera's name); the
+    // tooltip holds it whole.
+    table->setTextElideMode(Qt::ElideMiddle);
     // Tab moves on to the next control; the arrow keys move between rows.
     table->setTabKeyNavigation(false);
     new WholeRowsAtBottom(table);
@@ -266,13 +268,13 @@ QTabWidget *build_help_tabs()
         return view;
     };
     QTextEdit *guide
-        = add_page(QCoreApplication::translate("Presentation", "Quick·Guide"), QStringLiteral("guide_text"));
+        = add_page(QCoreApplication::translate("Presentation", "Quick Guide"), QStringLiteral("guide_text"));
     QTextEdit *info
         = add_page(QCoreApplication::translate("Presentation", "Overview"), QStringLiteral("info_text"));
     QTextEdit *tips
         = add_page(QCoreApplication::translate("Presentation", "Tips"), QStringLiteral("tips_text"));
-    // Template rows are wide: the guide scrolls sideways instead of breaking them.
-    guide->setLineWrapMode(QTextEdit::NoWrap);
+    // Explanations wrap at the pane's edge; only the template rows, kept whole, may scroll sideways.
+    guide->setLineWrapMode(QTextEdit::WidgetWidth);
     guide->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     guide->setHtml(build_quick_guide_html());

@@ -12,16 +12,51 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QGraphicsDropShadowEffect>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
 void MainWindow::build_menus()
 {
+    QMenu *file_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "File"));
+    file_menu->setObjectName(QStringLiteral("file_menu"));
+    style_menu(file_menu);
+    m_select_folder_action
+        = file_menu->addAction(QCoreApplication::translate("MainWindow", "Select Folder…"));
+    m_select_folder_action->setObjectName(QStringLiteral("select_folder_action"));
+    m_select_folder_action->setShortcut(QKeySequence::Open);
+    m_select_files_action = file_menu->addAction(QCoreApplication::translate("MainWindow", "Select Files…"));
+    m_select_files_action->setObjectName(QStringLiteral("select_files_action"));
+    file_menu->addSeparator();
+    QAction *quit = file_menu->addAction(QCoreApplication::translate("MainWindow", "Quit"));
+    quit->setObjectName(QStringLiteral("quit_action"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    // Quitting mid-run is a close: the run stops after the step in progress, then the window goes.
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    connect(m_select_folder_action, &QAction::triggered, this, &MainWindow::select_folder);
+    connect(m_select_files_action, &QAction::triggered, this, &MainWindow::select_files);
+
     QMenu *help_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Help"));
     QMenu *recovery_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Recovery"));
     style_menu(help_menu);
     style_menu(recovery_menu);
+
+    // The help tabs can be folded away; the choice is stored for the next start.
+    m_help_pane_action = help_menu->addAction(QCoreApplication::translate("MainWindow", "Show Help Pane"));
+    m_help_pane_action->setObjectName(QStringLiteral("help_pane_action"));
+    m_help_pane_action->setCheckable(true);
+    m_help_pane_action->setChecked(!m_settings.help_pane_collapsed);
+    m_help_pane_action->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(m_help_pane_action, &QAction::toggled, this, [this](bool shown) {
+        set_help_pane_collapsed(!shown);
+        if (m_settings.help_pane_collapsed == !shown)
+            return;
+        m_settings.help_pane_collapsed = !shown;
+        note_setting_changed();
+    });
+    help_menu->addSeparator();
 
     auto add = [this](QMenu *menu, const char *text) {
         auto *action = new QAction(QCoreApplication::translate("MainWindow", text), this);

@@ -18,6 +18,7 @@
 #include "window/control_enabling.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -38,6 +39,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -60,14 +63,18 @@ MainWindow::MainWindow(QWidget *parent)
 
     statusBar()->setStyleSheet(status_bar_qss());
     statusBar()->showMessage(QCoreApplication::translate(
-        "MainWindow", "Ready | Welcome to Vellamorine - rename media files into storyline"));
+        "MainWindow", "Ready | Welcome to Vellamorine - rename photos and videos by capture time"));
     schedule_layout_syncs();
     QTimer::singleShot(0, this, [this] {
         init_left_splitter_sizes();
         init_right_splitter_sizes();
         m_preview->init_splitter_sizes();
+        if (m_settings.help_pane_collapsed)
+            set_help_pane_collapsed(true);
     });
     set_buttons_enabled(true);
+    // A new user starts by choosing a folder.
+    m_file_list->folder_button()->setFocus(Qt::OtherFocusReason);
     schedule_apply_titlebar_caption_color();
     // A folder or files dropped on the window are selected as the dialogs would select them.
     setAcceptDrops(true);
@@ -257,6 +264,11 @@ bool MainWindow::last_run_reported() const
 
 void MainWindow::set_buttons_enabled(bool enabled)
 {
+    // The first disabling of a run (before its worker starts) notes the control that started it.
+    if (!enabled && !is_worker_running()) {
+        QWidget *focus = QApplication::focusWidget();
+        m_action_origin = focus && focus->window() == this ? focus : nullptr;
+    }
     EnablingInputs in;
     in.enabled = enabled;
     in.worker_running = is_worker_running();
@@ -283,6 +295,10 @@ void MainWindow::set_buttons_enabled(bool enabled)
     m_log->clear_button()->setEnabled(on.log_buttons);
     m_preview->undo_button()->setEnabled(on.undo);
     m_log->stop_button()->setEnabled(on.stop);
+    if (m_select_folder_action)
+        m_select_folder_action->setEnabled(on.selection);
+    if (m_select_files_action)
+        m_select_files_action->setEnabled(on.selection);
     if (m_undo_from_file_action)
         m_undo_from_file_action->setEnabled(on.undo_from_file);
     if (m_open_undo_dir_action)
@@ -377,8 +393,36 @@ void MainWindow::init_right_splitter_sizes()
     sync_right_splitter_limits();
 }
 
+void MainWindow::set_help_pane_collapsed(bool collapsed)
+{
+    QWidget *help = m_left_splitter->widget(0);
+    if (help->isHidden() == collapsed)
+        return;
+    if (collapsed) {
+        m_main_sizes_before_collapse = m_splitter->sizes();
+        help->hide();
+        // The file list alone takes the column's height.
+        m_file_list->setMinimumHeight(0);
+        m_file_list->setMaximumHeight(QWIDGETSIZE_MAX);
+        const QList<int> sizes = m_splitter->sizes();
+        if (sizes.size() == 2) {
+            const int total = sizes.at(0) + sizes.at(1);
+            const int left = std::min(sizes.at(0), m_left_column->minimumWidth());
+            m_splitter->setSizes({ left, total - left });
+        }
+    } else {
+        help->show();
+        if (m_main_sizes_before_collapse.size() == 2)
+            m_splitter->setSizes(m_main_sizes_before_collapse);
+        init_left_splitter_sizes();
+    }
+    schedule_layout_syncs();
+}
+
 void MainWindow::sync_left_splitter_limits()
 {
+    if (m_left_splitter->widget(0)->isHidden())
+        return;
     sync_bounded_split(m_left_splitter, m_left_splitter->widget(0), m_file_list,
         UI_RATIO_LEFT_SPLITTER_LIMIT_MIN, UI_RATIO_LEFT_SPLITTER_LIMIT_MAX, m_left_sizes_syncing);
 }

@@ -8,6 +8,7 @@
 #include "records/platform.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -76,6 +77,7 @@ public:
     AppConfig worker_config() const;
     const QStringList &selected_paths() const { return m_selected_paths; }
     const OperationState &operation_state() const { return m_state; }
+    const PlanSummary &plan_summary() const { return m_plan_summary; }
     // A worker exists, its thread runs and its finish report has not reached the window yet.
     bool is_worker_running() const;
     // The last worker has reported its end (false before the first run).
@@ -116,6 +118,9 @@ private:
     void apply_titlebar_caption_color(bool is_active);
 
     // Splitters of the window's columns (the preview keeps its own).
+    // Folds the help tabs away (the left column narrows to its least width, the preview gets the
+    // room) or brings them back.
+    void set_help_pane_collapsed(bool collapsed);
     void init_left_splitter_sizes();
     void init_right_splitter_sizes();
     void sync_left_splitter_limits();
@@ -136,6 +141,12 @@ private:
     void start_undo_worker_input(const UndoInput &input);
     // Makes a worker the current one, wires its signals for its mode and starts it.
     void start_worker(RenameWorker *new_worker);
+    // Gives the focus back to the control that started the run, or to the next step's button when
+    // that control is no longer usable.
+    void restore_action_focus();
+    // After a rename, an undo or a rollback: the selection and the file list show the names the
+    // files now have on disk.
+    void follow_files_on_disk(const ActionList &steps);
 
     // Selection and the file list.
     void select_folder();
@@ -184,10 +195,16 @@ private:
     QAction *m_export_undo_action = nullptr;
     QAction *m_undo_from_file_action = nullptr;
     QAction *m_run_history_action = nullptr;
+    QAction *m_help_pane_action = nullptr;
+    QAction *m_select_folder_action = nullptr;
+    QAction *m_select_files_action = nullptr;
+    // The control that started the run in progress: it has the focus again once the run ends.
+    QPointer<QWidget> m_action_origin;
     QTimer *m_left_sync_timer = nullptr;
     QTimer *m_right_sync_timer = nullptr;
     QTimer *m_filter_sync_timer = nullptr;
     bool m_left_sizes_syncing = false;
+    QList<int> m_main_sizes_before_collapse;
 
     // The settings as the settings file's reader gave them, kept up to date with the controls, and
     // the map as read at start-up (the base of every write: keys of other programs stay).
@@ -198,6 +215,8 @@ private:
     QStringList m_selected_paths;
     OperationState m_state;
     std::optional<PreviewPlanCache> m_preview_plan_cache;
+    // What the last preview's plan renames, counted as the user sees the files.
+    PlanSummary m_plan_summary;
     // The current worker thread (null until the first operation) and whether its finish report
     // has reached the window; a finished worker stays referenced until the next one replaces it.
     QThread *m_worker = nullptr;

@@ -5,6 +5,7 @@
 #include "panels/file_list_panel.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
+#include "panels/rename_settings_panel.h"
 #include "presentation/ui_palette.h"
 
 #include "engine/run_history.h"
@@ -13,11 +14,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -123,6 +126,7 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                     return;
                 m_worker_finish_reported = true;
                 handler(success, message);
+                restore_action_focus();
             },
             queued);
     };
@@ -139,6 +143,21 @@ void MainWindow::start_worker(RenameWorker *new_worker)
             queued);
     };
 
+    if (!w->undo_actions) {
+        connect(
+            w, &RenameWorker::plan_summary_ready, this,
+            [this, current, preview = w->preview_mode](const PlanSummary &summary) {
+                if (!current())
+                    return;
+                m_plan_summary = summary;
+                m_state.planned_renames = summary.renames();
+                m_state.planned_sidecar_renames = summary.sidecar_renames;
+                // The worker logs the warning; the Index box keeps it in sight.
+                if (preview)
+                    m_settings_panel->set_index_warning(index_overflow_text(summary));
+            },
+            queued);
+    }
     if (w->preview_mode) {
         connect(
             w, &RenameWorker::preview_ready, this,
@@ -152,7 +171,9 @@ void MainWindow::start_worker(RenameWorker *new_worker)
     } else if (w->undo_actions) {
         connect_file_processed(&LogPanel::update_undo_status);
         connect_finished([this](bool success, const QString &message) {
+            const ActionList undone = m_state.last_rename_actions;
             m_orchestrator->on_undo_finished(success, message);
+            follow_files_on_disk(undone);
         });
     } else {
         connect_file_processed(&LogPanel::update_status);
@@ -177,8 +198,10 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                     on_worker_rollback_performed(ok, message);
             },
             queued);
-        connect_finished(
-            [this](bool success, const QString &message) { m_orchestrator->on_finished(success, message); });
+        connect_finished([this](bool success, const QString &message) {
+            m_orchestrator->on_finished(success, message);
+            follow_files_on_disk(m_state.last_rename_actions);
+        });
     }
     // The thread's own end (after the run's report): a close that waited for it goes ahead now.
     connect(
@@ -205,6 +228,8 @@ void MainWindow::show_preview()
     m_preview->set_skipped_files({});
     m_state.preview_valid = false;
     m_preview_plan_cache.reset();
+    m_plan_summary = PlanSummary();
+    m_settings_panel->set_index_warning({});
     m_state.rename_confirmed = false;
     m_state.rename_pending_confirm = false;
     set_buttons_enabled(false);
@@ -239,9 +264,20 @@ void MainWindow::start_processing()
             QCoreApplication::translate("MainWindow", "Please click “Preview Renames” first."));
         return;
     }
-    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"),
-            QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr,
-                int(m_preview->rows().size()))))
+    // One count everywhere: media files, with the sidecars that follow them named apart. The warning
+    // of days whose index outgrows its digits is repeated here, where the user decides.
+    const PlanSummary &summary = m_plan_summary;
+    QString question;
+    if (summary.sidecar_renames == 0) {
+        const int files = summary.renames() > 0 ? summary.file_renames : int(m_preview->rows().size());
+        question = QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr, files);
+    } else {
+        question = QCoreApplication::translate("MainWindow", "You are about to make %1. Continue?")
+                       .arg(plan_count_text(summary));
+    }
+    if (const QString overflow = index_overflow_text(summary); !overflow.isEmpty())
+        question += QStringLiteral("\n\n") + overflow;
+    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"), question))
         return;
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Again"),
             QCoreApplication::translate("MainWindow",
@@ -257,6 +293,11 @@ void MainWindow::start_processing()
     m_state.undo_in_progress = false;
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
+    m_state.planned_renames = m_plan_summary.renames() > 0
+        ? m_plan_summary.renames()
+        : int(std::count_if(m_preview->rows().cbegin(), m_preview->rows().cend(),
+            [](const PreviewRow &row) { return row.original != row.new_name; }));
+    m_state.planned_sidecar_renames = m_plan_summary.sidecar_renames;
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Processing media files..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_log->update_progress(0);
@@ -369,4 +410,59 @@ void MainWindow::start_undo_worker_input(const UndoInput &input)
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_PROGRESS_UNDO));
     m_log->update_progress(0);
     start_worker(new RenameWorker({}, false, input, QStringLiteral("all"), worker_config(), this));
+}
+
+void MainWindow::follow_files_on_disk(const ActionList &steps)
+{
+    // A closing window shows nothing more.
+    if (m_selected_paths.isEmpty() || m_state.close_when_worker_ends)
+        return;
+    const bool one_folder = m_selected_paths.size() == 1 && QFileInfo(m_selected_paths.first()).isDir();
+    if (!one_folder && !steps.isEmpty()) {
+        // Selected files are followed along the run's steps, forwards after a rename and backwards
+        // after an undo; each path ends where a file now is.
+        QHash<QString, QString> forward;
+        QHash<QString, QString> backward;
+        for (const auto &[old_path, new_path] : steps) {
+            forward.insert(old_path, new_path);
+            backward.insert(new_path, old_path);
+        }
+        const auto follow = [](const QHash<QString, QString> &map, QString path) {
+            for (qsizetype hops = 0; hops <= map.size() && map.contains(path); ++hops)
+                path = map.value(path);
+            return path;
+        };
+        for (QString &path : m_selected_paths) {
+            if (QFileInfo::exists(path))
+                continue;
+            for (const QString &candidate : { follow(forward, path), follow(backward, path) }) {
+                if (QFileInfo::exists(candidate)) {
+                    path = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    refresh_file_list_from_selection();
+}
+
+void MainWindow::restore_action_focus()
+{
+    QWidget *target = m_action_origin;
+    m_action_origin = nullptr;
+    if (m_state.close_when_worker_ends)
+        return;
+    const auto usable = [](QWidget *widget) { return widget && widget->isEnabled() && widget->isVisible(); };
+    if (!usable(target)) {
+        target = nullptr;
+        for (QWidget *next : std::initializer_list<QWidget *> { m_preview->confirm_button(),
+                 m_preview->start_button(), m_preview->preview_button(), m_file_list->folder_button() }) {
+            if (usable(next)) {
+                target = next;
+                break;
+            }
+        }
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }

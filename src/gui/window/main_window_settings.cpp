@@ -2,6 +2,8 @@
 // close), and the preview it no longer matches is dropped.
 #include "window/main_window.h"
 
+#include "panels/rename_settings_panel.h"
+
 #include "panels/preview_panel.h"
 
 void MainWindow::invalidate_preview()
@@ -10,6 +12,8 @@ void MainWindow::invalidate_preview()
     m_preview_plan_cache.reset();
     m_preview->set_records({});
     m_preview->clear_preview_rows();
+    m_plan_summary = PlanSummary();
+    m_settings_panel->set_index_warning({});
 }
 
 void MainWindow::note_setting_changed()

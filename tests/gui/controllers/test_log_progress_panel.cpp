@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTabWidget>
+#include <QLocale>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -246,10 +247,10 @@ private slots:
         QTest::addColumn<int>("processed");
         QTest::addColumn<int>("total");
         QTest::addColumn<QString>("status");
-        QTest::newRow("one of three") << 1 << 3 << "Processing: 1/3 files (33%)";
-        QTest::newRow("nothing of nothing") << 0 << 0 << "Processing: 0/0 files (0%)";
-        QTest::newRow("29 of 100 truncates") << 29 << 100 << "Processing: 29/100 files (28%)";
-        QTest::newRow("all") << 7 << 7 << "Processing: 7/7 files (100%)";
+        QTest::newRow("one of three") << 1 << 3 << "Renaming: 1 of 3 files (33%)";
+        QTest::newRow("nothing of nothing") << 0 << 0 << "Renaming: 0 of 0 files (0%)";
+        QTest::newRow("29 of 100 truncates") << 29 << 100 << "Renaming: 29 of 100 files (28%)";
+        QTest::newRow("all") << 7 << 7 << "Renaming: 7 of 7 files (100%)";
     }
 
     void status_lines()
@@ -269,21 +270,21 @@ private slots:
         LogPanelTestPeer::last_undo_status_percent(*log).reset();
         app->log()->update_status(10, 1000);
         app->log()->update_status(11, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 10/1000 files (1%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 10 of %1 files (1%)").arg(QLocale().toString(1000)));
         app->log()->update_status(20, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 20/1000 files (2%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 20 of %1 files (2%)").arg(QLocale().toString(1000)));
         LogPanelTestPeer::last_status_t(*log) -= 0.13;
         app->log()->update_status(21, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 21/1000 files (2%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: 21 of %1 files (2%)").arg(QLocale().toString(1000)));
         app->log()->update_status(1000, 1000);
         app->log()->update_status(1001, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Processing: 1001/1000 files (100%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Renaming: %1 of %2 files (100%)").arg(QLocale().toString(1001), QLocale().toString(1000)));
 
         // The undo line remembers its own time and percentage.
         app->log()->update_undo_status(21, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21/1000 files (2%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21 of %1 files (2%)").arg(QLocale().toString(1000)));
         app->log()->update_undo_status(22, 1000);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21/1000 files (2%)"));
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21 of %1 files (2%)").arg(QLocale().toString(1000)));
     }
 
     void clear_then_copy()

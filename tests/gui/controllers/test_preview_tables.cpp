@@ -281,36 +281,97 @@ private slots:
         QTest::addColumn<QString>("original");
         QTest::addColumn<QString>("new_name");
         QTest::addColumn<QString>("shown_new");
-        QTest::addColumn<bool>("left_tip");
-        QTest::addColumn<bool>("right_tip");
 
-        const QString name80 = QString(76, QLatin1Char('a')) + QStringLiteral(".jpg");
         const QString name90 = QString(86, QLatin1Char('b')) + QStringLiteral(".jpg");
-        QTest::newRow("renamed") << "IMG_1.jpg" << "2023-05-01_001.jpg" << "2023-05-01_001.jpg" << false << false;
-        QTest::newRow("unchanged") << "2023-05-01_001.jpg" << "2023-05-01_001.jpg" << "Unchanged (already compliant)"
-                                   << false << false;
-        QTest::newRow("only letter case differs") << "a.JPG" << "a.jpg" << "a.jpg" << false << false;
-        QTest::newRow("80 characters, no tooltip") << name80 << "x.jpg" << "x.jpg" << false << false;
-        QTest::newRow("90 characters, tooltip") << "x.jpg" << name90 << name90 << false << true;
-        QTest::newRow("unchanged 90 characters: tooltips hold the name")
-            << name90 << name90 << "Unchanged (already compliant)" << true << true;
+        QTest::newRow("renamed") << "IMG_1.jpg" << "2023-05-01_001.jpg" << "2023-05-01_001.jpg";
+        QTest::newRow("unchanged") << "2023-05-01_001.jpg" << "2023-05-01_001.jpg" << "Unchanged (already compliant)";
+        QTest::newRow("only letter case differs") << "a.JPG" << "a.jpg" << "a.jpg";
+        QTest::newRow("90 characters") << "x.jpg" << name90 << name90;
+        QTest::newRow("unchanged 90 characters") << name90 << name90 << "Unchanged (already compliant)";
     }
 
+    // Each cell shows its name; a name too wide for its column is shortened in the middle, and the
+    // tooltip holds it whole (also for an unchanged row, whose cell shows the unchanged text).
     void cells()
     {
         QFETCH(QString, original);
         QFETCH(QString, new_name);
         QFETCH(QString, shown_new);
-        QFETCH(bool, left_tip);
-        QFETCH(bool, right_tip);
         show_and_fill({{QStringLiteral("first.jpg"), QStringLiteral("x.jpg")}, {original, new_name}});
         QCOMPARE(text_of(left, 1), original);
         QCOMPARE(text_of(right, 1), shown_new);
-        QCOMPARE(text_of(left, 1, Qt::ToolTipRole), left_tip ? original : QString());
-        QCOMPARE(text_of(right, 1, Qt::ToolTipRole), right_tip ? new_name : QString());
+        QCOMPARE(text_of(left, 1, Qt::ToolTipRole), original);
+        QCOMPARE(text_of(right, 1, Qt::ToolTipRole), new_name);
         QCOMPARE(cell(right, 1).flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         QCOMPARE(cell(left, 1).flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         QCOMPARE(cell(left, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+        QCOMPARE(left->textElideMode(), Qt::ElideMiddle);
+    }
+
+    // Sidecars and the files of one shot say so in both tables, and rows from several folders show
+    // their folder, relative to the selection, before the original name.
+    void marks_and_folders_data()
+    {
+        QTest::addColumn<bool>("two_folders");
+        QTest::addColumn<QStringList>("shown_left");
+        QTest::addColumn<QStringList>("shown_right");
+        QTest::newRow("one folder") << false
+                                    << QStringList{"IMG_0001.JPG", "DSC_0042.NEF  (one shot)",
+                                           "DSC_0042.xmp  (sidecar)", "DSC_0042.JPG  (one shot)", "IMG_0002.JPG"}
+                                    << QStringList{"n1.JPG", "n2.NEF  (one shot)", "n2.xmp  (sidecar)",
+                                           "n2.JPG  (one shot)", "n3.JPG"};
+        QTest::newRow("two folders") << true
+                                     << QStringList{"Paris/IMG_0001.JPG", "Paris/DSC_0042.NEF  (one shot)",
+                                            "Paris/DSC_0042.xmp  (sidecar)", "Paris/DSC_0042.JPG  (one shot)",
+                                            "Rome/IMG_0002.JPG"}
+                                     << QStringList{"n1.JPG", "n2.NEF  (one shot)", "n2.xmp  (sidecar)",
+                                            "n2.JPG  (one shot)", "n3.JPG"};
+    }
+
+    void marks_and_folders()
+    {
+        QFETCH(bool, two_folders);
+        QFETCH(QStringList, shown_left);
+        QFETCH(QStringList, shown_right);
+        const PreviewRows rows{{QStringLiteral("IMG_0001.JPG"), QStringLiteral("n1.JPG")},
+            {QStringLiteral("DSC_0042.NEF"), QStringLiteral("n2.NEF")},
+            {QStringLiteral("DSC_0042.xmp"), QStringLiteral("n2.xmp"), QStringLiteral("DSC_0042.NEF")},
+            {QStringLiteral("DSC_0042.JPG"), QStringLiteral("n2.JPG")},
+            {QStringLiteral("IMG_0002.JPG"), QStringLiteral("n3.JPG")}};
+        show_and_fill(rows);
+        const QString base = QStringLiteral("/photos/trip");
+        const QString last_folder = two_folders ? QStringLiteral("/Rome/") : QStringLiteral("/Paris/");
+        FileInfoList records;
+        for (const QString &path : {QStringLiteral("/Paris/IMG_0001.JPG"), QStringLiteral("/Paris/DSC_0042.NEF"),
+                 QStringLiteral("/Paris/DSC_0042.NEF"), QStringLiteral("/Paris/DSC_0042.JPG"),
+                 last_folder + QStringLiteral("IMG_0002.JPG")}) {
+            auto record = std::make_shared<FileInfo>();
+            record->File = base + path;
+            records.append(record);
+        }
+        controller()->set_export_folder(base);
+        controller()->set_records(records);
+        QCOMPARE(column_texts(left), shown_left);
+        QCOMPARE(column_texts(right), shown_right);
+        QCOMPARE(text_of(left, 2, Qt::ToolTipRole).split(u'\n').last(),
+            QStringLiteral("Sidecar of DSC_0042.NEF: it follows that file's new name."));
+        QCOMPARE(text_of(right, 1, Qt::ToolTipRole).split(u'\n').last(),
+            QStringLiteral("One shot with DSC_0042.JPG: they share one index."));
+        QCOMPARE(text_of(right, 1, Qt::ToolTipRole).split(u'\n').first(), QStringLiteral("n2.NEF"));
+
+        // The saved list marks the same rows, with the same folders.
+        QTemporaryDir dir;
+        app->dialogs().save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return FileDialogs::SaveAnswer{dir.filePath(QStringLiteral("list.txt")), QStringLiteral("Text Files (*.txt)")};
+        };
+        controller()->download_preview_list();
+        const QString prefix = two_folders ? QStringLiteral("Paris/") : QString();
+        const QString last_prefix = two_folders ? QStringLiteral("Rome/") : QString();
+        QCOMPARE(QString::fromUtf8(read_all(dir.filePath(QStringLiteral("list.txt")))),
+            QStringLiteral("Original name\tNew name\tNote\n") + prefix + QStringLiteral("IMG_0001.JPG\tn1.JPG\n") + prefix
+                + QStringLiteral("DSC_0042.NEF\tn2.NEF\tshot\n") + prefix
+                + QStringLiteral("DSC_0042.xmp\tn2.xmp\tsidecar of DSC_0042.NEF\n") + prefix
+                + QStringLiteral("DSC_0042.JPG\tn2.JPG\tshot\n") + last_prefix + QStringLiteral("IMG_0002.JPG\tn3.JPG\n"));
     }
 
     // A screen reader finds in each table what the eye sees there: one column of its own names,
@@ -614,7 +675,7 @@ private slots:
         QCOMPARE(list_names(dir.path()), QStringList{written});
         const QByteArray bytes = read_all(dir.filePath(written));
         QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), csv);
-        QCOMPARE(bytes.contains("a.jpg,b.jpg\r\n"), csv);
+        QCOMPARE(bytes.contains("a.jpg,b.jpg,\r\n"), csv);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Saved: %1").arg(written));
         QVERIFY(app->log()->log_view()->toPlainText().endsWith(QStringLiteral("Saved: %1").arg(dir.filePath(written))));
     }
@@ -625,15 +686,15 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("csv") << "list.csv"
                              << QByteArray("\xEF\xBB\xBF"
-                                           "Original name,New name\r\n"
-                                           "\"Paris, day 1.jpg\",2023-05-01_001.jpg\r\n"
-                                           "\"say \"\"hi\"\".jpg\",2023-05-01_002.jpg\r\n"
-                                           "kept.jpg,Unchanged (already compliant)\r\n"
-                                           "/photos/no date.jpg,Skipped: missing capture time metadata\r\n"
-                                           "\"/photos/a,b.png\",Skipped: missing capture time metadata\r\n"
-                                           "/photos/caf\\xE9.jpg,Skipped: name is not valid UTF-8\r\n");
+                                           "Original name,New name,Note\r\n"
+                                           "\"Paris, day 1.jpg\",2023-05-01_001.jpg,\r\n"
+                                           "\"say \"\"hi\"\".jpg\",2023-05-01_002.jpg,\r\n"
+                                           "kept.jpg,Unchanged (already compliant),\r\n"
+                                           "/photos/no date.jpg,Skipped: missing capture time metadata,\r\n"
+                                           "\"/photos/a,b.png\",Skipped: missing capture time metadata,\r\n"
+                                           "/photos/caf\\xE9.jpg,Skipped: name is not valid UTF-8,\r\n");
         QTest::newRow("text") << "list.txt"
-                              << QByteArray("Original name\tNew name\n"
+                              << QByteArray("Original name\tNew name\tNote\n"
                                             "Paris, day 1.jpg\t2023-05-01_001.jpg\n"
                                             "say \"hi\".jpg\t2023-05-01_002.jpg\n"
                                             "kept.jpg\tUnchanged (already compliant)\n"

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(save_calls,
             QStringList { QStringLiteral("Save list|run_steps_|CSV Files (*.csv);;Text Files (*.txt)") });
         QCOMPARE(read_all(home.filePath(QStringLiteral("steps.txt"))),
-            "Original name\tNew name\na1.jpg\t" + run_log_new_name(1).toUtf8() + "\na2.jpg\t"
+            "Original name\tNew name\tNote\na1.jpg\t" + run_log_new_name(1).toUtf8() + "\na2.jpg\t"
                 + run_log_new_name(2).toUtf8() + '\n');
         steps->close();
 

@@ -48,7 +48,11 @@ QString page_text(const QString &header, int page, int pages, const QStringList 
 {
     const QStringList entries = all.mid((page - 1) * page_size, page_size);
     return header
-        + QStringLiteral("\nPage %1/%2 | Total %3 | PgUp/PgDn\n").arg(page).arg(pages).arg(all.size())
+        + QStringLiteral("\nPage %1/%2 | %3 media %4 | PgUp/PgDn\n")
+              .arg(page)
+              .arg(pages)
+              .arg(all.size())
+              .arg(all.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"))
         + entries.join(QLatin1Char('\n'));
 }
 
@@ -106,7 +110,7 @@ private slots:
         settings_path = isolate_home() + QStringLiteral("/rename_media_config.json");
         QVERIFY(media.isValid());
         folder = media.filePath(QStringLiteral("Holiday"));
-        for (const char *name : { "a.jpg", "B.mov", "notes.txt", "Trip/c.png", "Trip/Day1/d.mp4" })
+        for (const char *name : { "a.jpg", "B.mov", "notes.txt", "Trip/c.png", "Trip/c.xmp", "Trip/Day1/d.mp4" })
             write_file(QDir(folder).filePath(QString::fromLatin1(name)));
     }
 
@@ -244,7 +248,7 @@ private slots:
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_VERIFY(render_done(w));
         QCOMPARE(w.file_list()->list_view()->toPlainText(),
-            QStringLiteral("Selected folder:\n%1\nPage 1/1 | Total 6 | PgUp/PgDn\n"
+            QStringLiteral("Selected folder:\n%1\nSidecars renamed with these files: 1\nPage 1/1 | 4 media files | PgUp/PgDn\n"
                            "📄 a.jpg\n📄 B.mov\n📁 Trip\n  📄 c.png\n  📁 Day1\n    📄 d.mp4")
                 .arg(folder));
         // The worker scans the folder itself, with the filter it is given.
@@ -254,7 +258,7 @@ private slots:
         QCOMPARE(w.file_list()->format_filter(), QStringLiteral("video"));
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_COMPARE(w.file_list()->list_view()->toPlainText(),
-            QStringLiteral("Selected folder (Videos only) :\n%1\nPage 1/1 | Total 4 | PgUp/PgDn\n"
+            QStringLiteral("Selected folder (Videos only) :\n%1\nPage 1/1 | 2 media files | PgUp/PgDn\n"
                            "📄 B.mov\n📁 Trip\n  📁 Day1\n    📄 d.mp4")
                 .arg(folder));
 
@@ -286,7 +290,7 @@ private slots:
         // Names that are not valid UTF-8, in the folder and in a folder whose own name is not.
         QTest::newRow("beside a good photo")
             << QList<QByteArray>{"a.jpg", "caf\xe9.jpg", "D\xfcsseldorf/IMG_7.jpg", "notes\xe9.txt"}
-            << QStringLiteral("Skipped 2: name is not valid UTF-8\nPage 1/1 | Total 1 | PgUp/PgDn\n📄 a.jpg");
+            << QStringLiteral("Skipped 2: name is not valid UTF-8\nPage 1/1 | 1 media file | PgUp/PgDn\n📄 a.jpg");
         QTest::newRow("alone") << QList<QByteArray>{"\xe9t\xe9.jpg"}
                                << QStringLiteral("Skipped 1: name is not valid UTF-8\n\n(No supported media files found)");
     }
@@ -317,11 +321,11 @@ private slots:
         const QStringList with_clip { "clip.MOV", "a.txt", "notes.txt.jpg", "b.txt", "IMG_1.heic" };
         QTest::newRow("all")
             << with_clip << 0
-            << "Selected 5 files:\nPage 1/1 | Total 3 | PgUp/PgDn\nclip.MOV\nnotes.txt.jpg\nIMG_1.heic"
+            << "Selected 5 files:\nPage 1/1 | 3 media files | PgUp/PgDn\nclip.MOV\nnotes.txt.jpg\nIMG_1.heic"
             << QStringList { "clip.MOV", "notes.txt.jpg", "IMG_1.heic" };
         QTest::newRow("photo")
             << with_clip << 1
-            << "Selected 5 files (2 after filter):\nPage 1/1 | Total 2 | PgUp/PgDn\nnotes.txt.jpg\nIMG_1.heic"
+            << "Selected 5 files (2 after filter):\nPage 1/1 | 2 media files | PgUp/PgDn\nnotes.txt.jpg\nIMG_1.heic"
             << QStringList { "notes.txt.jpg", "IMG_1.heic" };
         QTest::newRow("video, none among them")
             << QStringList { "x.jpg", "a.txt", "notes.txt.jpg", "b.txt", "IMG_1.heic" } << 2
@@ -523,7 +527,7 @@ private slots:
         QTest::newRow("missing path")
             << QStringList { "@/Holiday/a.jpg", "@/nowhere" } << QStringList {} << "Not found: @/nowhere";
         QTest::newRow("nothing") << QStringList {} << QStringList {}
-                                 << "Ready | Welcome to Vellamorine - rename media files into storyline";
+                                 << "Ready | Welcome to Vellamorine - rename photos and videos by capture time";
     }
 
     // vellamorine [PATH...] starts with that selection; a missing path selects nothing and says so.
@@ -576,8 +580,8 @@ private slots:
             QCOMPARE(face->text(QAccessible::Name), named->accessibleName());
         }
         QCOMPARE(w.file_list()->page_spin()->accessibleName(), QStringLiteral("Page"));
-        QCOMPARE(w.preview()->download_button()->accessibleName(), QStringLiteral("Save preview list"));
-        QCOMPARE(w.preview()->download_button()->toolTip(), QStringLiteral("Save preview list"));
+        QCOMPARE(w.preview()->download_button()->accessibleName(), QStringLiteral("Save Preview List…"));
+        QCOMPARE(w.preview()->download_button()->toolTip(), QStringLiteral("Save Preview List…"));
     }
 };
 

@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(w.geometry(), QRect(100, 100, 1400, 900));
         QCOMPARE(w.minimumSize(), QSize(1200, 700));
         QCOMPARE(w.statusBar()->currentMessage(),
-            QStringLiteral("Ready | Welcome to Vellamorine - rename media files into storyline"));
+            QStringLiteral("Ready | Welcome to Vellamorine - rename photos and videos by capture time"));
 
         const struct {
             QPushButton *button;
@@ -267,12 +267,12 @@ private slots:
     {
         MainWindow w;
         QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->count(), 3);
-        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(0), QStringLiteral("Quick·Guide"));
+        QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(0), QStringLiteral("Quick Guide"));
         QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(1), QStringLiteral("Overview"));
         QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->tabText(2), QStringLiteral("Tips"));
         QCOMPARE(w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->currentIndex(), 0);
-        // Only the guide scrolls sideways; the other two wrap.
-        QCOMPARE(w.findChild<QTextEdit *>(QStringLiteral("guide_text"))->lineWrapMode(), QTextEdit::NoWrap);
+        // All three wrap; only the guide's template rows, kept whole, may scroll sideways.
+        QCOMPARE(w.findChild<QTextEdit *>(QStringLiteral("guide_text"))->lineWrapMode(), QTextEdit::WidgetWidth);
         QCOMPARE(w.findChild<QTextEdit *>(QStringLiteral("guide_text"))->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         for (QTextEdit *view : {w.findChild<QTextEdit *>(QStringLiteral("info_text")), w.findChild<QTextEdit *>(QStringLiteral("tips_text"))}) {
             QCOMPARE(view->lineWrapMode(), QTextEdit::WidgetWidth);
@@ -295,7 +295,9 @@ private slots:
                 layout << action->text();
         }
         QCOMPARE(layout,
-            QStringList({ QStringLiteral("Help:"), QStringLiteral("About"), QStringLiteral("Release Notes"),
+            QStringList({ QStringLiteral("File:"), QStringLiteral("Select Folder…"), QStringLiteral("Select Files…"),
+                QString(), QStringLiteral("Quit"), QStringLiteral("Help:"), QStringLiteral("Show Help Pane"), QString(),
+                QStringLiteral("About"), QStringLiteral("Release Notes"),
                 QStringLiteral("Licenses Compliance"), QStringLiteral("Supported Media Formats"),
                 QStringLiteral("ExifTool Setup"), QStringLiteral("Language"), QStringLiteral("Recovery:"),
                 QStringLiteral("Open Recovery Folder"), QStringLiteral("Export Latest Recovery Log"),

@@ -124,6 +124,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
         KeyAnswers answers;
 
+        // A new user starts at "Select Folder"; Ctrl+O asks for a folder too, as in every desktop program.
+        QCOMPARE(focused(), app->file_list()->folder_button());
+        QTest::keyClick(app.get(), Qt::Key_O, Qt::ControlModifier);
+        QTRY_COMPARE(Peer::selected_paths(*app), QStringList{folder});
+        Peer::selected_paths(*app).clear();
         // Return presses the focused button, as Space does.
         QVERIFY(tab_to(app->file_list()->folder_button(), TABS));
         QTest::keyClick(focused(), Qt::Key_Return);
@@ -171,6 +176,9 @@ private slots:
         QCOMPARE(renamed_names.size(), original_names.size());
         QVERIFY(renamed_names != original_names);
         QVERIFY(back_in_window(app.get()));
+        // "Start Rename" is done with: the focus moves on to the next step, never to a switch that
+        // Space would toggle.
+        QCOMPARE(focused(), app->preview()->confirm_button());
 
         // Undo: Return on its question keeps the new names; Y restores the old ones.
         QVERIFY(tab_to(app->preview()->undo_button(), TABS, Qt::ShiftModifier));
@@ -185,9 +193,15 @@ private slots:
         wait_run_end(*app);
         QTRY_VERIFY(answers.all_answered());
         QCOMPARE(list_names(folder), original_names);
+        QVERIFY(back_in_window(app.get()));
+        QCOMPARE(focused(), app->preview()->preview_button());
         QCOMPARE(answers.titles.mid(3),
             (QStringList{QStringLiteral("Confirm"), QStringLiteral("Confirm Again"), QStringLiteral("Done"),
                 QStringLiteral("Confirm Recovery"), QStringLiteral("Confirm Recovery"), QStringLiteral("Done")}));
+
+        // Ctrl+Q quits.
+        QTest::keyClick(app.get(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!app->isVisible());
     }
 };
 

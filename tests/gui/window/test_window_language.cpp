@@ -153,10 +153,10 @@ private slots:
         QTest::addColumn<QStringList>("menus");
         QTest::addColumn<QStringList>("buttons"); // Preview, Start Rename, Verbose logs
         QTest::addColumn<QStringList>("questions"); // the two titles before a rename
-        QTest::newRow("Chinese") << QByteArray("zh_CN.UTF-8") << true << QStringList { "帮助", "恢复" }
+        QTest::newRow("Chinese") << QByteArray("zh_CN.UTF-8") << true << QStringList { "文件", "帮助", "恢复" }
                                  << QStringList { "预览重命名", "开始重命名", "详细日志" }
                                  << QStringList { "确认", "再次确认" };
-        QTest::newRow("English") << QByteArray("C") << false << QStringList { "Help", "Recovery" }
+        QTest::newRow("English") << QByteArray("C") << false << QStringList { "File", "Help", "Recovery" }
                                  << QStringList { "Preview Renames", "Start Rename", "Verbose logs" }
                                  << QStringList { "Confirm", "Confirm Again" };
     }

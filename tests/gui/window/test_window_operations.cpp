@@ -1,6 +1,7 @@
 // Preview, rename, confirm, undo, stop and close, driven through the window's buttons with the real
 // ExifTool on copies of camera files; the questions are answered as a person would.
 #include "engine/rename_worker.h"
+#include "engine/undo_log.h"
 #include "media_fixtures.h"
 #include "message_box_answerer.h"
 #include "test_support.h"
@@ -12,14 +13,18 @@
 #include "presentation/dotted_splitter.h"
 #include "main_window_peer.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -225,12 +230,14 @@ private slots:
         QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         wait_run_end(*app);
         QTRY_COMPARE(answers.shown().size(), 5);
-        QCOMPARE(answers.shown().last(), QStringLiteral("Done|Processing completed."));
+        const QString renamed_text = QStringLiteral(
+            "Renamed %1 files. Confirm keeps the new names; Undo puts the old ones back.").arg(original_names.size());
+        QCOMPARE(answers.shown().last(), QStringLiteral("Done|") + renamed_text);
         QCOMPARE(list_names(folder), sorted(previewed_names));
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Completed"));
+        QCOMPARE(app->statusBar()->currentMessage(), renamed_text);
         const QStringList log = view_lines(*app);
         QVERIFY(log.contains(QStringLiteral("Recovery log: ") + Peer::state(*app).last_undo_log_path));
-        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), QStringLiteral("Completed.")}));
+        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), renamed_text}));
         QVERIFY(app->preview()->confirm_button()->isEnabled());
         QVERIFY(app->preview()->undo_button()->isEnabled());
         QVERIFY(!app->preview()->start_button()->isEnabled());
@@ -302,10 +309,14 @@ private slots:
 
         const qsizetype kept = Peer::state(*app).last_rename_actions.size();
         QVERIFY2(kept >= 1 && kept < 2000, qPrintable(QString::number(kept)));
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopped. Completed renames were kept."));
+        const QString stopped = QStringLiteral("Stopped: %1 of %2 renamed, kept")
+                                    .arg(QLocale().toString(kept), QLocale().toString(2000));
+        const QString said = stopped + QStringLiteral(". Confirm keeps the new names; Undo puts the old ones back.");
+        QCOMPARE(app->statusBar()->currentMessage(), said);
+        QCOMPARE(app->log()->progress_bar()->text(), stopped);
+        QCOMPARE(app->log()->progress_bar()->value(), int(kept * 100 / 2000));
         const QStringList log = view_lines(*app);
-        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='),
-                                                  (kept == 1 ? QStringLiteral("Stopped: kept 1 completed rename") : QStringLiteral("Stopped: kept %1 completed renames").arg(kept))}));
+        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), said}));
         QVERIFY(app->preview()->confirm_button()->isEnabled());
         QVERIFY(app->preview()->undo_button()->isEnabled());
         QCOMPARE(answers.shown().size(), 2); // no dialog after a stop
@@ -320,11 +331,21 @@ private slots:
     }
 
     // A window that falls behind its run (here each report costs it a millisecond, as a screen reader
-    // following every change would) still stops the run within a few steps of the click, which waits
-    // in the window's queue as a person's click does.
+    // following every change would) still stops the run within a few steps of the request, which waits
+    // in the window's queue as a person's click does. Closing the window is a stop too: the run ends
+    // after the step in progress, then the window goes.
+    void stop_reaches_a_run_the_window_lags_behind_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Stop button") << false;
+        QTest::newRow("closing the window") << true;
+    }
+
     void stop_reaches_a_run_the_window_lags_behind()
     {
-        const QString folder = copy_folder(stamped_template, QStringLiteral("lagging"), 2000);
+        QFETCH(bool, close);
+        const QString folder
+            = copy_folder(stamped_template, QStringLiteral("lagging_%1").arg(close ? "close" : "stop"), 2000);
         auto app = open_window();
         MessageBoxAnswerer answers;
         select_folder(*app, folder);
@@ -340,23 +361,200 @@ private slots:
             rename, &RenameWorker::log_event, app.get(), [] { QThread::msleep(1); }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(renames.load() >= 300, RUN_TIMEOUT_MS);
 
-        const int at_click = renames.load();
-        const QPointF centre(app->log()->stop_button()->rect().center());
-        const QPointF global(
-            app->log()->stop_button()->mapToGlobal(app->log()->stop_button()->rect().center()));
-        QCoreApplication::postEvent(app->log()->stop_button(),
-            new QMouseEvent(
-                QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(app->log()->stop_button(),
-            new QMouseEvent(
-                QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        const int at_request = renames.load();
+        if (close) {
+            // As the desktop asks a window to close: an event to its native window.
+            QCoreApplication::postEvent(app->windowHandle(), new QCloseEvent);
+            QTRY_VERIFY_WITH_TIMEOUT(!app->isVisible(), RUN_TIMEOUT_MS);
+        } else {
+            const QPointF centre(app->log()->stop_button()->rect().center());
+            const QPointF global(
+                app->log()->stop_button()->mapToGlobal(app->log()->stop_button()->rect().center()));
+            QCoreApplication::postEvent(app->log()->stop_button(),
+                new QMouseEvent(
+                    QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(app->log()->stop_button(),
+                new QMouseEvent(
+                    QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
         wait_run_end(*app);
-        const int after_click = renames.load() - at_click;
-        QVERIFY2(after_click <= 250, qPrintable(QStringLiteral("%1 renames after the click").arg(after_click)));
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopped. Completed renames were kept."));
+        QVERIFY(rename->wait(RUN_TIMEOUT_MS));
+        const int after_request = renames.load() - at_request;
+        QVERIFY2(after_request <= 250,
+            qPrintable(QStringLiteral("%1 renames after the request").arg(after_request)));
+        if (!close) {
+            QVERIFY2(app->statusBar()->currentMessage().startsWith(
+                         QStringLiteral("Stopped: %1 of %2 renamed, kept.")
+                             .arg(QLocale().toString(renames.load()), QLocale().toString(2000))),
+                qPrintable(app->statusBar()->currentMessage()));
+            QVERIFY(app->isVisible());
+        }
         // Every rename made is the window's to undo.
         QCOMPARE(Peer::state(*app).last_rename_actions.size(), rename->rename_actions.size());
         QCOMPARE(list_names(folder).filter(QStringLiteral("2023-06-01")).size(), renames.load());
+    }
+
+    // A run stopped before its first rename changed nothing and says so; its log still names its
+    // folder, so Run History shows where it ran.
+    void stop_before_any_rename()
+    {
+        const QString folder = copy_folder(stamped_template, QStringLiteral("stop_at_zero"), 50);
+        const QStringList original_names = list_names(folder);
+        auto app = open_window();
+        MessageBoxAnswerer answers;
+        select_folder(*app, folder);
+        preview_through_button(*app);
+
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes});
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        auto *rename = qobject_cast<RenameWorker *>(Peer::worker(*app));
+        QVERIFY(rename && !rename->preview_mode);
+        // The run's log exists before its first step: hold the run there until Stop is clicked.
+        StepGate gate;
+        connect(rename, &RenameWorker::undo_log_ready, rename, [&gate](const QString &) {
+            if (!gate.held.exchange(true))
+                gate.release.tryAcquire(1, RUN_TIMEOUT_MS);
+        }, Qt::DirectConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(gate.held.load(), RUN_TIMEOUT_MS);
+        QTest::mouseClick(app->log()->stop_button(), Qt::LeftButton);
+        gate.release.release();
+        wait_run_end(*app);
+
+        const QString nothing = QStringLiteral("Stopped before any rename: nothing changed");
+        QCOMPARE(list_names(folder), original_names);
+        QVERIFY(Peer::state(*app).last_rename_actions.isEmpty());
+        QCOMPARE(app->statusBar()->currentMessage(), nothing);
+        QCOMPARE(app->log()->progress_bar()->text(), nothing);
+        QCOMPARE(app->log()->progress_bar()->value(), 0);
+        const QStringList log = view_lines(*app);
+        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), nothing}));
+        QVERIFY(!app->preview()->undo_button()->isEnabled());
+        const UndoLogContents contents = UndoLogManager::read_log_summary(Peer::state(*app).last_undo_log_path);
+        QCOMPARE(contents.step_count, 0);
+        QCOMPARE(contents.common_folder, folder);
+
+        // The next run's bar shows its percentage again.
+        QTest::mouseClick(app->preview()->preview_button(), Qt::LeftButton);
+        wait_run_end(*app);
+        QCOMPARE(app->log()->progress_bar()->text(), QStringLiteral("100%"));
+    }
+
+    // One count everywhere: the file list, the question and the closing line count media files and
+    // name the sidecars apart. A day with more files than the index digits hold is named in the log,
+    // on the Index box and again in the question.
+    void counts_and_index_warning()
+    {
+        const QString folder = work.filePath(QStringLiteral("counts"));
+        make_stamped_jpegs(folder, 12, QDateTime(QDate(2022, 5, 6), QTime(9, 0), Qt::UTC), 60);
+        write_file(folder + QStringLiteral("/IMG_0001.xmp"), QByteArray("<x:xmpmeta/>"));
+        auto app = open_window();
+        MessageBoxAnswerer answers;
+        app->rename_settings()->digits_spin()->setValue(1);
+        select_folder(*app, folder);
+        QTRY_VERIFY(app->file_list()->list_view()->toPlainText().contains(
+            QStringLiteral("Sidecars renamed with these files: 1\nPage 1/1 | 12 media files | PgUp/PgDn")));
+        preview_through_button(*app);
+
+        const PlanSummary &summary = app->plan_summary();
+        QCOMPARE(summary.file_renames, 12);
+        QCOMPARE(summary.sidecar_renames, 1);
+        const QString warning = index_overflow_text(summary);
+        QVERIFY2(warning.contains(QStringLiteral("2022-05-06 (12)")), qPrintable(warning));
+        QTRY_VERIFY(view_lines(*app).contains(warning));
+        QSpinBox *digits = app->rename_settings()->digits_spin();
+        QVERIFY(digits->property("index_warning").toBool());
+        QVERIFY(digits->toolTip().endsWith(QStringLiteral("\n\n") + warning));
+
+        answers.plan({QMessageBox::No});
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        QVERIFY(answers.all_answered());
+        QCOMPARE(answers.shown().value(0),
+            QStringLiteral("Confirm|You are about to make 13 renames: 12 files and 1 sidecar. Continue?\n\n") + warning);
+
+        // Enough digits: the mark goes with the stale preview, and the next preview finds no day to name.
+        digits->setValue(2);
+        QVERIFY(!digits->property("index_warning").toBool());
+        preview_through_button(*app);
+        QVERIFY(index_overflow_text(app->plan_summary()).isEmpty());
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        wait_run_end(*app);
+        QTRY_VERIFY(answers.all_answered());
+        QCOMPARE(answers.shown().value(1), QStringLiteral("Confirm|You are about to make 13 renames: 12 files and 1 sidecar. Continue?"));
+        QCOMPARE(app->statusBar()->currentMessage(),
+            QStringLiteral("Renamed 12 files and 1 sidecar. Confirm keeps the new names; Undo puts the old ones back."));
+        digits->setValue(3); // the stored setting, for the cases after this one
+    }
+
+    // The file list shows the names the files have on disk after a rename, an undo and a rollback,
+    // for a selected folder and for selected files alike.
+    void file_list_follows_the_files_data()
+    {
+        QTest::addColumn<bool>("select_files");
+        QTest::addColumn<QString>("end");
+        // A selection of files reads the files afresh for the rename, so a file gone since the preview
+        // fails no step there: the rollback is a folder's case.
+        QTest::newRow("folder, rename") << false << "rename";
+        QTest::newRow("folder, undo") << false << "undo";
+        QTest::newRow("folder, rollback") << false << "rollback";
+        QTest::newRow("files, rename") << true << "rename";
+        QTest::newRow("files, undo") << true << "undo";
+    }
+
+    void file_list_follows_the_files()
+    {
+        QFETCH(bool, select_files);
+        QFETCH(QString, end);
+        const QString folder = work.filePath(QStringLiteral("follow_%1_%2").arg(select_files).arg(end));
+        make_stamped_jpegs(folder, 4, QDateTime(QDate(2022, 5, 6), QTime(9, 0), Qt::UTC), 60);
+        const QStringList original_names = list_names(folder);
+        auto app = open_window();
+        MessageBoxAnswerer answers;
+        if (select_files) {
+            QStringList paths;
+            for (const QString &name : original_names)
+                paths << folder + u'/' + name;
+            app->dialogs().open_files_dialog = [paths](const QString &, const QString &, const QString &) { return paths; };
+            QTest::mouseClick(app->file_list()->files_button(), Qt::LeftButton);
+        } else {
+            select_folder(*app, folder);
+        }
+        // A folder's list marks its files (and folders); selected files are listed by name.
+        const auto listed = [select_files](QStringList names) {
+            for (QString &name : names)
+                name.prepend(select_files ? QString() : QStringLiteral("📄 "));
+            return names;
+        };
+        QTRY_COMPARE(sorted(app->file_list()->entries()), listed(original_names));
+        preview_through_button(*app);
+        const QString vanished = folder + QStringLiteral("/IMG_0003.jpg");
+        if (end == QLatin1String("rollback"))
+            QVERIFY(QFile::rename(vanished, work.filePath(QStringLiteral("vanished_%1.jpg").arg(select_files))));
+
+        answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        wait_run_end(*app);
+        QTRY_VERIFY(answers.all_answered());
+        if (end == QLatin1String("undo")) {
+            answers.plan({QMessageBox::Yes, QMessageBox::Ok});
+            QTest::mouseClick(app->preview()->undo_button(), Qt::LeftButton);
+            wait_run_end(*app);
+            QTRY_VERIFY(answers.all_answered());
+        }
+
+        QStringList expected = list_names(folder);
+        if (end == QLatin1String("rename"))
+            QVERIFY(expected.filter(QStringLiteral("2022-05-06")).size() == 4);
+        else
+            QVERIFY(expected.filter(QStringLiteral("2022-05-06")).isEmpty());
+        QTRY_COMPARE(sorted(app->file_list()->entries()), listed(expected));
+        if (select_files) {
+            QStringList selected;
+            for (const QString &path : std::as_const(Peer::selected_paths(*app)))
+                selected << QFileInfo(path).fileName();
+            selected.sort();
+            QCOMPARE(selected, expected);
+        }
     }
 
     // A file that vanished after the preview fails its step; the rest are renamed, then rolled back.

@@ -76,11 +76,18 @@ private slots:
         const QAbstractItemModel *new_names = app.preview()->new_table()->model();
         QCOMPARE(originals->rowCount(), rows.size());
         QCOMPARE(new_names->rowCount(), rows.size());
+        // Both tables mark a sidecar, and each file of a shot (a raw file and its still, a Live Photo).
+        const QStringList shots { "DSC_0042.JPG", "DSC_0042.NEF", "DSC_0044.JPG", "dsc_0044.nef", "IMG_0001.DNG",
+            "IMG_0001.HEIC", "IMG_0001.MOV" };
         for (int row = 0; row < rows.size(); ++row) {
-            const QString expected = QString(rows.at(row)).remove(QStringLiteral(" (sidecar)"));
-            QCOMPARE(originals->index(row, 0).data().toString() + QStringLiteral(" -> ")
-                    + new_names->index(row, 0).data().toString(),
-                expected);
+            const bool sidecar = rows.at(row).endsWith(QStringLiteral(" (sidecar)"));
+            const QStringList names
+                = QString(rows.at(row)).remove(QStringLiteral(" (sidecar)")).split(QStringLiteral(" -> "));
+            const QString mark = sidecar ? QStringLiteral("  (sidecar)")
+                : shots.contains(names.at(0)) ? QStringLiteral("  (one shot)")
+                                              : QString();
+            QCOMPARE(originals->index(row, 0).data().toString(), names.at(0) + mark);
+            QCOMPARE(new_names->index(row, 0).data().toString(), names.at(1) + mark);
         }
 
         const QStringList nef = details_of(app, 1);
@@ -106,7 +113,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             app.last_run_reported() && answers.all_answered(), RUN_TIMEOUT_MS);
         QCOMPARE(
-            answers.shown().value(0), QStringLiteral("Confirm|You are about to rename 12 files. Continue?"));
+            answers.shown().value(0),
+            QStringLiteral("Confirm|You are about to make 12 renames: 9 files and 3 sidecars. Continue?"));
         QStringList renamed;
         for (const QString &row : rows)
             renamed << row.section(QStringLiteral(" -> "), 1).remove(QStringLiteral(" (sidecar)"));

@@ -259,6 +259,9 @@ private slots:
         QTest::newRow("language") << "language"
                                   << "language"
                                   << "\"zh_CN\"";
+        QTest::newRow("help pane folded") << "help"
+                                          << "help_pane_collapsed"
+                                          << "true";
     }
 
     // Each setting is written the moment it changes, over the file read at start-up: a key of another
@@ -287,6 +290,8 @@ private slots:
             w.rename_settings()->exiftool_only_check()->setChecked(true);
         else if (control == QStringLiteral("language"))
             w.findChild<QAction *>(QStringLiteral("language_zh_CN_action"))->trigger();
+        else if (control == QStringLiteral("help"))
+            w.findChild<QAction *>(QStringLiteral("help_pane_action"))->trigger();
         else
             w.log()->verbose_check()->setChecked(false);
 
@@ -297,7 +302,8 @@ private slots:
             QStringList(
                 { "other_tool", "naming_template_id", "zz_note", "daily_index_digits", "tz_offset_minutes",
                     "tz_offset_hours", "format_filter_index", "log_detail", "use_metadata_cache",
-                    "exiftool_only", "file_list_page_size", "file_list_render_chunk_size", "language" }));
+                    "exiftool_only", "file_list_page_size", "file_list_render_chunk_size", "language",
+                    "help_pane_collapsed" }));
         QCOMPARE(
             QString::fromStdString(stored.at("other_tool").dump()), QStringLiteral("{\"window\":[1,2]}"));
         QCOMPARE(QString::fromStdString(stored.at("zz_note").dump()), QStringLiteral("\"keep\""));
