@@ -24,18 +24,22 @@ QString csv_field(const QString &value)
 QList<PreviewRowMark> preview_row_marks(const PreviewRows &rows, const QStringList &row_folders)
 {
     QList<PreviewRowMark> marks(rows.size(), PreviewRowMark::None);
+    // Views, not copies: a preview of 100,000 rows is marked while the window waits.
     const auto stem = [](const QString &name) {
         const qsizetype dot = name.lastIndexOf(u'.');
-        return (dot > 0 ? name.left(dot) : name).toCaseFolded();
+        return dot > 0 ? QStringView(name).left(dot) : QStringView(name);
     };
-    const auto folder = [&row_folders](qsizetype row) { return row_folders.value(row); };
+    const auto folder = [&row_folders](qsizetype row) {
+        return row < row_folders.size() ? QStringView(row_folders.at(row)) : QStringView();
+    };
     qsizetype previous_media = -1;
     for (qsizetype row = 0; row < rows.size(); ++row) {
         if (!rows.at(row).sidecar_of.isEmpty()) {
             marks[row] = PreviewRowMark::Sidecar;
             continue;
         }
-        if (previous_media >= 0 && stem(rows.at(previous_media).original) == stem(rows.at(row).original)
+        if (previous_media >= 0
+            && stem(rows.at(previous_media).original).compare(stem(rows.at(row).original), Qt::CaseInsensitive) == 0
             && folder(previous_media) == folder(row)) {
             marks[previous_media] = PreviewRowMark::Shot;
             marks[row] = PreviewRowMark::Shot;
@@ -64,20 +68,32 @@ QStringList preview_relative_folders(const QStringList &row_paths, const QString
     folders.reserve(row_paths.size());
     const QDir base_dir(base);
     bool several = false;
+    // The rows of one folder come together: each folder is worked out once, and its rows share the text.
+    QStringView last_parent;
+    QString last_folder;
+    bool any = false;
     for (const QString &path : row_paths) {
-        QString folder;
-        if (!path.isEmpty()) {
-            const QString parent = QFileInfo(path).absolutePath();
-            folder = base.isEmpty() ? parent : base_dir.relativeFilePath(parent);
+        if (path.isEmpty()) {
+            several = several || (!folders.isEmpty() && !folders.first().isEmpty());
+            folders.append(QString());
+            continue;
+        }
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QStringView parent_view = slash > 0 ? QStringView(path).left(slash) : QStringView(path);
+        if (!any || parent_view != last_parent) {
+            const QString parent = slash > 0 ? parent_view.toString() : QFileInfo(path).absolutePath();
+            QString folder = base.isEmpty() ? parent : base_dir.relativeFilePath(parent);
             if (folder == QLatin1String("."))
                 folder.clear();
             // A folder outside the base is named whole.
             if (folder.startsWith(QLatin1String("..")))
                 folder = parent;
-            folder = QDir::toNativeSeparators(folder);
+            last_folder = QDir::toNativeSeparators(folder);
+            last_parent = parent_view;
+            any = true;
         }
-        several = several || (!folders.isEmpty() && folder != folders.first());
-        folders.append(folder);
+        several = several || (!folders.isEmpty() && last_folder != folders.first());
+        folders.append(last_folder);
     }
     return several ? folders : QStringList();
 }
