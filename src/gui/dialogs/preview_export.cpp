@@ -39,7 +39,9 @@ QList<PreviewRowMark> preview_row_marks(const PreviewRows &rows, const QStringLi
             continue;
         }
         if (previous_media >= 0
-            && stem(rows.at(previous_media).original).compare(stem(rows.at(row).original), Qt::CaseInsensitive) == 0
+            && stem(rows.at(previous_media).original)
+                    .compare(stem(rows.at(row).original), Qt::CaseInsensitive)
+                == 0
             && folder(previous_media) == folder(row)) {
             marks[previous_media] = PreviewRowMark::Shot;
             marks[row] = PreviewRowMark::Shot;
@@ -112,8 +114,9 @@ PreviewExportTarget preview_export_target(const QString &chosen_path, const QStr
         const bool text = selected_filter.contains(QStringLiteral("txt"), Qt::CaseInsensitive);
         target.path += text ? QStringLiteral(".txt") : QStringLiteral(".csv");
     }
-    target.format = QFileInfo(target.path).suffix().toLower() == QStringLiteral("csv") ? PreviewExportFormat::Csv
-                                                                                       : PreviewExportFormat::Text;
+    target.format = QFileInfo(target.path).suffix().toLower() == QStringLiteral("csv")
+        ? PreviewExportFormat::Csv
+        : PreviewExportFormat::Text;
     return target;
 }
 
