@@ -161,8 +161,9 @@ void LogPanel::update_progress(int value)
     }
     m_progress_bar->setValue(value);
     // Before its steps are counted (a preview, the reading of a rename) a run's time left follows
-    // its percentage.
-    if (m_steps_started_t < 0.0 && m_progress_bar->format() != QStringLiteral("%p%") && value <= 0)
+    // its percentage; at the start and at the end there is none to tell.
+    if (m_steps_started_t < 0.0 && m_progress_bar->format() != QStringLiteral("%p%")
+        && (value <= 0 || value >= 100))
         m_progress_bar->setFormat(QStringLiteral("%p%"));
     if (m_steps_started_t < 0.0 && value > 0 && value < 100) {
         const double elapsed = monotonic_seconds() - m_run_started_t;

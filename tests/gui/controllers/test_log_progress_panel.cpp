@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QLocale>
+#include <QProgressBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -225,6 +226,21 @@ private slots:
         // Nothing is left to come after the finish line.
         QTest::qWait(120);
         QCOMPARE(view_lines(*app).last(), QStringLiteral("Completed."));
+    }
+
+    // A run that takes a while tells the time left on the bar while it goes, and not once it is over.
+    void time_left_goes_with_the_run()
+    {
+        LogPanel *log = app->log();
+        log->start_log_session(QStringLiteral("Generating preview..."));
+        log->update_progress(10);
+        QCOMPARE(log->progress_bar()->format(), QStringLiteral("%p%"));
+        QTest::qWait(int(LogPanel::TIME_LEFT_AFTER_S * 1000) + 100);
+        log->update_progress(50);
+        QVERIFY2(log->progress_bar()->format().contains(QStringLiteral(" s left")),
+            qPrintable(log->progress_bar()->format()));
+        log->update_progress(100);
+        QCOMPARE(log->progress_bar()->format(), QStringLiteral("%p%"));
     }
 
     void session_start_and_end()
