@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
@@ -33,25 +35,224 @@ qint64 today()
     return QDateTime::currentSecsSinceEpoch() / 86400;
 }
 
+// Rows are kept in UTF-8, each text after its length (a variable-length number): half the bytes of
+// the first layout's UTF-16, so a cold run writes half as many pages. A row holding text UTF-8
+// cannot carry unchanged (a lone surrogate) is kept in the first layout, which is still read.
+constexpr quint8 kUtf8RowFormat = 2;
+
+void append_length(QByteArray &bytes, quint64 length)
+{
+    while (length >= 0x80) {
+        bytes.append(char(0x80 | (length & 0x7f)));
+        length >>= 7;
+    }
+    bytes.append(char(length));
+}
+
+void append_texts(QByteArray &bytes, const QStringList &texts)
+{
+    append_length(bytes, quint64(texts.size()));
+    for (const QString &text : texts) {
+        const QByteArray utf8 = text.toUtf8();
+        append_length(bytes, quint64(utf8.size()));
+        bytes.append(utf8);
+    }
+}
+
 QByteArray encode_row(const CachedRow &row)
 {
+    const auto fits_utf8 = [](const QStringList &texts) {
+        return std::all_of(
+            texts.cbegin(), texts.cend(), [](const QString &text) { return text.isValidUtf16(); });
+    };
+    if (!fits_utf8(row.names) || !fits_utf8(row.values)) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_0);
+        stream << kRowFormat << row.names << row.values;
+        return bytes;
+    }
     QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_6_0);
-    stream << kRowFormat << row.names << row.values;
+    bytes.reserve(16 * (row.names.size() + row.values.size()) + 8);
+    bytes.append(char(kUtf8RowFormat));
+    append_texts(bytes, row.names);
+    append_texts(bytes, row.values);
     return bytes;
 }
 
-std::optional<CachedRow> decode_row(const QByteArray &bytes)
+// Reads rows back. The rows of one lookup mostly share their column names: a row whose names are
+// byte for byte those of the row before shares that row's list instead of a copy of its own.
+class RowDecoder
 {
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_6_0);
-    quint8 format = 0;
-    CachedRow row;
-    stream >> format >> row.names >> row.values;
-    if (stream.status() != QDataStream::Ok || format != kRowFormat || !stream.atEnd())
-        return std::nullopt;
-    return row;
+public:
+    std::optional<CachedRow> decode(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return std::nullopt;
+        if (quint8(bytes.front()) != kUtf8RowFormat)
+            return decode_first_layout(bytes);
+        qsizetype at = 1;
+        CachedRow row;
+        const qsizetype names_from = at;
+        if (!skip_texts(bytes, at))
+            return std::nullopt;
+        const QByteArrayView names = bytes.sliced(names_from, at - names_from);
+        if (names == QByteArrayView(m_names_bytes)) {
+            row.names = m_names;
+        } else {
+            qsizetype again = names_from;
+            if (!read_texts(bytes, again, row.names))
+                return std::nullopt;
+            m_names_bytes = names.toByteArray();
+            m_names = row.names;
+        }
+        if (!read_texts(bytes, at, row.values) || at != bytes.size())
+            return std::nullopt;
+        return row;
+    }
+
+private:
+    static std::optional<CachedRow> decode_first_layout(QByteArrayView view)
+    {
+        const QByteArray bytes = view.toByteArray();
+        QDataStream stream(bytes);
+        stream.setVersion(QDataStream::Qt_6_0);
+        quint8 format = 0;
+        CachedRow row;
+        stream >> format >> row.names >> row.values;
+        if (stream.status() != QDataStream::Ok || format != kRowFormat || !stream.atEnd())
+            return std::nullopt;
+        return row;
+    }
+
+    static bool read_length(QByteArrayView bytes, qsizetype &at, quint64 &length)
+    {
+        length = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at >= bytes.size())
+                return false;
+            const quint8 byte = quint8(bytes.at(at++));
+            length |= quint64(byte & 0x7f) << shift;
+            if (!(byte & 0x80))
+                return true;
+        }
+        return false;
+    }
+
+    // Moves `at` past a count and its texts; false when they run past the end.
+    static bool skip_texts(QByteArrayView bytes, qsizetype &at)
+    {
+        quint64 count = 0;
+        if (!read_length(bytes, at, count) || count > quint64(bytes.size()))
+            return false;
+        for (quint64 i = 0; i < count; ++i) {
+            quint64 length = 0;
+            if (!read_length(bytes, at, length) || length > quint64(bytes.size() - at))
+                return false;
+            at += qsizetype(length);
+        }
+        return true;
+    }
+
+    static bool read_texts(QByteArrayView bytes, qsizetype &at, QStringList &texts)
+    {
+        quint64 count = 0;
+        if (!read_length(bytes, at, count) || count > quint64(bytes.size()))
+            return false;
+        texts.reserve(qsizetype(count));
+        for (quint64 i = 0; i < count; ++i) {
+            quint64 length = 0;
+            if (!read_length(bytes, at, length) || length > quint64(bytes.size() - at))
+                return false;
+            texts.append(QString::fromUtf8(bytes.sliced(at, qsizetype(length))));
+            at += qsizetype(length);
+        }
+        return true;
+    }
+
+    QByteArray m_names_bytes;
+    QStringList m_names;
+};
+
+sqlite3 *connection_handle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// A statement of SQLite's own API, finalized when it goes (before Qt closes the connection).
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const QString &sql)
+        : m_db(db)
+    {
+        if (db)
+            m_code = sqlite3_prepare16_v2(
+                db, sql.utf16(), int(sql.size() * sizeof(char16_t)), &m_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool prepared() const { return m_statement; }
+    sqlite3_stmt *get() const { return m_statement; }
+    void bind(int index, const QString &text)
+    {
+        // SQLITE_TRANSIENT: the text is copied, so a temporary may be bound.
+        sqlite3_bind_text16(
+            m_statement, index, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    void bind(int index, qint64 number) { sqlite3_bind_int64(m_statement, index, number); }
+    void bind(int index, const QByteArray &bytes)
+    {
+        sqlite3_bind_blob(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    void bind_null(int index) { sqlite3_bind_null(m_statement, index); }
+    // One step; SQLITE_ROW, SQLITE_DONE or an error code (kept for `error`).
+    int step()
+    {
+        m_code = sqlite3_step(m_statement);
+        return m_code;
+    }
+    void reset()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    QString error() const
+    {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("the cache is not open");
+    }
+    int code() const { return m_code & 0xff; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    int m_code = SQLITE_MISUSE;
+};
+
+qint64 column_integer(sqlite3_stmt *row, int column)
+{
+    return sqlite3_column_int64(row, column);
+}
+
+QString column_text(sqlite3_stmt *row, int column)
+{
+    const void *text = sqlite3_column_text16(row, column);
+    return text ? QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(row, column) / 2)
+                : QString();
+}
+
+QByteArrayView column_blob(sqlite3_stmt *row, int column)
+{
+    const void *bytes = sqlite3_column_blob(row, column);
+    return bytes ? QByteArrayView(static_cast<const char *>(bytes), sqlite3_column_bytes(row, column))
+                 : QByteArrayView();
 }
 
 // The journal stays as it is when the connection closes, as after any stop: SQLite reads it on the
@@ -59,10 +260,7 @@ std::optional<CachedRow> decode_row(const QByteArray &bytes)
 // it is copied instead once it has grown (SQLite's automatic checkpoint, every thousand pages).
 void keep_journal_on_close(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return;
-    if (sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData()))
+    if (sqlite3 *connection = connection_handle(db))
         sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
@@ -199,9 +397,11 @@ bool MetadataCache::open_connection(QString *error, bool *corrupt)
         *corrupt = code == kSqliteCorrupt || code == kSqliteNotADatabase;
         return false;
     }
-    return run("CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
+    // Each entry names its reader by number: the readers' names are long and few.
+    return run("CREATE TABLE IF NOT EXISTS readers (id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL)")
+        && run("CREATE TABLE IF NOT EXISTS files (path TEXT PRIMARY KEY NOT NULL, device INTEGER NOT NULL, "
                "inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, "
-               "ctime_ns INTEGER NOT NULL, reader TEXT NOT NULL, main BLOB NOT NULL, fallback BLOB, "
+               "ctime_ns INTEGER NOT NULL, reader INTEGER NOT NULL, main BLOB NOT NULL, fallback BLOB, "
                "seen_day INTEGER NOT NULL) WITHOUT ROWID")
         && run("PRAGMA synchronous=NORMAL");
 }
@@ -224,7 +424,8 @@ bool MetadataCache::settle_schema(QString *error, int *code)
     query.finish();
     // A file of another layout (or of the first one, which noted none) starts again empty: its
     // entries may lack what this layout relies on, such as the reader of every entry.
-    for (const char *statement : { "BEGIN IMMEDIATE", "DROP TABLE IF EXISTS files", "DELETE FROM info" }) {
+    for (const char *statement : { "BEGIN IMMEDIATE", "DROP TABLE IF EXISTS files",
+             "DROP TABLE IF EXISTS readers", "DELETE FROM info" }) {
         if (!query.exec(QString::fromLatin1(statement)))
             return failed();
     }
@@ -356,67 +557,117 @@ const QString kEntryColumns
 
 } // namespace
 
-bool MetadataCache::read_stored(const QStringList &paths, const QString &columns,
-    const std::function<void(const QString &path, const QSqlQuery &row)> &take)
+sqlite3 *MetadataCache::handle() const
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    return connection_handle(QSqlDatabase::database(m_connection, false));
+}
+
+bool MetadataCache::read_stored(const QStringList &paths, const QString &columns,
+    const std::function<void(const QString &path, sqlite3_stmt *row)> &take)
+{
+    sqlite3 *db = handle();
     // The paths asked for, by folder (the path up to and with its last slash).
     QHash<QString, QSet<QString>> by_folder;
     for (const QString &path : paths)
         by_folder[path.left(path.lastIndexOf(u'/') + 1)].insert(path);
 
-    QSqlQuery point(db);
-    point.setForwardOnly(true);
-    QSqlQuery range(db);
-    range.setForwardOnly(true);
+    Statement begin(db, QStringLiteral("BEGIN"));
+    Statement point(db, QStringLiteral("SELECT %1 FROM files WHERE path = ?").arg(columns));
     // The entries directly inside one folder: paths between "folder/" and "folder0" ('0' follows
     // '/'), without a further slash after the folder.
-    if (!point.exec(QStringLiteral("BEGIN"))
-        || !point.prepare(QStringLiteral("SELECT %1 FROM files WHERE path = ?").arg(columns))
-        || !range.prepare(QStringLiteral("SELECT %1 FROM files WHERE path > ? AND path < ? AND "
-                                         "instr(substr(path, ?), '/') = 0")
-                              .arg(columns))) {
-        const QSqlError error = point.lastError().isValid() ? point.lastError() : range.lastError();
+    Statement range(db,
+        QStringLiteral("SELECT %1 FROM files WHERE path > ? AND path < ? AND instr(substr(path, ?), '/') = 0")
+            .arg(columns));
+    Statement end(db, QStringLiteral("COMMIT"));
+    const auto failed = [this](const Statement &statement) {
+        const QString error = statement.error();
+        const int code = statement.code();
         rollback();
-        return fail(QStringLiteral("reading"), error.text(), native_code(error));
+        return fail(QStringLiteral("reading"), error, code);
+    };
+    for (const Statement *statement : { &begin, &point, &range, &end }) {
+        if (!statement->prepared())
+            return failed(*statement);
     }
-    const auto take_rows = [&take](QSqlQuery &query, const QSet<QString> &wanted) {
-        while (query.next()) {
-            const QString path = query.value(0).toString();
+    if (begin.step() != SQLITE_DONE)
+        return failed(begin);
+    // Every row of a query, each wanted one handed on; false when a step failed.
+    const auto take_rows = [&take](Statement &query, const QSet<QString> &wanted) {
+        int code = SQLITE_ROW;
+        while ((code = query.step()) == SQLITE_ROW) {
+            const QString path = column_text(query.get(), 0);
             if (wanted.contains(path))
-                take(path, query);
+                take(path, query.get());
         }
+        query.reset();
+        return code == SQLITE_DONE;
     };
     for (auto folder = by_folder.constBegin(); folder != by_folder.constEnd(); ++folder) {
         const QString &prefix = folder.key();
         if (prefix.endsWith(u'/') && folder->size() >= kFolderQueryFrom) {
-            range.bindValue(0, prefix);
-            range.bindValue(1, prefix.left(prefix.size() - 1) + u'0');
+            range.bind(1, prefix);
+            range.bind(2, prefix.left(prefix.size() - 1) + u'0');
             // SQLite counts characters, not UTF-16 units.
-            range.bindValue(2, qsizetype(prefix.toUcs4().size()) + 1);
-            if (!range.exec()) {
-                const QSqlError error = range.lastError();
-                rollback();
-                return fail(QStringLiteral("reading"), error.text(), native_code(error));
-            }
-            take_rows(range, *folder);
-            range.finish();
+            range.bind(3, qint64(prefix.toUcs4().size()) + 1);
+            if (!take_rows(range, *folder))
+                return failed(range);
             continue;
         }
         for (const QString &path : *folder) {
-            point.bindValue(0, path);
-            if (!point.exec()) {
-                const QSqlError error = point.lastError();
-                point.finish();
-                rollback();
-                return fail(QStringLiteral("reading"), error.text(), native_code(error));
-            }
-            take_rows(point, *folder);
-            point.finish();
+            point.bind(1, path);
+            if (!take_rows(point, *folder))
+                return failed(point);
         }
     }
-    point.exec(QStringLiteral("COMMIT"));
+    if (end.step() != SQLITE_DONE)
+        return failed(end);
     return true;
+}
+
+bool MetadataCache::load_readers()
+{
+    Statement query(handle(), QStringLiteral("SELECT id, name FROM readers"));
+    if (!query.prepared())
+        return fail(QStringLiteral("reading"), query.error(), query.code());
+    m_reader_names.clear();
+    m_reader_ids.clear();
+    int code = SQLITE_ROW;
+    while ((code = query.step()) == SQLITE_ROW) {
+        const qint64 id = column_integer(query.get(), 0);
+        const QString name = column_text(query.get(), 1);
+        m_reader_names.insert(id, name);
+        m_reader_ids.insert(name, id);
+    }
+    if (code != SQLITE_DONE)
+        return fail(QStringLiteral("reading"), query.error(), query.code());
+    return true;
+}
+
+std::optional<qint64> MetadataCache::reader_id(const QString &name, bool add)
+{
+    if (const auto known = m_reader_ids.constFind(name); known != m_reader_ids.constEnd())
+        return *known;
+    if (add) {
+        // Inside the open write transaction: the number is this file's, whoever added it.
+        Statement insert(handle(), QStringLiteral("INSERT OR IGNORE INTO readers (name) VALUES (?)"));
+        if (!insert.prepared())
+            return std::nullopt;
+        insert.bind(1, name);
+        if (insert.step() != SQLITE_DONE)
+            return std::nullopt;
+    }
+    if (!load_readers())
+        return std::nullopt;
+    const auto found = m_reader_ids.constFind(name);
+    return found == m_reader_ids.constEnd() ? std::nullopt : std::optional<qint64>(*found);
+}
+
+QString MetadataCache::reader_name(qint64 id)
+{
+    // A reader added by another program since the numbers were read is read again, once.
+    if (!m_reader_names.contains(id) && !load_readers())
+        return {};
+    return m_reader_names.value(id);
 }
 
 QHash<QString, CachedMetadata> MetadataCache::look_up(
@@ -437,23 +688,31 @@ QHash<QString, CachedMetadata> MetadataCache::look_up(
         identities.insert(path, identity);
         paths.append(path);
     }
-    const bool read = read_stored(paths, kEntryColumns, [&](const QString &path, const QSqlQuery &query) {
-        const FileStamp stored { query.value(1).toLongLong(), query.value(2).toLongLong(),
-            query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toLongLong() };
-        const QString entry_reader = query.value(6).toString();
-        if (stored != identities.value(path) || (reader && entry_reader != *reader))
+    RowDecoder main_decoder;
+    RowDecoder fallback_decoder;
+    std::optional<qint64> wanted_reader;
+    if (reader) {
+        wanted_reader = reader_id(*reader, false);
+        if (!wanted_reader)
+            return found; // no entry of that reader is stored
+    }
+    const bool read = read_stored(paths, kEntryColumns, [&](const QString &path, sqlite3_stmt *row) {
+        const FileStamp stored { column_integer(row, 1), column_integer(row, 2), column_integer(row, 3),
+            column_integer(row, 4), column_integer(row, 5) };
+        const qint64 entry_reader = column_integer(row, 6);
+        if (stored != identities.value(path) || (wanted_reader && entry_reader != *wanted_reader))
             return;
-        const std::optional<CachedRow> main = decode_row(query.value(7).toByteArray());
+        std::optional<CachedRow> main = main_decoder.decode(column_blob(row, 7));
         // A row that cannot be read back counts as a miss; the store that follows replaces it.
         if (!main)
             return;
-        CachedMetadata metadata { *main, std::nullopt, entry_reader };
-        if (!query.value(8).isNull()) {
-            metadata.fallback = decode_row(query.value(8).toByteArray());
+        CachedMetadata metadata { std::move(*main), std::nullopt, reader_name(entry_reader) };
+        if (sqlite3_column_type(row, 8) != SQLITE_NULL) {
+            metadata.fallback = fallback_decoder.decode(column_blob(row, 8));
             if (!metadata.fallback)
                 return;
         }
-        if (query.value(9).toLongLong() != day)
+        if (column_integer(row, 9) != day)
             seen_before_today.append(path);
         found.insert(path, std::move(metadata));
     });
@@ -482,7 +741,7 @@ namespace {
 
 // An entry's key (path, identity, reader) into seven placeholders from `first` on, in the order of
 // the table's columns.
-void bind_key(QSqlQuery &query, int first, const MetadataCacheEntry &entry, const QString &reader)
+void bind_key(QSqlQuery &query, int first, const MetadataCacheEntry &entry, qint64 reader)
 {
     const FileStamp &id = entry.identity;
     query.bindValue(first, entry.path);
@@ -512,20 +771,44 @@ bool MetadataCache::store(
         return true;
     if (!usable() || !begin_write())
         return false;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(
+    Statement insert(handle(),
         QStringLiteral("INSERT OR REPLACE INTO files (path, device, inode, size, mtime_ns, ctime_ns, "
                        "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const auto failed = [this](const Statement &statement) {
+        const QString error = statement.error();
+        const int code = statement.code();
+        rollback();
+        return fail(QStringLiteral("writing"), error, code);
+    };
+    if (!insert.prepared())
+        return failed(insert);
+    const std::optional<qint64> reader_number = reader_id(reader, true);
+    if (!reader_number) {
+        sqlite3 *db = handle();
+        const QString error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        const int code = db ? sqlite3_extended_errcode(db) & 0xff : -1;
+        rollback();
+        return fail(QStringLiteral("writing"), error, code);
+    }
     const qint64 day = today();
     for (const MetadataCacheEntry &entry : entries) {
-        bind_key(query, 0, entry, reader);
-        query.bindValue(7, encode_row(entry.metadata.main));
-        query.bindValue(8,
-            entry.metadata.fallback ? QVariant(encode_row(*entry.metadata.fallback))
-                                    : QVariant(QMetaType::fromType<QByteArray>()));
-        query.bindValue(9, day);
-        if (!exec_write(query))
-            return false;
+        const FileStamp &id = entry.identity;
+        insert.bind(1, entry.path);
+        insert.bind(2, id.device);
+        insert.bind(3, id.inode);
+        insert.bind(4, id.size);
+        insert.bind(5, id.mtime_ns);
+        insert.bind(6, id.ctime_ns);
+        insert.bind(7, *reader_number);
+        insert.bind(8, encode_row(entry.metadata.main));
+        if (entry.metadata.fallback)
+            insert.bind(9, encode_row(*entry.metadata.fallback));
+        else
+            insert.bind_null(9);
+        insert.bind(10, day);
+        if (insert.step() != SQLITE_DONE)
+            return failed(insert);
+        insert.reset();
     }
     if (!note_last_reader)
         return commit();
@@ -541,7 +824,12 @@ bool MetadataCache::add_fallbacks(const QList<MetadataCacheEntry> &entries, cons
 {
     if (entries.isEmpty())
         return true;
-    if (!usable() || !begin_write())
+    if (!usable())
+        return false;
+    const std::optional<qint64> reader_number = reader_id(reader, false);
+    if (!reader_number)
+        return !m_failed; // no entry of that reader is stored
+    if (!begin_write())
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("UPDATE files SET fallback = ? WHERE path = ? AND device = ? AND inode = ? "
@@ -550,7 +838,7 @@ bool MetadataCache::add_fallbacks(const QList<MetadataCacheEntry> &entries, cons
         if (!entry.metadata.fallback)
             continue;
         query.bindValue(0, encode_row(*entry.metadata.fallback));
-        bind_key(query, 1, entry, reader);
+        bind_key(query, 1, entry, *reader_number);
         if (!exec_write(query))
             return false;
     }
@@ -578,10 +866,10 @@ void MetadataCache::hold_entries(const QStringList &paths)
     // The stored stamps first (one query per folder), then each file's stamp now.
     QHash<QString, FileStamp> stored;
     const bool read = read_stored(paths, QStringLiteral("path, device, inode, size, mtime_ns, ctime_ns"),
-        [&stored](const QString &path, const QSqlQuery &query) {
+        [&stored](const QString &path, sqlite3_stmt *row) {
             stored.insert(path,
-                FileStamp { query.value(1).toLongLong(), query.value(2).toLongLong(),
-                    query.value(3).toLongLong(), query.value(4).toLongLong(), query.value(5).toLongLong() });
+                FileStamp { column_integer(row, 1), column_integer(row, 2), column_integer(row, 3),
+                    column_integer(row, 4), column_integer(row, 5) });
         });
     if (!read)
         return;

@@ -39,6 +39,8 @@ struct MetadataCacheEntry {
 // the rest of this object's life and is reported once; a corrupt file is set aside and rebuilt.
 // Use one object on one thread only (the thread that made it).
 class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 class MetadataCache
 {
@@ -90,7 +92,7 @@ public:
     static constexpr int kKeepDays = 90;
     // The layout of the cache file's tables and rows; a file of another layout is emptied and
     // rebuilt when it is opened.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
 private:
     bool open();
@@ -98,13 +100,20 @@ private:
     bool open_connection(QString *error, bool *corrupt);
     // Empties a file of another layout (or of none noted) and notes this one.
     bool settle_schema(QString *error, int *code);
+    // Entries name their reader by a number of this file (table `readers`).
+    bool load_readers();
+    // The number of a reader, added when `add` (inside a write transaction); nothing when it has none.
+    std::optional<qint64> reader_id(const QString &name, bool add);
+    QString reader_name(qint64 id);
     QHash<QString, CachedMetadata> look_up(
         const QList<std::pair<QString, FileStamp>> &files, const std::optional<QString> &reader);
     // Hands `take` the stored row (`columns`, the path first) of each of `paths` that has one: one
     // query per folder that holds many of them, one per path otherwise, in one read transaction.
     // False when reading failed (the cache is then off).
     bool read_stored(const QStringList &paths, const QString &columns,
-        const std::function<void(const QString &path, const QSqlQuery &row)> &take);
+        const std::function<void(const QString &path, sqlite3_stmt *row)> &take);
+    // SQLite's own handle of the open connection (the hot paths skip Qt SQL's copies), or null.
+    sqlite3 *handle() const;
     // Reports a failed statement once and turns the cache off; false. A damaged file is set aside
     // when the connection closes.
     bool fail(const QString &what, const QString &error, int code);
@@ -123,5 +132,7 @@ private:
     QString m_failure_reason;
     bool m_opened = false;
     bool m_failed = false;
+    QHash<QString, qint64> m_reader_ids;
+    QHash<qint64, QString> m_reader_names;
     bool m_set_aside_pending = false;
 };

@@ -79,6 +79,7 @@ private slots:
     void unusable_cache_reads_everything_data();
     void unusable_cache_reads_everything();
     void entries_answer_by_reader_and_folder();
+    void rows_read_back_as_stored();
     void other_layout_is_rebuilt_data();
     void other_layout_is_rebuilt();
     void rename_moves_the_entry_data();
@@ -281,6 +282,65 @@ void TestMetadataCache::entries_answer_by_reader_and_folder()
     QCOMPARE(cache.find(asked, QStringLiteral("exiv2 0.27.6")).keys(), QStringList { native.path });
     // One by one, as a folder of few files is looked up.
     QCOMPARE(cache.find_any({ asked.first() }).size(), 1);
+}
+
+// Every row comes back as it was stored, whatever its texts, and rows of one folder that share their
+// column names keep their own values; a row cut short reads as a miss, never as a wrong row.
+void TestMetadataCache::rows_read_back_as_stored()
+{
+    const QString path = m_dir.filePath(QStringLiteral("rows/metadata.sqlite"));
+    const QStringList names { QStringLiteral("DateTimeOriginal"), QStringLiteral("Keywords") };
+    const QStringList other_names { QStringLiteral("FileModifyDate"), QStringLiteral("Écrit 名") };
+    const QList<std::pair<CachedRow, std::optional<CachedRow>>> rows {
+        { { names, { QStringLiteral("2021:06:01 10:00:00"), QStringLiteral("a") } }, std::nullopt },
+        { { names, { QStringLiteral("2021:06:01 10:00:01"), QStringLiteral("Été, 全景, 🎉") } },
+            CachedRow { other_names, { QStringLiteral("x"), QString() } } },
+        { { names, { QString(), QString() } }, std::nullopt },
+        { { {}, {} }, CachedRow { {}, {} } },
+        { { names, { QString(200, u'a'), QString(20000, u'é') } },
+            CachedRow { other_names, { QStringLiteral("y"), QStringLiteral("z") } } },
+        // UTF-8 cannot carry a lone surrogate: such a row is kept in the older layout.
+        { { names, { QString(QChar(0xD800)), QStringLiteral("b") } }, std::nullopt },
+        { { { QStringLiteral("DateTimeOriginal") }, { QStringLiteral("2021:06:01 10:00:02") } },
+            std::nullopt },
+    };
+    QList<MetadataCacheEntry> entries;
+    QList<std::pair<QString, FileStamp>> asked;
+    for (int i = 0; i < 20; ++i) {
+        const auto &[main, fallback] = rows.at(i % rows.size());
+        entries.append({ QStringLiteral("/rows/IMG_%1.jpg").arg(i), FileStamp { 1, i, 100, 2000, 3000 },
+            CachedMetadata { main, fallback, {} } });
+        asked.append({ entries.last().path, entries.last().identity });
+    }
+    {
+        MetadataCache cache(path);
+        QVERIFY(cache.store(entries, QStringLiteral("exiftool 12.57")));
+    }
+    MetadataCache cache(path);
+    const QHash<QString, CachedMetadata> found = cache.find_any(asked);
+    QCOMPARE(found.size(), entries.size());
+    for (const MetadataCacheEntry &stored : std::as_const(entries)) {
+        const CachedMetadata read = found.value(stored.path);
+        QCOMPARE(read.main, stored.metadata.main);
+        QCOMPARE(read.fallback, stored.metadata.fallback);
+    }
+    QCOMPARE(cache.find_any({ asked.at(1) }).value(asked.at(1).first).main, rows.at(1).first);
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cut"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(
+            QStringLiteral("UPDATE files SET main = substr(main, 1, 12) WHERE path = '/rows/IMG_1.jpg'")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE files SET main = x'02ff' WHERE path = '/rows/IMG_2.jpg'")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cut"));
+    const QHash<QString, CachedMetadata> after = cache.find_any(asked);
+    QCOMPARE(after.size(), entries.size() - 2);
+    QVERIFY(!after.contains(QStringLiteral("/rows/IMG_1.jpg")));
+    QVERIFY(!after.contains(QStringLiteral("/rows/IMG_2.jpg")));
 }
 
 void TestMetadataCache::other_layout_is_rebuilt_data()
