@@ -9,7 +9,10 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+#include <thread>
 #ifdef Q_OS_LINUX
 #include <sys/vfs.h>
 #endif
@@ -105,6 +108,83 @@ std::optional<FileStamp> file_stamp(const QString &path, bool *own)
     identity.ctime_ns = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
     return identity;
 #endif
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+#ifdef O_PATH
+constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Stamps paths[from, to) into `stamps`, holding the folder of the file before open.
+void stamp_range(const QStringList &paths, qsizetype from, qsizetype to, OwnStamp *stamps)
+{
+    QByteArray folder;
+    int folder_fd = -1;
+    for (qsizetype i = from; i < to; ++i) {
+        const QByteArray bytes = QFile::encodeName(paths.at(i));
+        const qsizetype slash = bytes.lastIndexOf('/');
+        OwnStamp &out = stamps[i];
+        struct stat info {
+        };
+        int result = -1;
+        if (slash > 0 && slash + 1 < bytes.size()) {
+            const QByteArrayView this_folder(bytes.constData(), slash);
+            if (folder_fd < 0 || this_folder != QByteArrayView(folder)) {
+                if (folder_fd >= 0)
+                    ::close(folder_fd);
+                folder = this_folder.toByteArray();
+                folder_fd = ::open(folder.constData(), kFolderOpenFlags);
+            }
+            if (folder_fd >= 0) {
+                const char *name = bytes.constData() + slash + 1;
+                result = ::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW);
+                if (result == 0 && S_ISLNK(info.st_mode))
+                    result = ::fstatat(folder_fd, name, &info, 0);
+                else if (result == 0)
+                    out.own = S_ISREG(info.st_mode);
+            }
+        }
+        if (folder_fd < 0 || slash <= 0 || slash + 1 >= bytes.size()) {
+            // A path without a folder to hold open goes the long way.
+            out.stamp = file_stamp(paths.at(i), &out.own);
+            continue;
+        }
+        if (result == 0)
+            out.stamp = stamp_of(info, bytes);
+        else
+            out.own = false;
+    }
+    if (folder_fd >= 0)
+        ::close(folder_fd);
+}
+
+} // namespace
+#endif
+
+QList<OwnStamp> file_stamps(const QStringList &paths)
+{
+    QList<OwnStamp> stamps(paths.size());
+#ifdef Q_OS_UNIX
+    // Below this many files a second thread costs more than it saves.
+    constexpr qsizetype kSplitFrom = 512;
+    OwnStamp *out = stamps.data();
+    if (paths.size() < kSplitFrom) {
+        stamp_range(paths, 0, paths.size(), out);
+        return stamps;
+    }
+    const qsizetype half = paths.size() / 2;
+    std::thread second([&paths, half, out] { stamp_range(paths, half, paths.size(), out); });
+    stamp_range(paths, 0, half, out);
+    second.join();
+#else
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        stamps[i].stamp = file_stamp(paths.at(i), &stamps[i].own);
+#endif
+    return stamps;
 }
 
 std::optional<FileStamp> stamp_after_rename(const QString &path)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -23,6 +25,14 @@ struct FileStamp {
 // `own`, when given, is set when the path itself is the regular file (no link to one): the stamp's
 // device and inode are then the path's own, as a rename sees them.
 std::optional<FileStamp> file_stamp(const QString &path, bool *own = nullptr);
+
+// `file_stamp` of many files at once, in their order: each folder is opened once and its files
+// are stamped by name inside it, not by a walk of the whole path each; a long list on two threads.
+struct OwnStamp {
+    std::optional<FileStamp> stamp;
+    bool own = false;
+};
+QList<OwnStamp> file_stamps(const QStringList &paths);
 
 // The same, taken with fstatat (never following a link) right after the program renamed a file
 // to `path`.

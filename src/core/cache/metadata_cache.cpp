@@ -290,11 +290,13 @@ MetadataCache::MetadataCache(const QString &path, LogCallback log)
 
 MetadataCache::~MetadataCache()
 {
+    settle();
     close();
 }
 
 bool MetadataCache::usable()
 {
+    settle();
     if (m_failed)
         return false;
     return m_opened || open();
@@ -648,7 +650,7 @@ std::optional<qint64> MetadataCache::reader_id(const QString &name, bool add)
     if (const auto known = m_reader_ids.constFind(name); known != m_reader_ids.constEnd())
         return *known;
     if (add) {
-        // Inside the open write transaction: the number is this file's, whoever added it.
+        // The name is unique in the file: whoever adds it first, every program reads the same number.
         Statement insert(handle(), QStringLiteral("INSERT OR IGNORE INTO readers (name) VALUES (?)"));
         if (!insert.prepared())
             return std::nullopt;
@@ -764,60 +766,105 @@ bool MetadataCache::exec_write(QSqlQuery &query)
     return fail(QStringLiteral("writing"), error.text(), native_code(error));
 }
 
+namespace {
+
+// Writes entries in one transaction with SQLite's own calls only, so that it may run on another
+// thread while the owner leaves the connection alone.
+MetadataCache::WriteOutcome write_entries(sqlite3 *db, const QList<MetadataCacheEntry> &entries,
+    const QString &reader, qint64 reader_number, bool note_last_reader, qint64 day)
+{
+    const auto outcome = [db](bool ok) {
+        MetadataCache::WriteOutcome result;
+        result.ok = ok;
+        if (!ok) {
+            result.error = QString::fromUtf8(sqlite3_errmsg(db));
+            result.code = sqlite3_extended_errcode(db) & 0xff;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        return result;
+    };
+    // Taking the write lock at the start avoids a deadlock between two readers that both want to write.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        MetadataCache::WriteOutcome result;
+        result.error = QString::fromUtf8(sqlite3_errmsg(db));
+        result.code = sqlite3_extended_errcode(db) & 0xff;
+        return result;
+    }
+    {
+        Statement insert(db,
+            QStringLiteral("INSERT OR REPLACE INTO files (path, device, inode, size, mtime_ns, ctime_ns, "
+                           "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        if (!insert.prepared())
+            return outcome(false);
+        for (const MetadataCacheEntry &entry : entries) {
+            const FileStamp &id = entry.identity;
+            insert.bind(1, entry.path);
+            insert.bind(2, id.device);
+            insert.bind(3, id.inode);
+            insert.bind(4, id.size);
+            insert.bind(5, id.mtime_ns);
+            insert.bind(6, id.ctime_ns);
+            insert.bind(7, reader_number);
+            insert.bind(8, encode_row(entry.metadata.main));
+            if (entry.metadata.fallback)
+                insert.bind(9, encode_row(*entry.metadata.fallback));
+            else
+                insert.bind_null(9);
+            insert.bind(10, day);
+            if (insert.step() != SQLITE_DONE)
+                return outcome(false);
+            insert.reset();
+        }
+        if (note_last_reader) {
+            Statement last(
+                db, QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES ('last_reader', ?)"));
+            if (!last.prepared())
+                return outcome(false);
+            last.bind(1, reader);
+            if (last.step() != SQLITE_DONE)
+                return outcome(false);
+        }
+    }
+    return outcome(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK);
+}
+
+} // namespace
+
 bool MetadataCache::store(
     const QList<MetadataCacheEntry> &entries, const QString &reader, bool note_last_reader)
 {
-    if (entries.isEmpty())
-        return true;
-    if (!usable() || !begin_write())
-        return false;
-    Statement insert(handle(),
-        QStringLiteral("INSERT OR REPLACE INTO files (path, device, inode, size, mtime_ns, ctime_ns, "
-                       "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const auto failed = [this](const Statement &statement) {
-        const QString error = statement.error();
-        const int code = statement.code();
-        rollback();
-        return fail(QStringLiteral("writing"), error, code);
-    };
-    if (!insert.prepared())
-        return failed(insert);
+    store_later(entries, reader, note_last_reader);
+    return settle();
+}
+
+void MetadataCache::store_later(
+    QList<MetadataCacheEntry> entries, const QString &reader, bool note_last_reader)
+{
+    if (entries.isEmpty() || !usable())
+        return;
+    sqlite3 *db = handle();
     const std::optional<qint64> reader_number = reader_id(reader, true);
-    if (!reader_number) {
-        sqlite3 *db = handle();
-        const QString error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-        const int code = db ? sqlite3_extended_errcode(db) & 0xff : -1;
-        rollback();
-        return fail(QStringLiteral("writing"), error, code);
+    if (!db || !reader_number) {
+        fail(QStringLiteral("writing"), db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(),
+            db ? sqlite3_extended_errcode(db) & 0xff : -1);
+        return;
     }
-    const qint64 day = today();
-    for (const MetadataCacheEntry &entry : entries) {
-        const FileStamp &id = entry.identity;
-        insert.bind(1, entry.path);
-        insert.bind(2, id.device);
-        insert.bind(3, id.inode);
-        insert.bind(4, id.size);
-        insert.bind(5, id.mtime_ns);
-        insert.bind(6, id.ctime_ns);
-        insert.bind(7, *reader_number);
-        insert.bind(8, encode_row(entry.metadata.main));
-        if (entry.metadata.fallback)
-            insert.bind(9, encode_row(*entry.metadata.fallback));
-        else
-            insert.bind_null(9);
-        insert.bind(10, day);
-        if (insert.step() != SQLITE_DONE)
-            return failed(insert);
-        insert.reset();
-    }
-    if (!note_last_reader)
-        return commit();
-    QSqlQuery last(QSqlDatabase::database(m_connection, false));
-    last.prepare(QStringLiteral("INSERT OR REPLACE INTO info (key, value) VALUES ('last_reader', ?)"));
-    last.addBindValue(reader);
-    if (!exec_write(last))
-        return false;
-    return commit();
+    // The connection is this object's alone until the write is waited for: every use of the cache
+    // waits for it first (`usable`).
+    m_writing = std::async(std::launch::async,
+        [db, entries = std::move(entries), reader, number = *reader_number, note_last_reader, day = today()] {
+            return write_entries(db, entries, reader, number, note_last_reader, day);
+        });
+}
+
+bool MetadataCache::settle()
+{
+    if (!m_writing.valid())
+        return !m_failed;
+    const WriteOutcome outcome = m_writing.get();
+    if (!outcome.ok)
+        return fail(QStringLiteral("writing"), outcome.error, outcome.code);
+    return !m_failed;
 }
 
 bool MetadataCache::add_fallbacks(const QList<MetadataCacheEntry> &entries, const QString &reader)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -71,6 +72,11 @@ public:
     // Stores or replaces entries in one transaction. ExifTool's entries note their reader as the
     // last one used (`note_last_reader`); entries read natively do not.
     bool store(const QList<MetadataCacheEntry> &entries, const QString &reader, bool note_last_reader = true);
+    // The same, written on a thread of its own while the caller goes on; the next use of the cache
+    // (or `settle`) waits for it, and a failure is reported then.
+    void store_later(QList<MetadataCacheEntry> entries, const QString &reader, bool note_last_reader = true);
+    // Waits for the entries being written behind; false once the cache cannot be used.
+    bool settle();
     // Adds each entry's fallback row to the stored entry of the same path, identity and reader;
     // an entry that is not there (or no longer matches) stays as it is.
     bool add_fallbacks(const QList<MetadataCacheEntry> &entries, const QString &reader);
@@ -93,6 +99,12 @@ public:
     // The layout of the cache file's tables and rows; a file of another layout is emptied and
     // rebuilt when it is opened.
     static constexpr int kSchemaVersion = 3;
+
+    struct WriteOutcome {
+        bool ok = false;
+        QString error;
+        int code = -1;
+    };
 
 private:
     bool open();
@@ -132,6 +144,7 @@ private:
     QString m_failure_reason;
     bool m_opened = false;
     bool m_failed = false;
+    std::future<WriteOutcome> m_writing; // entries being written behind
     QHash<QString, qint64> m_reader_ids;
     QHash<qint64, QString> m_reader_names;
     bool m_set_aside_pending = false;

@@ -100,6 +100,9 @@ void RenameWorker::run()
                        : QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Recovery failed")));
         } else {
             const bool ok = preview_mode ? generate_preview() : process_files();
+            // Entries still being written behind are in the cache before the run says it is done.
+            if (m_cache)
+                m_cache->settle();
             if (cancelled)
                 emit finished(false, QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Cancelled")));
             else

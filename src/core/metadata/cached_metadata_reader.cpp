@@ -138,12 +138,13 @@ QList<std::pair<QString, FileStamp>> CachedMetadataReader::take_identities(const
     QList<std::pair<QString, FileStamp>> keyed;
     keyed.reserve(files.size());
     m_not_own.clear();
-    for (const QString &file : files) {
-        bool own = false;
-        if (const std::optional<FileStamp> identity = file_stamp(file, &own)) {
+    const QList<OwnStamp> stamps = file_stamps(files);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        if (const std::optional<FileStamp> &identity = stamps.at(i).stamp) {
             m_identities.insert(file, *identity);
             keyed.append({ file, *identity });
-            if (!own)
+            if (!stamps.at(i).own)
                 m_not_own.insert(file);
         }
     }
@@ -212,13 +213,12 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
             entries.append(
                 { file, *identity, CachedMetadata { RowKeeper::kept_one_by_one(*read.row), {}, {} } });
             if (entries.size() >= kStoreBatch) {
-                m_cache->store(entries, reader, false);
-                entries.clear();
+                m_cache->store_later(std::exchange(entries, {}), reader, false);
             }
         }
     }
     if (store && !(cancel && cancel()))
-        m_cache->store(entries, reader, false);
+        m_cache->store_later(std::exchange(entries, {}), reader, false);
     return deferred;
 }
 
@@ -327,8 +327,7 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
                 return;
             entries.append({ *file, *identity, CachedMetadata { keeper.keep(row), std::nullopt, {} } });
             if (entries.size() >= kStoreBatch) {
-                m_cache->store(entries, m_reader);
-                entries.clear();
+                m_cache->store_later(std::exchange(entries, {}), m_reader);
             }
         };
     }
@@ -339,7 +338,7 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     if (cancel && cancel())
         return {};
     if (store)
-        m_cache->store(entries, m_reader);
+        m_cache->store_later(std::exchange(entries, {}), m_reader);
 
     for (MediaMetadata &record : read.records)
         m_shared.share(record);

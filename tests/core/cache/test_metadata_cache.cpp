@@ -86,6 +86,7 @@ private slots:
     void rename_moves_the_entry();
     void held_folder_follows_its_renames();
     void no_status_change_time_no_cache();
+    void stamps_of_many_files_as_one_by_one();
 
 private:
     QTemporaryDir m_dir;
@@ -500,6 +501,43 @@ void TestMetadataCache::no_status_change_time_no_cache()
 
     cache::set_file_system_type_probe(nullptr);
     QVERIFY(file_stamp(files.first()));
+}
+
+// Stamps taken a folder at a time (on two threads for a long list) are those taken one by one:
+// links, missing files, folders and files of folders met again included.
+void TestMetadataCache::stamps_of_many_files_as_one_by_one()
+{
+    const QDir root(m_dir.filePath(QStringLiteral("stamps")));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("a/sub"))));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("b é"))));
+    QStringList paths;
+    for (int i = 0; i < 700; ++i) {
+        const QString folder = i % 50 == 7 ? QStringLiteral("b é") : QStringLiteral("a");
+        QFile file(root.filePath(QStringLiteral("%1/IMG_%2.jpg").arg(folder).arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(i % 13, 'x'));
+        paths.append(file.fileName());
+    }
+    QVERIFY(QFile::link(paths.at(3), root.filePath(QStringLiteral("b é/link.jpg"))));
+    QVERIFY(QFile::link(
+        root.filePath(QStringLiteral("gone.jpg")), root.filePath(QStringLiteral("a/dangling.jpg"))));
+    for (const QString &odd : { QStringLiteral("b é/link.jpg"), QStringLiteral("a/dangling.jpg"),
+             QStringLiteral("a/missing.jpg"), QStringLiteral("a/sub"), QStringLiteral("missing/x.jpg") })
+        paths.insert(paths.size() / 2 + paths.size() % 5, root.filePath(odd));
+    paths.append(QStringLiteral("relative-missing.jpg"));
+
+    const QList<OwnStamp> stamps = file_stamps(paths);
+    QCOMPARE(stamps.size(), paths.size());
+    int own = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        bool one_own = false;
+        const std::optional<FileStamp> one = file_stamp(paths.at(i), &one_own);
+        QVERIFY2(stamps.at(i).stamp == one, qPrintable(paths.at(i)));
+        QVERIFY2(stamps.at(i).own == one_own, qPrintable(paths.at(i)));
+        own += one_own ? 1 : 0;
+    }
+    QCOMPARE(own, 700);
+    QVERIFY(stamps.at(paths.indexOf(root.filePath(QStringLiteral("b é/link.jpg")))).stamp);
 }
 
 QTEST_GUILESS_MAIN(TestMetadataCache)
