@@ -845,7 +845,7 @@ bool tries(const QString &path)
     static const QStringList suffixes
         = { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"), QStringLiteral("tiff"),
               QStringLiteral("png"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("hif"),
-              QStringLiteral("dng"), QStringLiteral("nef"), QStringLiteral("cr2") };
+              QStringLiteral("avif"), QStringLiteral("dng"), QStringLiteral("nef"), QStringLiteral("cr2") };
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot >= 0 && suffixes.contains(path.mid(dot + 1), Qt::CaseInsensitive);
 }

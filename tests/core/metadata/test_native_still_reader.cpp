@@ -92,6 +92,8 @@ private slots:
     void corpus_agrees_or_defers();
     void made_stills_data();
     void made_stills();
+    void avif_stills_data();
+    void avif_stills();
     void damaged_input_defers_data();
     void damaged_input_defers();
 
@@ -267,6 +269,45 @@ void TestNativeStillReader::made_stills()
         QVERIFY2(!client.process_metadata_row(file, *read.row, 0, {}),
             qPrintable(QStringLiteral("answered: %1").arg(row_difference(exiftool, *read.row))));
     }
+}
+
+void TestNativeStillReader::avif_stills_data()
+{
+    // Small AVIF files kept with the tests (tests/data/avif, made by make_samples.sh there) and read
+    // as they are; `deferral` is part of the reason when the native reader must leave one to ExifTool.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("deferral");
+
+    QTest::newRow("no metadata") << QStringLiteral("plain.avif") << QString();
+    QTest::newRow("EXIF dates, make and texts") << QStringLiteral("exif_only.avif") << QString();
+    QTest::newRow("XMP dates with a zone") << QStringLiteral("xmp_only.avif") << QString();
+    QTest::newRow("EXIF and XMP agree") << QStringLiteral("exif_xmp_agree.avif") << QString();
+    QTest::newRow("EXIF and XMP dates disagree")
+        << QStringLiteral("exif_xmp_disagree.avif") << QStringLiteral("DateTimeOriginal differs");
+    QTest::newRow("no date, odd size with alpha") << QStringLiteral("no_date_alpha_17x5.avif") << QString();
+    QTest::newRow("grid of two tiles") << QStringLiteral("grid_128x64.avif") << QString();
+    QTest::newRow("rotated and mirrored, dates by ExifTool")
+        << QStringLiteral("rotated_17x5.avif") << QString();
+    QTest::newRow("dates and description by ExifTool") << QStringLiteral("exiftool_written.avif") << QString();
+}
+
+void TestNativeStillReader::avif_stills()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, deferral);
+
+    const QString file = QStringLiteral(VELLAMORINE_TEST_DATA_DIR "/avif/") + name;
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(native_still_reader::tries(file));
+    const NativeStillRead read = native_still_reader::read_file(file);
+    if (!deferral.isEmpty()) {
+        QVERIFY2(!read.row, "answered a file it should leave to ExifTool");
+        QVERIFY2(read.deferral.contains(deferral), qPrintable(read.deferral));
+        return;
+    }
+    QVERIFY2(read.row.has_value(), qPrintable(read.deferral));
+    const QString difference = compare(file, exiftool_rows({ file }).value(file), *read.row);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestNativeStillReader::damaged_input_defers_data()
