@@ -72,6 +72,12 @@ QString compare(const QString &file, const CsvRow &exiftool, const CsvRow &nativ
     return expected == actual ? QString() : QStringLiteral("record %1 against %2").arg(actual, expected);
 }
 
+// A file kept with the tests (tests/data), read where it lies and copied before any change.
+QString test_data_path(const QString &relative)
+{
+    return QStringLiteral(VELLAMORINE_TEST_DATA_DIR "/") + relative;
+}
+
 bool is_still(const QString &path)
 {
     static const QStringList not_stills = { QStringLiteral("mov"), QStringLiteral("mp4"),
@@ -159,7 +165,8 @@ void TestNativeStillReader::corpus_agrees_or_defers()
 
 void TestNativeStillReader::made_stills_data()
 {
-    // The file is made here (jpg, png, tif) or copied from the corpus (a path inside it), then stamped.
+    // The file is made here (jpg, png, tif) or copied from the files kept with the tests or from the
+    // corpus (a path inside either), then stamped.
     QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("assignments");
     QTest::addColumn<bool>("native");
@@ -235,6 +242,14 @@ void TestNativeStillReader::made_stills_data()
         << false;
     QTest::newRow("HEIC with an XMP date that differs")
         << heic << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2001:01:01 01:01:01") } << false;
+
+    const QString avif = QStringLiteral("avif/exif_only.avif");
+    QTest::newRow("AVIF with its dates changed")
+        << avif << QStringList { QStringLiteral("-AllDates=2021:06:07 08:09:10") } << true;
+    QTest::newRow("AVIF with an EXIF size that differs")
+        << avif
+        << QStringList { QStringLiteral("-IFD0:ImageWidth=123"), QStringLiteral("-IFD0:ImageHeight=77") }
+        << false;
 }
 
 void TestNativeStillReader::made_stills()
@@ -245,7 +260,13 @@ void TestNativeStillReader::made_stills()
 
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     QString file;
-    if (source.contains(u'/')) {
+    const QString kept = test_data_path(source);
+    if (QFileInfo::exists(kept)) {
+        QVERIFY(QDir().mkpath(folder));
+        file = QDir(folder).filePath(QFileInfo(source).fileName());
+        QVERIFY(QFile::copy(kept, file));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    } else if (source.contains(u'/')) {
         file = copy_corpus_file(source, QDir(folder).filePath(QFileInfo(source).fileName()));
         if (file.isEmpty())
             QSKIP("the shared camera corpus is not there");
@@ -274,7 +295,8 @@ void TestNativeStillReader::made_stills()
 void TestNativeStillReader::avif_stills_data()
 {
     // Small AVIF files kept with the tests (tests/data/avif, made by make_samples.sh there) and read
-    // as they are; `deferral` is part of the reason when the native reader must leave one to ExifTool.
+    // as they are; `deferral` is part of the reason when the native reader must leave one to ExifTool
+    // (who reads the second TIFF block, and the movie box's dates).
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("deferral");
 
@@ -288,7 +310,13 @@ void TestNativeStillReader::avif_stills_data()
     QTest::newRow("grid of two tiles") << QStringLiteral("grid_128x64.avif") << QString();
     QTest::newRow("rotated and mirrored, dates by ExifTool")
         << QStringLiteral("rotated_17x5.avif") << QString();
-    QTest::newRow("dates and description by ExifTool") << QStringLiteral("exiftool_written.avif") << QString();
+    QTest::newRow("dates and description by ExifTool")
+        << QStringLiteral("exiftool_written.avif") << QString();
+    QTest::newRow("EXIF led by its own header") << QStringLiteral("exif_prefixed.avif") << QString();
+    QTest::newRow("EXIF header length past another TIFF block")
+        << QStringLiteral("exif_header_past_decoy.avif") << QStringLiteral("TIFF byte order mark before");
+    QTest::newRow("sequence with a movie box")
+        << QStringLiteral("sequence.avif") << QStringLiteral("movie box");
 }
 
 void TestNativeStillReader::avif_stills()
@@ -296,7 +324,7 @@ void TestNativeStillReader::avif_stills()
     QFETCH(QString, name);
     QFETCH(QString, deferral);
 
-    const QString file = QStringLiteral(VELLAMORINE_TEST_DATA_DIR "/avif/") + name;
+    const QString file = test_data_path(QStringLiteral("avif/") + name);
     QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     QVERIFY(native_still_reader::tries(file));
     const NativeStillRead read = native_still_reader::read_file(file);

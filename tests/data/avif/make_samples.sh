@@ -43,6 +43,9 @@ xmp "$work/dates.xmp" "-XMP-exif:DateTimeOriginal=2023:05:01 12:00:00+02:00" \
     "-XMP-xmp:CreateDate=2023:05:01 12:00:03"
 xmp "$work/other.xmp" "-XMP-exif:DateTimeOriginal=2021:01:01 00:00:00"
 exif "$work/make.exif" "-Make=Nikon"
+exif "$work/decoy.exif" "-DateTimeOriginal=2001:01:01 01:01:01" "-Make=Decoy"
+{ printf 'Exif\0\0'; cat "$work/full.exif"; } >"$work/prefixed.exif"
+cat "$work/decoy.exif" "$work/full.exif" >"$work/two.exif"
 
 encode "$work/16x12.png" plain.avif
 encode --exif "$work/full.exif" "$work/16x12.png" exif_only.avif
@@ -57,3 +60,20 @@ exiftool -q -overwrite_original "-DateTimeOriginal=2022:12:31 23:59:59" "-XMP:Cr
 cp plain.avif exiftool_written.avif
 exiftool -q -overwrite_original "-AllDates=2021:06:07 08:09:10" \
     "-ImageDescription=Quay" exiftool_written.avif
+
+# The EXIF block led by "Exif\0\0", its header length saying so.
+encode --exif "$work/prefixed.exif" "$work/16x12.png" exif_prefixed.avif
+# Two TIFF blocks one after the other, the header length made to point past the first: ExifTool
+# reads the second, libexiv2 the first.
+encode --exif "$work/two.exif" "$work/16x12.png" exif_header_past_decoy.avif
+python3 - exif_header_past_decoy.avif "$(stat -c %s "$work/decoy.exif")" <<'PY'
+import struct, sys
+path, skip = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, "rb").read())
+at = data.find(b"MM\0*")
+assert data[at - 4:at] == b"\0\0\0\0"
+data[at - 4:at] = struct.pack(">I", skip)
+open(path, "wb").write(data)
+PY
+# A sequence of two frames; its movie box holds the time it was made (ExifTool cannot write it).
+encode --fps 1 "$work/16x12.png" "$work/16x12.png" sequence.avif
