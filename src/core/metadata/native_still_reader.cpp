@@ -23,7 +23,7 @@
 namespace {
 
 // Raise when the rows this reader gives change, so that no row of the old reader answers.
-constexpr int kReaderRevision = 2;
+constexpr int kReaderRevision = 3;
 
 // What libexiv2 reported while this thread read its current file.
 thread_local int t_complaints = 0;
@@ -517,6 +517,11 @@ bool heif_metadata_items_agree(const QByteArray &meta, const QList<Box> &childre
             why = QStringLiteral("HEIF %1 too large or past the end of the file").arg(QLatin1String(kind));
         return bytes;
     };
+    // What libexiv2 found elsewhere (a box of its own) is not known to be read alike.
+    if (!exif_item && !image.exifData().empty())
+        return fail("HEIF EXIF outside an EXIF item");
+    if (!xmp_item && !image.xmpPacket().empty())
+        return fail("HEIF XMP outside an XMP item");
     if (exif_item) {
         if (of_other_item(*exif_item))
             return fail("HEIF EXIF of an item other than the primary one");
