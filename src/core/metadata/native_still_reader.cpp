@@ -385,8 +385,6 @@ bool heif_metadata_items_agree(const QByteArray &meta, const QList<Box> &childre
                     return fail("HEIF item entry that does not parse");
                 const quint32 item = id_size == 2 ? big_endian_16(body, 4) : big_endian_32(body, 4);
                 qsizetype at = 4 + id_size;
-                if (body.size() - at < 6)
-                    return fail("HEIF item entry that does not parse");
                 const quint16 protection = big_endian_16(body, at);
                 const QByteArray type = body.mid(at + 2, 4);
                 at += 6;
