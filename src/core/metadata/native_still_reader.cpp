@@ -23,7 +23,7 @@
 namespace {
 
 // Raise when the rows this reader gives change, so that no row of the old reader answers.
-constexpr int kReaderRevision = 2;
+constexpr int kReaderRevision = 3;
 
 // What libexiv2 reported while this thread read its current file.
 thread_local int t_complaints = 0;
@@ -310,9 +310,278 @@ std::optional<QList<Box>> boxes_in(const QByteArray &bytes, qsizetype from, qsiz
     return boxes;
 }
 
+// A number of `width` bytes (0, 4 or 8), big-endian, from `at` on; nothing past the end.
+std::optional<quint64> big_endian_n(const QByteArray &bytes, qsizetype &at, int width)
+{
+    if (width != 0 && width != 4 && width != 8)
+        return std::nullopt;
+    if (bytes.size() - at < width)
+        return std::nullopt;
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    at += width;
+    return value;
+}
+
+// The string up to a NUL from `at` on (moving past the NUL); nothing when no NUL ends it.
+std::optional<QByteArray> nul_ended(const QByteArray &bytes, qsizetype &at)
+{
+    const qsizetype end = bytes.indexOf('\0', at);
+    if (end < 0)
+        return std::nullopt;
+    const QByteArray text = bytes.mid(at, end - at);
+    at = end + 1;
+    return text;
+}
+
+// True when libexiv2 reads the same EXIF and XMP items of a HEIF as ExifTool: at most one of
+// each, describing the primary item (or no item), each in one piece of this file, and the EXIF
+// block's TIFF header where ExifTool's header length puts it (libexiv2 takes the first "II" or
+// "MM" it finds instead). The reason to defer otherwise.
+bool heif_metadata_items_agree(const QByteArray &meta, const QList<Box> &children, quint32 primary,
+    ByteSource &source, const Exiv2::Image &image, QString &why)
+{
+    const auto fail = [&why](const char *reason) {
+        why = QString::fromLatin1(reason);
+        return false;
+    };
+    const auto content_of = [&meta](const Box &box) {
+        return meta.mid(qsizetype(box.content), qsizetype(box.end - box.content));
+    };
+    std::optional<quint32> exif_item;
+    std::optional<quint32> xmp_item;
+    QSet<quint32> items;
+    struct Place {
+        quint64 offset = 0;
+        quint64 length = 0;
+    };
+    QHash<quint32, std::optional<Place>> places; // item → its one piece in this file, if it has one
+    QHash<quint32, QList<quint32>> describes; // item → the items it describes
+    int item_lists = 0;
+    int location_lists = 0;
+    int reference_lists = 0;
+    for (const Box &box : children) {
+        const QByteArray content = content_of(box);
+        if (box.type == "iinf") {
+            if (++item_lists > 1 || content.size() < 6)
+                return fail("HEIF item list that does not parse");
+            const qsizetype first = content.at(0) == 0 ? 6 : 8;
+            const std::optional<QList<Box>> entries = boxes_in(content, first, content.size());
+            if (!entries)
+                return fail("HEIF item list that does not parse");
+            for (const Box &entry : *entries) {
+                if (entry.type != "infe")
+                    continue;
+                const QByteArray body
+                    = content.mid(qsizetype(entry.content), qsizetype(entry.end - entry.content));
+                if (body.size() < 4)
+                    return fail("HEIF item entry that does not parse");
+                const int version = static_cast<unsigned char>(body.at(0));
+                if (version != 2 && version != 3)
+                    return fail("HEIF item entry of an old form");
+                const qsizetype id_size = version == 2 ? 2 : 4;
+                if (body.size() < 4 + id_size + 6)
+                    return fail("HEIF item entry that does not parse");
+                const quint32 item = id_size == 2 ? big_endian_16(body, 4) : big_endian_32(body, 4);
+                qsizetype at = 4 + id_size;
+                const quint16 protection = big_endian_16(body, at);
+                const QByteArray type = body.mid(at + 2, 4);
+                at += 6;
+                if (items.contains(item))
+                    return fail("HEIF with two entries for one item");
+                items.insert(item);
+                if (type != "Exif" && type != "mime")
+                    continue;
+                QByteArray content_type;
+                QByteArray encoding;
+                if (type == "mime") {
+                    const std::optional<QByteArray> name = nul_ended(body, at);
+                    const std::optional<QByteArray> given = name ? nul_ended(body, at) : std::nullopt;
+                    if (!given)
+                        return fail("HEIF item entry that does not parse");
+                    content_type = *given;
+                    encoding = nul_ended(body, at).value_or(body.mid(at));
+                    if (content_type != "application/rdf+xml")
+                        return fail("HEIF item of type mime that is not XMP");
+                }
+                if (protection != 0 || !encoding.isEmpty())
+                    return fail("HEIF metadata item that is protected or encoded");
+                std::optional<quint32> &slot = type == "Exif" ? exif_item : xmp_item;
+                if (slot)
+                    return fail("HEIF with two EXIF or two XMP items");
+                slot = item;
+            }
+        } else if (box.type == "iloc") {
+            if (++location_lists > 1 || content.size() < 8)
+                return fail("HEIF item locations that do not parse");
+            const int version = static_cast<unsigned char>(content.at(0));
+            if (version > 2)
+                return fail("HEIF item locations of an unknown form");
+            const quint16 sizes = big_endian_16(content, 4);
+            const int offset_size = sizes >> 12;
+            const int length_size = (sizes >> 8) & 0x0f;
+            const int base_size = (sizes >> 4) & 0x0f;
+            const int index_size = version == 0 ? 0 : sizes & 0x0f;
+            if (version == 2 && content.size() < 10)
+                return fail("HEIF item locations that do not parse");
+            const quint64 entries = version < 2 ? big_endian_16(content, 6) : big_endian_32(content, 6);
+            qsizetype at = version < 2 ? 8 : 10;
+            for (quint64 e = 0; e < entries; ++e) {
+                quint32 item = 0;
+                if (version < 2) {
+                    if (content.size() - at < 2)
+                        return fail("HEIF item locations that do not parse");
+                    item = big_endian_16(content, at);
+                    at += 2;
+                } else {
+                    const std::optional<quint64> id = big_endian_n(content, at, 4);
+                    if (!id)
+                        return fail("HEIF item locations that do not parse");
+                    item = quint32(*id);
+                }
+                int method = 0;
+                if (version >= 1) {
+                    if (content.size() - at < 2)
+                        return fail("HEIF item locations that do not parse");
+                    method = big_endian_16(content, at) & 0x0f;
+                    at += 2;
+                }
+                if (content.size() - at < 2)
+                    return fail("HEIF item locations that do not parse");
+                const quint16 reference = big_endian_16(content, at);
+                at += 2;
+                const std::optional<quint64> base = big_endian_n(content, at, base_size);
+                if (!base || content.size() - at < 2)
+                    return fail("HEIF item locations that do not parse");
+                const quint16 extents = big_endian_16(content, at);
+                at += 2;
+                std::optional<Place> place;
+                for (quint16 x = 0; x < extents; ++x) {
+                    const std::optional<quint64> index = big_endian_n(content, at, index_size);
+                    const std::optional<quint64> offset
+                        = index ? big_endian_n(content, at, offset_size) : std::nullopt;
+                    const std::optional<quint64> length
+                        = offset ? big_endian_n(content, at, length_size) : std::nullopt;
+                    if (!length)
+                        return fail("HEIF item locations that do not parse");
+                    if (x == 0 && *offset <= std::numeric_limits<quint64>::max() - *base)
+                        place = Place { *base + *offset, *length };
+                }
+                if (places.contains(item))
+                    return fail("HEIF with two locations for one item");
+                places.insert(item, method == 0 && reference == 0 && extents == 1 ? place : std::nullopt);
+            }
+        } else if (box.type == "iref") {
+            if (++reference_lists > 1 || content.size() < 4)
+                return fail("HEIF item references that do not parse");
+            const int id_size = content.at(0) == 0 ? 2 : 4;
+            const std::optional<QList<Box>> references = boxes_in(content, 4, content.size());
+            if (!references)
+                return fail("HEIF item references that do not parse");
+            for (const Box &reference : *references) {
+                if (reference.type != "cdsc")
+                    continue;
+                const QByteArray body
+                    = content.mid(qsizetype(reference.content), qsizetype(reference.end - reference.content));
+                if (body.size() < id_size + 2)
+                    return fail("HEIF item references that do not parse");
+                const auto id_at = [&body, id_size](qsizetype at) {
+                    return id_size == 2 ? quint32(big_endian_16(body, at)) : big_endian_32(body, at);
+                };
+                const quint32 from = id_at(0);
+                const quint16 count = big_endian_16(body, id_size);
+                if (body.size() != id_size + 2 + qsizetype(count) * id_size)
+                    return fail("HEIF item references that do not parse");
+                for (quint16 c = 0; c < count; ++c)
+                    describes[from].append(id_at(id_size + 2 + qsizetype(c) * id_size));
+            }
+        }
+    }
+
+    // ExifTool files what describes only other items (a phone's gain map) under a document of its
+    // own, which libexiv2 does not tell apart.
+    const auto of_other_item
+        = [&](quint32 item) { return describes.contains(item) && !describes.value(item).contains(primary); };
+    // The bytes of a metadata item, from its one piece in this file.
+    const auto item_bytes = [&](quint32 item, const char *kind) -> std::optional<QByteArray> {
+        const std::optional<Place> place = places.value(item);
+        if (!place || place->length == 0) {
+            why = QStringLiteral("HEIF %1 not in one piece of the file").arg(QLatin1String(kind));
+            return std::nullopt;
+        }
+        std::optional<QByteArray> bytes = source.read(place->offset, place->length);
+        if (!bytes)
+            why = QStringLiteral("HEIF %1 too large or past the end of the file").arg(QLatin1String(kind));
+        return bytes;
+    };
+    // What libexiv2 found elsewhere (a box of its own) is not known to be read alike.
+    if (!exif_item && !image.exifData().empty())
+        return fail("HEIF EXIF outside an EXIF item");
+    if (!xmp_item && !image.xmpPacket().empty())
+        return fail("HEIF XMP outside an XMP item");
+    if (exif_item) {
+        if (of_other_item(*exif_item))
+            return fail("HEIF EXIF of an item other than the primary one");
+        const std::optional<QByteArray> block = item_bytes(*exif_item, "EXIF");
+        if (!block)
+            return false;
+        const auto tiff_at = [&block](qsizetype at) {
+            const QByteArray head = block->mid(at, 4);
+            return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4);
+        };
+        // Where ExifTool starts: at a TIFF header or "Exif\0\0" that comes first, else after the
+        // header length the block begins with.
+        quint64 start = 0;
+        if (tiff_at(0))
+            start = 0;
+        else if (block->startsWith(QByteArray("Exif\0\0", 6)))
+            start = 6;
+        else if (block->size() >= 4)
+            start = 4 + quint64(big_endian_32(*block, 0));
+        else
+            return fail("HEIF EXIF block cut short");
+        if (start + 8 >= quint64(block->size()) || !tiff_at(qsizetype(start)))
+            return fail("HEIF EXIF block without a TIFF header where ExifTool looks");
+        for (qsizetype at = 0; at < qsizetype(start); ++at) {
+            const char c = block->at(at);
+            if ((c == 'I' || c == 'M') && block->at(at + 1) == c)
+                return fail("HEIF EXIF block with a TIFF byte order mark before its TIFF header");
+        }
+        if (image.exifData().empty())
+            return fail("HEIF EXIF block that libexiv2 did not read");
+    }
+    if (xmp_item) {
+        const std::optional<QByteArray> packet = item_bytes(*xmp_item, "XMP");
+        if (!packet)
+            return false;
+        // libexiv2 keeps the packet it has rewritten, not the item's bytes: its properties must
+        // be the item's.
+        Exiv2::XmpData from_item;
+        if (Exiv2::XmpParser::decode(from_item, packet->toStdString()) != 0)
+            return fail("HEIF XMP that libexiv2 did not parse");
+        const Exiv2::XmpData &read = image.xmpData();
+        if (from_item.count() != read.count()
+            || !std::equal(from_item.begin(), from_item.end(), read.begin(),
+                [](const Exiv2::Xmpdatum &one, const Exiv2::Xmpdatum &other) {
+                    return one.key() == other.key() && one.typeId() == other.typeId()
+                        && one.toString() == other.toString();
+                }))
+            return fail("HEIF XMP that libexiv2 read from another place");
+        if (of_other_item(*xmp_item)) {
+            for (const Exiv2::Xmpdatum &datum : read) {
+                if (xmp_name_is_used(datum.key()))
+                    return fail("HEIF XMP of an item other than the primary one, named like a column");
+            }
+        }
+    }
+    return true;
+}
+
 // The size ExifTool gives a HEIF image: the spatial extent of its primary item (or of no item at
-// all), as the file's boxes say; the reason to defer otherwise.
-std::optional<QSize> heif_primary_size(ByteSource &source, QString &why)
+// all), as the file's boxes say, once its EXIF and XMP items are known to be read alike; the
+// reason to defer otherwise.
+std::optional<QSize> heif_primary_size(ByteSource &source, const Exiv2::Image &image, QString &why)
 {
     // The top-level boxes, read header by header: the image data is never read.
     QByteArray meta;
@@ -439,6 +708,8 @@ std::optional<QSize> heif_primary_size(ByteSource &source, QString &why)
     }
     if (!primary)
         return fail("HEIF without a primary item");
+    if (!heif_metadata_items_agree(meta, *children, *primary, source, image, why))
+        return std::nullopt;
 
     // ExifTool takes every spatial extent of version 0 that belongs to the primary item or to no
     // item, the last one found winning: exactly one is needed here.
@@ -785,7 +1056,7 @@ NativeStillRead read_opened(Exiv2::Image &image)
         QString why;
         ByteSource source(image.io());
         const std::optional<QSize> found
-            = container == Container::Png ? png_size(source, why) : heif_primary_size(source, why);
+            = container == Container::Png ? png_size(source, why) : heif_primary_size(source, image, why);
         if (!found)
             return deferred(why);
         size = *found;
@@ -845,7 +1116,7 @@ bool tries(const QString &path)
     static const QStringList suffixes
         = { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"), QStringLiteral("tiff"),
               QStringLiteral("png"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("hif"),
-              QStringLiteral("dng"), QStringLiteral("nef"), QStringLiteral("cr2") };
+              QStringLiteral("avif"), QStringLiteral("dng"), QStringLiteral("nef"), QStringLiteral("cr2") };
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot >= 0 && suffixes.contains(path.mid(dot + 1), Qt::CaseInsensitive);
 }

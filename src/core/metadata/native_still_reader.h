@@ -18,8 +18,9 @@ struct NativeStillRead {
 };
 
 // Reads stills in-process with libexiv2, answering only where the result is known to equal
-// ExifTool's: JPEG, TIFF (with DNG, NEF and CR2), PNG and HEIF files whose capture times, make,
-// texts and size sit in places ExifTool reads the same way, every place of a column agreeing.
+// ExifTool's: JPEG, TIFF (with DNG, NEF and CR2), PNG and HEIF (with AVIF) files whose capture
+// times, make, texts and size sit in places ExifTool reads the same way, every place of a column
+// agreeing.
 // Anything else (videos, other formats, read errors or warnings, a column whose places disagree,
 // text that is not plain ASCII, a date ExifTool would print differently) is deferred to ExifTool.
 namespace native_still_reader {

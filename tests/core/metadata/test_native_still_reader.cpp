@@ -72,6 +72,12 @@ QString compare(const QString &file, const CsvRow &exiftool, const CsvRow &nativ
     return expected == actual ? QString() : QStringLiteral("record %1 against %2").arg(actual, expected);
 }
 
+// A file kept with the tests (tests/data), read where it lies and copied before any change.
+QString test_data_path(const QString &relative)
+{
+    return QStringLiteral(VELLAMORINE_TEST_DATA_DIR "/") + relative;
+}
+
 bool is_still(const QString &path)
 {
     static const QStringList not_stills = { QStringLiteral("mov"), QStringLiteral("mp4"),
@@ -92,6 +98,8 @@ private slots:
     void corpus_agrees_or_defers();
     void made_stills_data();
     void made_stills();
+    void avif_stills_data();
+    void avif_stills();
     void damaged_input_defers_data();
     void damaged_input_defers();
 
@@ -157,7 +165,8 @@ void TestNativeStillReader::corpus_agrees_or_defers()
 
 void TestNativeStillReader::made_stills_data()
 {
-    // The file is made here (jpg, png, tif) or copied from the corpus (a path inside it), then stamped.
+    // The file is made here (jpg, png, tif) or copied from the files kept with the tests or from the
+    // corpus (a path inside either), then stamped.
     QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("assignments");
     QTest::addColumn<bool>("native");
@@ -233,6 +242,14 @@ void TestNativeStillReader::made_stills_data()
         << false;
     QTest::newRow("HEIC with an XMP date that differs")
         << heic << QStringList { QStringLiteral("-XMP:DateTimeOriginal=2001:01:01 01:01:01") } << false;
+
+    const QString avif = QStringLiteral("avif/exif_only.avif");
+    QTest::newRow("AVIF with its dates changed")
+        << avif << QStringList { QStringLiteral("-AllDates=2021:06:07 08:09:10") } << true;
+    QTest::newRow("AVIF with an EXIF size that differs")
+        << avif
+        << QStringList { QStringLiteral("-IFD0:ImageWidth=123"), QStringLiteral("-IFD0:ImageHeight=77") }
+        << false;
 }
 
 void TestNativeStillReader::made_stills()
@@ -243,7 +260,13 @@ void TestNativeStillReader::made_stills()
 
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     QString file;
-    if (source.contains(u'/')) {
+    const QString kept = test_data_path(source);
+    if (QFileInfo::exists(kept)) {
+        QVERIFY(QDir().mkpath(folder));
+        file = QDir(folder).filePath(QFileInfo(source).fileName());
+        QVERIFY(QFile::copy(kept, file));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    } else if (source.contains(u'/')) {
         file = copy_corpus_file(source, QDir(folder).filePath(QFileInfo(source).fileName()));
         if (file.isEmpty())
             QSKIP("the shared camera corpus is not there");
@@ -267,6 +290,52 @@ void TestNativeStillReader::made_stills()
         QVERIFY2(!client.process_metadata_row(file, *read.row, 0, {}),
             qPrintable(QStringLiteral("answered: %1").arg(row_difference(exiftool, *read.row))));
     }
+}
+
+void TestNativeStillReader::avif_stills_data()
+{
+    // Small AVIF files kept with the tests (tests/data/avif, made by make_samples.sh there) and read
+    // as they are; `deferral` is part of the reason when the native reader must leave one to ExifTool
+    // (who reads the second TIFF block, and the movie box's dates).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("deferral");
+
+    QTest::newRow("no metadata") << QStringLiteral("plain.avif") << QString();
+    QTest::newRow("EXIF dates, make and texts") << QStringLiteral("exif_only.avif") << QString();
+    QTest::newRow("XMP dates with a zone") << QStringLiteral("xmp_only.avif") << QString();
+    QTest::newRow("EXIF and XMP agree") << QStringLiteral("exif_xmp_agree.avif") << QString();
+    QTest::newRow("EXIF and XMP dates disagree")
+        << QStringLiteral("exif_xmp_disagree.avif") << QStringLiteral("DateTimeOriginal differs");
+    QTest::newRow("no date, odd size with alpha") << QStringLiteral("no_date_alpha_17x5.avif") << QString();
+    QTest::newRow("grid of two tiles") << QStringLiteral("grid_128x64.avif") << QString();
+    QTest::newRow("rotated and mirrored, dates by ExifTool")
+        << QStringLiteral("rotated_17x5.avif") << QString();
+    QTest::newRow("dates and description by ExifTool")
+        << QStringLiteral("exiftool_written.avif") << QString();
+    QTest::newRow("EXIF led by its own header") << QStringLiteral("exif_prefixed.avif") << QString();
+    QTest::newRow("EXIF header length past another TIFF block")
+        << QStringLiteral("exif_header_past_decoy.avif") << QStringLiteral("TIFF byte order mark before");
+    QTest::newRow("sequence with a movie box")
+        << QStringLiteral("sequence.avif") << QStringLiteral("movie box");
+}
+
+void TestNativeStillReader::avif_stills()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, deferral);
+
+    const QString file = test_data_path(QStringLiteral("avif/") + name);
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(native_still_reader::tries(file));
+    const NativeStillRead read = native_still_reader::read_file(file);
+    if (!deferral.isEmpty()) {
+        QVERIFY2(!read.row, "answered a file it should leave to ExifTool");
+        QVERIFY2(read.deferral.contains(deferral), qPrintable(read.deferral));
+        return;
+    }
+    QVERIFY2(read.row.has_value(), qPrintable(read.deferral));
+    const QString difference = compare(file, exiftool_rows({ file }).value(file), *read.row);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestNativeStillReader::damaged_input_defers_data()
