@@ -626,6 +626,17 @@ bool MetadataCache::read_stored(const QStringList &paths, const QString &columns
     return true;
 }
 
+QSet<QString> MetadataCache::stored_paths(const QStringList &paths)
+{
+    QSet<QString> stored;
+    if (paths.isEmpty() || !usable())
+        return stored;
+    if (!read_stored(paths, QStringLiteral("path"),
+            [&stored](const QString &path, sqlite3_stmt *) { stored.insert(path); }))
+        return {};
+    return stored;
+}
+
 bool MetadataCache::load_readers()
 {
     Statement query(handle(), QStringLiteral("SELECT id, name FROM readers"));

@@ -4,6 +4,7 @@
 #include "records/log_event.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,8 @@ public:
     // The entries whose path and identity match, whatever reader produced them (each says which):
     // the caller decides which readers it accepts. Files of one folder are looked up together.
     QHash<QString, CachedMetadata> find_any(const QList<std::pair<QString, FileStamp>> &files);
+    // The paths of `paths` that have an entry, whatever its identity and reader (one query per folder).
+    QSet<QString> stored_paths(const QStringList &paths);
     // Stores or replaces entries in one transaction. ExifTool's entries note their reader as the
     // last one used (`note_last_reader`); entries read natively do not.
     bool store(const QList<MetadataCacheEntry> &entries, const QString &reader, bool note_last_reader = true);

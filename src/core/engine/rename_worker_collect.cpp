@@ -166,7 +166,13 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     m_reader->set_native_stills(!exiftool_only);
     if (exiftool_only)
         m_reader->start_exiftool_check();
-    const QStringList files = collect_files();
+    // The folders are scanned on a thread of their own while this one opens the metadata cache
+    // (whose connection belongs to this thread); the scan touches nothing else until it is done.
+    planner();
+    std::future<QStringList> scan = std::async(std::launch::async, [this] { return collect_files(); });
+    if (m_cache)
+        m_cache->usable();
+    const QStringList files = scan.get();
     // A file the native reader never tries (a video, a raw file) needs ExifTool: its check runs
     // beside the cache lookups and the native reads.
     if (std::any_of(files.cbegin(), files.cend(),

@@ -126,21 +126,41 @@ void CachedMetadataReader::look_up_ahead(const QStringList &files)
 {
     if (!m_cache || !m_cache->usable())
         return;
-    m_identities.clear();
-    m_ahead_hits = m_cache->find_any(take_identities(files));
+    m_ahead_hits = look_up(files);
     m_ahead_files = files;
+}
+
+QHash<QString, CachedMetadata> CachedMetadataReader::look_up(const QStringList &files)
+{
+    m_identities.clear();
+    m_not_own.clear();
+    const QSet<QString> stored = m_cache->stored_paths(files);
+    if (stored.isEmpty())
+        return {};
+    QStringList held;
+    held.reserve(stored.size());
+    for (const QString &file : files) {
+        if (stored.contains(file))
+            held.append(file);
+    }
+    return m_cache->find_any(take_identities(held));
 }
 
 QList<std::pair<QString, FileStamp>> CachedMetadataReader::take_identities(const QStringList &files)
 {
     // Each identity is taken before the file is read: a change made meanwhile shows as a
     // different identity next time, never as a stale entry.
+    QStringList unstamped;
+    unstamped.reserve(files.size());
+    for (const QString &file : files) {
+        if (!m_identities.contains(file))
+            unstamped.append(file);
+    }
+    const QList<OwnStamp> stamps = file_stamps(unstamped);
     QList<std::pair<QString, FileStamp>> keyed;
-    keyed.reserve(files.size());
-    m_not_own.clear();
-    const QList<OwnStamp> stamps = file_stamps(files);
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString &file = files.at(i);
+    keyed.reserve(unstamped.size());
+    for (qsizetype i = 0; i < unstamped.size(); ++i) {
+        const QString &file = unstamped.at(i);
         if (const std::optional<FileStamp> &identity = stamps.at(i).stamp) {
             m_identities.insert(file, *identity);
             keyed.append({ file, *identity });
@@ -187,11 +207,28 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
     // Read a slice at a time, so that a large library never holds every file's row at once.
     constexpr qsizetype kSlice = 2048;
     QList<NativeStillRead> reads;
+    QList<OwnStamp> stamps;
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (i % kSlice == 0) {
             if (cancel && cancel())
                 break;
-            reads = native_still_reader::read_files(files.mid(i, kSlice), cancel);
+            const QStringList slice = files.mid(i, kSlice);
+            // A file not stamped yet is stamped by the thread that reads it, right before.
+            stamps = QList<OwnStamp>(slice.size());
+            OwnStamp *taken = stamps.data();
+            const auto stamp = [&slice, taken, this](qsizetype index) {
+                if (!m_identities.contains(slice.at(index)))
+                    taken[index].stamp = file_stamp(slice.at(index), &taken[index].own);
+            };
+            reads = native_still_reader::read_files(slice, cancel, 0,
+                store ? std::function<void(qsizetype)>(stamp) : std::function<void(qsizetype)>());
+            for (qsizetype j = 0; j < slice.size(); ++j) {
+                if (const std::optional<FileStamp> &identity = stamps.at(j).stamp) {
+                    m_identities.insert(slice.at(j), *identity);
+                    if (!stamps.at(j).own)
+                        m_not_own.insert(slice.at(j));
+                }
+            }
         }
         const QString &file = files.at(i);
         const NativeStillRead &read = reads.at(i % kSlice);
@@ -232,8 +269,7 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
         if (m_ahead_files == files && !files.isEmpty()) {
             hits = std::exchange(m_ahead_hits, {});
         } else {
-            m_identities.clear();
-            hits = m_cache->find_any(take_identities(files));
+            hits = look_up(files);
         }
     }
     // Assigned, not cleared: clearing a list that shares the caller's would copy its size.
@@ -311,6 +347,8 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     }
 
     const bool store = cache_usable() && !m_reader.isEmpty();
+    if (store)
+        take_identities(exiftool_files);
     QHash<QString, QString> miss_by_norm;
     for (const QString &file : std::as_const(exiftool_files))
         miss_by_norm.insert(ren_media_norm_path(file), file);

@@ -73,8 +73,13 @@ private:
     // Reads `files` natively; appends the records it is sure of and gives the files it defers.
     QStringList read_natively(const QStringList &files, int tz_offset_minutes, MediaMetadataResult &result,
         const ExifToolEventCallback &on_event, const ExifToolCancelCallback &cancel);
-    // Each file's identity now, noted for the entries stored after ExifTool reads it.
+    // Each file's identity now, noted for the entries stored after it is read; a file noted
+    // already keeps its identity.
     QList<std::pair<QString, FileStamp>> take_identities(const QStringList &files);
+    // The cache's answers for `files`. Only the files the cache holds an entry for are stamped
+    // here: the others are stamped right before they are read, so a folder never seen costs no
+    // look at each file before its read.
+    QHash<QString, CachedMetadata> look_up(const QStringList &files);
 
     ExifToolClient &m_client;
     MetadataCache *m_cache;

@@ -1141,7 +1141,8 @@ NativeStillRead read_bytes(const QByteArray &bytes)
     });
 }
 
-QList<NativeStillRead> read_files(const QStringList &paths, const std::function<bool()> &cancel, int threads)
+QList<NativeStillRead> read_files(const QStringList &paths, const std::function<bool()> &cancel, int threads,
+    const std::function<void(qsizetype)> &before_read)
 {
     if (paths.isEmpty())
         return {};
@@ -1162,6 +1163,8 @@ QList<NativeStillRead> read_files(const QStringList &paths, const std::function<
             const qsizetype index = next.fetch_add(1);
             if (index >= paths.size())
                 return;
+            if (before_read)
+                before_read(index);
             results[size_t(index)] = read_file(paths.at(index));
         }
     };

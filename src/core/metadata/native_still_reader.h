@@ -32,9 +32,10 @@ NativeStillRead read_file(const QString &path);
 NativeStillRead read_bytes(const QByteArray &bytes);
 
 // Reads the files on a small pool of threads; one result per file, in the given order. A stop
-// leaves the files not yet read deferred.
-QList<NativeStillRead> read_files(
-    const QStringList &paths, const std::function<bool()> &cancel = {}, int threads = 0);
+// leaves the files not yet read deferred. `before_read`, when given, is called with each file's
+// index on the thread that reads it, right before it is read.
+QList<NativeStillRead> read_files(const QStringList &paths, const std::function<bool()> &cancel = {},
+    int threads = 0, const std::function<void(qsizetype)> &before_read = {});
 
 // The cache's name for rows read natively: libexiv2's version and the columns filled.
 QString reader_key();
