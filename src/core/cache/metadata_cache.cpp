@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -807,7 +808,17 @@ MetadataCache::WriteOutcome write_entries(sqlite3 *db, const QList<MetadataCache
                            "reader, main, fallback, seen_day) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         if (!insert.prepared())
             return outcome(false);
-        for (const MetadataCacheEntry &entry : entries) {
+        // In the order of the table's key (the last of one path still wins): files come in the order
+        // a folder lists them, and rows put in at random places of a large table would each reach
+        // for another part of the file.
+        std::vector<const MetadataCacheEntry *> ordered;
+        ordered.reserve(size_t(entries.size()));
+        for (const MetadataCacheEntry &entry : entries)
+            ordered.push_back(&entry);
+        std::stable_sort(ordered.begin(), ordered.end(),
+            [](const MetadataCacheEntry *a, const MetadataCacheEntry *b) { return a->path < b->path; });
+        for (const MetadataCacheEntry *each : ordered) {
+            const MetadataCacheEntry &entry = *each;
             const FileStamp &id = entry.identity;
             insert.bind(1, entry.path);
             insert.bind(2, id.device);
