@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 
 #include "config/app_config_io.h"
-#include "naming/rules.h"
+#include "naming/name_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const StartupSettings settings = read_startup_settings(config, {}, env);
     if (settings.daily_index_digits < 1)
         fuzz::fail("index width below 1");
-    if (!ren_media_get_allowed_template_ids().contains(settings.naming_template_id))
-        fuzz::fail("template id outside the allowed set");
+    if (!all_name_templates().contains(settings.naming_template))
+        fuzz::fail("name template outside the allowed set");
     if (settings.file_list_page_size < 20 || settings.file_list_page_size > 20000
         || settings.file_list_render_chunk_size < 10 || settings.file_list_render_chunk_size > 5000)
         fuzz::fail("file list sizes outside their bounds");
