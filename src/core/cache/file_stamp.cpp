@@ -128,35 +128,29 @@ void stamp_range(const QStringList &paths, qsizetype from, qsizetype to, OwnStam
         const QByteArray bytes = QFile::encodeName(paths.at(i));
         const qsizetype slash = bytes.lastIndexOf('/');
         OwnStamp &out = stamps[i];
-        struct stat info {
-        };
-        int result = -1;
-        if (slash > 0 && slash + 1 < bytes.size()) {
-            const QByteArrayView this_folder(bytes.constData(), slash);
-            if (folder_fd < 0 || this_folder != QByteArrayView(folder)) {
-                if (folder_fd >= 0)
-                    ::close(folder_fd);
-                folder = this_folder.toByteArray();
-                folder_fd = ::open(folder.constData(), kFolderOpenFlags);
-            }
-            if (folder_fd >= 0) {
-                const char *name = bytes.constData() + slash + 1;
-                result = ::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW);
-                if (result == 0 && S_ISLNK(info.st_mode))
-                    result = ::fstatat(folder_fd, name, &info, 0);
-                else if (result == 0)
-                    out.own = S_ISREG(info.st_mode);
-            }
+        const bool in_folder = slash > 0 && slash + 1 < bytes.size();
+        if (in_folder
+            && (folder_fd < 0 || QByteArrayView(bytes.constData(), slash) != QByteArrayView(folder))) {
+            if (folder_fd >= 0)
+                ::close(folder_fd);
+            folder = bytes.left(slash);
+            folder_fd = ::open(folder.constData(), kFolderOpenFlags);
         }
-        if (folder_fd < 0 || slash <= 0 || slash + 1 >= bytes.size()) {
+        if (!in_folder || folder_fd < 0) {
             // A path without a folder to hold open goes the long way.
             out.stamp = file_stamp(paths.at(i), &out.own);
             continue;
         }
-        if (result == 0)
-            out.stamp = stamp_of(info, bytes);
-        else
-            out.own = false;
+        const char *name = bytes.constData() + slash + 1;
+        struct stat info {
+        };
+        if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISLNK(info.st_mode))
+            out.own = S_ISREG(info.st_mode);
+        else if (::fstatat(folder_fd, name, &info, 0) != 0)
+            continue;
+        out.stamp = stamp_of(info, bytes);
     }
     if (folder_fd >= 0)
         ::close(folder_fd);

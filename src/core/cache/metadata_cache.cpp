@@ -753,30 +753,21 @@ QHash<QString, CachedMetadata> MetadataCache::look_up(
 
 namespace {
 
-// An entry's key (path, identity, reader) into seven placeholders from `first` on, in the order of
-// the table's columns.
-void bind_key(QSqlQuery &query, int first, const MetadataCacheEntry &entry, qint64 reader)
+// An entry's key (path, identity, reader) into seven placeholders from `first` on (counted from
+// 1), in the order of the table's columns.
+void bind_key(Statement &statement, int first, const MetadataCacheEntry &entry, qint64 reader)
 {
     const FileStamp &id = entry.identity;
-    query.bindValue(first, entry.path);
-    query.bindValue(first + 1, id.device);
-    query.bindValue(first + 2, id.inode);
-    query.bindValue(first + 3, id.size);
-    query.bindValue(first + 4, id.mtime_ns);
-    query.bindValue(first + 5, id.ctime_ns);
-    query.bindValue(first + 6, reader);
+    statement.bind(first, entry.path);
+    statement.bind(first + 1, id.device);
+    statement.bind(first + 2, id.inode);
+    statement.bind(first + 3, id.size);
+    statement.bind(first + 4, id.mtime_ns);
+    statement.bind(first + 5, id.ctime_ns);
+    statement.bind(first + 6, reader);
 }
 
 } // namespace
-
-bool MetadataCache::exec_write(QSqlQuery &query)
-{
-    if (query.exec())
-        return true;
-    const QSqlError error = query.lastError();
-    rollback();
-    return fail(QStringLiteral("writing"), error.text(), native_code(error));
-}
 
 namespace {
 
@@ -819,14 +810,7 @@ MetadataCache::WriteOutcome write_entries(sqlite3 *db, const QList<MetadataCache
             [](const MetadataCacheEntry *a, const MetadataCacheEntry *b) { return a->path < b->path; });
         for (const MetadataCacheEntry *each : ordered) {
             const MetadataCacheEntry &entry = *each;
-            const FileStamp &id = entry.identity;
-            insert.bind(1, entry.path);
-            insert.bind(2, id.device);
-            insert.bind(3, id.inode);
-            insert.bind(4, id.size);
-            insert.bind(5, id.mtime_ns);
-            insert.bind(6, id.ctime_ns);
-            insert.bind(7, reader_number);
+            bind_key(insert, 1, entry, reader_number);
             insert.bind(8, encode_row(entry.metadata.main));
             if (entry.metadata.fallback)
                 insert.bind(9, encode_row(*entry.metadata.fallback));
@@ -900,16 +884,26 @@ bool MetadataCache::add_fallbacks(const QList<MetadataCacheEntry> &entries, cons
         return !m_failed; // no entry of that reader is stored
     if (!begin_write())
         return false;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("UPDATE files SET fallback = ? WHERE path = ? AND device = ? AND inode = ? "
-                                 "AND size = ? AND mtime_ns = ? AND ctime_ns = ? AND reader = ?"));
+    Statement update(handle(),
+        QStringLiteral(
+            "UPDATE files SET fallback = ? WHERE path = ? AND device = ? AND inode = ? AND size = ? "
+            "AND mtime_ns = ? AND ctime_ns = ? AND reader = ?"));
+    const auto failed = [this](const Statement &statement) {
+        const QString error = statement.error();
+        const int code = statement.code();
+        rollback();
+        return fail(QStringLiteral("writing"), error, code);
+    };
+    if (!update.prepared())
+        return failed(update);
     for (const MetadataCacheEntry &entry : entries) {
         if (!entry.metadata.fallback)
             continue;
-        query.bindValue(0, encode_row(*entry.metadata.fallback));
-        bind_key(query, 1, entry, *reader_number);
-        if (!exec_write(query))
-            return false;
+        update.bind(1, encode_row(*entry.metadata.fallback));
+        bind_key(update, 2, entry, *reader_number);
+        if (update.step() != SQLITE_DONE)
+            return failed(update);
+        update.reset();
     }
     return commit();
 }

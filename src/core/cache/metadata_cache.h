@@ -40,7 +40,6 @@ struct MetadataCacheEntry {
 // identity and reader (ExifTool's version and the tag list). Every failure turns the cache off for
 // the rest of this object's life and is reported once; a corrupt file is set aside and rebuilt.
 // Use one object on one thread only (the thread that made it).
-class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -133,8 +132,6 @@ private:
     // when the connection closes.
     bool fail(const QString &what, const QString &error, int code);
     bool begin_write();
-    // One step of the open write transaction; a failure rolls it back and turns the cache off.
-    bool exec_write(QSqlQuery &query);
     bool commit();
     void rollback();
     void prune();
