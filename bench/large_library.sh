@@ -2,17 +2,21 @@
 # A large library: `vellamorine-cli preview --digits 4 --json` over many stamped files (hard links to
 # 100 stamped JPEGs, in folders of 1,000) against one single `exiftool -csv` process reading the same
 # sixteen tags over the same files, several rounds in one run. Prints the preview's peak memory
-# (target: at most 120 MB at 100,000 files), its memory per file and the median, minimum and maximum
-# wall-time ratio (target: median at most 0.15, stills being read natively; it was 0.6 with ExifTool only).
-# Usage: bench/large_library.sh [files] [rounds] [--no-reference]   (default: 100000 files, 1 round:
-# one round over 100,000 files takes several minutes; give more rounds on a quiet machine)
-#   --no-reference  time the preview alone (for the one-off run over a million files)
+# (target: at most 120 MB at 100,000 files, 800 MB at a million), its memory per file and the median,
+# minimum and maximum wall-time ratio (target: median at most 0.15, stills being read natively; it was
+# 0.6 with ExifTool only).
+# Given several sizes (`100000,1000000`), every round previews each size (the order alternating from
+# round to round) and prints how the time per file grows: the largest size's time per file over the
+# smallest's in the same round (target: at most 1.2 from 100,000 to a million files).
+# Usage: bench/large_library.sh [files[,files...]] [rounds] [--no-reference]   (default: 100000 files,
+# 1 round: one round over 100,000 files takes several minutes; give more rounds on a quiet machine)
+#   --no-reference  time the preview alone (for the runs over a million files)
 # BUILD_DIR chooses the build folder (default: build). Everything is written under a fresh temporary
-# folder, HOME included; LARGE_LIBRARY_DIR keeps the files in that folder instead and reuses them on
-# the next run with the same number of files.
+# folder, HOME included; LARGE_LIBRARY_DIR keeps the libraries in that folder instead (one folder
+# `files_N` per size) and reuses them on the next run.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-files="${1:-100000}"
+IFS=, read -r -a sizes <<<"${1:-100000}"
 rounds="${2:-1}"
 reference=1
 [ "${3:-}" = "--no-reference" ] && reference=0
@@ -26,11 +30,13 @@ template_source="$corpus/exif-samples/Canon_40D.jpg"
 
 export HOME="$work/home" TMPDIR="$work"
 mkdir -p "$HOME"
-library="${LARGE_LIBRARY_DIR:-$work/library}"
+libraries="${LARGE_LIBRARY_DIR:-$work}"
 
-# 100 stamped JPEGs, one capture day each, then every file a hard link to one of them, made by one
-# program (one process per link would take longer than the preview itself).
-if [ ! -f "$library/.files_$files" ]; then
+# `make_library FILES`: 100 stamped JPEGs, one capture day each, then every file a hard link to one of
+# them, made by one program (one process per link would take longer than the preview itself).
+make_library() {
+    local files="$1" library="$libraries/files_$1" args stamped i
+    [ -f "$library/.complete" ] && return
     rm -rf "$library"
     mkdir -p "$library/.stamped"
     cp "$template_source" "$work/template.jpg"
@@ -54,19 +60,22 @@ if [ ! -f "$library/.files_$files" ]; then
             link($source, sprintf("%s/IMG_%07d.jpg", $folder, $i)) or die "link: $!";
         }' "$library" "$files"
     # The stamped originals must not be counted twice: the scan skips hidden folders.
-    touch "$library/.files_$files"
-fi
+    touch "$library/.complete"
+}
 
-list="$work/files.txt"
-find "$library" -path '*/.stamped' -prune -o -type f -name '*.jpg' -print >"$list"
-count=$(wc -l <"$list")
-[ "$count" -eq "$files" ] || { echo "large_library: $count files made, $files wanted" >&2; exit 1; }
+for files in "${sizes[@]}"; do
+    make_library "$files"
+    find "$libraries/files_$files" -path '*/.stamped' -prune -o -type f -name '*.jpg' -print >"$work/files_$files.txt"
+    count=$(wc -l <"$work/files_$files.txt")
+    [ "$count" -eq "$files" ] || { echo "large_library: $count files made, $files wanted" >&2; exit 1; }
+    printf 'files: %d in %d folders\n' "$files" $(((files + 999) / 1000))
+done
+printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 
-printf 'files: %d in %d folders; load average at the start: %s\n' "$files" $(((files + 999) / 1000)) \
-    "$(cut -d' ' -f1-3 /proc/loadavg)"
-ratios=()
-peaks=()
-for round in $(seq 1 "$rounds"); do
+# `preview_round ROUND FILES`: one first preview of a library; sets `seconds`, `micros` (per file) and
+# `peak_mb`, and times the reference too unless told not to.
+preview_round() {
+    local round="$1" files="$2" library="$libraries/files_$2" peak_kib rows per_file theirs ratio
     # Every round a first preview: the metadata cache starts empty (a warm one would read nothing).
     rm -rf "$work/cache"
     export XDG_CACHE_HOME="$work/cache"
@@ -74,35 +83,66 @@ for round in $(seq 1 "$rounds"); do
     # GNU time: elapsed seconds and peak resident memory in KiB.
     /usr/bin/time -f '%e %M' -o "$work/ours.time" "$cli" preview --digits 4 --json "$library" \
         >"$work/ours.json" 2>"$work/ours.err" || { cat "$work/ours.err" >&2; exit 1; }
-    read -r ours peak_kib <"$work/ours.time"
+    read -r seconds peak_kib <"$work/ours.time"
     rows=$(grep -c '"original": ' "$work/ours.json" || true)
     [ "$rows" -eq "$files" ] || { echo "large_library: $rows rows for $files files" >&2; exit 1; }
     peak_mb=$(awk -v k="$peak_kib" 'BEGIN {printf "%.1f", k * 1024 / 1e6}')
     per_file=$(awk -v k="$peak_kib" -v n="$files" 'BEGIN {printf "%.0f", k * 1024 / n}')
-    peaks+=("$peak_mb")
+    micros=$(awk -v t="$seconds" -v n="$files" 'BEGIN {printf "%.1f", t * 1e6 / n}')
     if [ "$reference" -eq 1 ]; then
         /usr/bin/time -f '%e' -o "$work/theirs.time" exiftool -csv -d '%Y-%m-%d_%H.%M.%S' \
             -DateTimeOriginal -CreateDate -DateTimeDigitized -XMP:CreateDate -XMP:DateCreated \
             -QuickTime:CreateDate -QuickTime:CreationDate -QuickTime:MediaCreateDate -QuickTime:TrackCreateDate \
             -Keywords -ImageDescription -UserComment -ImageWidth -ImageHeight -Duration -Make \
-            -charset filename=utf8 -charset exif=utf8 -@ "$list" >"$work/theirs.csv" 2>/dev/null || true
+            -charset filename=utf8 -charset exif=utf8 -@ "$work/files_$files.txt" >"$work/theirs.csv" 2>/dev/null || true
         theirs=$(cat "$work/theirs.time")
-        ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {print a / b}')
+        ratio=$(awk -v a="$seconds" -v b="$theirs" 'BEGIN {print a / b}')
         ratios+=("$ratio")
-        printf 'round %d: preview %.1f s, peak %s MB (%s bytes per file); exiftool -csv %.1f s; ratio %.3f\n' \
-            "$round" "$ours" "$peak_mb" "$per_file" "$theirs" "$ratio"
+        printf 'round %d, %d files: preview %.1f s, peak %s MB (%s bytes per file); exiftool -csv %.1f s; ratio %.3f\n' \
+            "$round" "$files" "$seconds" "$peak_mb" "$per_file" "$theirs" "$ratio"
     else
-        printf 'round %d: preview %.1f s (%.1f us per file), peak %s MB (%s bytes per file)\n' "$round" "$ours" \
-            "$(awk -v t="$ours" -v n="$files" 'BEGIN {print t * 1e6 / n}')" "$peak_mb" "$per_file"
+        printf 'round %d, %d files: preview %.1f s (%s us per file), peak %s MB (%s bytes per file)\n' \
+            "$round" "$files" "$seconds" "$micros" "$peak_mb" "$per_file"
     fi
-done
+}
+
 spread() {
     sort -g | awk '{a[NR]=$1} END {m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2;
         printf "median %.3f (min %.3f, max %.3f)", m, a[1], a[NR]}'
 }
-printf 'peak memory (MB): %s, target at most 120 MB at 100,000 files\n' "$(printf '%s\n' "${peaks[@]}" | spread)"
+ratios=()
+growths=()
+declare -A peaks_of micros_of
+smallest="${sizes[0]}"
+largest="${sizes[${#sizes[@]}-1]}"
+for round in $(seq 1 "$rounds"); do
+    order=("${sizes[@]}")
+    if [ $((round % 2)) -eq 0 ]; then
+        order=()
+        for ((i = ${#sizes[@]} - 1; i >= 0; i--)); do order+=("${sizes[i]}"); done
+    fi
+    declare -A round_micros=()
+    for files in "${order[@]}"; do
+        preview_round "$round" "$files"
+        peaks_of[$files]+="$peak_mb "
+        micros_of[$files]+="$micros "
+        round_micros[$files]="$micros"
+    done
+    if [ "${#sizes[@]}" -gt 1 ]; then
+        growths+=("$(awk -v a="${round_micros[$largest]}" -v b="${round_micros[$smallest]}" 'BEGIN {print a / b}')")
+    fi
+done
+for files in "${sizes[@]}"; do
+    printf '%d files: peak memory (MB) %s; time per file (us) %s\n' "$files" \
+        "$(printf '%s\n' ${peaks_of[$files]} | spread)" "$(printf '%s\n' ${micros_of[$files]} | spread)"
+done
+echo 'peak memory targets: at most 120 MB at 100,000 files, 800 MB at a million'
 if [ "$reference" -eq 1 ]; then
     printf 'wall-time ratio (preview / exiftool -csv): %s, target at most 0.15\n' \
         "$(printf '%s\n' "${ratios[@]}" | spread)"
+fi
+if [ "${#sizes[@]}" -gt 1 ]; then
+    printf 'time per file, %d files over %d files, same round: %s, target at most 1.2\n' "$largest" "$smallest" \
+        "$(printf '%s\n' "${growths[@]}" | spread)"
 fi
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
