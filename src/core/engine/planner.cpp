@@ -115,8 +115,6 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     if (current_day
         && !plan_day(*current_day, real_units, folder_units, daily_index_digits, generate_new_filename, plan))
         return std::nullopt;
-    // Every step has its file's identity now: the known ones are let go before the plan grows.
-    m_known_identity = {};
     settle_taken_targets(plan.ops);
 
     // Sidecars that move are files of the run too: they count in its totals.
@@ -198,8 +196,8 @@ void RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     const QString current_name = ren_media_base_name(record.File);
     // The identity taken as the file was read stands for a look at the disk now (the run checks
     // it again right before the rename).
-    const std::optional<FileIdentity> known = m_known_identity ? m_known_identity(record.File) : std::nullopt;
-    const PathStatus source = known ? PathStatus { PathKind::File, *known } : path_status(record.File);
+    const FileIdentity known { record.Device, record.Inode };
+    const PathStatus source = known.known() ? PathStatus { PathKind::File, known } : path_status(record.File);
     if (!source.exists()) {
         log({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found, skipped: %1"),
             { current_name }, -1, log_stamp_now() });

@@ -40,10 +40,6 @@ public:
         m_sidecar_listings = std::move(listings);
     }
     void add_sidecar_listings(const QHash<QString, QStringList> &listings) { m_sidecar_listings.insert(listings); }
-    // The device and inode a file had when its metadata was read, when known: the plan takes them
-    // instead of asking the disk again (the run checks them right before each rename).
-    using IdentityLookup = std::function<std::optional<FileIdentity>(const QString &)>;
-    void use_known_identities(IdentityLookup lookup) { m_known_identity = std::move(lookup); }
 
     // Absent when a stop was requested.
     std::optional<RenamePlan> build_ops(const FileInfoList &unique_files_with_metadata, int daily_index_digits,
@@ -76,7 +72,6 @@ private:
     qsizetype m_name_limit = 255;
     SidecarFinder m_sidecars; // fresh for every plan
     QHash<QString, QStringList> m_sidecar_listings;
-    IdentityLookup m_known_identity;
 };
 
 // The reason a file whose new name would not fit the file system keeps its name.

@@ -517,8 +517,6 @@ std::optional<RenamePlan> RenameWorker::_build_rename_ops(const FileInfoList &re
         = planner().build_ops(records, daily_index_digits, [this](const FileInfo &info, long long index) {
               return generate_new_filename(info, index);
           });
-    // The identities taken as the files were read have served the plan.
-    planner().use_known_identities({});
     if (plan) {
         plan_summary = summarise_plan(*plan, daily_index_digits);
         emit plan_summary_ready(plan_summary);

@@ -273,25 +273,20 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     with_time.unite(process_folder_date_fallback_files(failed, records));
 
     // Each file's identity as its metadata was read serves the plan, which then need not ask the
-    // disk again.
-    // Kept as a sorted list of device and inode alone: half the memory of the reader's table.
-    auto identities = std::make_shared<std::vector<std::pair<QString, FileIdentity>>>();
+    // disk again. A still read natively carries its own; the others take theirs here.
     {
         const QHash<QString, FileStamp> own = m_reader->take_own_identities();
-        identities->reserve(size_t(own.size()));
-        for (auto identity = own.cbegin(); identity != own.cend(); ++identity)
-            identities->emplace_back(
-                identity.key(), FileIdentity { quint64(identity->device), quint64(identity->inode) });
+        if (!own.isEmpty()) {
+            for (const FileInfoPtr &record : std::as_const(records)) {
+                if (record->Device != 0 || record->Inode != 0)
+                    continue;
+                if (const auto identity = own.constFind(record->File); identity != own.cend()) {
+                    record->Device = quint64(identity->device);
+                    record->Inode = quint64(identity->inode);
+                }
+            }
+        }
     }
-    std::sort(identities->begin(), identities->end(),
-        [](const auto &a, const auto &b) { return a.first < b.first; });
-    planner().use_known_identities([identities](const QString &path) -> std::optional<FileIdentity> {
-        const auto found = std::lower_bound(identities->cbegin(), identities->cend(), path,
-            [](const auto &entry, const QString &wanted) { return entry.first < wanted; });
-        if (found == identities->cend() || found->first != path)
-            return std::nullopt;
-        return found->second;
-    });
 
     skipped_missing_capture_time_paths = without_time();
     if (!skipped_missing_capture_time_paths.isEmpty())

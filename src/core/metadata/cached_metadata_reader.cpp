@@ -213,42 +213,49 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
             if (cancel && cancel())
                 break;
             const QStringList slice = files.mid(i, kSlice);
-            // A file not stamped yet is stamped by the thread that reads it, right before.
+            // A file not stamped yet (for the cache's lookup) is stamped by the thread that reads
+            // it, right before: the stamp keys its entry and serves the plan.
             stamps = QList<OwnStamp>(slice.size());
             OwnStamp *taken = stamps.data();
-            const auto stamp = [&slice, taken, this](qsizetype index) {
+            reads = native_still_reader::read_files(slice, cancel, 0, [&slice, taken, this](qsizetype index) {
                 if (!m_identities.contains(slice.at(index)))
                     taken[index].stamp = file_stamp(slice.at(index), &taken[index].own);
-            };
-            reads = native_still_reader::read_files(slice, cancel, 0,
-                store ? std::function<void(qsizetype)>(stamp) : std::function<void(qsizetype)>());
-            for (qsizetype j = 0; j < slice.size(); ++j) {
-                if (const std::optional<FileStamp> &identity = stamps.at(j).stamp) {
-                    m_identities.insert(slice.at(j), *identity);
-                    if (!stamps.at(j).own)
-                        m_not_own.insert(slice.at(j));
-                }
-            }
+            });
         }
         const QString &file = files.at(i);
         const NativeStillRead &read = reads.at(i % kSlice);
+        OwnStamp identity = stamps.at(i % kSlice);
+        if (!identity.stamp) {
+            if (const auto known = m_identities.constFind(file); known != m_identities.constEnd())
+                identity = { *known, !m_not_own.contains(file) };
+        }
         // Only a row that gives a capture time is taken: a still without one goes to ExifTool,
         // whose passes may find a date in places the native reader does not look.
         std::optional<MediaMetadata> record;
         if (read.row)
             record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, on_event);
         if (!record) {
+            // Its identity stays the one taken before this read.
+            if (identity.stamp) {
+                m_identities.insert(file, *identity.stamp);
+                if (!identity.own)
+                    m_not_own.insert(file);
+            }
             deferred.append(file);
             continue;
         }
         ++m_native_count;
+        // The record carries its file's identity: a million stills need no table of them.
+        if (identity.stamp && identity.own) {
+            record->device = quint64(identity.stamp->device);
+            record->inode = quint64(identity.stamp->inode);
+        }
         m_shared.share(*record);
         result.processed_paths.insert(record->file_path);
         result.records.append(std::move(*record));
-        const auto identity = m_identities.constFind(file);
-        if (store && identity != m_identities.constEnd()) {
+        if (store && identity.stamp) {
             entries.append(
-                { file, *identity, CachedMetadata { RowKeeper::kept_one_by_one(*read.row), {}, {} } });
+                { file, *identity.stamp, CachedMetadata { RowKeeper::kept_one_by_one(*read.row), {}, {} } });
             if (entries.size() >= kStoreBatch) {
                 m_cache->store_later(std::exchange(entries, {}), reader, false);
             }

@@ -59,7 +59,8 @@ public:
 
     // Once both passes are done, the identities taken of the files before they were read (when
     // the cache was used), by path, for the files whose path itself is that regular file (no
-    // link): whoever stats these files next can take them instead. The reader keeps none.
+    // link): whoever stats these files next can take them instead. The reader keeps none. A still
+    // read natively is not among them: its record carries its identity (device and inode).
     QHash<QString, FileStamp> take_own_identities();
 
     // What an entry is valid for besides the file itself: ExifTool's version and the tags and

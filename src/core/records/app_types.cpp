@@ -11,6 +11,8 @@ FileInfoPtr file_info_from_metadata(const MediaMetadata &metadata)
     info->IsPanorama = metadata.is_panorama;
     info->VideoDuration = metadata.video_duration;
     info->Make = metadata.make;
+    info->Device = metadata.device;
+    info->Inode = metadata.inode;
     return info;
 }
 

@@ -22,6 +22,10 @@ struct MediaMetadata {
     bool is_panorama = false;
     QString video_duration; // HHMMSS or empty
     QString make;
+    // The device and inode of the file itself as its metadata was read (both zero: not taken, or
+    // the path is a link).
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 // The per-file record. One object per file travels through sorting, live-photo pairing, planning,
@@ -34,6 +38,10 @@ struct FileInfo {
     QString CityName;
     QString VideoDuration;
     QString Make;
+    // The device and inode of the file itself as its metadata was read (both zero: not known): the
+    // plan takes them instead of a look at the disk.
+    quint64 Device = 0;
+    quint64 Inode = 0;
     // The flags side by side: a library holds a million records, and each gap costs a word.
     bool IsPanorama = false;
     bool IsFolderDateFallback = false;

@@ -126,6 +126,8 @@ private slots:
     void exiftool_needed_only_for_what_it_reads();
     void edit_between_rename_and_cache_update_is_read_again();
     void preview_after_undo_reads_nothing();
+    void plan_takes_identities_as_read_data();
+    void plan_takes_identities_as_read();
 
 private:
     QTemporaryDir m_dir;
@@ -351,6 +353,39 @@ void TestWorkerMetadataCache::preview_after_undo_reads_nothing()
     QCOMPARE(again.reads, QStringList());
     QCOMPARE(again.cached, 8);
     QCOMPARE(again.rows, preview.rows);
+}
+
+void TestWorkerMetadataCache::plan_takes_identities_as_read_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("exiftool_only");
+    QTest::newRow("cache, stills read natively") << true << false;
+    QTest::newRow("cache, ExifTool only") << true << true;
+    QTest::newRow("no cache, stills read natively") << false << false;
+}
+
+// Each step names the device and inode of its own file (the run renames only that file), whichever
+// reader gave its record: natively, ExifTool, its fallback, the cache cold and warm, or no cache.
+void TestWorkerMetadataCache::plan_takes_identities_as_read()
+{
+    QFETCH(bool, cached);
+    QFETCH(bool, exiftool_only);
+    const QString cache = cached
+        ? m_dir.filePath(QStringLiteral("cache-identities-%1/metadata.sqlite").arg(exiftool_only))
+        : QString();
+    for (int round = 0; round < (cached ? 2 : 1); ++round) {
+        std::optional<PreviewPlanCache> plan;
+        const Run run = run_worker(m_folder, cache, true, 0, std::nullopt, &plan, { exiftool_only, false });
+        QVERIFY(run.ok);
+        QVERIFY(plan);
+        QCOMPARE(plan->ops.size(), 8);
+        for (const RenameOp &op : std::as_const(plan->ops)) {
+            const PathStatus status = path_status(op.src);
+            QVERIFY2(status.kind == PathKind::File, qPrintable(op.src));
+            QCOMPARE(op.src_device, status.identity.device);
+            QCOMPARE(op.src_inode, status.identity.inode);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkerMetadataCache)
