@@ -351,8 +351,9 @@ bool RenameWorker::generate_preview()
     // it when nothing will rename from it.
     const std::optional<PlanSignature> signature = _build_plan_signature();
     const bool keep_plan = signature && keep_preview_plan;
-    // Each file's target path, its new name taken out of it only as its row is made: the paths the
-    // plan holds already, where names cut out of them now would be a million texts more at once.
+    // Each file's new name (or, while the plan is kept, its target path, the name taken out of it only
+    // as its row is made: the paths the plan holds already, where names cut out of them now would be
+    // a million texts more at once).
     QHash<QString, QString> new_name_of;
     QHash<QString, QList<std::pair<QString, QString>>> sidecars_of; // media id -> (name, new name)
     new_name_of.reserve(plan->ops.size());
@@ -365,11 +366,15 @@ bool RenameWorker::generate_preview()
                 sidecars_of[op.follows].append({ren_media_base_name(op.src), ren_media_base_name(op.dst)});
         }
     } else {
+        // Each target gives way to its name first (about half of it), so that the table below never
+        // sits beside a million paths.
+        for (RenameOp &op : plan->ops)
+            op.dst = ren_media_base_name(op.dst);
         // From the last step back, so the step that came last keeps its name as it would in order.
         while (!plan->ops.isEmpty()) {
             RenameOp &op = plan->ops.last();
             if (!op.follows.isEmpty())
-                sidecars_of[op.follows].prepend({ren_media_base_name(op.src), ren_media_base_name(op.dst)});
+                sidecars_of[op.follows].prepend({ ren_media_base_name(op.src), std::move(op.dst) });
             else if (!new_name_of.contains(op.id))
                 new_name_of.insert(op.id, std::move(op.dst));
             plan->ops.removeLast();
