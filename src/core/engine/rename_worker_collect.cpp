@@ -270,7 +270,8 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     const QStringList failed = without_time();
     if (!failed.isEmpty() && !fallback_announced)
         emit log_event(fallback_message(failed.size()));
-    with_time.unite(process_folder_date_fallback_files(failed, records));
+    if (!failed.isEmpty())
+        with_time.unite(process_folder_date_fallback_files(failed, records));
 
     // Each file's identity as its metadata was read serves the plan, which then need not ask the
     // disk again. A still read natively carries its own; the others take theirs here.
@@ -288,7 +289,8 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         }
     }
 
-    skipped_missing_capture_time_paths = without_time();
+    // Every file had a time already, or the dated folders gave some theirs.
+    skipped_missing_capture_time_paths = failed.isEmpty() ? QStringList() : without_time();
     if (!skipped_missing_capture_time_paths.isEmpty())
         emit_skipped_report(skipped_missing_capture_time_paths);
 
@@ -315,11 +317,12 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     FileInfoList unique;
     unique.reserve(records.size());
     QSet<QString> kept;
+    kept.reserve(qsizetype(keyed.size()));
     for (const auto &[norm, record] : keyed) {
-        if (kept.contains(record->File))
-            continue;
+        const qsizetype before = kept.size();
         kept.insert(record->File);
-        unique.append(record);
+        if (kept.size() > before)
+            unique.append(record);
     }
     records = unique;
 

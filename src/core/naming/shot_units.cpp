@@ -91,6 +91,7 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
             ++day_end;
 
         QHash<QString, FileInfoList> groups;
+        groups.reserve(day_end - day_start);
         QList<QString> keys(day_end - day_start);
         for (qsizetype i = day_start; i < day_end; ++i) {
             const FileInfoPtr &info = file_infos.at(i);
@@ -106,6 +107,7 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
         }
 
         QSet<QString> placed;
+        placed.reserve(day_end - day_start);
         for (qsizetype i = day_start; i < day_end; ++i) {
             const FileInfoPtr &info = file_infos.at(i);
             if (info->File.isEmpty()) {
@@ -113,14 +115,16 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
                 continue;
             }
             const QString norm = ren_media_norm_path(info->File);
-            if (placed.contains(norm))
-                continue;
             const auto shot = shots.constFind(keys.at(i - day_start));
             if (shot == shots.constEnd()) {
+                const qsizetype before = placed.size();
                 placed.insert(norm);
-                units.append(ShotUnit { { info }, false });
+                if (placed.size() > before)
+                    units.append(ShotUnit { { info }, false });
                 continue;
             }
+            if (placed.contains(norm))
+                continue;
             // A raw shot sorts by its still, whatever time its raw file or video carries.
             if (shot->has_raw && shot->unit.members.first() != info)
                 continue;
