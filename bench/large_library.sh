@@ -5,9 +5,10 @@
 # (target: at most 120 MB at 100,000 files, 800 MB at a million), its memory per file and the median,
 # minimum and maximum wall-time ratio (target: median at most 0.15, stills being read natively; it was
 # 0.6 with ExifTool only).
-# Given several sizes (`100000,1000000`), every round previews each size (the order alternating from
-# round to round) and prints how the time per file grows: the largest size's time per file over the
-# smallest's in the same round (target: at most 1.2 from 100,000 to a million files).
+# Given two sizes (`100000,1000000`), every round previews the smaller library, the larger one, and
+# the smaller one again, and prints how the time per file grows: the larger library's time per file
+# over the mean of the two smaller runs around it (target: at most 1.2 from 100,000 to a million
+# files). The runs around it take out the drift of a machine whose speed changes over minutes.
 # Usage: bench/large_library.sh [files[,files...]] [rounds] [--no-reference]   (default: 100000 files,
 # 1 round: one round over 100,000 files takes several minutes; give more rounds on a quiet machine)
 #   --no-reference  time the preview alone (for the runs over a million files)
@@ -17,6 +18,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 IFS=, read -r -a sizes <<<"${1:-100000}"
+[ "${#sizes[@]}" -le 2 ] || { echo "large_library: one or two sizes" >&2; exit 1; }
 rounds="${2:-1}"
 reference=1
 [ "${3:-}" = "--no-reference" ] && reference=0
@@ -117,19 +119,17 @@ smallest="${sizes[0]}"
 largest="${sizes[${#sizes[@]}-1]}"
 for round in $(seq 1 "$rounds"); do
     order=("${sizes[@]}")
-    if [ $((round % 2)) -eq 0 ]; then
-        order=()
-        for ((i = ${#sizes[@]} - 1; i >= 0; i--)); do order+=("${sizes[i]}"); done
-    fi
-    declare -A round_micros=()
+    [ "${#sizes[@]}" -gt 1 ] && order+=("$smallest")
+    round_micros=()
     for files in "${order[@]}"; do
         preview_round "$round" "$files"
         peaks_of[$files]+="$peak_mb "
         micros_of[$files]+="$micros "
-        round_micros[$files]="$micros"
+        round_micros+=("$micros")
     done
     if [ "${#sizes[@]}" -gt 1 ]; then
-        growths+=("$(awk -v a="${round_micros[$largest]}" -v b="${round_micros[$smallest]}" 'BEGIN {print a / b}')")
+        growths+=("$(awk -v a="${round_micros[0]}" -v b="${round_micros[1]}" -v c="${round_micros[2]}" \
+            'BEGIN {print b * 2 / (a + c)}')")
     fi
 done
 for files in "${sizes[@]}"; do
@@ -142,7 +142,7 @@ if [ "$reference" -eq 1 ]; then
         "$(printf '%s\n' "${ratios[@]}" | spread)"
 fi
 if [ "${#sizes[@]}" -gt 1 ]; then
-    printf 'time per file, %d files over %d files, same round: %s, target at most 1.2\n' "$largest" "$smallest" \
+    printf 'time per file, %d files over %d files around it: %s, target at most 1.2\n' "$largest" "$smallest" \
         "$(printf '%s\n' "${growths[@]}" | spread)"
 fi
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
