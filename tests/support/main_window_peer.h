@@ -15,6 +15,10 @@ struct MainWindowTestPeer {
     static QStringList &selected_paths(MainWindow &w) { return w.m_selected_paths; }
     static QThread *&worker(MainWindow &w) { return w.m_worker; }
     static bool &finish_reported(MainWindow &w) { return w.m_worker_finish_reported; }
+    static std::function<void(RenameWorker *)> &before_worker_start(MainWindow &w)
+    {
+        return w.m_before_worker_start;
+    }
     static bool &config_dirty(MainWindow &w) { return w.m_config_dirty; }
     static std::optional<PreviewPlanCache> &plan_cache(MainWindow &w) { return w.m_preview_plan_cache; }
     static QThread *file_list_worker(MainWindow &w) { return w.m_file_list_worker; }

@@ -221,6 +221,9 @@ private:
     // has reached the window; a finished worker stays referenced until the next one replaces it.
     QThread *m_worker = nullptr;
     bool m_worker_finish_reported = false;
+    // Given each worker right before its thread starts (the window's tests connect to it there, so
+    // that no report of a quick run slips past them).
+    std::function<void(RenameWorker *)> m_before_worker_start;
     QThread *m_file_list_worker = nullptr;
     int m_file_list_request_id = 0;
 };

@@ -150,21 +150,43 @@ private:
         QVERIFY(app.preview()->start_button()->isEnabled());
     }
 
-    // Holds the rename worker inside its first reported step until released, so a Stop or a close
-    // lands in the middle of the run whatever the machine's speed.
+    // Holds the rename worker inside a report until released, so a Stop or a close lands where the
+    // test wants it whatever the machine's speed. It is set up before the run starts: a quick run
+    // would otherwise make its report before anyone listens.
     struct StepGate {
         QSemaphore release;
         std::atomic<bool> held{false};
+        void hold()
+        {
+            if (!held.exchange(true))
+                release.tryAcquire(1, RUN_TIMEOUT_MS);
+        }
     };
+    // The next rename holds at its first step (after its first file is renamed).
     void hold_first_step(MainWindow &app, StepGate &gate)
+    {
+        Peer::before_worker_start(app) = [&gate](RenameWorker *worker) {
+            if (!worker->preview_mode)
+                connect(worker, &RenameWorker::rename_action, worker,
+                    [&gate](const QString &, const QString &) { gate.hold(); }, Qt::DirectConnection);
+        };
+    }
+    // The next rename holds once its undo log exists, before its first step.
+    void hold_before_first_step(MainWindow &app, StepGate &gate)
+    {
+        Peer::before_worker_start(app) = [&gate](RenameWorker *worker) {
+            if (!worker->preview_mode)
+                connect(worker, &RenameWorker::undo_log_ready, worker,
+                    [&gate](const QString &) { gate.hold(); }, Qt::DirectConnection);
+        };
+    }
+    void wait_until_held(MainWindow &app, StepGate &gate)
     {
         auto *rename = qobject_cast<RenameWorker *>(Peer::worker(app));
         QVERIFY(rename);
         QVERIFY(!rename->preview_mode);
-        connect(rename, &RenameWorker::rename_action, rename, [&gate](const QString &, const QString &) {
-            if (!gate.held.exchange(true))
-                gate.release.tryAcquire(1, RUN_TIMEOUT_MS);
-        }, Qt::DirectConnection);
+        // The run has started: later runs go unheld.
+        Peer::before_worker_start(app) = {};
         QTRY_VERIFY_WITH_TIMEOUT(gate.held.load(), RUN_TIMEOUT_MS);
     }
 
@@ -296,9 +318,10 @@ private slots:
         preview_through_button(*app);
 
         answers.plan({QMessageBox::Yes, QMessageBox::Yes});
-        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         StepGate gate;
         hold_first_step(*app, gate);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        wait_until_held(*app, gate);
         QVERIFY(app->log()->stop_button()->isEnabled());
         QTest::mouseClick(app->log()->stop_button(), Qt::LeftButton);
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopping rename..."));
@@ -406,16 +429,11 @@ private slots:
         preview_through_button(*app);
 
         answers.plan({QMessageBox::Yes, QMessageBox::Yes});
-        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
-        auto *rename = qobject_cast<RenameWorker *>(Peer::worker(*app));
-        QVERIFY(rename && !rename->preview_mode);
         // The run's log exists before its first step: hold the run there until Stop is clicked.
         StepGate gate;
-        connect(rename, &RenameWorker::undo_log_ready, rename, [&gate](const QString &) {
-            if (!gate.held.exchange(true))
-                gate.release.tryAcquire(1, RUN_TIMEOUT_MS);
-        }, Qt::DirectConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(gate.held.load(), RUN_TIMEOUT_MS);
+        hold_before_first_step(*app, gate);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        wait_until_held(*app, gate);
         QTest::mouseClick(app->log()->stop_button(), Qt::LeftButton);
         gate.release.release();
         wait_run_end(*app);
@@ -604,9 +622,10 @@ private slots:
         preview_through_button(*app);
 
         answers.plan({QMessageBox::Yes, QMessageBox::Yes});
-        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         StepGate gate;
         hold_first_step(*app, gate);
+        QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
+        wait_until_held(*app, gate);
         QVERIFY(!app->close());
         QVERIFY(app->isVisible());
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Stopping rename..."));
