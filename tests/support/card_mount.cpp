@@ -6,12 +6,15 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <utility>
+
 #if defined(__linux__)
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/loop.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -39,6 +42,51 @@ void take_down(const QString &path)
     }
     if (is_mount_point(path))
         ::umount2(bytes.constData(), MNT_DETACH);
+}
+
+// The test's mounts are made in a mount namespace of its own (this thread's, which runs the
+// tests, and the children it starts): nobody else sees them, and should the test die they go
+// with its last process. Without one (no right to make it) they are still taken down by the
+// destructors.
+void enter_private_mount_namespace()
+{
+    static bool entered = false;
+    if (std::exchange(entered, true))
+        return;
+    if (::unshare(CLONE_NEWNS) == 0)
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+}
+
+// Attaches the image to a free loop device that lets go of it once nobody holds it open;
+// the device's path, or nothing.
+int attach_loop(const QString &image, QString *device)
+{
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int image_fd = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
+    int loop_fd = -1;
+    for (int attempt = 0; control >= 0 && image_fd >= 0 && attempt < 10 && loop_fd < 0; ++attempt) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0)
+            break;
+        *device = QStringLiteral("/dev/loop%1").arg(number);
+        loop_fd = ::open(QFile::encodeName(*device).constData(), O_RDWR | O_CLOEXEC);
+        if (loop_fd < 0)
+            continue;
+        // The file and the clearing flag at once, so that no moment leaves a device that stays.
+        struct loop_config config {
+        };
+        config.fd = quint32(image_fd);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (::ioctl(loop_fd, LOOP_CONFIGURE, &config) == 0)
+            break;
+        ::close(loop_fd); // taken by someone else meanwhile: the next free one
+        loop_fd = -1;
+    }
+    if (control >= 0)
+        ::close(control);
+    if (image_fd >= 0)
+        ::close(image_fd);
+    return loop_fd;
 }
 
 } // namespace
@@ -93,31 +141,11 @@ bool CardMount::mount()
     if (!format.waitForFinished(60000) || format.exitCode() != 0)
         return fail(QStringLiteral("mkfs.exfat failed: ") + QString::fromLocal8Bit(format.readAll()));
 
-    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    const int image_fd = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
+    enter_private_mount_namespace();
     QString device;
-    for (int attempt = 0; control >= 0 && image_fd >= 0 && attempt < 10 && m_loop_fd < 0; ++attempt) {
-        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
-        if (number < 0)
-            break;
-        device = QStringLiteral("/dev/loop%1").arg(number);
-        m_loop_fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_CLOEXEC);
-        if (m_loop_fd >= 0 && ::ioctl(m_loop_fd, LOOP_SET_FD, image_fd) != 0) {
-            ::close(m_loop_fd); // taken by someone else meanwhile: the next free one
-            m_loop_fd = -1;
-        }
-    }
-    if (control >= 0)
-        ::close(control);
-    if (image_fd >= 0)
-        ::close(image_fd);
+    m_loop_fd = attach_loop(image, &device);
     if (m_loop_fd < 0)
         return fail(QStringLiteral("no loop device"));
-    // The device lets go of the image by itself once nobody holds it open.
-    struct loop_info64 info {
-    };
-    info.lo_flags = LO_FLAGS_AUTOCLEAR;
-    ::ioctl(m_loop_fd, LOOP_SET_STATUS64, &info);
 
     m_mount_point = m_dir.filePath(QStringLiteral("card"));
     QDir().mkpath(m_mount_point);
@@ -163,6 +191,7 @@ ReadOnlyView::ReadOnlyView(const QString &folder)
         m_why_not = QStringLiteral("a read-only mount needs root");
         return;
     }
+    enter_private_mount_namespace();
     m_path = m_dir.filePath(QStringLiteral("view"));
     QDir().mkpath(m_path);
     const QByteArray target = QFile::encodeName(m_path);

@@ -10,9 +10,10 @@
 // /dev/fuse, loop devices and the exfatprogs and exfat-fuse packages; `mount()` says why not when
 // it cannot, so the test skips.
 //
-// Everything is undone by the destructor, a failed test included. Should the test process die,
-// the exfat-fuse daemon (a child in the foreground) is ended by the kernel with it and unmounts,
-// and the loop device clears itself when the daemon lets go of it.
+// Everything is undone by the destructor, a failed test included. The mounts are made in a mount
+// namespace of the test's own: should the test process die, the exfat-fuse daemon (a child in
+// the foreground) is ended by the kernel with it, the namespace and its mounts go with them, and
+// the loop device clears itself once nobody holds it.
 class CardMount
 {
 public:

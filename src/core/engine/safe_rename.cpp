@@ -172,7 +172,8 @@ bool CaseAliases::is_alias(const QString &src, const QString &dst)
     // the only entry it can have found is the source's.
     QDir listing(folder);
     listing.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    const QStringList entries = listing.entryList(QDir::NoSort);
+    listing.setSorting(QDir::Unsorted);
+    const QStringList entries = listing.entryList();
     const bool other_entry = std::any_of(entries.cbegin(), entries.cend(), [&](const QString &entry) {
         return entry != src_name && entry.compare(dst_name, Qt::CaseInsensitive) == 0;
     });
