@@ -27,6 +27,9 @@ packages=(
     desktop-file-utils
     appstream
     dpkg-dev
+    # A real exFAT card for the tests of cards (a case-blind, FUSE-mounted disk); they skip without it.
+    exfatprogs
+    exfat-fuse
 )
 if [ "${1:-}" = fuzz ]; then
     packages+=(clang-14 libfuzzer-14-dev)

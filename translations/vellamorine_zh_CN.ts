@@ -1344,6 +1344,10 @@ PATH 为一个文件夹，或一个或多个媒体文件。
             <numerusform>警告：%n 天的序号超过 %1 位数字（括号内为最大序号）：%2。这些日期的文件名将无法按拍摄时间排序；请将序号设为 %3 位。</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Error: files in %1 cannot be renamed (%2); the run stops here.</source>
+        <translation>错误：无法重命名 %1 中的文件（%2）；操作在此停止。</translation>
+    </message>
 </context>
 <context>
     <name>LogPanel</name>

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #ifdef Q_OS_LINUX
 #include <sys/vfs.h>
@@ -21,6 +24,7 @@ namespace {
 
 QMutex g_mutex;
 cache::FileSystemTypeProbe g_probe = nullptr;
+cache::StatusChangeProbe g_change_probe = nullptr;
 QHash<quint64, bool> g_device_keeps_ctime; // device -> whether its file system keeps ctime
 
 #ifdef Q_OS_UNIX
@@ -37,12 +41,12 @@ long statfs_type(const QByteArray &path)
     return 0;
 }
 
-// FAT (vfat, msdos) and exFAT keep no status-change time.
-bool keeps_status_change_time(long type)
+QByteArray folder_of(const QByteArray &path)
 {
-    constexpr long kMsdos = 0x4d44;
-    constexpr long kExfat = 0x2011BAB0;
-    return type != kMsdos && type != kExfat;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
 // Asked once per device: the answer of the first file seen on it holds for the whole device.
@@ -52,7 +56,25 @@ bool device_keeps_status_change_time(dev_t device, const QByteArray &path)
     const auto found = g_device_keeps_ctime.constFind(quint64(device));
     if (found != g_device_keeps_ctime.constEnd())
         return *found;
-    const bool keeps = keeps_status_change_time(g_probe ? g_probe(path) : statfs_type(path));
+    bool keeps = true;
+#ifdef Q_OS_LINUX
+    switch (cache::status_change_time_of_type(g_probe ? g_probe(path) : statfs_type(path))) {
+    case cache::StatusChangeTime::Kept:
+        break;
+    case cache::StatusChangeTime::NotKept:
+        keeps = false;
+        break;
+    case cache::StatusChangeTime::Unknown: {
+        // A file system that cannot be probed (a read-only one) gives no trusted identity either.
+        const QByteArray folder = folder_of(path);
+        keeps = (g_change_probe ? g_change_probe(folder) : cache::probe_status_change_time(folder))
+                    .value_or(false);
+        break;
+    }
+    }
+#else
+    Q_UNUSED(path);
+#endif
     g_device_keeps_ctime.insert(quint64(device), keeps);
     return keeps;
 }
@@ -204,10 +226,93 @@ bool rename_explains(const FileStamp &before, const FileStamp &after)
 
 namespace cache {
 
+StatusChangeTime status_change_time_of_type(long type)
+{
+    switch (quint32(type)) {
+    case 0xEF53: // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0x858458F6: // ramfs
+    case 0x2FC12FC1: // zfs
+    case 0xF2F52010: // f2fs
+    case 0xCA451A4E: // bcachefs
+    case 0x3153464A: // jfs
+    case 0x52654973: // reiserfs
+    case 0x794C7630: // overlayfs
+    case 0x6969: // nfs
+    case 0xFF534D42: // cifs
+    case 0xFE534D42: // smb2
+        return StatusChangeTime::Kept;
+    case 0x4D44: // FAT (vfat, msdos)
+    case 0x2011BAB0: // exFAT
+    case 0x65735546: // every FUSE file system (fuseblk, fuse.*)
+        return StatusChangeTime::NotKept;
+    default:
+        return StatusChangeTime::Unknown;
+    }
+}
+
+std::optional<bool> probe_status_change_time(const QByteArray &folder)
+{
+#ifdef Q_OS_UNIX
+    static std::atomic<int> serial { 0 };
+    const QByteArray name = folder + "/.vellamorine-probe-" + QByteArray::number(qint64(::getpid())) + '-'
+        + QByteArray::number(serial.fetch_add(1));
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::nullopt;
+    const auto remove = qScopeGuard([&] {
+        ::close(fd);
+        ::unlink(name.constData());
+    });
+    struct stat made {
+    };
+    if (::fstat(fd, &made) != 0)
+        return std::nullopt;
+    // A file system that keeps the time stamps the change now; FAT and the like show the
+    // modification time set (or a time that never moves). A clock too coarse to tell the change
+    // from the file's birth is given a moment more.
+    for (const int wait_ms : { 0, 15, 60 }) {
+        if (wait_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        const struct timespec old[2] = { { 946684800 + wait_ms, 0 }, { 946684800 + wait_ms, 0 } };
+        struct stat after {
+        };
+        if (::write(fd, "x", 1) != 1 || ::futimens(fd, old) != 0 || ::fstat(fd, &after) != 0)
+            return std::nullopt;
+#ifdef Q_OS_DARWIN
+        const struct timespec changed = after.st_ctimespec;
+        const struct timespec modified = after.st_mtimespec;
+        const struct timespec born = made.st_ctimespec;
+#else
+        const struct timespec changed = after.st_ctim;
+        const struct timespec modified = after.st_mtim;
+        const struct timespec born = made.st_ctim;
+#endif
+        if (changed.tv_sec == modified.tv_sec && changed.tv_nsec == modified.tv_nsec)
+            return false;
+        if (changed.tv_sec != born.tv_sec || changed.tv_nsec != born.tv_nsec)
+            return true;
+    }
+    return false;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
 void set_file_system_type_probe(FileSystemTypeProbe probe)
 {
     const QMutexLocker lock(&g_mutex);
     g_probe = probe;
+    g_device_keeps_ctime.clear();
+}
+
+void set_status_change_probe(StatusChangeProbe probe)
+{
+    const QMutexLocker lock(&g_mutex);
+    g_change_probe = probe;
     g_device_keeps_ctime.clear();
 }
 

@@ -20,8 +20,9 @@ struct FileStamp {
 };
 
 // The identity of a regular file now, or nothing when it cannot be read or has no trusted
-// identity: on a file system that keeps no status-change time (FAT, exFAT: memory cards) an edit
-// in place can keep every other field, so such a file is never looked up in the cache nor stored.
+// identity: on a file system that keeps no status-change time (FAT, exFAT: memory cards; FUSE
+// file systems, whose drivers may not keep one) an edit in place can keep every other field, so
+// such a file is never looked up in the cache nor stored.
 // `own`, when given, is set when the path itself is the regular file (no link to one): the stamp's
 // device and inode are then the path's own, as a rename sees them.
 std::optional<FileStamp> file_stamp(const QString &path, bool *own = nullptr);
@@ -53,9 +54,22 @@ bool rename_explains(const FileStamp &before, const FileStamp &after);
 
 namespace cache {
 
-// Test seam: the file system type (statfs f_type) of a device, asked once per device; the
-// program itself never sets it. Null restores the real statfs.
+// What a file system's type (statfs f_type) tells of its status-change time: kept by the file
+// systems known to keep it, not kept by FAT, exFAT and every FUSE file system (fuseblk, fuse.*:
+// exfat-fuse, ntfs-3g, sshfs), unknown for the rest, which are probed.
+enum class StatusChangeTime { Kept, NotKept, Unknown };
+StatusChangeTime status_change_time_of_type(long type);
+
+// Whether the status-change time of a file in `folder` moves when the file is written and its
+// modification time set back, as an in-place edit that keeps the modification time does: a
+// short-lived hidden file is made there to find out. Nothing when no file can be made there.
+std::optional<bool> probe_status_change_time(const QByteArray &folder);
+
+// Test seams: the file system type of a device and the probe of a folder, each asked once per
+// device; the program itself never sets them. Null restores the real ones.
 using FileSystemTypeProbe = long (*)(const QByteArray &path);
 void set_file_system_type_probe(FileSystemTypeProbe probe);
+using StatusChangeProbe = std::optional<bool> (*)(const QByteArray &folder);
+void set_status_change_probe(StatusChangeProbe probe);
 
 } // namespace cache

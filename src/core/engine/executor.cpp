@@ -47,6 +47,9 @@ private:
             m_cb.log_cb(event);
     }
     void error(const LogEvent &event);
+    // A rename of `src` failed: the error of the file, or, when its folder takes no rename at all
+    // (a read-only disk, a write-protected folder), one error for the folder and a stop.
+    void rename_failed(const QString &src, const LogEvent &file_error);
     void report_progress() const;
 
     bool is_pending_source(const QString &key) const { return m_op_of.contains(key); }
@@ -81,6 +84,10 @@ private:
     // false when a stop was requested
     bool drain_ready_queue();
     void run_operation(const QString &key);
+    // The disk finds the file under its new name already (only the case changes, on a disk that
+    // ignores case): it moves to a temporary name and from there to its new one.
+    void rename_through_temp(const QString &key, const PathStatus &source);
+    void log_renamed(const RenameOp &op) const;
     void finish(const QString &key);
     void break_cycle();
     ExecutionResult result() const;
@@ -110,7 +117,9 @@ private:
     bool m_stopping = false; // a stop was requested: no new unit begins
     std::deque<QString> m_deferred; // ready operations of units a stop keeps from beginning
 
-    bool m_halted = false; // a step could not be recorded: nothing more is renamed
+    // A step could not be recorded, or a folder refuses renames: nothing more is renamed.
+    bool m_halted = false;
+    mutable CaseAliases m_aliases;
     int m_done = 0;
     int m_errors = 0;
     int m_renamed = 0;
@@ -125,6 +134,19 @@ void Execution::error(const LogEvent &event)
         m_cb.record_error_cb(line);
     ++m_errors;
     m_error_messages.append(line);
+}
+
+void Execution::rename_failed(const QString &src, const LogEvent &file_error)
+{
+    const QString folder = ren_media_parent_path(src);
+    const std::optional<QString> refusal = folder_refuses_renames(folder);
+    if (!refusal)
+        return error(file_error);
+    // Every other file there would fail alike: one line, and the run stops (and rolls back).
+    error({ LogKind::Error,
+        QT_TRANSLATE_NOOP("Log", "Error: files in %1 cannot be renamed (%2); the run stops here."),
+        { QDir::toNativeSeparators(folder), *refusal }, -1, engine::log_timestamp() });
+    m_halted = true;
 }
 
 void Execution::report_progress() const
@@ -334,7 +356,8 @@ bool Execution::may_run(const QString &key)
 
 bool Execution::target_taken_outside(int op) const
 {
-    return !m_ops[op].dst.isEmpty() && path_taken(m_ops[op].dst) && !is_pending_source(m_dst_norm[op]);
+    return !m_ops[op].dst.isEmpty() && path_taken(m_ops[op].dst) && !is_pending_source(m_dst_norm[op])
+        && !m_aliases.is_alias(m_ops[op].src, m_ops[op].dst);
 }
 
 QString Execution::follower_target(int follower, int leader, const QString &leader_dst) const
@@ -364,7 +387,9 @@ std::optional<QString> Execution::resolve_unit(int op)
             const QString target_norm = norm(target);
             const bool reserved_elsewhere
                 = m_reserved.contains(target_norm) && target_norm != m_dst_norm[follower];
-            return !reserved_elsewhere && (!path_taken(target) || is_pending_source(target_norm));
+            return !reserved_elsewhere
+                && (!path_taken(target) || is_pending_source(target_norm)
+                    || m_aliases.is_alias(m_ops[follower].src, target));
         });
         if (followers_free)
             return candidate;
@@ -404,6 +429,8 @@ void Execution::run_operation(const QString &key)
         op.dst = *resolved;
         m_dst_norm[index] = norm(op.dst);
         reserve(m_dst_norm[index]);
+    } else if (m_aliases.is_alias(op.src, op.dst)) {
+        return rename_through_temp(key, *source);
     }
     const UndoStep step{op.src, op.dst, source->identity.known() ? std::optional(source->identity) : std::nullopt};
     if (!log_step(step))
@@ -412,19 +439,67 @@ void Execution::run_operation(const QString &key)
     StampedRename stamped;
     if (rename_stamped(op.src, op.dst, &failure, &stamped)) {
         step_made(step, stamped);
-        if (op.index_string.isEmpty())
-            log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Renamed: %1 -> %2"),
-                { name_of(op.src), name_of(op.dst) } });
-        else
-            log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Renamed [index %1]: %2 -> %3"),
-                { op.index_string, name_of(op.src), name_of(op.dst) } });
+        log_renamed(op);
         ++m_renamed;
         m_moved[index] = true;
     } else {
-        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to rename file %1: %2"),
-            { name_of(op.src), failure }, -1, engine::log_timestamp() });
+        rename_failed(op.src,
+            { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to rename file %1: %2"),
+                { name_of(op.src), failure }, -1, engine::log_timestamp() });
     }
     finish(key);
+}
+
+void Execution::rename_through_temp(const QString &key, const PathStatus &source)
+{
+    const int index = m_op_of.value(key);
+    RenameOp &op = m_ops[index];
+    const QString temp = m_cb.make_temp_path_cb ? m_cb.make_temp_path_cb(op.src, m_reserved)
+                                                : engine::_make_temp_path(op.src, m_reserved);
+    const auto identity = [](const PathStatus &status) {
+        return status.identity.known() ? std::optional(status.identity) : std::nullopt;
+    };
+    // Two steps, each logged before it is made like any other, so that undo and rollback
+    // reverse both.
+    const UndoStep park { op.src, temp, identity(source) };
+    if (!log_step(park))
+        return finish(key);
+    QString failure;
+    StampedRename stamped;
+    if (!rename_stamped(op.src, temp, &failure, &stamped)) {
+        rename_failed(op.src,
+            { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to temp-rename file %1: %2"),
+                { name_of(op.src), failure }, -1, engine::log_timestamp() });
+        return finish(key);
+    }
+    step_made(park, stamped);
+    log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Temp rename: %1 -> %2"),
+        { name_of(op.src), name_of(temp) }, -1, engine::log_timestamp() });
+    const PathStatus parked = path_status(temp);
+    const UndoStep step { temp, op.dst, parked.exists() ? identity(parked) : identity(source) };
+    if (!log_step(step))
+        return finish(key);
+    if (!rename_stamped(temp, op.dst, &failure, &stamped)) {
+        rename_failed(temp,
+            { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to rename file %1: %2"),
+                { name_of(temp), failure }, -1, engine::log_timestamp() });
+        return finish(key);
+    }
+    step_made(step, stamped);
+    log_renamed(op);
+    ++m_renamed;
+    m_moved[index] = true;
+    finish(key);
+}
+
+void Execution::log_renamed(const RenameOp &op) const
+{
+    if (op.index_string.isEmpty())
+        log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Renamed: %1 -> %2"),
+            { name_of(op.src), name_of(op.dst) } });
+    else
+        log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Renamed [index %1]: %2 -> %3"),
+            { op.index_string, name_of(op.src), name_of(op.dst) } });
 }
 
 std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
@@ -582,8 +657,9 @@ void Execution::break_cycle()
     QString failure;
     StampedRename stamped;
     if (!rename_stamped(op.src, temp, &failure, &stamped)) {
-        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to temp-rename file %1: %2"),
-            { name_of(op.src), failure }, -1, engine::log_timestamp() });
+        rename_failed(op.src,
+            { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to temp-rename file %1: %2"),
+                { name_of(op.src), failure }, -1, engine::log_timestamp() });
         return finish(key);
     }
     step_made(step, stamped);

@@ -264,12 +264,14 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
             reserved.insert(m_norm_path(op.dst));
         }
     };
-    // A name is taken when a file that stays where it is holds it (a source of the plan moves away).
-    const auto taken = [&](const QString &path) {
+    // A name is taken when a file that stays where it is holds it (a source of the plan moves away),
+    // unless it is the file itself under another case, on a disk that ignores case.
+    CaseAliases aliases;
+    const auto taken = [&](const QString &path, const QString &own_source) {
         if (!path_status(path).exists())
             return false;
         gather();
-        return !sources.contains(m_norm_path(path));
+        return !sources.contains(m_norm_path(path)) && !aliases.is_alias(own_source, path);
     };
     QHash<QString, QStringList> too_long_of_unit;
     for (qsizetype first = 0; first < ops.size(); ++first) {
@@ -281,7 +283,7 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
             ++end;
         bool any_taken = false;
         for (qsizetype i = first; i < end && !any_taken; ++i)
-            any_taken = taken(ops.at(i).dst);
+            any_taken = taken(ops.at(i).dst, ops.at(i).src);
         if (!any_taken)
             continue;
 
@@ -303,7 +305,7 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
             QStringList unit_targets { *candidate };
             for (qsizetype i = first + 1; i < end; ++i) {
                 const QString target = follower_target(i, stem);
-                if (reserved.contains(m_norm_path(target)) || taken(target))
+                if (reserved.contains(m_norm_path(target)) || taken(target, ops.at(i).src))
                     break;
                 unit_targets.append(target);
             }

@@ -1,12 +1,19 @@
 #include "engine/safe_rename.h"
 
+#include "naming/rules.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #if defined(Q_OS_LINUX)
@@ -123,6 +130,61 @@ PathStatus path_status(const QString &path)
         status.kind = PathKind::Other;
 #endif
     return status;
+}
+
+std::optional<QString> folder_refuses_renames(const QString &folder)
+{
+#if defined(Q_OS_UNIX)
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return std::nullopt;
+    const int error_number = errno;
+    if (error_number == EROFS || error_number == EACCES || error_number == EPERM)
+        return qt_error_string(error_number);
+#else
+    Q_UNUSED(folder);
+#endif
+    return std::nullopt;
+}
+
+bool CaseAliases::is_alias(const QString &src, const QString &dst)
+{
+    const QString src_name = ren_media_base_name(src);
+    const QString dst_name = ren_media_base_name(dst);
+    const QString folder = ren_media_parent_path(src);
+    if (src_name == dst_name || ren_media_parent_path(dst) != folder
+        || src_name.compare(dst_name, Qt::CaseInsensitive) != 0)
+        return false;
+#if defined(Q_OS_UNIX)
+    struct stat source {
+    };
+    struct stat target {
+    };
+    if (::lstat(QFile::encodeName(src).constData(), &source) != 0
+        || ::lstat(QFile::encodeName(dst).constData(), &target) != 0
+        || (source.st_mode & S_IFMT) != (target.st_mode & S_IFMT) || source.st_dev != target.st_dev)
+        return false;
+    // One link: no other entry can name this file.
+    if (source.st_ino == target.st_ino && source.st_nlink == 1)
+        return true;
+    if (m_case_blind_folders.contains(folder))
+        return true;
+    // The target's name found a file though no entry is spelled so: the folder ignores case, and
+    // the only entry it can have found is the source's.
+    QDir listing(folder);
+    listing.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    listing.setSorting(QDir::Unsorted);
+    const QStringList entries = listing.entryList();
+    const bool other_entry = std::any_of(entries.cbegin(), entries.cend(), [&](const QString &entry) {
+        return entry != src_name && entry.compare(dst_name, Qt::CaseInsensitive) == 0;
+    });
+    if (!entries.contains(src_name) || other_entry)
+        return false;
+    m_case_blind_folders.insert(folder);
+    return true;
+#else
+    Q_UNUSED(src_name);
+    return false;
+#endif
 }
 
 namespace engine {

@@ -2,6 +2,7 @@
 
 #include "cache/file_stamp.h"
 
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +35,26 @@ struct PathStatus {
     bool movable() const { return kind == PathKind::File || kind == PathKind::Link; }
 };
 PathStatus path_status(const QString &path);
+
+// Why no file in `folder` can be renamed (a read-only file system, a folder without write
+// permission), or nothing when the folder takes renames.
+std::optional<QString> folder_refuses_renames(const QString &folder);
+
+// Tells whether a target that is there on disk is only the source itself under another case: a
+// file system that ignores case (a FAT or exFAT card, an ext4 folder with casefold) finds the
+// source's own directory entry under the target's name, so the name is no conflict; the rename
+// then goes through a temporary name, as such a file system keeps the old case on a direct one.
+// The same entry: the same device and inode with a single link, or, where a file system hands out
+// inode numbers by name (FUSE), a folder that lists no entry spelled as the target. A folder found
+// to ignore case is remembered.
+class CaseAliases
+{
+public:
+    bool is_alias(const QString &src, const QString &dst);
+
+private:
+    QSet<QString> m_case_blind_folders;
+};
 
 namespace engine {
 
