@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QThread>
+
 #include <cerrno>
 #include <utility>
 
@@ -11,8 +13,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/sysmacros.h>
 #endif
 
 namespace {
@@ -42,10 +46,11 @@ qint64 lock_owner(int handle)
         + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
         + QByteArray::number(quint64(info.st_ino));
     QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!locks.open(QIODevice::ReadOnly))
         return 0;
-    while (!locks.atEnd()) {
-        const QList<QByteArray> fields = locks.readLine().simplified().split(' ');
+    // Read to its end: a file of /proc has no size to go by.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 6 || fields.at(1) != "FLOCK" || fields.at(4).isEmpty())
             continue;
         if (fields.at(5) == file_key)
@@ -106,11 +111,19 @@ bool UndoLogLock::try_take(const QString &path, UndoLogHolder *holder)
     const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0)
         return true; // nothing to lock: whoever cannot open it cannot write it either
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
-        m_handle = handle;
-        return true;
+    // A reader that looks whether the log is held holds it for a moment: a few tries over a tenth of
+    // a second tell that from a writer, who holds it for as long as it runs.
+    bool busy = false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+            m_handle = handle;
+            return true;
+        }
+        busy = errno == EWOULDBLOCK;
+        if (!busy)
+            break;
+        QThread::msleep(5);
     }
-    const bool busy = errno == EWOULDBLOCK;
     if (busy && holder)
         *holder = holder_of(path, handle);
     ::close(handle);

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,17 +83,21 @@ private slots:
         manager.close();
         QVERIFY(lines.isEmpty());
 
-        const QByteArray expected = QStringLiteral("{\"type\": \"run\", \"started\": \"2024-05-01T09:30:15.250Z\"}\n"
+        // The run record names the process writing the log (an undo tells a run still going on by it).
+        const QByteArray expected = QStringLiteral("{\"type\": \"run\", \"started\": \"2024-05-01T09:30:15.250Z\", "
+                                                   "\"pid\": %1}\n"
                                                    "{\"type\": \"rename\", \"old\": \"/照片/巴黎/IMG_1.HEIC\", "
                                                    "\"new\": \"/照片/巴黎/2016___001.HEIC\"}\n"
                                                    "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, "
                                                    "\"type\": \"meta\"}\n")
+                                        .arg(QCoreApplication::applicationPid())
                                         .toUtf8();
         QCOMPARE(read_all(path), expected);
         QCOMPARE(UndoLogManager::load_actions(path), ActionList{step});
         const UndoLogContents contents = UndoLogManager::read_log(path);
         QCOMPARE(contents.started, QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250), Qt::UTC));
         QCOMPARE(contents.state, UndoLogState::Completed);
+        QCOMPARE(contents.run_pid, QCoreApplication::applicationPid());
     }
 
     void custom_folder_and_prefix()

@@ -282,7 +282,8 @@ private slots:
         for (const QString &name : renamed) {
             const QString path = QDir(folder).filePath(name);
             if (change == QLatin1String("replace")) {
-                QVERIFY(QFile::remove(path));
+                // Moved away and kept, so the new file cannot be given the freed inode number.
+                QVERIFY(QFile::rename(path, dir.filePath(name)));
                 write_file(path, "another photo");
             } else if (change == QLatin1String("edit")) {
                 QFile file(path);
