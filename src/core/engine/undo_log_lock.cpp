@@ -39,7 +39,8 @@ qint64 run_pid(const QString &path)
 // WRITE 4711 08:01:131 0 EOF"; waiting requests carry "->").
 qint64 lock_owner(int handle)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (::fstat(handle, &info) != 0)
         return 0;
     const QByteArray file_key = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
@@ -70,8 +71,8 @@ UndoLogHolder holder_of(const QString &path, int handle)
     const qint64 run = run_pid(path);
     const qint64 owner = lock_owner(handle);
     if (owner == 0)
-        return {run, false};
-    return {owner, run != 0 && owner != run};
+        return { run, false };
+    return { owner, run != 0 && owner != run };
 }
 
 } // namespace
@@ -172,11 +173,12 @@ std::optional<UndoLogHolder> undo_log_holder(const QString &path)
 LogEvent undo_log_busy_event(const UndoLogHolder &holder)
 {
     if (holder.is_undo)
-        return {LogKind::Error,
-                QT_TRANSLATE_NOOP("Log", "An undo of this run is going on (pid %1): wait until it has ended"),
-                {QString::number(holder.pid)}};
+        return { LogKind::Error,
+            QT_TRANSLATE_NOOP("Log", "An undo of this run is going on (pid %1): wait until it has ended"),
+            { QString::number(holder.pid) } };
     if (holder.pid > 0)
-        return {LogKind::Error, QT_TRANSLATE_NOOP("Log", "This run is still going on (pid %1): stop it first"),
-                {QString::number(holder.pid)}};
-    return {LogKind::Error, QT_TRANSLATE_NOOP("Log", "This run is still going on: stop it first")};
+        return { LogKind::Error,
+            QT_TRANSLATE_NOOP("Log", "This run is still going on (pid %1): stop it first"),
+            { QString::number(holder.pid) } };
+    return { LogKind::Error, QT_TRANSLATE_NOOP("Log", "This run is still going on: stop it first") };
 }

@@ -15,7 +15,7 @@
 
 // Who holds a log.
 struct UndoLogHolder {
-    qint64 pid = 0;       // 0 when it cannot be told
+    qint64 pid = 0; // 0 when it cannot be told
     bool is_undo = false; // an undo of the run (or a program other than the run's own process)
 };
 

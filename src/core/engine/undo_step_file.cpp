@@ -19,23 +19,34 @@
 
 namespace {
 
-std::atomic<engine::FileSystemTypeSeam> g_type_seam{nullptr};
+std::atomic<engine::FileSystemTypeSeam> g_type_seam { nullptr };
 
 #if defined(Q_OS_LINUX)
 QString type_of_magic(unsigned long magic)
 {
     switch (magic) {
-    case 0x4d44: return QStringLiteral("vfat"); // FAT12/16/32, vfat and msdos alike
-    case 0x2011BAB0: return QStringLiteral("exfat");
-    case 0x65735546: return QStringLiteral("fuse"); // fuse, fuseblk and every fuse.* program
-    case 0x5346544e: return QStringLiteral("ntfs");
-    case 0x7366746e: return QStringLiteral("ntfs3");
-    case 0xEF53: return QStringLiteral("ext4");
-    case 0x9123683E: return QStringLiteral("btrfs");
-    case 0x58465342: return QStringLiteral("xfs");
-    case 0x01021994: return QStringLiteral("tmpfs");
-    case 0x794c7630: return QStringLiteral("overlay");
-    default: return QStringLiteral("0x%1").arg(magic, 0, 16);
+    case 0x4d44:
+        return QStringLiteral("vfat"); // FAT12/16/32, vfat and msdos alike
+    case 0x2011BAB0:
+        return QStringLiteral("exfat");
+    case 0x65735546:
+        return QStringLiteral("fuse"); // fuse, fuseblk and every fuse.* program
+    case 0x5346544e:
+        return QStringLiteral("ntfs");
+    case 0x7366746e:
+        return QStringLiteral("ntfs3");
+    case 0xEF53:
+        return QStringLiteral("ext4");
+    case 0x9123683E:
+        return QStringLiteral("btrfs");
+    case 0x58465342:
+        return QStringLiteral("xfs");
+    case 0x01021994:
+        return QStringLiteral("tmpfs");
+    case 0x794c7630:
+        return QStringLiteral("overlay");
+    default:
+        return QStringLiteral("0x%1").arg(magic, 0, 16);
     }
 }
 #endif
@@ -43,12 +54,14 @@ QString type_of_magic(unsigned long magic)
 QString real_file_system_type(const QString &path)
 {
 #if defined(Q_OS_LINUX)
-    struct statfs info {};
+    struct statfs info {
+    };
     if (::statfs(QFile::encodeName(path).constData(), &info) != 0)
         return QString();
     return type_of_magic(static_cast<unsigned long>(info.f_type));
 #elif defined(Q_OS_MACOS)
-    struct statfs info {};
+    struct statfs info {
+    };
     if (::statfs(QFile::encodeName(path).constData(), &info) != 0)
         return QString();
     return QString::fromUtf8(info.f_fstypename);
@@ -65,7 +78,8 @@ std::optional<FileSizeTime> file_size_time(const QString &path)
     if (path.isEmpty())
         return std::nullopt;
 #if defined(Q_OS_UNIX)
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
 #if defined(Q_OS_MACOS)
@@ -73,12 +87,12 @@ std::optional<FileSizeTime> file_size_time(const QString &path)
 #else
     const auto &mtime = info.st_mtim;
 #endif
-    return FileSizeTime{qint64(info.st_size), qint64(mtime.tv_sec) * 1000000000 + qint64(mtime.tv_nsec)};
+    return FileSizeTime { qint64(info.st_size), qint64(mtime.tv_sec) * 1000000000 + qint64(mtime.tv_nsec) };
 #else
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
-    return FileSizeTime{info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
+    return FileSizeTime { info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000 };
 #endif
 }
 
@@ -92,7 +106,8 @@ bool inodes_stable(const QString &file_system_type)
 {
     const QString type = file_system_type.toLower();
     return !(type == QLatin1String("vfat") || type == QLatin1String("msdos") || type == QLatin1String("exfat")
-             || type == QLatin1String("fat") || type == QLatin1String("fat32") || type.contains(QLatin1String("fuse")));
+        || type == QLatin1String("fat") || type == QLatin1String("fat32")
+        || type.contains(QLatin1String("fuse")));
 }
 
 bool is_step_file(const UndoStep &step, const QString &path, const PathStatus &found)
