@@ -384,6 +384,14 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>%1. Rename them? [y/N] </source>
         <translation>%1。要重命名吗？[y/N] </translation>
     </message>
+    <message>
+        <source>%1 (pid %2)</source>
+        <translation>%1（进程 %2）</translation>
+    </message>
+    <message>
+        <source>Nothing to undo: this run renamed no file.</source>
+        <translation>无可撤销：此次运行没有重命名任何文件。</translation>
+    </message>
 </context>
 <context>
     <name>ExportTargetDialog</name>
@@ -1348,6 +1356,30 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>Error: files in %1 cannot be renamed (%2); the run stops here.</source>
         <translation>错误：无法重命名 %1 中的文件（%2）；操作在此停止。</translation>
     </message>
+    <message>
+        <source>⚠️ Not restored, its step in the undo log could not be read: %1</source>
+        <translation>⚠️ 未恢复，其在撤销日志中的步骤无法读取：%1</translation>
+    </message>
+    <message>
+        <source>Nothing to undo: this run renamed no file.</source>
+        <translation>无可撤销：此次运行没有重命名任何文件。</translation>
+    </message>
+    <message>
+        <source>An undo of this run is going on (pid %1): wait until it has ended</source>
+        <translation>此次运行的撤销正在进行（进程 %1）：请等待其结束</translation>
+    </message>
+    <message>
+        <source>This run is still going on (pid %1): stop it first</source>
+        <translation>此次运行仍在进行（进程 %1）：请先停止它</translation>
+    </message>
+    <message>
+        <source>This run is still going on: stop it first</source>
+        <translation>此次运行仍在进行：请先停止它</translation>
+    </message>
+    <message>
+        <source>line %1 of the log</source>
+        <translation>日志第 %1 行</translation>
+    </message>
 </context>
 <context>
     <name>LogPanel</name>
@@ -2205,6 +2237,10 @@ Continue anyway?</source>
         <source>damaged</source>
         <translation>已损坏</translation>
     </message>
+    <message>
+        <source>running</source>
+        <translation>运行中</translation>
+    </message>
 </context>
 <context>
     <name>RunHistoryDialog</name>
@@ -2331,6 +2367,10 @@ Continue anyway?</source>
     <message>
         <source>reading...</source>
         <translation>正在读取...</translation>
+    </message>
+    <message>
+        <source>%1 (pid %2)</source>
+        <translation>%1（进程 %2）</translation>
     </message>
 </context>
 <context>
@@ -2479,6 +2519,10 @@ Continue?</source>
     <message>
         <source>Saved: %1</source>
         <translation>已保存：%1</translation>
+    </message>
+    <message>
+        <source>Nothing to undo: this run renamed no file.</source>
+        <translation>无可撤销：此次运行没有重命名任何文件。</translation>
     </message>
 </context>
 </TS>

@@ -43,6 +43,8 @@ QByteArray history_output(bool json)
                 { "damaged_lines", run.damaged_lines } };
             if (!run.readable)
                 item["error"] = utf8(run.read_error);
+            if (run.holder)
+                item["pid"] = run.holder->pid;
             list.push_back(std::move(item));
         }
         const Json result { { "success", true }, { "runs", std::move(list) } };
@@ -53,9 +55,12 @@ QByteArray history_output(bool json)
     QByteArray text;
     for (const RunHistoryEntry &run : runs) {
         const QString started = started_text(run.started, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QString state = undo_log_state_display(run.state);
+        if (run.holder && run.holder->pid > 0)
+            state = QCoreApplication::translate("Cli", "%1 (pid %2)").arg(state).arg(run.holder->pid);
         const QStringList fields { started.isEmpty() ? QCoreApplication::translate("Cli", "unknown")
                                                      : started,
-            undo_log_state_display(run.state),
+            state,
             QCoreApplication::translate("Cli", "%n renamed", nullptr, int(run.renames)),
             QDir::toNativeSeparators(run.common_folder), QDir::toNativeSeparators(run.log_path) };
         QStringList escaped;

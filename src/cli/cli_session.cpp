@@ -14,6 +14,7 @@
 #include "engine/run_history.h"
 #include "naming/rules.h"
 #include "engine/undo_log.h"
+#include "engine/undo_log_lock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -335,6 +336,17 @@ int CliSession::run_undo()
                                          : QCoreApplication::translate("Cli", "File not found."));
         return 1;
     }
+    // A run still going on (or another undo of it) holds its log: undoing it now would race its
+    // renames and write over its records. The worker asks again when it takes the log.
+    if (const std::optional<UndoLogHolder> holder = undo_log_holder(path)) {
+        const LogEvent busy = undo_log_busy_event(*holder);
+        if (m_options.json)
+            print_json(Json { { "success", false },
+                { "message", utf8(fill_placeholders(QString::fromUtf8(busy.source), busy.values)) },
+                { "undo_log", utf8(path) }, { "running", true }, { "pid", holder->pid } });
+        print_err_line(busy.text());
+        return 2;
+    }
     qsizetype to_undo = 0;
     QString run;
     QString run_english; // for the JSON, the same in every language
@@ -375,6 +387,8 @@ int CliSession::run_undo()
             if (contents.undo_ran)
                 return nothing_left(
                     QT_TRANSLATE_NOOP("Cli", "Nothing to undo: this log was already undone."));
+            if (contents.step_count > 0)
+                return nothing_left(QT_TRANSLATE_NOOP("Cli", "Nothing to undo: this run renamed no file."));
             return nothing_left(QT_TRANSLATE_NOOP("Cli", "No recovery actions found in this log."));
         }
         if (contents.step_file_present == false) {
@@ -447,15 +461,22 @@ bool CliSession::run_worker(RenameWorker &worker)
     });
     connect(&worker, &RenameWorker::finished, this, [&ok](bool success, const QString &) { ok = success; });
 
-    // Ctrl-C and SIGTERM ask the worker to stop; it ends after the files in progress (a photo with its
-    // sidecars, a Live Photo's still and video), its log complete.
+    // Ctrl-C, SIGTERM and SIGHUP (the terminal or the SSH session went away) ask the worker to stop;
+    // it ends after the files in progress (a photo with its sidecars, a Live Photo's still and
+    // video), its log complete. A line written to a terminal that went away must not end the
+    // process between a step's record and its rename: SIGPIPE is ignored meanwhile.
     struct sigaction action {};
     action.sa_handler = forward_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    struct sigaction old_int {}, old_term {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old_int {}, old_term {}, old_hup {}, old_pipe {};
     sigaction(SIGINT, &action, &old_int);
     sigaction(SIGTERM, &action, &old_term);
+    sigaction(SIGHUP, &action, &old_hup);
+    sigaction(SIGPIPE, &ignore, &old_pipe);
 
     m_current = &worker;
     if (m_stop_requested)
@@ -470,6 +491,8 @@ bool CliSession::run_worker(RenameWorker &worker)
 
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
     clear_progress();
     if (!m_options.verbose) {
         const QString count = m_exiftool_digest.take_count_line();

@@ -317,6 +317,11 @@ private slots:
         QTest::newRow("no steps") << QByteArray("{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 0, "
                                                 "\"type\": \"meta\"}\n")
                                   << 0 << QByteArray("No recovery actions found in this log.");
+        QTest::newRow("every rename failed (a write-protected card)")
+            << QByteArray("{\"type\": \"rename\", \"old\": \"/card/A.jpg\", \"new\": \"/card/2022-04-05___001___A.jpg\"}\n"
+                          "{\"type\": \"rename_failed\", \"old\": \"/card/A.jpg\", \"new\": \"/card/2022-04-05___001___A.jpg\"}\n"
+                          "{\"error_count\": 1, \"rolled_back\": false, \"ops_count\": 0, \"type\": \"meta\"}\n")
+            << 0 << QByteArray("Nothing to undo: this run renamed no file.");
         QTest::newRow("garbage") << QByteArray("not json\n") << 1 << QByteArray("Damaged undo log: 1 line could not be read");
         QTest::newRow("no step's file is there")
             << QByteArray(

@@ -2,6 +2,9 @@
 #include "cli_run.h"
 #include "test_support.h"
 
+#include "engine/undo_log_lock.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -98,6 +104,99 @@ private slots:
         QCOMPARE(runs[1].toObject().value("folder").toString(), m_folder);
         QCOMPARE(runs[2].toObject().value("state").toString(), QStringLiteral("rolled back"));
         QCOMPARE(runs[2].toObject().value("remaining").toInt(), 0);
+    }
+
+    // Another process holds a log (its run still going on): `undo` refuses with the holder's pid and
+    // touches nothing, `history` lists the run as running; once let go, the undo goes through.
+    void held_log_refused_until_let_go()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("Trip"));
+        write_file(QDir(folder).filePath(run_log_new_name(1)), "one");
+        write_file(QDir(folder).filePath(run_log_new_name(2)), "two");
+        const QString log = write_file(home.filePath(QStringLiteral("vellamorine_recovery/rename_undo_20240503_120000.jsonl")),
+            run_log_text(RunLogKind::Stopped, at(3), folder));
+        const QByteArray before = read_all(log);
+        UndoLogLock held;
+        QVERIFY(held.try_take(log));
+        QVERIFY(held.held());
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+
+        for (const QStringList &arguments : {QStringList{"undo", "--latest", "--yes"}, QStringList{"undo", "--yes", log}}) {
+            const CliRun refused = run_cli(home.path(), arguments);
+            QCOMPARE(refused.exit_code, 2);
+            QCOMPARE(refused.err, "This run is still going on (pid " + pid + "): stop it first\n");
+        }
+        const CliRun json = run_cli(home.path(), {"undo", "--latest", "--yes", "--json"});
+        QCOMPARE(json.exit_code, 2);
+        const QJsonObject answer = QJsonDocument::fromJson(json.out).object();
+        QCOMPARE(answer.value("success").toBool(true), false);
+        QCOMPARE(answer.value("running").toBool(), true);
+        QCOMPARE(answer.value("pid").toInteger(), QCoreApplication::applicationPid());
+        QCOMPARE(list_names(folder), (QStringList{run_log_new_name(1), run_log_new_name(2)}));
+        QCOMPARE(read_all(log), before);
+
+        const CliRun listed = run_cli(home.path(), {"history"});
+        QVERIFY2(listed.out.startsWith("2024-05-03 12:00:00\trunning (pid " + pid + ")\t2 renamed\t"), listed.out.constData());
+        const QJsonObject history = QJsonDocument::fromJson(run_cli(home.path(), {"history", "--json"}).out).object();
+        const QJsonObject run = history.value("runs").toArray().at(0).toObject();
+        QCOMPARE(run.value("state").toString(), QStringLiteral("running"));
+        QCOMPARE(run.value("pid").toInteger(), QCoreApplication::applicationPid());
+
+        held.release();
+        const CliRun undone = run_cli(home.path(), {"undo", "--latest", "--yes"});
+        QVERIFY2(undone.exit_code == 0, undone.err.constData());
+        QCOMPARE(list_names(folder), (QStringList{"a1.jpg", "a2.jpg"}));
+    }
+
+    // The terminal or the SSH session goes away during an undo (SIGHUP), or the undo is asked to
+    // stop: it finishes the step in progress, says so, ends with 3, and a later undo takes the rest.
+    void undo_stopped_by_a_signal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGHUP: the session dropped") << int(SIGHUP);
+        QTest::newRow("SIGINT: Ctrl-C") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void undo_stopped_by_a_signal()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("Many"));
+        constexpr int count = 3000;
+        for (int i = 1; i <= count; ++i)
+            write_file(QDir(folder).filePath(run_log_new_name(i)), QByteArray::number(i));
+        const QString log = write_file(home.filePath(QStringLiteral("vellamorine_recovery/rename_undo_20240503_120000.jsonl")),
+            run_log_text(RunLogKind::Completed, at(3), folder, count));
+
+        QProcess process;
+        QProcessEnvironment env = cli_environment(home.path());
+        env.insert(QStringLiteral("RENAME_MEDIA_UNDO_FLUSH_EVERY"), QStringLiteral("1")); // each step synced
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VELLAMORINE_CLI_PATH), {"undo", "--yes", "--verbose", log});
+        process.closeWriteChannel();
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("Recovered: "), 60000);
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(180000));
+        err += process.readAllStandardError();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 3);
+        QVERIFY2(err.contains("Stopping after the files in progress...\n") && err.contains("Recovery cancelled."),
+                 err.right(400).constData());
+        const QStringList names = list_names(folder);
+        const auto restored = std::count_if(names.begin(), names.end(),
+                                            [](const QString &name) { return name.startsWith(u'a'); });
+        QVERIFY2(restored > 0 && restored < count, qPrintable(QString::number(restored)));
+        // The step the walk reached last counts as still to do until a walk comes to its end.
+        const qsizetype remaining = UndoLogManager::read_log(log).remaining_count;
+        QVERIFY(remaining == count - restored || remaining == count - restored + 1);
+
+        const CliRun rest = run_cli(home.path(), {"undo", "--yes", log});
+        QVERIFY2(rest.exit_code == 0, rest.err.constData());
+        for (const QString &name : list_names(folder))
+            QVERIFY2(name.startsWith(u'a'), qPrintable(name));
     }
 
     void no_runs_and_usage_errors_data()

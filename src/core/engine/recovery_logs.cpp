@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -44,6 +45,7 @@ struct LogOrderKey {
     int number = 0;
     QDateTime modified;
     QString path;
+    QString same_second; // folder and name stamp; empty for a name without one
 };
 
 // The run record is the log's first line; only that much is read.
@@ -79,7 +81,8 @@ void collect_logs(const QString &folder, const QString &prefix, QList<LogOrderKe
         return;
     static const QRegularExpression stamped(QStringLiteral("^\\d{8}_\\d{6}(_\\d{1,9})?\\.jsonl$"));
     for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
-        if (!is_undo_log_name(entry.fileName(), prefix))
+        // A log of no bytes is a run that never began (its run record could not be written).
+        if (!is_undo_log_name(entry.fileName(), prefix) || (entry.isFile() && entry.size() == 0))
             continue;
         const QString rest = entry.fileName().mid(prefix.size());
         auto [name_stamp, number] = engine::undo_log_name_stamp(rest);
@@ -88,13 +91,39 @@ void collect_logs(const QString &folder, const QString &prefix, QList<LogOrderKe
         QDateTime started = entry.isFile() ? run_record_start(entry.filePath()) : QDateTime();
         if (!started.isValid())
             started = has_stamp ? name_stamp : modified;
-        keys->append({ started.toUTC(), has_stamp ? number : 0, modified.toUTC(), entry.filePath() });
+        keys->append({ started.toUTC(), has_stamp ? number : 0, modified.toUTC(), entry.filePath(),
+            has_stamp ? folder + u'/' + prefix + rest.left(15) : QString() });
+    }
+}
+
+// Logs whose names carry the same second were made by runs in that second, and their numbers ("_2",
+// "_3") were handed out in the order the runs began: that order stands even where the clock stepped
+// back between them (and their recorded starts say otherwise). Each such group keeps the places the
+// sort gave it, filled in the order of its numbers.
+void order_same_second_by_number(QList<LogOrderKey> &keys)
+{
+    QHash<QString, QList<qsizetype>> places;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!keys.at(i).same_second.isEmpty())
+            places[keys.at(i).same_second].append(i);
+    }
+    for (const QList<qsizetype> &group : std::as_const(places)) {
+        if (group.size() < 2)
+            continue;
+        QList<LogOrderKey> members;
+        for (const qsizetype place : group)
+            members.append(keys.at(place));
+        std::stable_sort(members.begin(), members.end(),
+            [](const LogOrderKey &a, const LogOrderKey &b) { return a.number > b.number; });
+        for (qsizetype i = 0; i < group.size(); ++i)
+            keys[group.at(i)] = members.at(i);
     }
 }
 
 QStringList paths_newest_first(QList<LogOrderKey> keys)
 {
     std::sort(keys.begin(), keys.end(), started_later);
+    order_same_second_by_number(keys);
     QStringList paths;
     paths.reserve(keys.size());
     for (const LogOrderKey &key : keys)

@@ -8,6 +8,7 @@
 #include "engine/rollback.h"
 #include "naming/rules.h"
 #include "engine/undo_log.h"
+#include "engine/undo_log_lock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -103,6 +104,8 @@ void RenameWorker::run()
             // Entries still being written behind are in the cache before the run says it is done.
             if (m_cache)
                 m_cache->settle();
+            // The log is let go before the run says it ended: an undo started at that word finds it free.
+            m_undo_log->close();
             if (cancelled)
                 emit finished(false, QStringLiteral(QT_TRANSLATE_NOOP("Outcome", "Cancelled")));
             else
@@ -115,12 +118,14 @@ void RenameWorker::run()
         emit log_event({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: %1"), { text } });
         _record_error(text);
         _finalize_undo_log();
+        m_undo_log->close();
         emit finished(false, QStringLiteral("Failed: %1").arg(text));
     } catch (...) {
         const QString text = QStringLiteral("unknown error");
         emit log_event({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: %1"), { text } });
         _record_error(text);
         _finalize_undo_log();
+        m_undo_log->close();
         emit finished(false, QStringLiteral("Failed: %1").arg(text));
     }
     m_undo_log->close();
@@ -205,6 +210,7 @@ RollbackStats RenameWorker::_rollback_rename_actions(const ActionList &actions)
     if (use_metadata_cache)
         callbacks.stamped_step_cb = [this](const StampedRename &rename) { _note_cache_move(rename); };
     const QString kind = QStringLiteral("rollback");
+    _note_failed_step();
     m_undo_log->append_record(undo_log_walk_begin_record(kind));
     const RollbackStats stats = engine::rollback_steps(steps, callbacks);
     if (!cancelled)
@@ -246,7 +252,15 @@ bool RenameWorker::_walk_undo(engine::UndoCallbacks &callbacks)
         return engine::undo_renames(actions, callbacks);
     }
 
+    // One writer per log: the run that writes it, or one undo. The lock is taken before the steps are
+    // read, so that nobody adds to them while this undo walks them.
+    UndoLogLock lock;
+    UndoLogHolder holder;
+    if (!lock.try_take(*path, &holder))
+        return _fail(undo_log_busy_event(holder));
     UndoStepList steps;
+    QStringList unreadable;
+    bool renamed_nothing = false;
     {
         UndoLogContents contents = UndoLogManager::read_log(*path);
         if (!contents.readable)
@@ -259,13 +273,27 @@ bool RenameWorker::_walk_undo(engine::UndoCallbacks &callbacks)
                     "undone."),
                 {}, int(contents.damaged_lines) });
         }
+        unreadable = std::move(contents.unreadable_steps);
+        renamed_nothing = contents.renames == 0 && !contents.undo_ran && !contents.rolled_back;
         steps = std::move(contents.remaining);
     }
+    // The files whose steps could not be read keep their new names: the user is told which.
+    const auto name_unreadable = [this, &unreadable] {
+        for (const QString &name : std::as_const(unreadable)) {
+            emit log_event({ LogKind::Warning,
+                QT_TRANSLATE_NOOP("Log", "⚠️ Not restored, its step in the undo log could not be read: %1"),
+                { name } });
+            undo_left.append(QStringLiteral("%1 (%2)").arg(name, QStringLiteral("unreadable step in the undo log")));
+        }
+    };
     if (steps.isEmpty()) {
         nothing_to_undo = true;
         emit log_event({ LogKind::Summary,
-            QT_TRANSLATE_NOOP(
-                "Log", "Nothing to undo: every step of this log is already undone or rolled back.") });
+            renamed_nothing
+                ? QT_TRANSLATE_NOOP("Log", "Nothing to undo: this run renamed no file.")
+                : QT_TRANSLATE_NOOP(
+                    "Log", "Nothing to undo: every step of this log is already undone or rolled back.") });
+        name_unreadable();
         emit_progress(100);
         return error_count == 0;
     }
@@ -292,6 +320,7 @@ bool RenameWorker::_walk_undo(engine::UndoCallbacks &callbacks)
                                                            outcome.failed));
     m_undo_log->close();
     undo_left = outcome.left;
+    name_unreadable();
     processed_count = outcome.undone;
     return outcome.complete() && error_count == 0;
 }
@@ -476,6 +505,7 @@ bool RenameWorker::process_files()
 
     rename_actions.clear();
     m_made_steps.clear();
+    m_step_in_flight.reset();
     m_cache_moves.clear();
     processed_count = 0;
     if (!m_undo_log->prepare(run_folder())) {
@@ -558,10 +588,19 @@ bool RenameWorker::_emit_cancel_and_return_false()
     return false;
 }
 
+void RenameWorker::_note_failed_step()
+{
+    if (!m_step_in_flight)
+        return;
+    m_undo_log->append_record(undo_log_rename_failed_record(m_step_in_flight->old_path, m_step_in_flight->new_path));
+    m_step_in_flight.reset();
+}
+
 void RenameWorker::_finalize_undo_log()
 {
     if (m_undo_log->path().isEmpty())
         return;
+    _note_failed_step();
     QString failure;
     const UndoLogRecord meta = undo_log_meta_members(error_count, rolled_back, rename_actions.size(), cancelled,
                                                      rolled_back ? 0 : left_renamed.size());
@@ -654,10 +693,23 @@ RenameExecutor &RenameWorker::executor()
         cb.make_temp_path_cb = [this](const QString &src, const QSet<QString> &reserved) {
             return _make_temp_path(src, reserved);
         };
+        // The executor writes each step, then makes it, then reports it made; a step written and
+        // not reported made before the next one is written (or the run ends) has failed.
         cb.log_undo_step_cb = [this](const UndoStep &step, QString *error) {
-            return _append_undo_log_record(undo_log_rename_record(step.old_path, step.new_path, step.identity), error);
+            _note_failed_step();
+            // The file's size and modification time let an undo know it again where its inode
+            // number changed (a memory card mounted again).
+            const bool logged = _append_undo_log_record(
+                undo_log_rename_record(step.old_path, step.new_path, step.identity, file_size_time(step.old_path)),
+                error);
+            if (logged)
+                m_step_in_flight = step;
+            return logged;
         };
-        cb.step_made_cb = [this](const UndoStep &step) { m_made_steps.append(step); };
+        cb.step_made_cb = [this](const UndoStep &step) {
+            m_step_in_flight.reset();
+            m_made_steps.append(step);
+        };
         if (use_metadata_cache)
             cb.stamped_step_cb = [this](const StampedRename &rename) { _note_cache_move(rename); };
         cb.emit_rename_step_cb = [this](const QString &old_path, const QString &new_path) {

@@ -206,6 +206,9 @@ private:
     // Notes a rename of this run (forward, rolled back or undone) for the cache's entries.
     void _note_cache_move(const StampedRename &rename);
     bool _walk_undo(engine::UndoCallbacks &callbacks);
+    // The step written last was not made (its rename failed): the log says so, so that the history
+    // counts only renames made and an undo leaves that file alone.
+    void _note_failed_step();
 
     // The metadata cache of this run, opened on its thread; null when it is off.
     MetadataCache *metadata_cache();
@@ -223,6 +226,7 @@ private:
     std::unique_ptr<MetadataCache> m_cache;
     std::unique_ptr<CachedMetadataReader> m_reader;
     UndoStepList m_made_steps; // this run's steps with the identity of each file moved
+    std::optional<UndoStep> m_step_in_flight; // written to the log, not yet made
     QList<StampedRename> m_cache_moves; // this run's renames, in order, with the files' stamps
     QString m_undo_dirname;
     QString m_undo_prefix;

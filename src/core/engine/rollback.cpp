@@ -195,8 +195,7 @@ StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const
     const PathStatus at_new = path_status(step.new_path);
     if (!at_new.exists()) {
         const PathStatus at_old = path_status(step.old_path);
-        const bool in_place = at_old.movable()
-            && (!step.identity || !at_old.identity.known() || at_old.identity == *step.identity);
+        const bool in_place = at_old.movable() && is_step_file(step, step.old_path, at_old);
         return result(in_place ? Outcome::InPlace : Outcome::Left,
             reason(QT_TRANSLATE_NOOP("Log", "file not found")),
             { LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Skipped: file not found: %1"), { new_name } });
@@ -211,7 +210,9 @@ StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const
             { LogKind::Error,
                 QT_TRANSLATE_NOOP("Log", "Error: refused to rename a file this program did not name: %1"),
                 { step.new_path } });
-    if (step.identity && at_new.identity.known() && at_new.identity != *step.identity)
+    // The same file may come back with another device number or inode (a disk attached again, a
+    // card mounted again): its size and modification time tell it.
+    if (!is_step_file(step, step.new_path, at_new))
         return result(Outcome::Left, reason(QT_TRANSLATE_NOOP("Log", "another file now has this name")),
             { LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Skipped: another file now has this name: %1"),
                 { new_name } });

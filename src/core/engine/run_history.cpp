@@ -38,8 +38,12 @@ QString describe_run(const QDateTime &started, const QString &folder, qsizetype 
 
 RunHistoryEntry read_run_history_entry(const QString &log_path)
 {
+    // Asked before reading: a run that ends while its log is read is still shown as running, never as
+    // stopped at the step the reading reached.
+    const std::optional<UndoLogHolder> holder = undo_log_holder(log_path);
     const UndoLogContents contents = UndoLogManager::read_log_summary(log_path);
     RunHistoryEntry entry;
+    entry.holder = holder;
     entry.log_path = log_path;
     entry.readable = contents.readable;
     entry.read_error = contents.read_error;
@@ -52,6 +56,8 @@ RunHistoryEntry read_run_history_entry(const QString &log_path)
     entry.remaining = contents.remaining_count;
     entry.state = contents.readable ? contents.state : UndoLogState::Damaged;
     entry.damaged_lines = contents.damaged_lines;
+    if (holder)
+        entry.state = UndoLogState::Running;
     return entry;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/undo_log.h"
+#include "engine/undo_log_lock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,10 +20,12 @@ struct RunHistoryEntry {
     qsizetype remaining = 0; // steps still to undo
     UndoLogState state = UndoLogState::Damaged;
     qsizetype damaged_lines = 0;
+    // The process holding the log (state Running): the run still going on, or an undo of it.
+    std::optional<UndoLogHolder> holder;
 
     // The state in words; a log that cannot be read counts as damaged.
     QString state_text() const { return undo_log_state_text(state); }
-    bool can_undo() const { return readable && remaining > 0; }
+    bool can_undo() const { return readable && remaining > 0 && !holder; }
 };
 
 // Which run an undo takes back, in words: "the run of 2024-05-03 10:15:00 in /photos/Trip (2 steps)",

@@ -1,5 +1,6 @@
 #include "engine/undo_log.h"
 
+#include "engine/undo_log_lock.h"
 #include "records/app_config.h"
 
 #include <QCoreApplication>
@@ -103,17 +104,20 @@ QString iso_time(const QDateTime &time)
 
 } // namespace
 
-UndoLogRecord undo_log_run_record(const QDateTime &started, const QString &folder)
+UndoLogRecord undo_log_run_record(const QDateTime &started, const QString &folder, qint64 pid)
 {
     UndoLogRecord record { { QStringLiteral("type"), QStringLiteral("run") },
         { QStringLiteral("started"), iso_time(started) } };
     if (!folder.isEmpty())
         record.append({ QStringLiteral("folder"), folder });
+    if (pid > 0)
+        record.append({ QStringLiteral("pid"), pid });
     return record;
 }
 
 UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new_path,
-                                     const std::optional<FileIdentity> &identity)
+                                     const std::optional<FileIdentity> &identity,
+                                     const std::optional<FileSizeTime> &size_time)
 {
     UndoLogRecord record{{QStringLiteral("type"), QStringLiteral("rename")},
                          {QStringLiteral("old"), old_path},
@@ -122,7 +126,18 @@ UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new
         record.append({QStringLiteral("dev"), static_cast<qint64>(identity->device)});
         record.append({QStringLiteral("ino"), static_cast<qint64>(identity->inode)});
     }
+    if (size_time && size_time->size >= 0) {
+        record.append({QStringLiteral("size"), size_time->size});
+        record.append({QStringLiteral("mtime_ns"), size_time->mtime_ns});
+    }
     return record;
+}
+
+UndoLogRecord undo_log_rename_failed_record(const QString &old_path, const QString &new_path)
+{
+    return {{QStringLiteral("type"), QStringLiteral("rename_failed")},
+            {QStringLiteral("old"), old_path},
+            {QStringLiteral("new"), new_path}};
 }
 
 UndoLogRecord undo_log_undo_record(const QString &old_path, const QString &new_path)
@@ -147,6 +162,7 @@ UndoLogRecord undo_log_walk_begin_record(const QString &kind, bool after_cut_lin
                          {QStringLiteral("time"), iso_time(QDateTime::currentDateTime())}};
     if (after_cut_line)
         record.append({QStringLiteral("cut"), true});
+    record.append({QStringLiteral("pid"), QCoreApplication::applicationPid()});
     return record;
 }
 
@@ -267,6 +283,12 @@ bool UndoLogManager::prepare(const QString &run_folder)
             // Unbuffered: each record is handed to the operating system by its own write.
             if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
                 m_path = QDir::toNativeSeparators(file->fileName());
+                // The run holds its log until it ends (also past a failed write, which closes the
+                // file): an undo or a second writer leaves it alone.
+#if !defined(Q_OS_WIN)
+                if (lock_undo_log_handle(file->handle()))
+                    m_lock_handle = ::dup(file->handle());
+#endif
                 m_file = std::move(file);
             } else if (!file->exists()) {
                 error = file->errorString();
@@ -276,8 +298,11 @@ bool UndoLogManager::prepare(const QString &run_folder)
             }
         }
     }
-    if (m_file && !write_line(undo_log_run_record(started, run_folder))) {
+    if (m_file && !write_line(undo_log_run_record(started, run_folder, QCoreApplication::applicationPid()))) {
         error = m_write_error;
+        // A log without even its run record is no run: it is not left behind to be listed.
+        if (QFileInfo(m_path).size() == 0)
+            QFile::remove(m_path);
         m_path.clear();
     }
     if (!m_file) {
@@ -421,6 +446,11 @@ bool UndoLogManager::finalize(const UndoLogRecord &meta, QString *error)
 
 void UndoLogManager::close()
 {
+#if !defined(Q_OS_WIN)
+    if (m_lock_handle >= 0)
+        ::close(m_lock_handle);
+#endif
+    m_lock_handle = -1;
     if (!m_file)
         return;
     if (m_records_since_flush > 0 && sync_file(*m_file))

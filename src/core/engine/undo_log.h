@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/safe_rename.h"
+#include "engine/undo_step_file.h"
 #include "records/app_types.h"
 
 #include <QDateTime>
@@ -21,11 +22,13 @@ using UndoLogValue = std::variant<QString, qint64, bool>;
 using UndoLogRecord = QList<std::pair<QString, UndoLogValue>>;
 
 // One rename step as the log holds it: the file's old and new path and, in logs written since
-// steps carry it, the device and inode of the file the step moved.
+// steps carry them, the device and inode of the file the step moved and its size and modification
+// time.
 struct UndoStep {
     QString old_path;
     QString new_path;
     std::optional<FileIdentity> identity;
+    std::optional<FileSizeTime> size_time = std::nullopt;
 
     ActionPair pair() const { return {old_path, new_path}; }
     friend bool operator==(const UndoStep &, const UndoStep &) = default;
@@ -35,12 +38,18 @@ using UndoStepList = QList<UndoStep>;
 UndoStepList undo_steps_from_pairs(const ActionList &actions);
 ActionList undo_steps_to_pairs(const UndoStepList &steps);
 
-// {"type": "run", "started": ...}: the first record of a run's log, when the run began.
-UndoLogRecord undo_log_run_record(const QDateTime &started, const QString &folder = {});
-// {"type": "rename", "old": ..., "new": ..., "dev": ..., "ino": ...}; "dev" and "ino" only when the
-// file's identity is known. Readers of older logs find neither.
+// {"type": "run", "started": ..., "folder": ..., "pid": ...}: the first record of a run's log, when the
+// run began, in which folder, and the process that writes it (0: not written).
+UndoLogRecord undo_log_run_record(const QDateTime &started, const QString &folder = {}, qint64 pid = 0);
+// {"type": "rename", "old": ..., "new": ..., "dev": ..., "ino": ..., "size": ..., "mtime_ns": ...};
+// "dev" and "ino" only when the file's identity is known, "size" and "mtime_ns" (nanoseconds since
+// 1970) only when its size and modification time are. Readers of older logs find none of them.
 UndoLogRecord undo_log_rename_record(const QString &old_path, const QString &new_path,
-                                     const std::optional<FileIdentity> &identity = std::nullopt);
+                                     const std::optional<FileIdentity> &identity = std::nullopt,
+                                     const std::optional<FileSizeTime> &size_time = std::nullopt);
+// {"type": "rename_failed", "old": ..., "new": ...}: the step written right before could not be made
+// (its file keeps its old name): the run did not rename that file, and an undo leaves it alone.
+UndoLogRecord undo_log_rename_failed_record(const QString &old_path, const QString &new_path);
 // {"type": "undo", "old": ..., "new": ...}: an undo or rollback reached this step and is about to
 // reverse (or skip) it. A walk that is cut short resumes from the last such record, so steps it
 // already reversed are never made again by name alone (a reversed cycle looks exactly like one
@@ -49,8 +58,9 @@ UndoLogRecord undo_log_undo_record(const QString &old_path, const QString &new_p
 // {"type": "undo_skipped", "old": ..., "new": ..., "reason": ...}: the walk left this step as it was
 // (the file keeps its new name); a later undo takes it up again.
 UndoLogRecord undo_log_undo_skipped_record(const QString &old_path, const QString &new_path, const QString &reason);
-// {"type": "undo_begin", "kind": "undo" | "rollback", "time": ..., "cut": true}: a walk starts;
-// "cut" when the line before it was cut short by a stop of the program (that step was never made).
+// {"type": "undo_begin", "kind": "undo" | "rollback", "time": ..., "cut": true, "pid": ...}: a walk
+// starts; "cut" when the line before it was cut short by a stop of the program (that step was never
+// made); "pid" the process that walks.
 UndoLogRecord undo_log_walk_begin_record(const QString &kind, bool after_cut_line = false);
 // {"type": "undo_end", "kind": ..., "undone": n, "left": n, "failed": n}: the walk reached its end.
 UndoLogRecord undo_log_walk_end_record(const QString &kind, qint64 undone, qint64 left, qint64 failed);
@@ -77,9 +87,10 @@ enum class UndoLogState {
     Undone,           // an undo reversed every step
     PartlyUndone,     // an undo ran, but steps remain
     Damaged,          // lines that could not be read: steps may be missing
+    Running,          // the run (or an undo of it) holds the log now: not from its records
 };
 // "completed", "failed", "stopped", "rolled back", "partly rolled back", "undone", "partly undone",
-// "damaged".
+// "damaged", "running".
 QString undo_log_state_text(UndoLogState state);
 // The state as the user reads it, in the user's language (undo_log_state_text is the stored key).
 QString undo_log_state_display(UndoLogState state);
@@ -96,7 +107,13 @@ struct UndoLogContents {
     qsizetype remaining_count = 0;
     std::optional<bool> step_file_present; // read_log_summary(path, true) only
     QString common_folder; // the deepest folder holding every step's file
-    qsizetype renames = 0; // steps into a final name (a park under a temporary name does not count)
+    qsizetype renames = 0; // renames made into a final name (a park under a temporary name, a failed
+                           // step do not count)
+    qsizetype failed_steps = 0; // steps written whose rename failed: nothing to undo for them
+    qint64 run_pid = 0;         // the process of the run, from its run record; 0 when not written
+    // read_log() only: the files of step lines that could not be read ("path", or "line N of the
+    // log" where not even the path is left), so that the user knows which files an undo cannot take.
+    QStringList unreadable_steps;
     UndoLogState state = UndoLogState::Completed;
     qsizetype damaged_lines = 0; // lines that could not be read (a write cut short by a stop is not)
     bool closed = false;         // a closing record was written
@@ -172,6 +189,7 @@ private:
     QString m_dirname;
     QString m_prefix;
     std::unique_ptr<QFile> m_file;
+    int m_lock_handle = -1; // holds the lock of the run's own log while the run goes on
     QString m_path;
     QString m_prepare_error;
     bool m_resumed_after_cut = false;

@@ -11,10 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +34,16 @@ bool json_truthy(const QJsonValue &value)
     case QJsonValue::Object: return !value.toObject().isEmpty();
     default: return false;
     }
+}
+
+std::optional<qint64> signed_number(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != std::trunc(number) || std::abs(number) > 9.2e18)
+        return std::nullopt;
+    return value.toInteger();
 }
 
 std::optional<quint64> whole_number(const QJsonValue &value)
@@ -73,14 +85,18 @@ public:
     }
 
     void line(const QByteArray &bytes, bool complete_line);
+    // A line far too long to be a record, passed over unread.
+    void overlong_line();
     void finish();
     // A walk record came while no step was kept: the log must be read again keeping keys.
     bool needs_keys() const { return m_needs_keys; }
 
 private:
-    void damaged() { m_pending_damaged += 1; }
+    void damaged(const QByteArray &bytes);
+    QStringList unreadable_step_names(const QByteArray &bytes) const;
     void settle_damaged(bool excused);
-    void record(const QJsonObject &object);
+    void record(const QJsonObject &object, const QByteArray &bytes);
+    void step_failed(const QString &old_path, const QString &new_path);
     void add_step(UndoStep step);
     qsizetype find_step(const QString &old_path, const QString &new_path);
     void open_walk(bool is_undo);
@@ -98,9 +114,15 @@ private:
     bool m_needs_keys = false;
     QString m_missing_folder;
     qsizetype m_pending_damaged = 0; // damaged lines not yet counted: a walk's begin may excuse the last
+    QList<QStringList> m_pending_names; // with Keep::Steps, what each of them names
     std::optional<Walk> m_walk;
     QList<Walk> m_walks;
     QSet<qsizetype> m_left;   // steps a walk left renamed
+    QSet<qsizetype> m_failed; // steps whose rename failed
+    QString m_last_old;       // the last step read, which a failure record names
+    QString m_last_new;
+    qsizetype m_line = 0;     // the number of the line being read, from 1
+    bool m_rollback_walked = false;
     bool m_rolled_back = false;
     bool m_seen_meta = false;
     QString m_last_folder;
@@ -114,10 +136,49 @@ void Reader::settle_damaged(bool excused)
     // Only the line right before a resumed walk can be the one a stop cut short.
     m_contents.damaged_lines += excused ? m_pending_damaged - 1 : m_pending_damaged;
     m_pending_damaged = 0;
+    if (excused && !m_pending_names.isEmpty())
+        m_pending_names.removeLast();
+    for (const QStringList &names : std::as_const(m_pending_names))
+        m_contents.unreadable_steps.append(names);
+    m_pending_names.clear();
+}
+
+void Reader::damaged(const QByteArray &bytes)
+{
+    m_pending_damaged += 1;
+    if (m_keep == Keep::Steps)
+        m_pending_names.append(unreadable_step_names(bytes));
+}
+
+// The file a damaged line was about, where its new path can still be made out; else the line itself.
+QStringList Reader::unreadable_step_names(const QByteArray &bytes) const
+{
+    static const QRegularExpression new_member(QStringLiteral("\"new\"\\s*:\\s*(\"(?:[^\"\\\\]|\\\\.)*\")"));
+    QStringList paths;
+    auto matches = new_member.globalMatch(QString::fromUtf8(bytes));
+    while (matches.hasNext()) {
+        const QString quoted = matches.next().captured(1);
+        const QJsonArray decoded = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(quoted).toUtf8()).array();
+        const QString path = decoded.at(0).toString();
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    if (paths.isEmpty())
+        paths.append(QCoreApplication::translate("Log", "line %1 of the log").arg(m_line));
+    return paths;
+}
+
+void Reader::overlong_line()
+{
+    ++m_line;
+    m_contents.damaged_lines += 1;
+    if (m_keep == Keep::Steps)
+        m_contents.unreadable_steps.append(unreadable_step_names({}));
 }
 
 void Reader::line(const QByteArray &raw, bool complete_line)
 {
+    ++m_line;
     QByteArray bytes = raw;
     while (bytes.endsWith('\n') || bytes.endsWith('\r'))
         bytes.chop(1);
@@ -127,7 +188,7 @@ void Reader::line(const QByteArray &raw, bool complete_line)
     const auto broken = [&] {
         // A last line without its line break is a record a stop cut short: its step was never made.
         if (complete_line)
-            damaged();
+            damaged(bytes);
     };
     if (bytes.contains('\0'))
         return broken();
@@ -139,10 +200,10 @@ void Reader::line(const QByteArray &raw, bool complete_line)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return broken();
-    record(document.object());
+    record(document.object(), bytes);
 }
 
-void Reader::record(const QJsonObject &object)
+void Reader::record(const QJsonObject &object, const QByteArray &bytes)
 {
     const QString type = object.value(QStringLiteral("type")).toString();
     if (type == QLatin1String("undo_begin")) {
@@ -153,9 +214,11 @@ void Reader::record(const QJsonObject &object)
     }
     settle_damaged(false);
     if (type == QLatin1String("run")) {
-        if (!m_contents.started.isValid())
+        if (!m_contents.started.isValid()) {
             m_contents.started = QDateTime::fromString(object.value(QStringLiteral("started")).toString(),
                                                        Qt::ISODateWithMs);
+            m_contents.run_pid = object.value(QStringLiteral("pid")).toInteger(0);
+        }
         // The run's own folder stands until a step names the folders really renamed in.
         if (!m_folder_set && m_contents.common_folder.isEmpty())
             m_contents.common_folder = object.value(QStringLiteral("folder")).toString();
@@ -179,15 +242,18 @@ void Reader::record(const QJsonObject &object)
         return;
     }
     const bool step_record = type == QLatin1String("rename") || type == QLatin1String("undo")
-        || type == QLatin1String("undo_skipped");
+        || type == QLatin1String("undo_skipped") || type == QLatin1String("rename_failed");
     if (!step_record)
         return; // a record of a later version, or none of ours
     const QJsonValue old_path = object.value(QStringLiteral("old"));
     const QJsonValue new_path = object.value(QStringLiteral("new"));
     if (!old_path.isString() || !new_path.isString() || old_path.toString().isEmpty()
         || new_path.toString().isEmpty()) {
-        if (type == QLatin1String("rename"))
+        if (type == QLatin1String("rename")) {
             m_contents.damaged_lines += 1;
+            if (m_keep == Keep::Steps)
+                m_contents.unreadable_steps.append(unreadable_step_names(bytes));
+        }
         return;
     }
     if (type == QLatin1String("rename")) {
@@ -196,7 +262,15 @@ void Reader::record(const QJsonObject &object)
         const auto inode = whole_number(object.value(QStringLiteral("ino")));
         if (device && inode)
             step.identity = FileIdentity{*device, *inode};
+        const auto size = whole_number(object.value(QStringLiteral("size")));
+        const auto mtime = signed_number(object.value(QStringLiteral("mtime_ns")));
+        if (size && mtime)
+            step.size_time = FileSizeTime{qint64(*size), *mtime};
         add_step(std::move(step));
+        return;
+    }
+    if (type == QLatin1String("rename_failed")) {
+        step_failed(old_path.toString(), new_path.toString());
         return;
     }
     if (m_keep == Keep::Nothing) {
@@ -218,9 +292,23 @@ void Reader::record(const QJsonObject &object)
     }
 }
 
+// Only the step written right before can have failed: the run writes a step, then makes it.
+void Reader::step_failed(const QString &old_path, const QString &new_path)
+{
+    const qsizetype index = m_count - 1;
+    if (index < 0 || m_failed.contains(index) || old_path != m_last_old || new_path != m_last_new)
+        return;
+    m_failed.insert(index);
+    m_contents.failed_steps += 1;
+    if (!is_temporary_name(new_path))
+        m_contents.renames -= 1;
+}
+
 void Reader::add_step(UndoStep step)
 {
     close_walk();
+    m_last_old = step.old_path;
+    m_last_new = step.new_path;
     note_folder(step.old_path);
     if (!is_temporary_name(step.new_path))
         m_contents.renames += 1;
@@ -313,6 +401,8 @@ void Reader::close_walk()
         return;
     if (m_walk->is_undo)
         m_contents.undo_ran = true;
+    else
+        m_rollback_walked = true;
     if (m_walk->lowest >= 0 || m_walk->complete)
         m_walks.append(*m_walk);
     m_walk.reset();
@@ -328,7 +418,7 @@ void Reader::finish()
     m_contents.step_count = count;
     m_contents.remaining.clear();
     m_contents.remaining_count = 0;
-    if (m_walks.isEmpty() && m_left.isEmpty()) {
+    if (m_walks.isEmpty() && m_left.isEmpty() && m_failed.isEmpty()) {
         // No walk touched the log: every step remains, unless the run rolled itself back.
         if (!m_rolled_back) {
             m_contents.remaining_count = count;
@@ -359,6 +449,8 @@ void Reader::count_remaining()
         qint32 covering = 0;
         for (qsizetype i = 0; i < count; ++i) {
             covering += starts.at(i);
+            if (m_failed.contains(i))
+                continue;
             if (covering <= 0 || m_left.contains(i)) {
                 m_contents.remaining_count += 1;
                 if (m_keep == Keep::Steps)
@@ -379,6 +471,13 @@ void Reader::settle_state()
         m_contents.state = UndoLogState::RolledBack;
     else if (m_contents.partly_rolled_back)
         m_contents.state = UndoLogState::PartlyRolledBack;
+    else if (m_rollback_walked && !m_contents.stopped) {
+        // The run's rollback walked the log, though its closing record does not say so (the run
+        // ended before writing it, or could not write it): the steps tell how far it got.
+        m_contents.rolled_back = m_contents.remaining_count == 0;
+        m_contents.partly_rolled_back = !m_contents.rolled_back;
+        m_contents.state = m_contents.rolled_back ? UndoLogState::RolledBack : UndoLogState::PartlyRolledBack;
+    }
     else if (m_contents.stopped || !m_contents.closed)
         m_contents.state = UndoLogState::Stopped;
     else if (m_contents.error_count > 0)
@@ -399,6 +498,7 @@ const char *undo_log_state_key(UndoLogState state)
     case UndoLogState::Undone: return QT_TRANSLATE_NOOP("RunHistory", "undone");
     case UndoLogState::PartlyUndone: return QT_TRANSLATE_NOOP("RunHistory", "partly undone");
     case UndoLogState::Damaged: return QT_TRANSLATE_NOOP("RunHistory", "damaged");
+    case UndoLogState::Running: return QT_TRANSLATE_NOOP("RunHistory", "running");
     }
     return nullptr;
 }
@@ -444,7 +544,7 @@ bool read_lines(QFile &file, UndoLogContents &contents, Keep keep, bool look_for
                 if (!rest || rest->isEmpty() || rest->endsWith('\n'))
                     break;
             }
-            contents.damaged_lines += 1;
+            reader.overlong_line();
             continue;
         }
         reader.line(*line, line->endsWith('\n'));

@@ -186,6 +186,12 @@ bool UndoUIController::undo_log(const QString &path)
                               : QCoreApplication::translate("UndoUiController", "File not found."));
         return false;
     }
+    // A run still going on (or an undo of it) holds its log: it is never undone under its feet.
+    if (const std::optional<UndoLogHolder> holder = undo_log_holder(path)) {
+        QMessageBox::information(host.dialog_parent(),
+            QCoreApplication::translate("UndoUiController", "Notice"), undo_log_busy_event(*holder).text());
+        return false;
+    }
     // The same reading the command-line tool uses: garbled lines and records without a new name are
     // skipped, and a log whose run was already rolled back is told apart from an empty one. The steps
     // are only counted here: the worker reads them itself.
@@ -196,8 +202,9 @@ bool UndoUIController::undo_log(const QString &path)
         run = describe_run(contents.started, contents.common_folder, contents.step_count);
         QString notice;
         if (contents.remaining_count == 0) {
-            notice
-                = QCoreApplication::translate("UndoUiController", "No recovery actions found in this log.");
+            notice = contents.step_count > 0 && contents.renames == 0
+                ? QCoreApplication::translate("UndoUiController", "Nothing to undo: this run renamed no file.")
+                : QCoreApplication::translate("UndoUiController", "No recovery actions found in this log.");
             if (contents.rolled_back)
                 notice = QCoreApplication::translate(
                     "UndoUiController", "This log indicates the rename was rolled back automatically.");

@@ -266,7 +266,9 @@ void RunHistoryDialog::set_entry(int row, const RunHistoryEntry &entry)
     m_entries[row] = { entry, true };
     ++m_read;
     QString state = undo_log_state_display(entry.state);
-    if (!entry.readable)
+    if (entry.holder && entry.holder->pid > 0)
+        state = QCoreApplication::translate("RunHistoryDialog", "%1 (pid %2)").arg(state).arg(entry.holder->pid);
+    else if (!entry.readable)
         state += QStringLiteral(" (%1)").arg(entry.read_error);
     else if (entry.damaged_lines > 0)
         state += QCoreApplication::translate(

@@ -3,8 +3,11 @@
 #include "run_logs.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +30,15 @@ struct FreshHome {
 QDateTime at(int day, int hour = 12)
 {
     return QDateTime(QDate(2024, 5, day), QTime(hour, 0));
+}
+
+// A clock that was set back a little between runs (NTP, a virtual machine's clock): each call gives
+// the next of these times.
+QList<QDateTime> g_clock_times;
+qsizetype g_clock_call = 0;
+QDateTime stepped_clock()
+{
+    return g_clock_times.value(std::min(g_clock_call++, g_clock_times.size() - 1));
 }
 
 } // namespace
@@ -150,6 +162,107 @@ private slots:
         }
         QCOMPARE(run_history_log_paths(), expected);
         QCOMPARE(find_latest_undo_log_path(QString(), QString()), expected.first());
+    }
+
+    // Three runs within one second under a clock set back between them: their records' starts are out
+    // of order, the numbers their names got are not. The latest is the one made last.
+    void equal_second_logs_follow_their_numbers_data()
+    {
+        QTest::addColumn<QList<int>>("milliseconds"); // the clock at each run's start, within 09:30:15
+        QTest::newRow("set back before the third run") << QList<int>{900, 950, 450};
+        QTest::newRow("set back before the second run") << QList<int>{600, 100, 300};
+        QTest::newRow("a clock that went forward") << QList<int>{100, 200, 300};
+    }
+
+    void equal_second_logs_follow_their_numbers()
+    {
+        QFETCH(QList<int>, milliseconds);
+        FreshHome home;
+        g_clock_times.clear();
+        g_clock_call = 0;
+        for (const int ms : milliseconds)
+            g_clock_times.append(QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, ms)));
+        engine::set_undo_log_clock(stepped_clock);
+        const auto restore = qScopeGuard([] { engine::set_undo_log_clock(nullptr); });
+        // An earlier run in another second, whose start lies between theirs, keeps its place too.
+        const QString earlier = write_file(home.recovery(QStringLiteral("rename_undo_20240501_093014.jsonl")),
+            run_log_text(RunLogKind::Completed, QDateTime(QDate(2024, 5, 1), QTime(9, 30, 14, 999)), home.dir.path()));
+        QStringList made;
+        for (qsizetype i = 0; i < milliseconds.size(); ++i) {
+            UndoLogManager manager;
+            QVERIFY(manager.prepare(home.dir.path()));
+            made.prepend(manager.path());
+            QVERIFY(manager.finalize(undo_log_meta_members(0, false, 0)));
+        }
+        QCOMPARE(QFileInfo(made.first()).fileName(), QStringLiteral("rename_undo_20240501_093015_3.jsonl"));
+        QCOMPARE(run_history_log_paths(), made + QStringList{earlier});
+        QCOMPARE(find_latest_undo_log_path(QString(), QString()), made.first());
+    }
+
+    // A log of no bytes is a run that never began: neither listed nor taken as the latest.
+    void empty_log_is_no_run()
+    {
+        FreshHome home;
+        const QString log = write_file(home.recovery(QStringLiteral("rename_undo_20240502_120000.jsonl")),
+            run_log_text(RunLogKind::Completed, at(2), home.dir.path()));
+        write_file(home.recovery(QStringLiteral("rename_undo_20240503_120000.jsonl")), QByteArray());
+        QCOMPARE(run_history_log_paths(), QStringList{log});
+        QCOMPARE(find_latest_undo_log_path(QString(), QString()), log);
+    }
+
+    // A log held by its run (or by an undo of it) is running: shown with the pid of its holder, and
+    // never offered for an undo. Once let go, it reads as its records say.
+    void held_log_is_running_data()
+    {
+        QTest::addColumn<bool>("by_undo");
+        QTest::newRow("held by the run writing it") << false;
+        QTest::newRow("held by an undo") << true;
+    }
+
+    void held_log_is_running()
+    {
+        QFETCH(bool, by_undo);
+        FreshHome home;
+        const qint64 pid = QCoreApplication::applicationPid();
+        UndoLogManager manager;
+        UndoLogLock undo_lock;
+        QString log;
+        if (by_undo) {
+            // The run was another process, long gone.
+            QByteArray text = run_log_text(RunLogKind::Completed, at(3), home.dir.path());
+            text.replace("{\"type\": \"run\",", "{\"pid\": 1, \"type\": \"run\",");
+            log = write_file(home.recovery(QStringLiteral("rename_undo_20240503_120000.jsonl")), text);
+            QVERIFY(undo_lock.try_take(log));
+            QVERIFY(undo_lock.held());
+        } else {
+            QVERIFY(manager.prepare(home.dir.path()));
+            log = manager.path();
+            QVERIFY(manager.append_record(undo_log_rename_record(QStringLiteral("/p/a.jpg"), QStringLiteral("/p/A.jpg"))));
+        }
+
+        RunHistoryEntry entry = read_run_history_entry(log);
+        QCOMPARE(entry.state_text(), QStringLiteral("running"));
+        QVERIFY(entry.holder.has_value());
+        QCOMPARE(entry.holder->pid, pid);
+        QCOMPARE(entry.holder->is_undo, by_undo);
+        QVERIFY(!entry.can_undo());
+        QCOMPARE(entry.remaining, by_undo ? 2 : 1);
+        const QString message = undo_log_busy_event(*entry.holder).text();
+        QCOMPARE(message, by_undo ? QStringLiteral("An undo of this run is going on (pid %1): wait until it has ended").arg(pid)
+                                  : QStringLiteral("This run is still going on (pid %1): stop it first").arg(pid));
+        // A second taker is refused, and told who holds it.
+        UndoLogLock second;
+        UndoLogHolder holder;
+        QVERIFY(!second.try_take(log, &holder));
+        QCOMPARE(holder.pid, pid);
+
+        manager.close();
+        undo_lock.release();
+        entry = read_run_history_entry(log);
+        QVERIFY(!entry.holder);
+        QCOMPARE(entry.state_text(), by_undo ? QStringLiteral("completed") : QStringLiteral("stopped"));
+        QVERIFY(entry.can_undo());
+        QVERIFY(second.try_take(log));
     }
 
     void unreadable_log_counts_as_damaged()

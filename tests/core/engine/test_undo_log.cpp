@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,17 +83,21 @@ private slots:
         manager.close();
         QVERIFY(lines.isEmpty());
 
-        const QByteArray expected = QStringLiteral("{\"type\": \"run\", \"started\": \"2024-05-01T09:30:15.250Z\"}\n"
+        // The run record names the process writing the log (an undo tells a run still going on by it).
+        const QByteArray expected = QStringLiteral("{\"type\": \"run\", \"started\": \"2024-05-01T09:30:15.250Z\", "
+                                                   "\"pid\": %1}\n"
                                                    "{\"type\": \"rename\", \"old\": \"/照片/巴黎/IMG_1.HEIC\", "
                                                    "\"new\": \"/照片/巴黎/2016___001.HEIC\"}\n"
                                                    "{\"error_count\": 0, \"rolled_back\": false, \"ops_count\": 1, "
                                                    "\"type\": \"meta\"}\n")
+                                        .arg(QCoreApplication::applicationPid())
                                         .toUtf8();
         QCOMPARE(read_all(path), expected);
         QCOMPARE(UndoLogManager::load_actions(path), ActionList{step});
         const UndoLogContents contents = UndoLogManager::read_log(path);
         QCOMPARE(contents.started, QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250), Qt::UTC));
         QCOMPARE(contents.state, UndoLogState::Completed);
+        QCOMPARE(contents.run_pid, QCoreApplication::applicationPid());
     }
 
     void custom_folder_and_prefix()
@@ -396,6 +401,23 @@ private slots:
                 + "{\"type\": \"undo_begin\", \"kind\": \"undo\", \"cut\": true}\n" + u1 + end
                                                     << UndoLogState::Undone << ActionList() << 0;
         QTest::newRow("cut by a stop at the end") << run + r1 + r2.left(30) << UndoLogState::Stopped << first << 0;
+        // The run rolled back but ended before its closing record: the walk tells how far it got.
+        QTest::newRow("rolled back, no closing record")
+            << run + r1 + r2 + rollback + u2 + u1 + end << UndoLogState::RolledBack << ActionList() << 0;
+        QTest::newRow("rollback cut short, no closing record")
+            << run + r1 + r2 + rollback + u2 << UndoLogState::PartlyRolledBack << both << 0;
+        const QByteArray failed_meta = "{\"error_count\": 1, \"rolled_back\": false, \"ops_count\": 1, \"type\": \"meta\"}\n";
+        const QByteArray f1 = "{\"type\": \"rename_failed\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\"}\n";
+        QTest::newRow("a step whose rename failed") << run + r1 + f1 + r2 + failed_meta << UndoLogState::Failed
+                                                    << ActionList{both.last()} << 0;
+        QTest::newRow("a failure record of a step not the last is passed over")
+            << run + r1 + r2 + f1 + failed_meta << UndoLogState::Failed << both << 0;
+        QTest::newRow("size and modification time")
+            << run
+                + "{\"type\": \"rename\", \"old\": \"/p/a.jpg\", \"new\": \"/p/A1.jpg\", \"dev\": 1, \"ino\": 11, "
+                  "\"size\": 4711, \"mtime_ns\": 1714548615123456789}\n"
+                + closed
+            << UndoLogState::Completed << first << 0;
     }
 
     void read_log_state()
@@ -412,6 +434,87 @@ private slots:
         QCOMPARE(contents.damaged_lines, qsizetype(damaged));
         if (content.contains("\"dev\": 1, \"ino\": 11") && !contents.steps.isEmpty())
             QCOMPARE(contents.steps.first().identity, std::optional(FileIdentity{1, 11}));
+        if (!contents.steps.isEmpty())
+            QCOMPARE(contents.steps.first().size_time,
+                     content.contains("\"size\"") ? std::optional(FileSizeTime{4711, 1714548615123456789})
+                                                  : std::nullopt);
+    }
+
+    // The history counts the renames made, not the steps written: a step whose rename failed has its
+    // failure recorded right after it. The summary counts as the full reading does.
+    void renames_made_data()
+    {
+        QTest::addColumn<QStringList>("records"); // "old>new" a step, "!old>new" its failure
+        QTest::addColumn<int>("renames");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("a write-protected folder: every step failed")
+            << QStringList{"/p/a>/p/A", "!/p/a>/p/A", "/p/b>/p/B", "!/p/b>/p/B"} << 0 << 2 << 0;
+        QTest::newRow("one of three failed") << QStringList{"/p/a>/p/A", "/p/b>/p/B", "!/p/b>/p/B", "/p/c>/p/C"} << 2
+                                             << 1 << 2;
+        QTest::newRow("a failed park under a temporary name")
+            << QStringList{"/p/a>/p/__renametmp__1", "!/p/a>/p/__renametmp__1", "/p/b>/p/B"} << 1 << 1 << 1;
+        QTest::newRow("a failure written twice counts once")
+            << QStringList{"/p/a>/p/A", "!/p/a>/p/A", "!/p/a>/p/A"} << 0 << 1 << 0;
+        QTest::newRow("a failure of no step written") << QStringList{"/p/a>/p/A", "!/p/b>/p/B"} << 1 << 0 << 1;
+    }
+
+    void renames_made()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(int, renames);
+        QFETCH(int, failed);
+        QFETCH(int, remaining);
+        QByteArray content;
+        for (const QString &record : records) {
+            const QString step = record.startsWith(u'!') ? record.mid(1) : record;
+            const QString old_path = step.section(u'>', 0, 0);
+            const QString new_path = step.section(u'>', 1);
+            content += undo_log_json_line(record.startsWith(u'!') ? undo_log_rename_failed_record(old_path, new_path)
+                                                                  : undo_log_rename_record(old_path, new_path))
+                + '\n';
+        }
+        QTemporaryDir dir;
+        const QString path = write_file(dir.filePath(QStringLiteral("log.jsonl")), content);
+        for (const UndoLogContents &contents : {UndoLogManager::read_log(path), UndoLogManager::read_log_summary(path)}) {
+            QCOMPARE(contents.renames, qsizetype(renames));
+            QCOMPARE(contents.failed_steps, qsizetype(failed));
+            QCOMPARE(contents.remaining_count, qsizetype(remaining));
+            QCOMPARE(contents.damaged_lines, qsizetype(0));
+        }
+    }
+
+    // A step whose line cannot be read cannot be undone; the user is told which file it was about,
+    // where the line still shows its new name, else which line it was.
+    void unreadable_steps_are_named_data()
+    {
+        QTest::addColumn<QByteArray>("damaged_line");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("two records written over each other")
+            << QByteArray("{\"type\": \"rename\", \"old\": \"/p/b.jpg\", \"new\": \"/p/B \\\"1\\\".jpg\", \"dev\"{\"type\": \"undo\"}\n")
+            << QStringList{"/p/B \"1\".jpg"};
+        QTest::newRow("cut before its new name") << QByteArray("{\"type\": \"rename\", \"old\": \"/p/b.jpg\", \n")
+                                                << QStringList{"line 3 of the log"};
+        QTest::newRow("a rename record without its new name")
+            << QByteArray("{\"type\": \"rename\", \"old\": \"/p/b.jpg\"}\n") << QStringList{"line 3 of the log"};
+        QTest::newRow("a line far too long") << "{\"x\": \"" + QByteArray(3 << 20, 'y') + "\"}\n"
+                                             << QStringList{"line 3 of the log"};
+    }
+
+    void unreadable_steps_are_named()
+    {
+        QFETCH(QByteArray, damaged_line);
+        QFETCH(QStringList, named);
+        const QByteArray content = undo_log_json_line(undo_log_run_record(QDateTime::currentDateTime())) + '\n'
+            + undo_log_json_line(undo_log_rename_record(QStringLiteral("/p/a.jpg"), QStringLiteral("/p/A.jpg"))) + '\n'
+            + damaged_line
+            + undo_log_json_line(undo_log_rename_record(QStringLiteral("/p/c.jpg"), QStringLiteral("/p/C.jpg"))) + '\n';
+        QTemporaryDir dir;
+        const UndoLogContents contents
+            = UndoLogManager::read_log(write_file(dir.filePath(QStringLiteral("log.jsonl")), content));
+        QCOMPARE(contents.damaged_lines, qsizetype(1));
+        QCOMPARE(contents.unreadable_steps, named);
+        QCOMPARE(contents.remaining_count, qsizetype(2)); // every readable step can still be undone
     }
 
     // What a run history shows of a log: when it started, its folder, how many files it renamed.

@@ -3,7 +3,9 @@
 #include "engine/recovery_logs.h"
 #include "engine/rename_worker.h"
 #include "engine/safe_rename.h"
+#include "engine/run_history.h"
 #include "engine/undo_log.h"
+#include "engine/undo_log_lock.h"
 #include "media_fixtures.h"
 #include "naming/rules.h"
 #include "test_support.h"
@@ -12,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +93,42 @@ void put_intruder(const QString &src, const QString &, bool made)
 }
 
 const QString kDay = QStringLiteral("2022-04-05_");
+
+QString g_file_system_type; // what the seam says every path lies on
+QString seamed_file_system_type(const QString &)
+{
+    return g_file_system_type;
+}
+
+// The log as its run wrote it, but with each step's device and inode moved as attaching a disk
+// again (another device number) or mounting a card again (new inode numbers) moves them; without
+// the steps' sizes and times, it is a log of an older version.
+void rewrite_identities(const QString &log, qint64 device_shift, qint64 inode_shift, bool keep_size_time)
+{
+    const UndoLogContents contents = UndoLogManager::read_log(log);
+    QByteArray text = undo_log_json_line(undo_log_run_record(contents.started, contents.common_folder)) + '\n';
+    for (const UndoStep &step : contents.steps) {
+        QVERIFY(step.identity && step.size_time);
+        const FileIdentity moved{step.identity->device + device_shift, step.identity->inode + inode_shift};
+        text += undo_log_json_line(undo_log_rename_record(step.old_path, step.new_path, moved,
+                                                          keep_size_time ? step.size_time : std::nullopt))
+            + '\n';
+    }
+    text += undo_log_json_line(undo_log_meta_members(0, false, contents.step_count)
+                               + UndoLogRecord{{QStringLiteral("type"), QStringLiteral("meta")}})
+        + '\n';
+    write_file(log, text);
+}
+
+// Makes a folder's entries unchangeable: by its permissions, or (for the superuser, whom permissions
+// do not stop) by the file system's immutable flag. False when neither can be had here.
+bool write_protect(const QString &folder, bool on)
+{
+    if (::geteuid() != 0)
+        return QFile::setPermissions(folder, on ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
+}
 
 } // namespace
 
@@ -196,6 +237,166 @@ private slots:
         QCOMPARE(UndoLogManager::read_log(worker->undo_log_path).state, UndoLogState::Undone);
         QVERIFY(undo_log(worker->undo_log_path, &undo).ok);
         QVERIFY(undo->nothing_to_undo);
+    }
+
+    // The files come back under another device number, or (a card mounted again) with new inode
+    // numbers: the same file is known by its size and modification time, and only a file that
+    // really is another is called so.
+    void undo_after_a_card_comes_back_data()
+    {
+        QTest::addColumn<QString>("file_system"); // what the folder lies on; empty: the real one
+        QTest::addColumn<int>("device_shift");
+        QTest::addColumn<int>("inode_shift");
+        QTest::addColumn<bool>("size_time");   // the log holds each file's size and time
+        QTest::addColumn<QString>("change");   // done to the renamed files: "", "replace", "edit"
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("a disk attached on another device number") << "" << 7 << 0 << true << "" << true;
+        QTest::newRow("an exFAT card mounted again") << "exfat" << 0 << 1000 << true << "" << true;
+        QTest::newRow("a FAT card mounted again") << "vfat" << 3 << 1000 << true << "" << true;
+        QTest::newRow("a FUSE card mounted again") << "fuse" << 0 << 1000 << true << "" << true;
+        QTest::newRow("another file under the new name") << "" << 0 << 0 << true << "replace" << false;
+        QTest::newRow("a card mounted again, another file under the new name")
+            << "exfat" << 0 << 1000 << true << "replace" << false;
+        QTest::newRow("exFAT: its inode number now another file's") << "exfat" << 0 << 0 << true << "edit" << false;
+        QTest::newRow("ext4: the same file, edited since") << "" << 0 << 0 << true << "edit" << true;
+        QTest::newRow("an older log, another device number") << "" << 7 << 0 << false << "" << false;
+        QTest::newRow("an older log on a card mounted again") << "exfat" << 0 << 1000 << false << "" << true;
+    }
+
+    void undo_after_a_card_comes_back()
+    {
+        QFETCH(QString, file_system);
+        QFETCH(int, device_shift);
+        QFETCH(int, inode_shift);
+        QFETCH(bool, size_time);
+        QFETCH(QString, change);
+        QFETCH(bool, restored);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Card"));
+        for (const char *name : {"A.jpg", "B.jpg"})
+            write_file(QDir(folder).filePath(QString::fromLatin1(name)), name);
+        auto worker = planned_run(folder, {"A.jpg>" + kDay + "A.jpg", "B.jpg>" + kDay + "B.jpg"});
+        QVERIFY(run(*worker).ok);
+        rewrite_identities(worker->undo_log_path, device_shift, inode_shift, size_time);
+        const QStringList renamed{kDay + QStringLiteral("A.jpg"), kDay + QStringLiteral("B.jpg")};
+        for (const QString &name : renamed) {
+            const QString path = QDir(folder).filePath(name);
+            if (change == QLatin1String("replace")) {
+                // Moved away and kept, so the new file cannot be given the freed inode number.
+                QVERIFY(QFile::rename(path, dir.filePath(name)));
+                write_file(path, "another photo");
+            } else if (change == QLatin1String("edit")) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate)); // the same inode
+                file.write("rotated photo");
+            }
+        }
+        g_file_system_type = file_system;
+        if (!file_system.isEmpty())
+            engine::set_file_system_type_seam(seamed_file_system_type);
+        const auto restore = qScopeGuard([] { engine::set_file_system_type_seam(nullptr); });
+
+        RenameWorker *undo = nullptr;
+        const Outcome outcome = undo_log(worker->undo_log_path, &undo);
+        QCOMPARE(outcome.ok, restored);
+        if (restored) {
+            QCOMPARE(list_names(folder), (QStringList{"A.jpg", "B.jpg"}));
+            QCOMPARE(undo->processed_count, 2);
+            return;
+        }
+        QCOMPARE(list_names(folder), renamed);
+        QCOMPARE(undo->undo_left.size(), 2);
+        for (const QString &left : std::as_const(undo->undo_left))
+            QVERIFY2(left.endsWith(QLatin1String(" (another file now has this name)")), qPrintable(left));
+    }
+
+    // Which file systems hand out inode numbers afresh at each mount.
+    void inodes_stable_by_file_system_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("stable");
+        for (const char *type : {"vfat", "msdos", "exfat", "fuse", "fuseblk", "fuse.sshfs", "macfuse", "MSDOS"})
+            QTest::newRow(type) << QString::fromLatin1(type) << false;
+        for (const char *type : {"ext4", "btrfs", "xfs", "tmpfs", "apfs", "ntfs3", "overlay", ""})
+            QTest::newRow(*type ? type : "unknown") << QString::fromLatin1(type) << true;
+    }
+
+    void inodes_stable_by_file_system()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, stable);
+        QCOMPARE(inodes_stable(type), stable);
+    }
+
+    // The history counts the renames made: a run whose renames failed (a write-protected card, names
+    // the file system refuses) renamed nothing, and its undo says so and succeeds.
+    void history_counts_renames_made_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("renamed");
+        QTest::newRow("a write-protected folder") << "protected" << 0;
+        QTest::newRow("every name too long for the file system") << "too long" << 0;
+        QTest::newRow("one of three names too long, no rollback") << "one too long" << 2;
+    }
+
+    void history_counts_renames_made()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, renamed);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Card"));
+        for (const char *name : {"A.jpg", "B.jpg", "C.jpg"})
+            write_file(QDir(folder).filePath(QString::fromLatin1(name)), name);
+        const QString too_long = QString(300, u'x') + QStringLiteral(".jpg");
+        const bool every_one_too_long = fault == QLatin1String("too long");
+        auto worker = planned_run(folder, {"A.jpg>" + (every_one_too_long ? too_long : kDay + "A.jpg"),
+                                           "B.jpg>" + (fault != QLatin1String("protected") ? too_long : kDay + "B.jpg"),
+                                           "C.jpg>" + (every_one_too_long ? "y" + too_long : kDay + "C.jpg")});
+        worker->auto_rollback_on_error = false;
+        if (fault == QLatin1String("protected") && !write_protect(folder, true))
+            QSKIP("no way to write-protect a folder here");
+        const auto unprotect = qScopeGuard([&] { write_protect(folder, false); });
+        const QStringList before = list_names(folder);
+        QVERIFY(!run(*worker).ok);
+        QCOMPARE(worker->processed_count, renamed);
+        write_protect(folder, false);
+
+        const RunHistoryEntry entry = read_run_history_entry(worker->undo_log_path);
+        QCOMPARE(entry.renames, renamed);
+        QCOMPARE(entry.remaining, renamed);
+        QCOMPARE(entry.state_text(), QStringLiteral("failed"));
+        RenameWorker *undo = nullptr;
+        const Outcome outcome = undo_log(worker->undo_log_path, &undo);
+        QVERIFY2(outcome.ok, qPrintable(outcome.lines.join(u'\n')));
+        QCOMPARE(undo->processed_count, renamed);
+        QCOMPARE(undo->nothing_to_undo, renamed == 0);
+        if (renamed == 0)
+            QVERIFY(outcome.lines.contains(QStringLiteral("Nothing to undo: this run renamed no file.")));
+        QCOMPARE(list_names(folder), before);
+    }
+
+    // One writer per log: while its run (or an undo of it) holds it, an undo refuses and touches
+    // nothing; once it is let go, the undo goes through.
+    void undo_of_a_held_log_is_refused()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Trip"));
+        write_file(QDir(folder).filePath(QStringLiteral("A.jpg")), "A");
+        auto worker = planned_run(folder, {"A.jpg>" + kDay + "A.jpg"});
+        QVERIFY(run(*worker).ok);
+        const QByteArray log_before = read_all(worker->undo_log_path);
+        UndoLogLock held;
+        QVERIFY(held.try_take(worker->undo_log_path));
+        const Outcome refused = undo_log(worker->undo_log_path);
+        QVERIFY(!refused.ok);
+        const QString message
+            = QStringLiteral("This run is still going on (pid %1): stop it first").arg(QCoreApplication::applicationPid());
+        QVERIFY2(refused.lines.contains(message), qPrintable(refused.lines.join(u'\n')));
+        QCOMPARE(list_names(folder), QStringList{kDay + QStringLiteral("A.jpg")});
+        QCOMPARE(read_all(worker->undo_log_path), log_before);
+        held.release();
+        QVERIFY(undo_log(worker->undo_log_path).ok);
+        QCOMPARE(list_names(folder), QStringList{QStringLiteral("A.jpg")});
     }
 
     // A swap through a temporary name, undone twice from its log: the second undo must not swap

@@ -365,6 +365,10 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << notice << "No recovery actions found in this log.";
         QTest::newRow("not a log at all") << QByteArray("\x89PNG\r\n\x1a\n\xff\xfe", 10) << notice
                                           << "No recovery actions found in this log.";
+        QTest::newRow("every rename failed")
+            << rename_line("{dir}/x.jpg", "{dir}/y.jpg")
+                + R"({"type": "rename_failed", "old": "{dir}/x.jpg", "new": "{dir}/y.jpg"})" "\n"
+            << notice << "Nothing to undo: this run renamed no file.";
         QTest::newRow("file gone") << QByteArray("-") << notice << "File not found.";
         QTest::newRow("a folder in the log's place")
             << QByteArray("/") << notice << "Not a regular file: {log}";

@@ -10,6 +10,7 @@
 #include "message_box_answerer.h"
 #include "run_logs.h"
 #include "records/language.h"
+#include "engine/undo_log_lock.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -162,6 +163,38 @@ private slots:
         QVERIFY(app->undo_controller()->run_history_dialog());
         QVERIFY(!app->is_worker_running());
         dialog->close();
+    }
+
+    // A run still going on holds its log (here this process holds it, as the window's own run would):
+    // the list shows it running with its pid and offers no undo, and an undo of that log is refused.
+    void running_run_is_not_undone()
+    {
+        QTRY_VERIFY(!app->undo_controller()->run_history_dialog());
+        const QString folder = home.filePath(QStringLiteral("Going"));
+        write_file(QDir(folder).filePath(run_log_new_name(1)));
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-30);
+        const QString log
+            = write_file(home.filePath(log_name(start)), run_log_text(RunLogKind::Stopped, start, folder, 1));
+        UndoLogLock held;
+        QVERIFY(held.try_take(log));
+        QVERIFY(held.held());
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+
+        RunHistoryDialog *dialog = open_history();
+        QVERIFY(dialog);
+        const int row = dialog->row_of(log);
+        QCOMPARE(dialog->table()->item(row, 3)->text(), QStringLiteral("running (pid %1)").arg(pid));
+        dialog->select_row(row);
+        QVERIFY(!dialog->undo_button()->isEnabled());
+        dialog->close();
+        QTRY_VERIFY(!app->undo_controller()->run_history_dialog());
+
+        MessageBoxAnswerer boxes({ QStringLiteral("OK") });
+        QVERIFY(!app->undo_controller()->undo_log(log));
+        QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Notice") });
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("This run is still going on (pid %1): stop it first").arg(pid));
+        QCOMPARE(list_names(folder), QStringList { run_log_new_name(1) });
+        QVERIFY(!app->is_worker_running());
     }
 
     // The state column speaks the user's language (the JSON of the CLI keeps the English key).
