@@ -58,6 +58,14 @@ QByteArray up_to_nul(const QByteArray &bytes)
     return end < 0 ? bytes : bytes.left(end);
 }
 
+QString printable(const QByteArray &bytes)
+{
+    QString text;
+    for (const char c : bytes)
+        text.append(c >= 0x20 && c <= 0x7e ? QLatin1Char(c) : QLatin1Char('?'));
+    return text;
+}
+
 bool plain_ascii(const QByteArray &text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });

@@ -63,6 +63,8 @@ std::optional<quint64> big_endian_n(const QByteArray &bytes, qsizetype &at, int 
 std::optional<QByteArray> nul_ended(const QByteArray &bytes, qsizetype &at);
 
 QByteArray up_to_nul(const QByteArray &bytes);
+// A name read from the file, fit for a message (anything but printable ASCII shown as '?').
+QString printable(const QByteArray &bytes);
 bool plain_ascii(const QByteArray &text);
 
 // One box of an ISO base media file: its type and where its content lies.

@@ -8,11 +8,6 @@
 
 #include <limits>
 
-// libexiv2 0.27 still names std::auto_ptr in its headers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-
 namespace native_still_detail {
 namespace {
 
@@ -21,7 +16,7 @@ namespace {
 // block's TIFF header where ExifTool's header length puts it (libexiv2 takes the first "II" or
 // "MM" it finds instead). The reason to defer otherwise.
 bool heif_metadata_items_agree(const QByteArray &meta, const QList<Box> &children, quint32 primary,
-    ByteSource &source, const Exiv2::Image &image, HeifLayout &layout, QString &why)
+    ByteSource &source, HeifLayout &layout, QString &why)
 {
     const auto fail = [&why](const char *reason) {
         why = QString::fromLatin1(reason);
@@ -208,11 +203,7 @@ bool heif_metadata_items_agree(const QByteArray &meta, const QList<Box> &childre
             why = QStringLiteral("HEIF %1 too large or past the end of the file").arg(QLatin1String(kind));
         return bytes;
     };
-    // What libexiv2 found elsewhere (a box of its own) is not known to be read alike.
-    if (!exif_item && !image.exifData().empty())
-        return fail("HEIF EXIF outside an EXIF item");
-    if (!xmp_item && !image.xmpPacket().empty())
-        return fail("HEIF XMP outside an XMP item");
+    layout.has_exif = exif_item.has_value();
     if (exif_item) {
         if (of_other_item(*exif_item))
             return fail("HEIF EXIF of an item other than the primary one");
@@ -241,8 +232,6 @@ bool heif_metadata_items_agree(const QByteArray &meta, const QList<Box> &childre
             if ((c == 'I' || c == 'M') && block->at(at + 1) == c)
                 return fail("HEIF EXIF block with a TIFF byte order mark before its TIFF header");
         }
-        if (image.exifData().empty())
-            return fail("HEIF EXIF block that libexiv2 did not read");
         if (const QString links = exif_block_layout(block->mid(qsizetype(start))); !links.isEmpty()) {
             why = links;
             return false;
@@ -261,7 +250,7 @@ bool heif_metadata_items_agree(const QByteArray &meta, const QList<Box> &childre
 
 } // namespace
 
-QString heif_layout(ByteSource &source, const Exiv2::Image &image, HeifLayout &layout)
+QString heif_layout(ByteSource &source, HeifLayout &layout)
 {
     layout = HeifLayout();
     QString why;
@@ -298,7 +287,7 @@ QString heif_layout(ByteSource &source, const Exiv2::Image &image, HeifLayout &l
         }
         // Beside the meta box only the file type, the image data and free space are modelled.
         if (type != "meta" && type != "ftyp" && type != "mdat" && type != "free" && type != "skip") {
-            why = QStringLiteral("HEIF box '%1'").arg(QString::fromLatin1(type.toHex()));
+            why = QStringLiteral("HEIF box '%1'").arg(printable(type));
             return why;
         }
         if (type == "meta") {
@@ -338,8 +327,7 @@ QString heif_layout(ByteSource &source, const Exiv2::Image &image, HeifLayout &l
         static const QList<QByteArray> modelled
             = { "hdlr", "pitm", "iinf", "iloc", "iref", "iprp", "dinf", "idat" };
         if (!modelled.contains(box.type))
-            return QStringLiteral("HEIF meta box holding a '%1' box")
-                .arg(QString::fromLatin1(box.type.toHex()));
+            return QStringLiteral("HEIF meta box holding a '%1' box").arg(printable(box.type));
         const QByteArray content = meta.mid(qsizetype(box.content), qsizetype(box.end - box.content));
         if (box.type == "pitm") {
             const bool wide = content.size() >= 1 && content.at(0) != 0;
@@ -402,7 +390,7 @@ QString heif_layout(ByteSource &source, const Exiv2::Image &image, HeifLayout &l
     }
     if (!primary)
         return fail("HEIF without a primary item");
-    if (!heif_metadata_items_agree(meta, *children, *primary, source, image, layout, why))
+    if (!heif_metadata_items_agree(meta, *children, *primary, source, layout, why))
         return why;
 
     // ExifTool takes every spatial extent of version 0 that belongs to the primary item or to no
@@ -438,5 +426,3 @@ QString heif_layout(ByteSource &source, const Exiv2::Image &image, HeifLayout &l
 }
 
 } // namespace native_still_detail
-
-#pragma GCC diagnostic pop

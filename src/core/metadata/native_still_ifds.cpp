@@ -168,8 +168,17 @@ private:
             case 0xc634:
                 if (m_host != IfdHost::Tiff || kind != Kind::Ifd0)
                     return QStringLiteral("link 0x%1 in the %2").arg(tag, 4, 16, QLatin1Char('0')).arg(where);
-                if (m_layout && tag == 0x02bc)
+                if (m_layout && tag == 0x02bc) {
+                    // The packet's bytes, in the entry or where it points.
+                    const bool bytes = type == 1 || type == 7;
+                    const std::optional<QByteArray> packet = !bytes ? std::nullopt
+                        : values <= 4                               ? entries->mid(at + 8, values)
+                                                                    : m_read(value, values);
+                    if (!packet)
+                        return QStringLiteral("XMP packet of an unusual form in the IFD0");
                     m_layout->has_xmp = true;
+                    m_layout->xmp = *packet;
+                }
                 if (m_layout && tag == 0x83bb)
                     m_layout->has_iptc = true;
                 break;

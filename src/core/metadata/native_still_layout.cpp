@@ -26,15 +26,6 @@ const QStringList &column_names()
     return columns;
 }
 
-// A name read from the file, fit for a message.
-QString printable(const QByteArray &bytes)
-{
-    QString text;
-    for (const char c : bytes)
-        text.append(c >= 0x20 && c <= 0x7e ? QLatin1Char(c) : QLatin1Char('?'));
-    return text;
-}
-
 // A trailer ExifTool reads after the image, recognised as ExifTool recognises it: by the last 64
 // bytes of the file.
 bool ends_with_trailer(ByteSource &source)
@@ -205,7 +196,19 @@ QString png_layout(ByteSource &source, StillLayout &layout)
         } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             const QByteArray keyword = up_to_nul(chunk->mid(8, qsizetype(std::min<quint64>(length, 80))));
             if (keyword == "XML:com.adobe.xmp" && type == "iTXt") {
+                // Keyword, compression flag and method, language and translated keyword, then the
+                // packet: read here when it is not compressed.
                 ++xmp;
+                const std::optional<QByteArray> text = source.read(at + 8, length);
+                if (!text)
+                    return QStringLiteral("PNG XMP chunk too large");
+                qsizetype from = keyword.size() + 1;
+                if (text->size() < from + 2 || text->at(from) != 0)
+                    return QStringLiteral("PNG XMP chunk that is compressed");
+                from += 2;
+                if (!nul_ended(*text, from) || !nul_ended(*text, from))
+                    return QStringLiteral("PNG XMP chunk that does not parse");
+                layout.xmp = text->mid(from);
             } else if (keyword.startsWith("Raw profile type ")) {
                 const QByteArray kind = keyword.mid(17);
                 if (kind == "exif" || kind == "APP1")
@@ -213,7 +216,7 @@ QString png_layout(ByteSource &source, StillLayout &layout)
                 else if (kind == "iptc")
                     ++iptc;
                 else if (kind == "xmp")
-                    ++xmp;
+                    return QStringLiteral("PNG XMP in a raw profile");
                 else
                     return QStringLiteral("PNG text chunk '%1'").arg(printable(keyword));
             } else {

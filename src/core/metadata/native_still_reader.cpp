@@ -336,6 +336,7 @@ NativeStillRead read_opened(Exiv2::Image &image)
         return deferred(QStringLiteral("not a JPEG, TIFF, PNG or HEIF inside"));
     // Every structure ExifTool would read must be one the reader models, before libexiv2 reads any.
     StillLayout layout;
+    HeifLayout heif;
     {
         ByteSource source(image.io());
         QString why;
@@ -345,23 +346,27 @@ NativeStillRead read_opened(Exiv2::Image &image)
             why = png_layout(source, layout);
         else if (container == Container::Tiff)
             why = tiff_file_layout(source, layout);
+        else
+            why = heif_layout(source, heif);
         if (!why.isEmpty())
             return deferred(why);
     }
-    read_metadata(image, layout.has_xmp || container == Container::Bmff);
+    if (container == Container::Bmff && heif.xmp) {
+        layout.has_xmp = true;
+        layout.xmp = *heif.xmp;
+    }
+    read_metadata(image, layout.has_xmp);
     if (t_complaints > 0)
         return deferred(
             QStringLiteral("libexiv2 reported: %1").arg(QString::fromStdString(t_first_complaint).trimmed()));
     if (stop_requested())
         return deferred(QStringLiteral("stopped"));
-
-    // A HEIF's boxes are weighed once libexiv2 has told which EXIF and XMP it found.
-    HeifLayout heif;
-    if (container == Container::Bmff) {
-        ByteSource source(image.io());
-        if (const QString why = heif_layout(source, image, heif); !why.isEmpty())
-            return deferred(why);
-    }
+    // libexiv2 must have found the EXIF and XMP the walk found, and nothing besides.
+    if (!layout.has_xmp && !image.xmpPacket().empty())
+        return deferred(QStringLiteral("XMP in a place the reader does not model"));
+    if (container == Container::Bmff && heif.has_exif == image.exifData().empty())
+        return deferred(heif.has_exif ? QStringLiteral("HEIF EXIF block that libexiv2 did not read")
+                                      : QStringLiteral("HEIF EXIF outside an EXIF item"));
 
     const Exiv2::ExifData &exif = image.exifData();
     QHash<QString, QByteArray> main_values;
@@ -428,15 +433,8 @@ NativeStillRead read_opened(Exiv2::Image &image)
     // XMP that names one of the program's tags is weighed against the other places of its column;
     // any other such property, or XMP that does not parse, goes to ExifTool. The packet is read
     // here, from the file's own bytes.
-    std::optional<QByteArray> packet;
-    if (container == Container::Bmff)
-        packet = heif.xmp;
-    else if (container == Container::Jpeg && layout.has_xmp)
-        packet = layout.xmp;
-    else if (!image.xmpPacket().empty())
-        packet = QByteArray::fromStdString(image.xmpPacket());
-    if (packet) {
-        const std::optional<QList<XmpProperty>> properties = xmp_properties(*packet);
+    if (layout.has_xmp) {
+        const std::optional<QList<XmpProperty>> properties = xmp_properties(layout.xmp);
         if (!properties)
             return deferred(QStringLiteral("XMP that does not parse"));
         for (const XmpProperty &property : *properties) {

@@ -4,6 +4,7 @@
 // while a file is read, and a file's answer does not depend on its neighbours.
 #include "metadata/exiftool_client.h"
 #include "metadata/native_still_reader.h"
+#include "naming/rules.h"
 #include "media_fixtures.h"
 #include "still_variants.h"
 #include "test_support.h"
@@ -77,7 +78,7 @@ QByteArray made_still(const QString &folder, const QString &name)
 {
     const QString path = make_image(QDir(folder).filePath(name), QSize(32, 16));
     stamp_tags({ { path,
-        { QStringLiteral("-DateTimeOriginal=2020:01:02 03:04:05"), QStringLiteral("-Make=Canon") } } });
+        { QStringLiteral("-EXIF:DateTimeOriginal=2020:01:02 03:04:05"), QStringLiteral("-EXIF:Make=Canon") } } });
     return read_all(path);
 }
 
@@ -100,6 +101,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    QHash<QString, QByteArray> m_made; // the made stills, by name, each stamped once
 };
 
 void TestNativeStillVariants::initTestCase()
@@ -153,7 +155,7 @@ void TestNativeStillVariants::unmodelled_structures_defer_data()
         "made.tif") << QStringLiteral("tiff-late-exif") << QStringLiteral("EXIF IFD linked from the IFD1");
     QTest::newRow("HEIC keys and values in the meta box")
         << QStringLiteral("lychee/classic-car.heic") << QStringLiteral("heif-keys-box")
-        << QStringLiteral("6b657973");
+        << QStringLiteral("'keys'");
 }
 
 void TestNativeStillVariants::unmodelled_structures_defer()
@@ -165,7 +167,9 @@ void TestNativeStillVariants::unmodelled_structures_defer()
     QVERIFY(QDir().mkpath(folder));
     QByteArray bytes;
     if (base.startsWith(QLatin1String("made."))) {
-        bytes = made_still(folder, base);
+        if (!m_made.contains(base))
+            m_made.insert(base, made_still(m_dir.path(), base));
+        bytes = m_made.value(base);
     } else {
         const QString copy = copy_corpus_file(base, QDir(folder).filePath(QFileInfo(base).fileName()));
         if (copy.isEmpty())
