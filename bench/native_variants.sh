@@ -18,7 +18,8 @@ program="$(find "$build" -name test_native_still_variants -type f -perm -u+x | h
 [ -n "$program" ] || { echo "native_variants: test_native_still_variants not built" >&2; exit 1; }
 status=0
 for seed in $(seq 1 "$seeds"); do
-    if VELLAMORINE_VARIANTS="$variants" VELLAMORINE_VARIANT_SEED="$seed" QT_QPA_PLATFORM=offscreen \
+    # Thousands of variants take longer than Qt Test's limit for one test function.
+    if QTEST_FUNCTION_TIMEOUT=86400000 VELLAMORINE_VARIANTS="$variants" VELLAMORINE_VARIANT_SEED="$seed" QT_QPA_PLATFORM=offscreen \
         "$program" variants_agree_or_defer >"$work/seed.log" 2>&1; then
         echo "seed $seed: $(grep -o '[0-9]* of [0-9]* variants answered natively' "$work/seed.log")"
     else

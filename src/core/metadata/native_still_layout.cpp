@@ -211,9 +211,10 @@ QString png_layout(ByteSource &source, StillLayout &layout)
                 layout.xmp = text->mid(from);
             } else if (keyword.startsWith("Raw profile type ")) {
                 const QByteArray kind = keyword.mid(17);
+                // EXIF in a compressed hex dump is not walked here: its IFD links are not known.
                 if (kind == "exif" || kind == "APP1")
-                    ++exif;
-                else if (kind == "iptc")
+                    return QStringLiteral("PNG EXIF in a raw profile");
+                if (kind == "iptc")
                     ++iptc;
                 else if (kind == "xmp")
                     return QStringLiteral("PNG XMP in a raw profile");

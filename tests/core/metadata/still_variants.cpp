@@ -217,6 +217,13 @@ QByteArray built_exif(const QString &kind, std::mt19937 &rng)
         return build_tiff({ { { ascii_entry(0x010f, "Canon"), link_entry(0x8769, 1), comment_ifd0 } },
             { { ascii_entry(0x9003, one), comment_exif } } });
     }
+    if (kind == QLatin1String("empty-modify-date")) {
+        // An emptied ModifyDate beside the sub-second times: read alike by both.
+        TiffEntry subsec { 0x9291, 2, QByteArray("25\0", 3), 3 };
+        return build_tiff(
+            { { { ascii_entry(0x010f, "Canon"), ascii_entry(0x0132, ""), link_entry(0x8769, 1) } },
+                { { ascii_entry(0x9003, one), subsec } } });
+    }
     if (kind == QLatin1String("interop-loop"))
         return build_tiff({ { { ascii_entry(0x010f, "Canon"), link_entry(0x8769, 1) } },
             { { ascii_entry(0x9003, one), link_entry(0xa005, 0) } } });
@@ -333,9 +340,9 @@ QList<Recipe> recipes(quint32 seed, int count, const QStringList &bases)
         QStringLiteral("app13-exif"), QStringLiteral("app13-two-iptc"), QStringLiteral("qvci"),
         QStringLiteral("xmp-foreign-exif-ns"), QStringLiteral("ifd1-second-exif"), QStringLiteral("gps-date"),
         QStringLiteral("user-comment-ifd0"), QStringLiteral("interop-loop"), QStringLiteral("third-ifd"),
-        QStringLiteral("png-exif-and-raw-profile"), QStringLiteral("png-two-xmp"),
-        QStringLiteral("tiff-late-exif"), QStringLiteral("heif-keys-box"), QStringLiteral("damage-flip"),
-        QStringLiteral("damage-cut") };
+        QStringLiteral("empty-modify-date"), QStringLiteral("png-exif-and-raw-profile"),
+        QStringLiteral("png-two-xmp"), QStringLiteral("tiff-late-exif"), QStringLiteral("heif-keys-box"),
+        QStringLiteral("damage-flip"), QStringLiteral("damage-cut") };
     QList<Recipe> list;
     for (int i = 0; i < count && !bases.isEmpty(); ++i) {
         Recipe recipe;
@@ -431,7 +438,7 @@ bool apply_edit(const QString &edit, QByteArray &bytes, std::mt19937 &rng)
     }
     if (edit == QLatin1String("ifd1-second-exif") || edit == QLatin1String("gps-date")
         || edit == QLatin1String("user-comment-ifd0") || edit == QLatin1String("interop-loop")
-        || edit == QLatin1String("third-ifd")) {
+        || edit == QLatin1String("third-ifd") || edit == QLatin1String("empty-modify-date")) {
         const QByteArray tiff = built_exif(edit, rng);
         if (is_png(bytes)) {
             const qsizetype at = bytes.indexOf("eXIf");
@@ -444,6 +451,9 @@ bool apply_edit(const QString &edit, QByteArray &bytes, std::mt19937 &rng)
     if (edit == QLatin1String("png-exif-and-raw-profile")) {
         if (!is_png(bytes))
             return false;
+        const qsizetype at = bytes.indexOf("eXIf");
+        if (at >= 4)
+            bytes.remove(at - 4, 12 + get32(bytes, at - 4));
         return insert_chunk(bytes, "eXIf", exif_with_date(date))
             && insert_chunk(bytes, "zTXt", raw_profile("exif", kExif + exif_with_date(random_date(rng))));
     }

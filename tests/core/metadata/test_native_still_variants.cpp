@@ -78,7 +78,8 @@ QByteArray made_still(const QString &folder, const QString &name)
 {
     const QString path = make_image(QDir(folder).filePath(name), QSize(32, 16));
     stamp_tags({ { path,
-        { QStringLiteral("-EXIF:DateTimeOriginal=2020:01:02 03:04:05"), QStringLiteral("-EXIF:Make=Canon") } } });
+        { QStringLiteral("-EXIF:DateTimeOriginal=2020:01:02 03:04:05"),
+            QStringLiteral("-EXIF:Make=Canon") } } });
     return read_all(path);
 }
 
@@ -146,7 +147,7 @@ void TestNativeStillVariants::unmodelled_structures_defer_data()
         << jpg << QStringLiteral("third-ifd") << QStringLiteral("third IFD");
     const QString png = QStringLiteral("made.png");
     QTest::newRow("PNG eXIf and raw EXIF profile")
-        << png << QStringLiteral("png-exif-and-raw-profile") << QStringLiteral("two chunks");
+        << png << QStringLiteral("png-exif-and-raw-profile") << QStringLiteral("raw profile");
     QTest::newRow("PNG two XMP chunks")
         << png << QStringLiteral("png-two-xmp") << QStringLiteral("two chunks");
     QTest::newRow("PNG GPS IFD holding 0x9003")
