@@ -211,6 +211,14 @@ void TestNativeStillReader::made_stills_data()
                                              << QStringList { date, QStringLiteral("-UserComment=全景"),
                                                     QStringLiteral("-charset"), QStringLiteral("exif=utf8") }
                                              << false;
+    // ExifTool leaves a year before 1000 or after 2999 as it stands, and so does the native reader.
+    QTest::newRow("year after 2999")
+        << jpg << QStringList { QStringLiteral("-DateTimeOriginal=3001:01:02 03:04:05") } << true;
+    QTest::newRow("years 999 and 9999")
+        << jpg
+        << QStringList { QStringLiteral("-DateTimeOriginal=0999:01:02 03:04:05"),
+               QStringLiteral("-CreateDate=9999:12:31 23:59:59") }
+        << true;
     QTest::newRow("date that does not exist")
         << jpg << QStringList { QStringLiteral("-DateTimeOriginal=2023:02:30 10:00:00") } << false;
 
