@@ -64,6 +64,8 @@ LogPanel::LogPanel(
     m_stop_btn = create_button(QCoreApplication::translate("LogPanel", "Stop"),
         QString::fromLatin1(UI_COLOR_ACTION_STOP), false, compact_height);
     m_stop_btn->setEnabled(false);
+    m_stop_btn->setToolTip(QCoreApplication::translate("LogPanel",
+        "Stops the run after the file in progress; what was renamed stays recorded and can be undone."));
     // The run options sit before Stop: they say how the next run reads its files.
     QList<QWidget *> progress_widgets = run_options;
     progress_widgets << m_stop_btn;
@@ -73,6 +75,9 @@ LogPanel::LogPanel(
     m_progress_bar = new QProgressBar;
     set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_progress_bar->setFormat(QStringLiteral("%p%"));
+    m_progress_bar->setToolTip(QCoreApplication::translate("LogPanel",
+        "How far the current run is: the share of files read, then the count of files renamed or "
+        "restored, and the time left."));
     progress_block->addWidget(m_progress_bar);
 
     auto *log_block = new QWidget;
@@ -80,6 +85,8 @@ LogPanel::LogPanel(
     m_log_check = new QCheckBox(QCoreApplication::translate("LogPanel", "Verbose logs"));
     m_log_check->setChecked(true);
     m_log_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    m_log_check->setToolTip(QCoreApplication::translate("LogPanel",
+        "Shows every file's step in the log; when off, the log keeps only summaries, warnings and errors."));
     const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
     m_copy_btn
         = create_button(QCoreApplication::translate("LogPanel", "Copy"), neutral, false, compact_height);
@@ -87,6 +94,10 @@ LogPanel::LogPanel(
         = create_button(QCoreApplication::translate("LogPanel", "Save"), neutral, false, compact_height);
     m_clear_btn
         = create_button(QCoreApplication::translate("LogPanel", "Clear"), neutral, false, compact_height);
+    m_copy_btn->setToolTip(QCoreApplication::translate("LogPanel", "Copies the whole log to the clipboard."));
+    m_save_btn->setToolTip(QCoreApplication::translate("LogPanel", "Saves the whole log to a text file."));
+    m_clear_btn->setToolTip(QCoreApplication::translate(
+        "LogPanel", "Empties the log view. Recovery logs of the runs are kept."));
     const QList<QWidget *> title_widgets { m_log_check, m_copy_btn, m_save_btn, m_clear_btn };
     log_layout->addWidget(build_title_row(section_title(QCoreApplication::translate("LogPanel", "Logs:")), {},
         title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
@@ -159,6 +170,12 @@ void LogPanel::update_progress(int value)
         m_outcome_shown = false;
         m_progress_bar->setFormat(QStringLiteral("%p%"));
     }
+    // Once a run counts its steps, the fill follows the count its label shows, from empty; a zero
+    // empties the bar for the next run.
+    if (value <= 0)
+        m_steps_started_t = -1.0;
+    else if (m_steps_started_t >= 0.0)
+        return;
     m_progress_bar->setValue(value);
     // Before its steps are counted (a preview, the reading of a rename) a run's time left follows
     // its percentage; at the start and at the end there is none to tell.
@@ -355,6 +372,8 @@ void LogPanel::show_throttled_status(
     // Divided first, then scaled, in doubles: 29 of 100 shows 28.
     const int percent = total == 0 ? 0 : int(double(processed) / double(total) * 100.0);
     const std::optional<double> left = seconds_left(processed, total);
+    if (m_progress_bar && !m_outcome_shown)
+        m_progress_bar->setValue(percent);
     const double now = monotonic_seconds();
     const bool due = !last_percent || *last_percent != percent || percent >= 100
         || now - last_t >= STATUS_MIN_INTERVAL_S;

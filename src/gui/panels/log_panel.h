@@ -69,6 +69,8 @@ public:
     void set_log_buttons_enabled(bool enabled);
 
     void set_progress_bar_theme(const QString &color);
+    // A run's share done in percent, until its steps are counted (update_status then fills the bar);
+    // 0 empties the bar.
     void update_progress(int value);
     // Shows what a run that ended early did, in words on the bar; the next progress value puts the
     // percentage back.

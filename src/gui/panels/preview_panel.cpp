@@ -125,7 +125,11 @@ PreviewPanel::PreviewPanel(
     m_download_btn = create_button(QStringLiteral("🡻"), neutral, true);
     make_icon_button(m_download_btn, neutral, button_height);
     m_download_btn->setAccessibleName(QCoreApplication::translate("PreviewPanel", "Save Preview List…"));
-    m_download_btn->setToolTip(QCoreApplication::translate("PreviewPanel", "Save Preview List…"));
+    m_download_btn->setToolTip(QCoreApplication::translate(
+        "PreviewPanel", "Saves the preview's original and new names to a CSV or text file."));
+    m_preview_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
+        "Reads the capture time of every selected file and shows the names it would get. Nothing is "
+        "renamed yet."));
     layout->addLayout(
         build_action_row({ { m_preview_btn, 1 }, { m_download_btn, 0, Qt::AlignRight | Qt::AlignVCenter } }));
 
@@ -186,6 +190,9 @@ PreviewPanel::PreviewPanel(
     m_start_btn
         = create_button(QCoreApplication::translate("PreviewPanel", "Start Rename"), rename_color, true);
     m_confirm_btn = create_button(QCoreApplication::translate("PreviewPanel", "Confirm"), rename_color, true);
+    m_start_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
+        "Renames the files as the preview shows, after two questions. Every step is written to a "
+        "recovery log first, so the run can be undone."));
     m_confirm_btn->setEnabled(false);
     m_confirm_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
         "The files already carry their new names. Confirm keeps them and ends the run; Undo is then "

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QFrame;
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -49,9 +51,13 @@ private:
     QString m_index_warning;
     QString m_digits_tooltip;
     void on_tz_offset_value_changed(double hours);
+    void show_digits_border(const QString &color);
 
     QComboBox *m_template_combo = nullptr;
     QSpinBox *m_digits_spin = nullptr;
+    // Holds the index box and carries its warning border: a border set on the box itself would make
+    // the style draw it without its up and down arrows.
+    QFrame *m_digits_frame = nullptr;
     QDoubleSpinBox *m_tz_offset_spin = nullptr;
     QCheckBox *m_metadata_cache_check = nullptr;
     QCheckBox *m_exiftool_only_check = nullptr;

@@ -274,6 +274,7 @@ void MainWindow::set_buttons_enabled(bool enabled)
     in.worker_running = is_worker_running();
     in.preview_valid = m_state.preview_valid;
     in.preview_has_rows = !m_preview->rows().isEmpty();
+    in.preview_has_renames = preview_has_renames();
     in.has_selection = !m_selected_paths.isEmpty();
     in.rename_pending_confirm = m_state.rename_pending_confirm;
     in.rename_confirmed = m_state.rename_confirmed;
@@ -309,7 +310,18 @@ void MainWindow::set_buttons_enabled(bool enabled)
 
 void MainWindow::show_status(const QString &text, int timeout_ms)
 {
+    // The list of skipped files belongs to the preview's own status line only.
+    statusBar()->setToolTip(QString());
     statusBar()->showMessage(text, timeout_ms);
+}
+
+bool MainWindow::preview_has_renames() const
+{
+    if (m_plan_summary.renames() > 0)
+        return true;
+    const PreviewRows &rows = m_preview->rows();
+    return std::any_of(
+        rows.cbegin(), rows.cend(), [](const PreviewRow &row) { return row.original != row.new_name; });
 }
 
 bool MainWindow::can_start_undo_from_log() const

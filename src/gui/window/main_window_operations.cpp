@@ -12,6 +12,7 @@
 #include "engine/undo_log.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -253,6 +254,57 @@ void MainWindow::on_preview_finished(bool success, const QString &message)
         }
     }
     m_orchestrator->on_preview_finished(success, message);
+    if (success)
+        show_preview_outcome();
+}
+
+QString MainWindow::skipped_files_text() const
+{
+    // One sentence per reason, in the order the reasons first appear.
+    QStringList reasons;
+    QHash<QString, int> counts;
+    for (const SkippedFile &file : m_preview->skipped_files()) {
+        if (!counts.contains(file.reason))
+            reasons.append(file.reason);
+        ++counts[file.reason];
+    }
+    QStringList parts;
+    for (const QString &reason : std::as_const(reasons)) {
+        const QString said = reason == QLatin1String(SKIP_REASON_MISSING_CAPTURE_TIME)
+            ? QCoreApplication::translate("MainWindow", "no capture time")
+            : QCoreApplication::translate("Skip", reason.toUtf8().constData());
+        parts << QCoreApplication::translate("MainWindow", "%n file is skipped: %1", nullptr, counts.value(reason))
+                     .arg(said);
+    }
+    return parts.join(QCoreApplication::translate("MainWindow", "; "));
+}
+
+void MainWindow::show_preview_outcome()
+{
+    const QString skipped = skipped_files_text();
+    QString text = preview_has_renames()
+        ? QCoreApplication::translate("MainWindow", "Preview ready: %1.")
+              .arg(m_plan_summary.renames() > 0 ? plan_count_text(m_plan_summary)
+                                                : QCoreApplication::translate("MainWindow", "%n files", nullptr,
+                                                    int(m_preview->rows().size())))
+        : QCoreApplication::translate("MainWindow", "Nothing to rename: every file already has its name.");
+    if (!skipped.isEmpty())
+        text += u' ' + skipped + u'.';
+    statusBar()->showMessage(text);
+    // The status line names the files it counts as skipped.
+    QStringList lines;
+    const SkippedFiles &files = m_preview->skipped_files();
+    constexpr qsizetype MAX_LISTED = 30;
+    for (qsizetype i = 0; i < std::min(MAX_LISTED, files.size()); ++i) {
+        const SkippedFile &file = files.at(i);
+        const QString reason = file.reason == QLatin1String(SKIP_REASON_MISSING_CAPTURE_TIME)
+            ? QCoreApplication::translate("MainWindow", "no capture time")
+            : QCoreApplication::translate("Skip", file.reason.toUtf8().constData());
+        lines << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(file.path), reason);
+    }
+    if (files.size() > MAX_LISTED)
+        lines << QCoreApplication::translate("MainWindow", "and %n more", nullptr, int(files.size() - MAX_LISTED));
+    statusBar()->setToolTip(lines.join(u'\n'));
 }
 
 void MainWindow::start_processing()
@@ -279,6 +331,8 @@ void MainWindow::start_processing()
     }
     if (const QString overflow = index_overflow_text(summary); !overflow.isEmpty())
         question += QStringLiteral("\n\n") + overflow;
+    if (const QString skipped = skipped_files_text(); !skipped.isEmpty())
+        question += QStringLiteral("\n\n") + skipped + u'.';
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"), question))
         return;
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Again"),

@@ -4,10 +4,20 @@
 
 #include "panels/rename_settings_panel.h"
 
+#include "panels/log_panel.h"
 #include "panels/preview_panel.h"
+#include "presentation/ui_palette.h"
+
+#include <QCoreApplication>
 
 void MainWindow::invalidate_preview()
 {
+    // A preview the change throws away is not dropped silently.
+    if (m_state.preview_valid || !m_preview->rows().isEmpty()) {
+        show_status(QCoreApplication::translate("MainWindow", "Settings changed: preview again"), 8000);
+        m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
+        m_log->update_progress(0);
+    }
     m_state.preview_valid = false;
     m_preview_plan_cache.reset();
     m_preview->set_records({});
