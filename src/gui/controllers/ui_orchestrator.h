@@ -34,6 +34,8 @@ private:
     void write_closing_lines(const QString &last_line);
     void enable_undo_when_steps_recorded();
     bool dialogs_allowed() const;
+    // "IMG_0105.JPG was no longer there. All 11 renames were undone; nothing changed. Preview again."
+    QString failure_text(int renamed, int planned, const QString &message) const;
 
     OperationState &state;
     WindowHost &host;

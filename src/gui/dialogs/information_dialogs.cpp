@@ -129,23 +129,34 @@ ExifToolSetup unix_setup(OsPlatform platform, const QString &folder)
 
 QString about_text()
 {
+    const QString notices = third_party_notices_path();
     return QStringList {
         QString::fromLatin1(APP_NAME),
         QCoreApplication::translate("InformationDialogs", "Version: %1").arg(QLatin1String(APP_VERSION)),
         QString(),
         QCoreApplication::translate("InformationDialogs",
-            "Batch rename photos/videos by capture time. Supports preview, undo, and best‑effort "
-            "auto rollback."),
+            "Batch rename photos/videos by capture time, with a preview and undo. When a rename fails, "
+            "the files it already renamed get their old names back at once."),
+        QString(),
+        QCoreApplication::translate("InformationDialogs",
+            "License: GNU General Public License, version 3 or later (GPL-3.0-or-later)."),
         QString(),
         QCoreApplication::translate("InformationDialogs", "Third\u2011Party Components:"),
-        QCoreApplication::translate("InformationDialogs", "- ExifTool (Phil Harvey)"),
-        QCoreApplication::translate("InformationDialogs", "- Qt 6 (The Qt Company)"),
+        QCoreApplication::translate("InformationDialogs", "- Qt 6 (The Qt Company), LGPL-3.0"),
+        QCoreApplication::translate("InformationDialogs", "- Exiv2 (libexiv2), GPL-2.0-or-later"),
+        QCoreApplication::translate("InformationDialogs", "- SQLite, public domain"),
+        QCoreApplication::translate("InformationDialogs", "- JSON for Modern C++ (Niels Lohmann), MIT"),
+        QCoreApplication::translate(
+            "InformationDialogs", "- ExifTool (Phil Harvey), run as a program, Artistic or GPL"),
+        notices.isEmpty()
+            ? QCoreApplication::translate("InformationDialogs", "Notices: THIRD_PARTY_NOTICES.txt in the source")
+            : QCoreApplication::translate("InformationDialogs", "Notices: %1").arg(notices),
         QString(),
         QCoreApplication::translate(
             "InformationDialogs", "This software does not collect personal information."),
         QString(),
         QCoreApplication::translate("InformationDialogs",
-            "For more information, see 'Release Notes' and 'Licenses Compliance' under the Help menu."),
+            "For more information, see Help > Release Notes and Help > Licenses Compliance."),
     }
         .join(QLatin1Char('\n'));
 }

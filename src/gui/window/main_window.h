@@ -141,6 +141,8 @@ private:
     void on_rename_action(const QString &old_path, const QString &new_path);
     void on_undo_log_ready(const QString &path);
     void on_worker_rollback_performed(bool ok, const QString &message);
+    // Keeps the first file a rename failed on, for the message at the run's end.
+    void note_rename_failure(const LogEvent &event);
     void on_confirm_click();
     void cancel_operation();
     void stop_processing();

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -110,11 +111,15 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                 m_log->update_progress(value);
         },
         queued);
+    const bool renaming = !w->preview_mode && !w->undo_actions;
     connect(
         w, &RenameWorker::log_event, this,
-        [this, current](const LogEvent &event) {
-            if (current())
-                m_log->append_log(event);
+        [this, current, renaming](const LogEvent &event) {
+            if (!current())
+                return;
+            if (renaming)
+                note_rename_failure(event);
+            m_log->append_log(event);
         },
         queued);
 
@@ -324,7 +329,7 @@ void MainWindow::start_processing()
     QString question;
     if (summary.sidecar_renames == 0) {
         const int files = summary.renames() > 0 ? summary.file_renames : int(m_preview->rows().size());
-        question = QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr, files);
+        question = QCoreApplication::translate("MainWindow", "You are about to rename %Ln files. Continue?", nullptr, files);
     } else {
         question = QCoreApplication::translate("MainWindow", "You are about to make %1. Continue?")
                        .arg(plan_count_text(summary));
@@ -349,6 +354,11 @@ void MainWindow::start_processing()
     m_state.undo_in_progress = false;
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
+    m_state.failed_file.clear();
+    m_state.failed_why.clear();
+    m_state.failure.clear();
+    m_state.rolled_back_renames = -1;
+    m_state.files_left = 0;
     m_state.planned_renames = m_plan_summary.renames() > 0
         ? m_plan_summary.renames()
         : int(std::count_if(m_preview->rows().cbegin(), m_preview->rows().cend(),
@@ -377,15 +387,30 @@ void MainWindow::on_undo_log_ready(const QString &path)
     m_log->append_log_direct(QCoreApplication::translate("MainWindow", "Recovery log: %1").arg(path));
 }
 
+void MainWindow::note_rename_failure(const LogEvent &event)
+{
+    if (event.kind != LogKind::Error || !event.source || event.values.isEmpty() || !m_state.failed_file.isEmpty())
+        return;
+    const QLatin1String source(event.source);
+    if (source == QLatin1String("Error: file not found: %1"))
+        m_state.failed_why = QStringLiteral("missing");
+    else if (source == QLatin1String("Error: changed since preview: %1"))
+        m_state.failed_why = QStringLiteral("changed");
+    else if (source == QLatin1String("Error: failed to rename file %1: %2"))
+        m_state.failed_why = QStringLiteral("failed");
+    else
+        return;
+    m_state.failed_file = event.values.first();
+    m_state.failure = event.values.value(1);
+}
+
 void MainWindow::on_worker_rollback_performed(bool ok, const QString &message)
 {
-    if (!ok) {
-        m_log->append_log_direct(
-            QCoreApplication::translate("MainWindow", "Warning: auto rollback incomplete: %1").arg(message));
+    // The engine's summary already says what it is ("Auto-rollback completed: ok 11, ...").
+    m_log->append_log_direct(message);
+    if (!ok)
         return;
-    }
-    m_log->append_log_direct(
-        QCoreApplication::translate("MainWindow", "Auto rollback completed: %1").arg(message));
+    m_state.rolled_back_renames = renamed_file_count(m_state.last_rename_actions);
     // The files are back under their old names: nothing is left to undo.
     m_state.last_rename_actions.clear();
     m_preview->undo_button()->setEnabled(false);
@@ -396,6 +421,12 @@ void MainWindow::on_confirm_click()
     m_state.rename_confirmed = true;
     m_state.rename_pending_confirm = false;
     set_buttons_enabled(true);
+    // A stopped run kept what it renamed: the rest is one preview away.
+    if (m_state.files_left > 0)
+        show_status(QCoreApplication::translate(
+                        "MainWindow", "Preview again to rename the %Ln files left", nullptr, m_state.files_left),
+            0);
+    m_state.files_left = 0;
     m_preview->undo_button()->setEnabled(!m_state.last_rename_actions.isEmpty());
 }
 
@@ -408,13 +439,14 @@ void MainWindow::cancel_operation()
         const UndoLogContents contents = UndoLogManager::read_log_summary(m_state.last_undo_log_path);
         run = describe_run(contents.started, contents.common_folder, contents.step_count);
     }
-    const QString question = QCoreApplication::translate("MainWindow",
-        "Recover the last rename? This will attempt to restore %n file names.", nullptr,
-        int(m_state.last_rename_actions.size()));
-    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Recovery"),
-            run.isEmpty() ? question
-                          : QCoreApplication::translate("MainWindow", "Undo %1.\n\n%2").arg(run, question)))
+    // The question names the action once: the run it takes back, or the last rename's files.
+    const QString question = run.isEmpty()
+        ? QCoreApplication::translate("MainWindow", "Undo the last rename (%Ln files)?", nullptr,
+            renamed_file_count(m_state.last_rename_actions))
+        : QCoreApplication::translate("MainWindow", "Undo %1?").arg(run);
+    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Recovery"), question))
         return;
+    m_state.undo_restores = renamed_file_count(m_state.last_rename_actions);
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Starting recovery..."));
     // The run's log holds the same steps with the identity of each file, and keeps this undo's
     // progress.
