@@ -86,6 +86,12 @@ QString renamed_text(int renamed, int planned_sidecars)
 
 } // namespace
 
+QString join_sentences(const QString &first, const QString &second)
+{
+    // English puts a space after a full stop; Chinese puts none after "。".
+    return QCoreApplication::translate("MainWindow", "%1 %2", "two sentences in a row").arg(first, second);
+}
+
 int renamed_file_count(const ActionList &actions)
 {
     // A file parked under a temporary name on its way to a taken name counts once, at its last step.
@@ -122,9 +128,9 @@ QString UIOperationOrchestrator::failure_text(int renamed, int planned, const QS
                          QCoreApplication::translate(
                              "MainWindow", "Confirm keeps the new names; Undo puts the old ones back."));
     const QString next = renamed == 0 ? QCoreApplication::translate("MainWindow", "Preview again.") : QString();
-    QString text = cause + u' ' + result;
+    QString text = join_sentences(cause, result);
     if (!next.isEmpty())
-        text += u' ' + next;
+        text = join_sentences(text, next);
     return text;
 }
 
@@ -149,7 +155,7 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
             outcome = QCoreApplication::translate("MainWindow", "Stopped: %1 of %2 renamed, kept")
                           .arg(QLocale().toString(renamed), QLocale().toString(planned));
             log.show_progress_outcome(outcome, planned > 0 ? int(qint64(renamed) * 100 / planned) : 0);
-            outcome += QStringLiteral(". ") + keep_or_undo;
+            outcome = join_sentences(outcome + QCoreApplication::translate("MainWindow", "."), keep_or_undo);
             state.files_left = std::max(0, planned - renamed);
         }
         host.show_status(outcome, 0);
@@ -161,7 +167,7 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
     if (success) {
         const QString outcome = renamed == 0
             ? QCoreApplication::translate("MainWindow", "Completed: every file already had its new name.")
-            : renamed_text(renamed, state.planned_sidecar_renames) + u' ' + keep_or_undo;
+            : join_sentences(renamed_text(renamed, state.planned_sidecar_renames), keep_or_undo);
         host.show_status(outcome, 0);
         write_closing_lines(outcome);
         if (dialogs_allowed())

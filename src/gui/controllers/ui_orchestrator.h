@@ -14,6 +14,9 @@ struct OperationState;
 // the file as not renamed yet).
 int renamed_file_count(const ActionList &actions);
 
+// Two sentences one after the other, spaced as the user's language spaces them.
+QString join_sentences(const QString &first, const QString &second);
+
 // Closes the preview, rename and undo runs once their worker reports its end. It has no state of
 // its own; it works on the window's operation state, the log and the preview.
 class UIOperationOrchestrator final : public QObject

@@ -3,8 +3,16 @@
 #include "records/app_meta.h"
 #include "selection/file_list_scanner.h"
 
+#include "presentation/ui_style_sheets.h"
+
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -279,4 +287,36 @@ DesktopLaunch exiftool_setup_launch(
         break;
     }
     return launch;
+}
+
+void exec_text_box(QWidget *parent, const QString &title, const QString &text, QRect available)
+{
+    if (available.isEmpty()) {
+        QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+        available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 600);
+    }
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("text_box"));
+    box.setWindowTitle(title);
+    box.setStyleSheet(main_qss() + scrollbar_qss());
+    auto *layout = new QVBoxLayout(&box);
+    auto *view = new QPlainTextEdit(text);
+    view->setObjectName(QStringLiteral("text_box_view"));
+    view->setReadOnly(true);
+    view->setAccessibleName(title);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    layout->addWidget(view, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    // As tall as the text wants, but never past the screen (the frame and the title bar need room).
+    const QFontMetrics metrics(view->font());
+    const int lines = int(text.count(u'\n')) + 3;
+    const int wanted_height = lines * metrics.lineSpacing() + buttons->sizeHint().height() + 60;
+    const int width = std::min(available.width() - 40, std::max(560, metrics.averageCharWidth() * 90));
+    const int height = std::min(available.height() - 80, wanted_height);
+    box.resize(width, std::max(200, height));
+    box.move(available.center() - QPoint(box.width() / 2, box.height() / 2));
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
+    box.exec();
 }

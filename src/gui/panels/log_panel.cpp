@@ -25,6 +25,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -99,8 +100,20 @@ LogPanel::LogPanel(
     m_clear_btn->setToolTip(QCoreApplication::translate(
         "LogPanel", "Empties the log view. Recovery logs of the runs are kept."));
     const QList<QWidget *> title_widgets { m_log_check, m_copy_btn, m_save_btn, m_clear_btn };
-    log_layout->addWidget(build_title_row(section_title(QCoreApplication::translate("LogPanel", "Logs:")), {},
-        title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
+    // The log folds away to its title row, so the preview gets the room; the progress bar stays.
+    m_log_toggle = new QToolButton;
+    m_log_toggle->setObjectName(QStringLiteral("log_toggle"));
+    m_log_toggle->setCheckable(true);
+    m_log_toggle->setChecked(true);
+    m_log_toggle->setArrowType(Qt::DownArrow);
+    m_log_toggle->setAutoRaise(true);
+    m_log_toggle->setAccessibleName(QCoreApplication::translate("LogPanel", "Show log"));
+    m_log_toggle->setToolTip(QCoreApplication::translate(
+        "LogPanel", "Folds the log away so the preview gets the room, or shows it again."));
+    QLabel *logs_title = section_title(QCoreApplication::translate("LogPanel", "Logs:"));
+    logs_title->setBuddy(m_log_toggle);
+    log_layout->addWidget(build_title_row(
+        logs_title, { m_log_toggle }, title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
     m_log_text
         = build_output_area(new QTextEdit, UI_PX_LOG_MIN_HEIGHT, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
     m_log_text->setObjectName(QStringLiteral("log_text"));
@@ -112,6 +125,11 @@ LogPanel::LogPanel(
     layout->addLayout(progress_block);
     layout->addWidget(log_block, 1);
 
+    connect(m_log_toggle, &QToolButton::toggled, this, [this](bool shown) {
+        m_log_text->setVisible(shown);
+        m_log_toggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+        emit log_folded(!shown);
+    });
     connect(m_stop_btn, &QPushButton::clicked, this, &LogPanel::stop_clicked);
     connect(m_copy_btn, &QPushButton::clicked, this, &LogPanel::copy_log_to_clipboard);
     connect(m_save_btn, &QPushButton::clicked, this, &LogPanel::save_log);

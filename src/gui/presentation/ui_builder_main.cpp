@@ -172,7 +172,8 @@ QTableView *build_preview_table()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setWordWrap(false);
-    table->setShowGrid(true);
+    // No grid: a line between rows would run through the underscores of the names.
+    table->setShowGrid(false);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(false);

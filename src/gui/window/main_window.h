@@ -127,6 +127,8 @@ private:
     void init_right_splitter_sizes();
     void sync_left_splitter_limits();
     void sync_right_splitter_limits();
+    // The log folded away gives its height to the preview.
+    void set_log_folded(bool folded);
     void schedule_layout_syncs();
 
     // Operations.

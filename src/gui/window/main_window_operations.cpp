@@ -2,6 +2,8 @@
 #include "window/main_window.h"
 
 #include "controllers/ui_orchestrator.h"
+#include "controllers/undo_ui_controller.h"
+#include "dialogs/run_history_dialog.h"
 #include "panels/file_list_panel.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
@@ -180,6 +182,8 @@ void MainWindow::start_worker(RenameWorker *new_worker)
             const ActionList undone = m_state.last_rename_actions;
             m_orchestrator->on_undo_finished(success, message);
             follow_files_on_disk(undone);
+            if (RunHistoryDialog *history = m_undo_ui->run_history_dialog())
+                history->reread_entries();
         });
     } else {
         connect_file_processed(&LogPanel::update_status);
@@ -294,7 +298,7 @@ void MainWindow::show_preview_outcome()
                                                     int(m_preview->rows().size())))
         : QCoreApplication::translate("MainWindow", "Nothing to rename: every file already has its name.");
     if (!skipped.isEmpty())
-        text += u' ' + skipped + u'.';
+        text = join_sentences(text, skipped + QCoreApplication::translate("MainWindow", "."));
     statusBar()->showMessage(text);
     // The status line names the files it counts as skipped.
     QStringList lines;
@@ -337,7 +341,7 @@ void MainWindow::start_processing()
     if (const QString overflow = index_overflow_text(summary); !overflow.isEmpty())
         question += QStringLiteral("\n\n") + overflow;
     if (const QString skipped = skipped_files_text(); !skipped.isEmpty())
-        question += QStringLiteral("\n\n") + skipped + u'.';
+        question += QStringLiteral("\n\n") + skipped + QCoreApplication::translate("MainWindow", ".");
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"), question))
         return;
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Again"),
