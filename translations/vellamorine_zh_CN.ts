@@ -493,7 +493,7 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     </message>
     <message>
         <source>The page of the file list shown; Page Up and Page Down turn the pages too.</source>
-        <translation>文件列表当前显示的页；也可以用 Page Up 和 Page Down 翻页。</translation>
+        <translation>文件列表当前显示的页；也可以用 PgUp 和 PgDn 翻页。</translation>
     </message>
 </context>
 <context>
