@@ -180,6 +180,7 @@ void FileListPanel::set_filter_enabled(bool enabled)
 
 void FileListPanel::set_content(const QString &header, const QStringList &entries)
 {
+    m_preview_note.clear();
     m_header = header;
     m_entries = entries;
     m_page = 1;
@@ -237,8 +238,18 @@ void FileListPanel::render_page()
         nullptr, int(files))
                             .arg(m_page)
                             .arg(pages));
+    if (!m_preview_note.isEmpty())
+        header_lines.append(m_preview_note);
     header_lines.append(QString());
     render_text_chunked(header_lines, m_entries.mid(start, end - start));
+}
+
+void FileListPanel::set_preview_note(const QString &note)
+{
+    if (note == m_preview_note)
+        return;
+    m_preview_note = note;
+    render_page();
 }
 
 void FileListPanel::render_text_chunked(const QStringList &header_lines, const QStringList &page_entries)

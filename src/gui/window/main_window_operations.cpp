@@ -242,6 +242,7 @@ void MainWindow::show_preview()
     m_preview_plan_cache.reset();
     m_plan_summary = PlanSummary();
     m_settings_panel->set_index_warning({});
+    m_file_list->set_preview_note({});
     m_state.rename_confirmed = false;
     m_state.rename_pending_confirm = false;
     set_buttons_enabled(false);
@@ -300,6 +301,7 @@ void MainWindow::show_preview_outcome()
     if (!skipped.isEmpty())
         text = join_sentences(text, skipped + QCoreApplication::translate("MainWindow", "."));
     statusBar()->showMessage(text);
+    m_file_list->set_preview_note(skipped.isEmpty() ? QString() : skipped + QCoreApplication::translate("MainWindow", "."));
     // The status line names the files it counts as skipped.
     QStringList lines;
     const SkippedFiles &files = m_preview->skipped_files();

@@ -4,6 +4,7 @@
 
 #include "panels/rename_settings_panel.h"
 
+#include "panels/file_list_panel.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
 #include "presentation/ui_palette.h"
@@ -24,6 +25,7 @@ void MainWindow::invalidate_preview()
     m_preview->clear_preview_rows();
     m_plan_summary = PlanSummary();
     m_settings_panel->set_index_warning({});
+    m_file_list->set_preview_note({});
 }
 
 void MainWindow::note_setting_changed()

@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "window/app_startup.h"
 #include "window/main_window.h"
+#include "panels/file_list_panel.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -309,6 +310,8 @@ private slots:
         QVERIFY2(window.statusBar()->currentMessage().contains(skipped),
             qPrintable(window.statusBar()->currentMessage()));
         QVERIFY(window.statusBar()->toolTip().contains(QStringLiteral("no_time.jpg")));
+        QTRY_VERIFY2(window.file_list()->list_view()->toPlainText().contains(skipped),
+            qPrintable(window.file_list()->list_view()->toPlainText()));
 
         // The two questions before a rename, answered Yes then No: nothing is renamed.
         MessageBoxAnswerer answers;
