@@ -2,6 +2,7 @@
 // questions before a rename and the log are in that language, and no text of the window is in the
 // other one.
 #include "records/language.h"
+#include "config/app_config_io.h"
 #include "main_window_peer.h"
 #include "media_fixtures.h"
 #include "message_box_answerer.h"
@@ -217,6 +218,43 @@ private slots:
     }
 
     void cleanupTestCase() { install_translators(*qApp, QStringLiteral("en")); }
+
+    // A language chosen in the menu asks, in that language, whether to restart now; "Later" keeps the
+    // window, "Restart now" starts the program again on the same selection and closes this window.
+    void language_choice_offers_restart()
+    {
+        install_translators(*qApp, QStringLiteral("en"));
+        MainWindow window;
+        window.show();
+        QStringList started;
+        window.start_detached_request = [&started](const QString &program, const QStringList &arguments) {
+            started << (QStringList { program } + arguments).join(u'|');
+            return true;
+        };
+        Peer::selected_paths(window) = QStringList { m_folder };
+
+        MessageBoxAnswerer later({ QStringLiteral("稍后") });
+        window.findChild<QAction *>(QStringLiteral("language_zh_CN_action"))->trigger();
+        QCOMPARE(later.seen.size(), 1);
+        QCOMPARE(later.seen[0].buttons, (QStringList { QStringLiteral("立即重新启动"), QStringLiteral("稍后") }));
+        QVERIFY2(has_chinese(later.seen[0].text), qPrintable(later.seen[0].text));
+        QVERIFY(started.isEmpty());
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.settings().language, QStringLiteral("zh_CN"));
+
+        MessageBoxAnswerer restart({ QStringLiteral("Restart now") });
+        window.findChild<QAction *>(QStringLiteral("language_en_action"))->trigger();
+        QCOMPARE(restart.seen.size(), 1);
+        QCOMPARE(restart.seen[0].buttons, (QStringList { QStringLiteral("Restart now"), QStringLiteral("Later") }));
+        QCOMPARE(started, QStringList { QCoreApplication::applicationFilePath() + u'|' + m_folder });
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(read_startup_settings(load_app_config()).language, QStringLiteral("en"));
+
+        // Back to the system's language for the cases after this one.
+        MessageBoxAnswerer system({ QStringLiteral("Later") });
+        window.findChild<QAction *>(QStringLiteral("language_system_action"))->trigger();
+        QCOMPARE(read_startup_settings(load_app_config()).language, QStringLiteral("system"));
+    }
 
     // A text that tells the way to a menu item ("Recovery > Run History") names it as the menu does.
     void menu_paths_in_texts_data()
