@@ -146,7 +146,7 @@ void share_width_by_content(QTableView *view)
     QList<int> wanted;
     qint64 total = 0;
     for (int column = 0; column < columns; ++column) {
-        const int hint = std::max({ view->sizeHintForColumn(column),
+        const int hint = std::max({ static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column),
             view->horizontalHeader()->sectionSizeHint(column), 40 });
         wanted.append(hint);
         total += hint;

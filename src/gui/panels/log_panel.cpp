@@ -140,6 +140,11 @@ LogPanel::LogPanel(
     });
 }
 
+bool LogPanel::is_log_folded() const
+{
+    return m_log_toggle && !m_log_toggle->isChecked();
+}
+
 bool LogPanel::is_verbose() const
 {
     return m_log_check->isChecked();

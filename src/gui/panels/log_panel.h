@@ -60,7 +60,7 @@ public:
     QTextEdit *log_view() const { return m_log_text; }
     // Folds the log view away (checked: shown).
     QToolButton *log_toggle() const { return m_log_toggle; }
-    bool is_log_folded() const { return m_log_toggle && !m_log_toggle->isChecked(); }
+    bool is_log_folded() const;
     QTimer *flush_timer() const { return m_flush_timer; }
     // Worker lines still waiting for the view.
     const QStringList &buffered_lines() const { return m_log_buffer; }
