@@ -137,6 +137,7 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
         qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT), true,
         QCoreApplication::translate("FileListPanel", "No files or folder selected"), true);
     m_list_text->setObjectName(QStringLiteral("file_list_text"));
+    m_list_text->setAccessibleName(QCoreApplication::translate("FileListPanel", "Files"));
     lower->addWidget(m_list_text, 1);
 
     connect(m_folder_btn, &QPushButton::clicked, this, &FileListPanel::select_folder_clicked);

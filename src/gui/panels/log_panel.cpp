@@ -117,6 +117,7 @@ LogPanel::LogPanel(
     m_log_text
         = build_output_area(new QTextEdit, UI_PX_LOG_MIN_HEIGHT, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
     m_log_text->setObjectName(QStringLiteral("log_text"));
+    m_log_text->setAccessibleName(QCoreApplication::translate("LogPanel", "Log"));
     m_log_text->setReadOnly(true);
     // The oldest lines drop out past 5000, so a long run never makes the view slow.
     m_log_text->document()->setMaximumBlockCount(LOG_MAX_BLOCKS);

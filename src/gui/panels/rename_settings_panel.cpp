@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,23 +106,28 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
            "times. Turn this on to read every photo with ExifTool, the reference reader; it is slower."));
 
     m_digits_tooltip = m_digits_spin->toolTip();
-    m_digits_frame = new QFrame;
-    m_digits_frame->setObjectName(QStringLiteral("daily_index_digits_frame"));
-    auto *digits_layout = new QHBoxLayout(m_digits_frame);
-    digits_layout->setContentsMargins(0, 0, 0, 0);
-    digits_layout->addWidget(m_digits_spin);
-    show_digits_border(QString());
+
+
     show_settings(initial);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(build_title_row(title, {},
         { build_param_row(QCoreApplication::translate("RenameSettingsPanel", "Template:"), m_template_combo),
-            build_param_row(QCoreApplication::translate("RenameSettingsPanel", "Index:"), m_digits_frame,
-                UI_PX_TZ_LABEL_LEFT_MARGIN, m_digits_spin),
+            build_param_row(QCoreApplication::translate("RenameSettingsPanel", "Index:"), m_digits_spin,
+                UI_PX_TZ_LABEL_LEFT_MARGIN),
             build_param_row(QCoreApplication::translate("RenameSettingsPanel", "Timezone offset:"),
                 m_tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN) },
         UI_PX_HEADER_ROW_SPACING));
+
+    // The warning border lies over the box: a border set on the box itself would make the style
+    // draw it without its up and down arrows.
+    m_digits_frame = new QFrame(m_digits_spin->parentWidget());
+    m_digits_frame->setObjectName(QStringLiteral("daily_index_digits_frame"));
+    m_digits_frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_digits_frame->setFocusPolicy(Qt::NoFocus);
+    m_digits_frame->hide();
+    m_digits_spin->installEventFilter(this);
 
     connect(m_template_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_showing && index >= 0)
@@ -189,8 +195,23 @@ void RenameSettingsPanel::set_index_warning(const QString &warning)
 
 void RenameSettingsPanel::show_digits_border(const QString &color)
 {
-    // The border is always there (transparent without a warning), so the box never moves.
+    if (color.isEmpty()) {
+        m_digits_frame->hide();
+        return;
+    }
     m_digits_frame->setStyleSheet(
-        QStringLiteral("QFrame#daily_index_digits_frame { border: 2px solid %1; border-radius: 3px; }")
-            .arg(color.isEmpty() ? QStringLiteral("transparent") : color));
+        QStringLiteral("QFrame#daily_index_digits_frame { border: 2px solid %1; border-radius: 3px; "
+                       "background: transparent; }")
+            .arg(color));
+    m_digits_frame->setGeometry(m_digits_spin->geometry());
+    m_digits_frame->show();
+    m_digits_frame->raise();
+}
+
+bool RenameSettingsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_digits_spin && m_digits_frame
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        m_digits_frame->setGeometry(m_digits_spin->geometry());
+    return QWidget::eventFilter(watched, event);
 }

@@ -24,6 +24,8 @@ class RenameSettingsPanel final : public QWidget
 public:
     explicit RenameSettingsPanel(const StartupSettings &initial, QWidget *parent = nullptr);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     QComboBox *template_combo() const { return m_template_combo; }
     QSpinBox *digits_spin() const { return m_digits_spin; }
     QDoubleSpinBox *tz_offset_spin() const { return m_tz_offset_spin; }
@@ -55,8 +57,7 @@ private:
 
     QComboBox *m_template_combo = nullptr;
     QSpinBox *m_digits_spin = nullptr;
-    // Holds the index box and carries its warning border: a border set on the box itself would make
-    // the style draw it without its up and down arrows.
+    // The warning border, laid over the index box (which keeps its arrows and its label).
     QFrame *m_digits_frame = nullptr;
     QDoubleSpinBox *m_tz_offset_spin = nullptr;
     QCheckBox *m_metadata_cache_check = nullptr;

@@ -581,7 +581,25 @@ private slots:
         }
         QCOMPARE(w.file_list()->page_spin()->accessibleName(), QStringLiteral("Page"));
         QCOMPARE(w.preview()->download_button()->accessibleName(), QStringLiteral("Save Preview List…"));
-        QCOMPARE(w.preview()->download_button()->toolTip(), QStringLiteral("Save Preview List…"));
+        // A tooltip says what a control does, not what it is called.
+        QCOMPARE(w.preview()->download_button()->toolTip(),
+            QStringLiteral("Saves the preview's original and new names to a CSV or text file."));
+        const QList<QWidget *> controls { w.rename_settings()->template_combo(), w.rename_settings()->digits_spin(),
+            w.preview()->preview_button(), w.preview()->start_button(), w.file_list()->folder_button(),
+            w.file_list()->files_button(), w.file_list()->format_combo(), w.file_list()->page_spin(),
+            w.log()->verbose_check(), w.log()->copy_button(), w.log()->save_button(), w.log()->clear_button(),
+            w.log()->progress_bar(), w.log()->stop_button() };
+        for (QWidget *control : controls)
+            QVERIFY2(control->toolTip().size() > 30, qPrintable(control->objectName() + u' ' + control->toolTip()));
+        // The template's tooltip shows the name each template gives.
+        for (const char *example : { "2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC",
+                 "2016-08-16___001___Paris___08.22.31___Eiffel_Tower__IMG_1001.HEIC",
+                 "2016-08-16___Paris___001___Eiffel_Tower___08.22.31__IMG_1001.HEIC" })
+            QVERIFY2(w.rename_settings()->template_combo()->toolTip().contains(QString::fromLatin1(example)), example);
+        // The page box has a label in sight.
+        auto *page_label = w.findChild<QLabel *>(QStringLiteral("file_list_page_label"));
+        QVERIFY(page_label);
+        QCOMPARE(page_label->buddy(), w.file_list()->page_spin());
     }
 };
 

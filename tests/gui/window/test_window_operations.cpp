@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFrame>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -489,6 +490,11 @@ private slots:
         QSpinBox *digits = app->rename_settings()->digits_spin();
         QVERIFY(digits->property("index_warning").toBool());
         QVERIFY(digits->toolTip().endsWith(QStringLiteral("\n\n") + warning));
+        // The mark lies over the box, which keeps its own style and with it its up and down arrows.
+        QVERIFY(digits->styleSheet().isEmpty());
+        auto *mark = app->rename_settings()->findChild<QFrame *>(QStringLiteral("daily_index_digits_frame"));
+        QVERIFY(mark && mark->isVisible());
+        QCOMPARE(mark->geometry(), digits->geometry());
 
         answers.plan({QMessageBox::No});
         QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
