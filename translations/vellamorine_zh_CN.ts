@@ -1571,6 +1571,10 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>Folds the log away so the preview gets the room, or shows it again.</source>
         <translation>收起日志，让预览占用空间；或重新显示日志。</translation>
     </message>
+    <message>
+        <source>Log</source>
+        <translation>日志</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

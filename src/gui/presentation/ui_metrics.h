@@ -91,6 +91,8 @@ inline constexpr int UI_PX_SPINBOX_PADDING_X = 4;
 inline constexpr int UI_PX_COMBO_PADDING = 0;
 inline constexpr int UI_PX_COMBO_TEXT_MARGIN_LEFT_FILTER = 12;
 inline constexpr int UI_PX_COMBO_TEXT_MARGIN_RIGHT_TEMPLATE = 6;
+// A compact combo box: its arrow and the padding of its style around the text.
+inline constexpr int UI_PX_COMPACT_COMBO_EXTRA = 40;
 inline constexpr int UI_PX_COMBO_POPUP_ITEM_PADDING_LEFT_DEFAULT = 6;
 inline constexpr int UI_PX_COMBO_POPUP_ITEM_PADDING_RIGHT_DEFAULT = 6;
 inline constexpr int UI_PX_COMBO_POPUP_ITEM_PADDING_LEFT_FILTER = 11;
