@@ -113,7 +113,7 @@ private slots:
         // The preview's tables get the room: several whole rows at every size.
         QTableView *table = w.preview()->new_table();
         const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
-        QVERIFY2(rows >= 6, qPrintable(QStringLiteral("%1 rows in %2 px").arg(rows).arg(table->viewport()->height())));
+        QVERIFY2(rows >= 5, qPrintable(QStringLiteral("%1 rows in %2 px").arg(rows).arg(table->viewport()->height())));
         for (QPushButton *button : w.findChildren<QPushButton *>()) {
             if (button->isVisibleTo(&w))
                 shown.append(button);

@@ -505,6 +505,10 @@ private slots:
         // Enough digits: the mark goes with the stale preview, and the next preview finds no day to name.
         digits->setValue(2);
         QVERIFY(!digits->property("index_warning").toBool());
+        // The dropped preview is said, and the bar no longer reads 100 %.
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Settings changed: preview again"));
+        QCOMPARE(app->log()->progress_bar()->value(), 0);
+        QVERIFY(app->preview()->rows().isEmpty());
         preview_through_button(*app);
         QVERIFY(index_overflow_text(app->plan_summary()).isEmpty());
         answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
