@@ -357,7 +357,8 @@ private slots:
         answers.plan({QMessageBox::Yes, QMessageBox::Ok});
         QTest::mouseClick(app->preview()->undo_button(), Qt::LeftButton);
         wait_run_end(*app);
-        QTRY_COMPARE(answers.shown().value(3), QStringLiteral("Done|%1 names restored.").arg(QLocale().toString(kept)));
+        QTRY_COMPARE(answers.shown().value(3),
+            QStringLiteral("Done|%1 %2 restored.").arg(QLocale().toString(kept), kept == 1 ? "name" : "names"));
         QCOMPARE(list_names(folder), original_names);
     }
 
