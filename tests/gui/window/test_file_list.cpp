@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(w.file_list()->format_filter(), QStringLiteral("video"));
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_COMPARE(w.file_list()->list_view()->toPlainText(),
-            QStringLiteral("Selected folder (Videos only) :\n%1\nPage 1/1 | 2 media files | PgUp/PgDn\n"
+            QStringLiteral("Selected folder (Videos only):\n%1\nPage 1/1 | 2 media files | PgUp/PgDn\n"
                            "📄 B.mov\n📁 Trip\n  📁 Day1\n    📄 d.mp4")
                 .arg(folder));
 
@@ -279,7 +279,7 @@ private slots:
         QTest::mouseClick(w.file_list()->folder_button(), Qt::LeftButton);
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_COMPARE(w.file_list()->list_view()->toPlainText(),
-            QStringLiteral("Selected folder (Photos only) :\n%1\n\n(No files match the current filter)")
+            QStringLiteral("Selected folder (Photos only):\n%1\n\n(No files match the current filter)")
                 .arg(empty.path()));
         QVERIFY(!w.file_list()->page_spin()->isEnabled());
     }
@@ -415,7 +415,7 @@ private slots:
         w.file_list()->format_combo()->setCurrentIndex(2);
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_VERIFY(render_done(w));
-        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
+        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only):\n%1").arg(big.path()));
         QCOMPARE(w.file_list()->entries().size(), 20 + videos);
         for (const QString &header : shown_headers) {
             QVERIFY2(
@@ -428,7 +428,7 @@ private slots:
         Peer::on_file_list_worker_result(w, 
             QStringLiteral("stale"), { QStringLiteral("old.jpg") }, QString(), Peer::file_list_request_id(w) - 1);
         QCOMPARE(w.file_list()->list_view()->toPlainText(), before);
-        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
+        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only):\n%1").arg(big.path()));
     }
 
     void busy_indicator_animates_while_shown()
