@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation as a desktop program (`cmake --install`, `make install`) and the Debian package
 # (`make package`, through CPack).
 include(GNUInstallDirs)
@@ -30,6 +31,10 @@ add_custom_command(OUTPUT ${VELLAMORINE_CHANGELOG}
     DEPENDS ${CMAKE_SOURCE_DIR}/assets/debian/changelog)
 add_custom_target(vellamorine_changelog ALL DEPENDS ${VELLAMORINE_CHANGELOG})
 install(FILES assets/debian/copyright ${VELLAMORINE_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellamorine)
+# The notice of the components the program links or runs: beside the documentation when installed,
+# and beside the program in the build folder (a portable copy is that folder).
+install(FILES THIRD_PARTY_NOTICES.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellamorine)
+configure_file(THIRD_PARTY_NOTICES.txt ${CMAKE_BINARY_DIR}/bin/THIRD_PARTY_NOTICES.txt COPYONLY)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellamorine)

@@ -76,13 +76,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Starting fallback processing..., as capture time metadata is missing in %n files.</source>
-        <translation>
-            <numerusform>Starting fallback processing..., as capture time metadata is missing in %n file.</numerusform>
-            <numerusform>Starting fallback processing..., as capture time metadata is missing in %n files.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>  %1: %n files</source>
         <translation>
             <numerusform>  %1: %n file</numerusform>
@@ -131,6 +124,13 @@
             <numerusform>Warning: %n days need more than %1 index digits (highest index in brackets): %2. Their names will not sort in capture order; set Index to %3 digits.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Capture time metadata is missing in %n files: starting fallback processing...</source>
+        <translation>
+            <numerusform>Capture time metadata is missing in %n file: starting fallback processing...</numerusform>
+            <numerusform>Capture time metadata is missing in %n files: starting fallback processing...</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>LogPanel</name>
@@ -163,13 +163,6 @@
         <translation>
             <numerusform>Selected %n file</numerusform>
             <numerusform>Selected %n files</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Recover the last rename? This will attempt to restore %n file names.</source>
-        <translation>
-            <numerusform>Recover the last rename? This will attempt to restore %n file name.</numerusform>
-            <numerusform>Recover the last rename? This will attempt to restore %n file names.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -221,10 +214,52 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>You are about to rename %n files. Continue?</source>
+        <source>All %n renames were undone; nothing changed.</source>
         <translation>
-            <numerusform>You are about to rename %n file. Continue?</numerusform>
-            <numerusform>You are about to rename %n files. Continue?</numerusform>
+            <numerusform>The rename was undone; nothing changed.</numerusform>
+            <numerusform>All %n renames were undone; nothing changed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln names restored.</source>
+        <translation>
+            <numerusform>%Ln name restored.</numerusform>
+            <numerusform>%Ln names restored.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file is skipped: %1</source>
+        <translation>
+            <numerusform>%n file is skipped: %1</numerusform>
+            <numerusform>%n files are skipped: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>You are about to rename %Ln files. Continue?</source>
+        <translation>
+            <numerusform>You are about to rename %Ln file. Continue?</numerusform>
+            <numerusform>You are about to rename %Ln files. Continue?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Preview again to rename the %Ln files left</source>
+        <translation>
+            <numerusform>Preview again to rename the %Ln file left</numerusform>
+            <numerusform>Preview again to rename the %Ln files left</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo the last rename (%Ln files)?</source>
+        <translation>
+            <numerusform>Undo the last rename (%Ln file)?</numerusform>
+            <numerusform>Undo the last rename (%Ln files)?</numerusform>
         </translation>
     </message>
 </context>

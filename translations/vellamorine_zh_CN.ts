@@ -6,38 +6,51 @@
     <message>
         <source>Release Notes (v{version})
 
-Key Features
-- Batch rename photos/videos by capture time
-- Optional location/event extraction from folder names
-- Preview, confirm, run, and undo (with best-effort automatic rollback on errors)
-- Offline by design: no media files or metadata are uploaded
+Vellamorine {version} is the first release.
 
-Highlights
-- v17.0: improved reliability and recoverability; undo log management; portable configuration</source>
+What it brings
+- Batch rename photos and videos by capture time, read with ExifTool (photos natively with libexiv2, which gives the same times)
+- Names with the date, a daily index, the event and place from the folder&apos;s name, the capture time and the camera&apos;s own name, in three templates (A1, A2, A3)
+- Live Photos, raw and JPEG pairs and their sidecar files (.xmp, .aae) keep one index and move together
+- Every new name is previewed before anything changes; a rename never replaces a file
+- If a rename fails, the files it already renamed get their old names back at once
+- Every run writes a recovery log: undo it at once, or later from Recovery &gt; Run History
+- A metadata cache that skips files read before, and the command-line companion vellamorine-cli
+- English and Chinese
+- Offline by design: no media files or metadata are uploaded</source>
         <translation>版本说明（v{version}）
 
-主要功能
-- 按拍摄时间批量重命名照片和视频
-- 可选：从文件夹名称中提取地点/事件
-- 预览、确认、执行和撤销（出错时尽力自动回滚）
-- 离线设计：不上传任何媒体文件或元数据
+Vellamorine {version} 是第一个版本。
 
-亮点
-- v17.0：提高了可靠性和可恢复性；撤销日志管理；便携式配置</translation>
+本版本提供
+- 按拍摄时间批量重命名照片和视频，拍摄时间由 ExifTool 读取（照片由 libexiv2 直接读取，结果相同）
+- 新名称包含日期、每日序号、取自文件夹名称的事件和地点、拍摄时间以及相机原有的文件名，提供三种模板（A1、A2、A3）
+- Live Photo、RAW 与 JPEG 组合及其附属文件（.xmp、.aae）共用一个序号并一起移动
+- 任何更改之前都会先预览每个新名称；重命名绝不会覆盖已有文件
+- 重命名出错时，已重命名的文件会立即恢复原名
+- 每次运行都会写入恢复日志：可立即撤销，也可以稍后在“恢复 &gt; 运行历史”中撤销
+- 元数据缓存可跳过已读取过的文件；另附命令行工具 vellamorine-cli
+- 支持英文和中文
+- 离线设计：不会上传任何媒体文件或元数据</translation>
     </message>
     <message>
         <source>Licenses Compliance
 
+Vellamorine is free software under the GNU General Public License, version 3 or (at your option) any later version (GPL-3.0-or-later). It comes with no warranty.
+
 Third‑Party Components
-- ExifTool (Phil Harvey): used to read media metadata (capture time, duration, etc.)
+- Qt 6 (The Qt Company): the window and its toolkit, linked dynamically
+  GNU LGPL version 3. https://www.qt.io/download-open-source
+- Exiv2 (libexiv2): reads the capture time of photos, linked dynamically
+  GNU GPL version 2 or later. https://exiv2.org
+- SQLite: holds the metadata cache, linked dynamically
+  Public domain. https://sqlite.org
+- JSON for Modern C++ (Niels Lohmann): writes the settings file, compiled in
+  MIT License. https://github.com/nlohmann/json
+- ExifTool (Phil Harvey): reads media metadata (capture time, duration, etc.), run as a separate program
   ExifTool is free software. You may redistribute and/or modify it under the same terms as Perl itself
   (Artistic License or GNU General Public License, at your option).
   https://exiftool.org/#license
-
-- Qt 6 (The Qt Company): GUI toolkit
-  Qt is commonly distributed under the GNU LGPL v3, with optional commercial licensing.
-  If you distribute this software commercially as closed source, you must meet the LGPL obligations (for example, allow relinking or replacement of the LGPL components) or use a commercial Qt agreement.
-  https://doc.qt.io/qt-6/licensing.html
 
 Data &amp; Privacy
 - This software reads only the files and folders you select on your machine. It does not upload media files or metadata.
@@ -46,30 +59,39 @@ Usage Notes
 - This software renames files (path changes), which may affect references in photo libraries, editing projects, or sync tools.
   Please preview first and consider testing on copies.
 
-Distribution Note
-- For packaged releases, see THIRD_PARTY_NOTICES.txt in the application folder for a summary of third‑party components.</source>
+Notices
+- Each component&apos;s licence and where its source is: {notices}</source>
         <translation>许可证合规
 
+Vellamorine 是自由软件，依据 GNU 通用公共许可证第 3 版或（由您选择）任何更高版本（GPL-3.0-or-later）发布，不提供任何担保。
+
 第三方组件
-- ExifTool（Phil Harvey）：用于读取媒体元数据（拍摄时间、时长等）
-  ExifTool 是自由软件。您可以按照与 Perl 本身相同的条款再分发和/或修改它
-  （Artistic License 或 GNU 通用公共许可证，任选其一）。
+- Qt 6（The Qt Company）：窗口及其工具包，动态链接
+  GNU LGPL 第 3 版。https://www.qt.io/download-open-source
+- Exiv2（libexiv2）：读取照片的拍摄时间，动态链接
+  GNU GPL 第 2 版或更高版本。https://exiv2.org
+- SQLite：保存元数据缓存，动态链接
+  公有领域。https://sqlite.org
+- JSON for Modern C++（Niels Lohmann）：写入设置文件，编译进程序
+  MIT 许可证。https://github.com/nlohmann/json
+- ExifTool（Phil Harvey）：读取媒体元数据（拍摄时间、时长等），作为独立程序运行
+  ExifTool 是自由软件。您可以按照与 Perl 本身相同的条款再发布和/或修改它
+  （Artistic 许可证或 GNU 通用公共许可证，任选其一）。
   https://exiftool.org/#license
 
-- Qt 6（The Qt Company）：图形界面工具包
-  Qt 通常以 GNU LGPL v3 分发，也可选择商业许可。
-  如果您以闭源方式商业分发本软件，必须履行 LGPL 的义务（例如允许重新链接或替换 LGPL 组件），或使用 Qt 商业协议。
-  https://doc.qt.io/qt-6/licensing.html
-
 数据与隐私
-- 本软件只读取您在本机上选择的文件和文件夹，不上传任何媒体文件或元数据。
+- 本软件只读取您在本机上选择的文件和文件夹，不会上传媒体文件或元数据。
 
-使用须知
-- 本软件会重命名文件（路径改变），可能影响照片库、编辑项目或同步工具中的引用。
-  请先预览，并考虑先在副本上试用。
+使用说明
+- 本软件会重命名文件（路径会改变），这可能影响照片库、编辑项目或同步工具中的引用。
+  请先预览，并考虑先在副本上测试。
 
-分发说明
-- 对于打包发布的版本，第三方组件的概要见程序文件夹中的 THIRD_PARTY_NOTICES.txt。</translation>
+声明
+- 各组件的许可证及其源代码位置：{notices}</translation>
+    </message>
+    <message>
+        <source>THIRD_PARTY_NOTICES.txt in the source</source>
+        <translation>源代码中的 THIRD_PARTY_NOTICES.txt</translation>
     </message>
 </context>
 <context>
@@ -465,6 +487,22 @@ PATH 为一个文件夹，或一个或多个媒体文件。
             <numerusform>第 %1/%2 页 | %n 个媒体文件 | PgUp/PgDn</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Chooses a folder: its photos and videos, in every subfolder, are listed and renamed.</source>
+        <translation>选择一个文件夹：其中（包括所有子文件夹）的照片和视频都会列出并重命名。</translation>
+    </message>
+    <message>
+        <source>Chooses single photos and videos to rename.</source>
+        <translation>选择要重命名的单个照片和视频。</translation>
+    </message>
+    <message>
+        <source>Which files of the selection are listed, previewed and renamed: all, photos only or videos only.</source>
+        <translation>所选内容中哪些文件会被列出、预览和重命名：全部、仅照片或仅视频。</translation>
+    </message>
+    <message>
+        <source>The page of the file list shown; Page Up and Page Down turn the pages too.</source>
+        <translation>文件列表当前显示的页；也可以用 PgUp 和 PgDn 翻页。</translation>
+    </message>
 </context>
 <context>
     <name>HelpDocuments</name>
@@ -738,7 +776,7 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     </message>
     <message>
         <source>until you choose a new input folder or close the app; after that, undo a run from Recovery &amp;gt; Run History.</source>
-        <translation>直到您选择新的输入文件夹或关闭程序；之后可在“恢复 &amp;gt; 运行记录”中撤销某次运行。</translation>
+        <translation>直到您选择新的输入文件夹或关闭程序；之后可在“恢复 &amp;gt; 运行历史”中撤销某次运行。</translation>
     </message>
 </context>
 <context>
@@ -812,20 +850,8 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>第三方组件：</translation>
     </message>
     <message>
-        <source>- ExifTool (Phil Harvey)</source>
-        <translation>- ExifTool（Phil Harvey）</translation>
-    </message>
-    <message>
-        <source>- Qt 6 (The Qt Company)</source>
-        <translation>- Qt 6（The Qt Company）</translation>
-    </message>
-    <message>
         <source>This software does not collect personal information.</source>
         <translation>本软件不收集个人信息。</translation>
-    </message>
-    <message>
-        <source>For more information, see &apos;Release Notes&apos; and &apos;Licenses Compliance&apos; under the Help menu.</source>
-        <translation>更多信息请参阅“帮助”菜单中的“版本说明”和“许可证合规”。</translation>
     </message>
     <message>
         <source>Supported media formats are detected by file extension.</source>
@@ -912,8 +938,44 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>已找到</translation>
     </message>
     <message>
-        <source>Batch rename photos/videos by capture time. Supports preview, undo, and best‑effort auto rollback.</source>
-        <translation>按拍摄时间批量重命名照片/视频。支持预览、撤销，以及尽力而为的自动回滚。</translation>
+        <source>Batch rename photos/videos by capture time, with a preview and undo. When a rename fails, the files it already renamed get their old names back at once.</source>
+        <translation>按拍摄时间批量重命名照片/视频，支持预览和撤销。重命名出错时，已重命名的文件会立即恢复原名。</translation>
+    </message>
+    <message>
+        <source>License: GNU General Public License, version 3 or later (GPL-3.0-or-later).</source>
+        <translation>许可证：GNU 通用公共许可证第 3 版或更高版本（GPL-3.0-or-later）。</translation>
+    </message>
+    <message>
+        <source>- Qt 6 (The Qt Company), LGPL-3.0</source>
+        <translation>- Qt 6（The Qt Company），LGPL-3.0</translation>
+    </message>
+    <message>
+        <source>- Exiv2 (libexiv2), GPL-2.0-or-later</source>
+        <translation>- Exiv2（libexiv2），GPL-2.0-or-later</translation>
+    </message>
+    <message>
+        <source>- SQLite, public domain</source>
+        <translation>- SQLite，公有领域</translation>
+    </message>
+    <message>
+        <source>- JSON for Modern C++ (Niels Lohmann), MIT</source>
+        <translation>- JSON for Modern C++（Niels Lohmann），MIT</translation>
+    </message>
+    <message>
+        <source>- ExifTool (Phil Harvey), run as a program, Artistic or GPL</source>
+        <translation>- ExifTool（Phil Harvey），作为独立程序运行，Artistic 或 GPL</translation>
+    </message>
+    <message>
+        <source>Notices: THIRD_PARTY_NOTICES.txt in the source</source>
+        <translation>声明：源代码中的 THIRD_PARTY_NOTICES.txt</translation>
+    </message>
+    <message>
+        <source>Notices: %1</source>
+        <translation>声明：%1</translation>
+    </message>
+    <message>
+        <source>For more information, see Help &gt; Release Notes and Help &gt; Licenses Compliance.</source>
+        <translation>更多信息请参阅“帮助 &gt; 版本说明”和“帮助 &gt; 许可证合规”。</translation>
     </message>
 </context>
 <context>
@@ -975,10 +1037,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>Error: file not found, skipped: %1</source>
         <translation>错误：文件未找到，已跳过：%1</translation>
-    </message>
-    <message>
-        <source>Error: changed since preview, skipped: %1</source>
-        <translation>错误：预览后文件已改变，已跳过：%1</translation>
     </message>
     <message>
         <source>Warning: failed to write undo log: %1</source>
@@ -1071,12 +1129,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>%1 stills were read natively with libexiv2, %2 with ExifTool.</source>
         <translation>%1 张静态照片用 libexiv2 原生读取，%2 个用 ExifTool 读取。</translation>
-    </message>
-    <message numerus="yes">
-        <source>Starting fallback processing..., as capture time metadata is missing in %n files.</source>
-        <translation>
-            <numerusform>有 %n 个文件缺少拍摄时间元数据，开始后备处理...</numerusform>
-        </translation>
     </message>
     <message>
         <source>Valid files collected: %1</source>
@@ -1380,6 +1432,20 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>line %1 of the log</source>
         <translation>日志第 %1 行</translation>
     </message>
+    <message>
+        <source>Error: file not found: %1</source>
+        <translation>错误：找不到文件：%1</translation>
+    </message>
+    <message>
+        <source>Error: changed since preview: %1</source>
+        <translation>错误：预览后文件已改变：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Capture time metadata is missing in %n files: starting fallback processing...</source>
+        <translation>
+            <numerusform>%n 个文件缺少拍摄时间元数据：开始后备处理...</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>LogPanel</name>
@@ -1509,6 +1575,42 @@ PATH 为一个文件夹，或一个或多个媒体文件。
             <numerusform>约剩 %n 小时</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Stops the run after the file in progress; what was renamed stays recorded and can be undone.</source>
+        <translation>处理完当前文件后停止运行；已重命名的文件都有记录，可以撤销。</translation>
+    </message>
+    <message>
+        <source>How far the current run is: the share of files read, then the count of files renamed or restored, and the time left.</source>
+        <translation>当前运行的进度：先是已读取文件的比例，然后是已重命名或已恢复的文件数，以及剩余时间。</translation>
+    </message>
+    <message>
+        <source>Shows every file&apos;s step in the log; when off, the log keeps only summaries, warnings and errors.</source>
+        <translation>在日志中显示每个文件的步骤；关闭时日志只保留摘要、警告和错误。</translation>
+    </message>
+    <message>
+        <source>Copies the whole log to the clipboard.</source>
+        <translation>将整个日志复制到剪贴板。</translation>
+    </message>
+    <message>
+        <source>Saves the whole log to a text file.</source>
+        <translation>将整个日志保存为文本文件。</translation>
+    </message>
+    <message>
+        <source>Empties the log view. Recovery logs of the runs are kept.</source>
+        <translation>清空日志视图。各次运行的恢复日志会保留。</translation>
+    </message>
+    <message>
+        <source>Show log</source>
+        <translation>显示日志</translation>
+    </message>
+    <message>
+        <source>Folds the log away so the preview gets the room, or shows it again.</source>
+        <translation>收起日志，让预览占用空间；或重新显示日志。</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>日志</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1537,14 +1639,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>完成</translation>
     </message>
     <message>
-        <source>Failed.</source>
-        <translation>失败。</translation>
-    </message>
-    <message>
-        <source>An error occurred during processing. Please check the logs.</source>
-        <translation>处理过程中发生错误。请查看日志。</translation>
-    </message>
-    <message>
         <source>Recovery stopped</source>
         <translation>恢复已停止</translation>
     </message>
@@ -1563,14 +1657,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>Recovery failed or was cancelled. Please check the logs.</source>
         <translation>恢复失败或已取消。请查看日志。</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>帮助</translation>
-    </message>
-    <message>
-        <source>Recovery</source>
-        <translation>恢复</translation>
     </message>
     <message>
         <source>About</source>
@@ -1649,30 +1735,8 @@ Continue anyway?</source>
         <translation>恢复日志：%1</translation>
     </message>
     <message>
-        <source>Warning: auto rollback incomplete: %1</source>
-        <translation>警告：自动回滚未完成：%1</translation>
-    </message>
-    <message>
-        <source>Auto rollback completed: %1</source>
-        <translation>自动回滚完成：%1</translation>
-    </message>
-    <message numerus="yes">
-        <source>Recover the last rename? This will attempt to restore %n file names.</source>
-        <translation>
-            <numerusform>要恢复上一次重命名吗？这将尝试恢复 %n 个文件名。</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>Confirm Recovery</source>
         <translation>确认恢复</translation>
-    </message>
-    <message>
-        <source>Undo %1.
-
-%2</source>
-        <translation>撤销 %1。
-
-%2</translation>
     </message>
     <message>
         <source>Starting recovery...</source>
@@ -1689,14 +1753,6 @@ Continue anyway?</source>
     <message>
         <source>(No files match the current filter)</source>
         <translation>（没有文件符合当前筛选条件）</translation>
-    </message>
-    <message>
-        <source> (Photos only) </source>
-        <translation> （仅照片） </translation>
-    </message>
-    <message>
-        <source> (Videos only) </source>
-        <translation> （仅视频） </translation>
     </message>
     <message>
         <source>Selected folder%1:
@@ -1735,32 +1791,8 @@ Continue anyway?</source>
         </translation>
     </message>
     <message>
-        <source>ExifTool Setup</source>
-        <translation>ExifTool 设置</translation>
-    </message>
-    <message>
-        <source>Open Recovery Folder</source>
-        <translation>打开恢复文件夹</translation>
-    </message>
-    <message>
-        <source>Export Latest Recovery Log</source>
-        <translation>导出最新的恢复日志</translation>
-    </message>
-    <message>
-        <source>Restore From Log File...</source>
-        <translation>从日志文件恢复...</translation>
-    </message>
-    <message>
-        <source>Run History...</source>
-        <translation>运行历史...</translation>
-    </message>
-    <message>
         <source>Language</source>
         <translation>语言</translation>
-    </message>
-    <message>
-        <source>System</source>
-        <translation>跟随系统</translation>
     </message>
     <message>
         <source>The language changes at the next start.</source>
@@ -1817,36 +1849,12 @@ Continue anyway?</source>
         </translation>
     </message>
     <message>
-        <source>Failed: %1 of %2 renamed, kept. %3</source>
-        <translation>失败：已重命名 %1 / %2 个，已保留。%3</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>文件</translation>
-    </message>
-    <message>
-        <source>Select Folder…</source>
-        <translation>选择文件夹…</translation>
-    </message>
-    <message>
-        <source>Select Files…</source>
-        <translation>选择文件…</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>退出</translation>
-    </message>
-    <message>
-        <source>Show Help Pane</source>
-        <translation>显示帮助窗格</translation>
-    </message>
-    <message>
         <source>Ready | Welcome to Vellamorine - rename photos and videos by capture time</source>
         <translation>就绪 | 欢迎使用 Vellamorine —— 按拍摄时间重命名照片和视频</translation>
     </message>
     <message>
         <source>Renamed %1 and %2.</source>
-        <translation>已重命名 %1和%2。</translation>
+        <translation>已重命名 %1和 %2。</translation>
     </message>
     <message numerus="yes">
         <source>%n files</source>
@@ -1864,11 +1872,204 @@ Continue anyway?</source>
         <source>You are about to make %1. Continue?</source>
         <translation>即将进行 %1。是否继续？</translation>
     </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>two sentences in a row</comment>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>%1 was no longer there.</source>
+        <translation>%1 已不存在。</translation>
+    </message>
+    <message>
+        <source>%1 was changed or replaced after the preview.</source>
+        <translation>%1 在预览后被更改或替换。</translation>
+    </message>
+    <message>
+        <source>%1 could not be renamed: %2.</source>
+        <translation>%1 无法重命名：%2。</translation>
+    </message>
     <message numerus="yes">
-        <source>You are about to rename %n files. Continue?</source>
+        <source>All %n renames were undone; nothing changed.</source>
         <translation>
-            <numerusform>即将重命名 %n 个文件。继续吗？</numerusform>
+            <numerusform>全部 %n 项重命名均已撤销，没有任何更改。</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>No file was renamed; nothing changed.</source>
+        <translation>没有文件被重命名，没有任何更改。</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files keep their new names. %3</source>
+        <translation>%2 个文件中有 %1 个保留新名称。%3</translation>
+    </message>
+    <message>
+        <source>Preview again.</source>
+        <translation>请重新预览。</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>。</translation>
+    </message>
+    <message>
+        <source>Failed: nothing changed</source>
+        <translation>失败：没有任何更改</translation>
+    </message>
+    <message>
+        <source>Failed: %1 of %2 renamed, kept</source>
+        <translation>失败：已重命名 %1/%2，已保留</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln names restored.</source>
+        <translation>
+            <numerusform>已恢复 %Ln 个名称。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Select &amp;Folder…</source>
+        <translation>选择文件夹(&amp;F)…</translation>
+    </message>
+    <message>
+        <source>Select F&amp;iles…</source>
+        <translation>选择文件(&amp;I)…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;Recovery</source>
+        <translation>恢复(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Show Help &amp;Pane</source>
+        <translation>显示帮助窗格(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;About…</source>
+        <translation>关于(&amp;A)…</translation>
+    </message>
+    <message>
+        <source>&amp;Release Notes…</source>
+        <translation>版本说明(&amp;R)…</translation>
+    </message>
+    <message>
+        <source>Li&amp;censes Compliance…</source>
+        <translation>许可证合规(&amp;C)…</translation>
+    </message>
+    <message>
+        <source>Supported Media &amp;Formats…</source>
+        <translation>支持的媒体格式(&amp;F)…</translation>
+    </message>
+    <message>
+        <source>E&amp;xifTool Setup…</source>
+        <translation>ExifTool 设置(&amp;X)…</translation>
+    </message>
+    <message>
+        <source>&amp;Open Recovery Folder</source>
+        <translation>打开恢复文件夹(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Export Latest Recovery Log…</source>
+        <translation>导出最新的恢复日志(&amp;E)…</translation>
+    </message>
+    <message>
+        <source>Restore From &amp;Log File…</source>
+        <translation>从日志文件恢复(&amp;L)…</translation>
+    </message>
+    <message>
+        <source>Run &amp;History…</source>
+        <translation>运行历史(&amp;H)…</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>语言(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;System</source>
+        <translation>跟随系统(&amp;S)</translation>
+    </message>
+    <message>
+        <source>The window shows the new language after a restart. Restart Vellamorine now?</source>
+        <translation>重新启动后窗口才会显示新语言。现在重新启动 Vellamorine 吗？</translation>
+    </message>
+    <message>
+        <source>Restart now</source>
+        <translation>立即重新启动</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>稍后</translation>
+    </message>
+    <message>
+        <source>no capture time</source>
+        <translation>没有拍摄时间</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file is skipped: %1</source>
+        <translation>
+            <numerusform>跳过 %n 个文件：%1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>Preview ready: %1.</source>
+        <translation>预览就绪：%1。</translation>
+    </message>
+    <message>
+        <source>Nothing to rename: every file already has its name.</source>
+        <translation>无需重命名：每个文件都已是其新名称。</translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>另有 %n 个</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>You are about to rename %Ln files. Continue?</source>
+        <translation>
+            <numerusform>即将重命名 %Ln 个文件。是否继续？</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Preview again to rename the %Ln files left</source>
+        <translation>
+            <numerusform>请重新预览以重命名剩余的 %Ln 个文件</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo the last rename (%Ln files)?</source>
+        <translation>
+            <numerusform>撤销上一次重命名（%Ln 个文件）吗？</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Undo %1?</source>
+        <translation>撤销%1吗？</translation>
+    </message>
+    <message>
+        <source> (Photos only)</source>
+        <translation>（仅照片）</translation>
+    </message>
+    <message>
+        <source> (Videos only)</source>
+        <translation>（仅视频）</translation>
+    </message>
+    <message>
+        <source>Settings changed: preview again</source>
+        <translation>设置已更改：请重新预览</translation>
     </message>
 </context>
 <context>
@@ -1919,7 +2120,7 @@ Continue anyway?</source>
     <message numerus="yes">
         <source>%n rename(s): %1 and %2</source>
         <translation>
-            <numerusform>%n 项重命名：%1和%2</numerusform>
+            <numerusform>%n 项重命名：%1和 %2</numerusform>
         </translation>
     </message>
 </context>
@@ -2028,7 +2229,7 @@ Continue anyway?</source>
     </message>
     <message>
         <source>The files already carry their new names. Confirm keeps them and ends the run; Undo is then still possible until you select other files, and later from Recovery &gt; Run History.</source>
-        <translation>文件已经使用新名称。“确认”保留新名称并结束本次运行；之后在选择其他文件之前仍可撤销，以后也可在“恢复 &gt; 运行记录”中撤销。</translation>
+        <translation>文件已经使用新名称。“确认”保留新名称并结束本次运行；之后在选择其他文件之前仍可撤销，以后也可在“恢复 &gt; 运行历史”中撤销。</translation>
     </message>
     <message>
         <source>Gives every file of the last rename its old name back, using the run&apos;s recovery log.</source>
@@ -2053,6 +2254,18 @@ Continue anyway?</source>
     <message>
         <source>One shot with %1: they share one index.</source>
         <translation>与 %1 为同一拍摄：共用一个序号。</translation>
+    </message>
+    <message>
+        <source>Saves the preview&apos;s original and new names to a CSV or text file.</source>
+        <translation>将预览中的原名称和新名称保存为 CSV 或文本文件。</translation>
+    </message>
+    <message>
+        <source>Reads the capture time of every selected file and shows the names it would get. Nothing is renamed yet.</source>
+        <translation>读取每个所选文件的拍摄时间，并显示它们将获得的名称。此时不会重命名任何文件。</translation>
+    </message>
+    <message>
+        <source>Renames the files as the preview shows, after two questions. Every step is written to a recovery log first, so the run can be undone.</source>
+        <translation>经过两次确认后，按预览所示重命名文件。每一步都会先写入恢复日志，因此可以撤销本次运行。</translation>
     </message>
 </context>
 <context>
@@ -2177,12 +2390,34 @@ Continue anyway?</source>
         <translation>默认情况下，照片用 libexiv2 原生读取，速度快，得到的拍摄时间相同。打开此项后，每张照片都用参考读取器 ExifTool 读取；速度较慢。</translation>
     </message>
     <message>
-        <source>Digits of the per-day index (3 gives 001 to 999). Choose enough for the busiest day: a wider index no longer sorts in capture order.</source>
-        <translation>每日序号的位数（3 位即 001 到 999）。请为拍摄最多的一天留足位数：超出位数的序号不再按拍摄时间排序。</translation>
-    </message>
-    <message>
         <source>Hours added to every capture time, of photos and videos alike (for a camera clock set to the wrong zone). The value is saved and the command-line tool uses it too.</source>
         <translation>加到每个拍摄时间上的小时数，照片和视频同样适用（用于相机时钟设错时区的情况）。该值会被保存，命令行工具也会使用。</translation>
+    </message>
+    <message>
+        <source>A1: date, index, event or place, moment, time
+2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC</source>
+        <translation>A1：日期、序号、事件或地点、时刻、时间
+2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC</translation>
+    </message>
+    <message>
+        <source>A2: date, index, event or place, time, moment
+2016-08-16___001___Paris___08.22.31___Eiffel_Tower__IMG_1001.HEIC</source>
+        <translation>A2：日期、序号、事件或地点、时间、时刻
+2016-08-16___001___Paris___08.22.31___Eiffel_Tower__IMG_1001.HEIC</translation>
+    </message>
+    <message>
+        <source>A3: date, event or place, index, moment, time (numbered events such as 01_Paris sort first)
+2016-08-16___Paris___001___Eiffel_Tower___08.22.31__IMG_1001.HEIC</source>
+        <translation>A3：日期、事件或地点、序号、时刻、时间（带编号的事件如 01_Paris 排在前面）
+2016-08-16___Paris___001___Eiffel_Tower___08.22.31__IMG_1001.HEIC</translation>
+    </message>
+    <message>
+        <source>How a new name is built from the capture time and the folder&apos;s name (event or place, then moment, as in Paris___Eiffel_Tower):</source>
+        <translation>新名称如何由拍摄时间和文件夹名称（事件或地点，然后是时刻，例如 Paris___Eiffel_Tower）组成：</translation>
+    </message>
+    <message>
+        <source>Digits of the per-day index (3 gives 001 to 999). Choose enough for the busiest day: on a day with more files than the digits hold, the names no longer sort in capture order.</source>
+        <translation>每日序号的位数（3 位为 001 到 999）。请按文件最多的一天选择足够的位数：某天的文件数超过位数所能容纳的范围时，名称将不再按拍摄顺序排序。</translation>
     </message>
 </context>
 <context>

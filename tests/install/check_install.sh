@@ -28,10 +28,23 @@ layout)
         share/metainfo/org.vellamorine.Vellamorine.metainfo.xml \
         share/icons/hicolor/scalable/apps/vellamorine.svg \
         share/man/man1/vellamorine.1.gz share/man/man1/vellamorine-cli.1.gz \
-        share/doc/vellamorine/copyright share/doc/vellamorine/changelog.gz; do
+        share/doc/vellamorine/copyright share/doc/vellamorine/changelog.gz \
+        share/doc/vellamorine/THIRD_PARTY_NOTICES.txt; do
         [ -s "$stage/usr/$f" ] || { echo "missing after install: /usr/$f" >&2; status=1; }
     done
     [ -x "$stage/usr/bin/vellamorine-cli" ] || { echo "vellamorine-cli is not executable" >&2; status=1; }
+    # The licence is told the same way everywhere: GPL-3.0-or-later, every linked component named.
+    grep -q '^License: GPL-3+$' "$stage/usr/share/doc/vellamorine/copyright" \
+        || { echo "the copyright file does not license the program under GPL-3+" >&2; status=1; }
+    if grep -qi 'proprietary\|all rights reserved' "$stage/usr/share/doc/vellamorine/copyright"; then
+        echo "the copyright file still claims a proprietary licence" >&2; status=1
+    fi
+    for component in Qt libexiv2 SQLite nlohmann-json ExifTool; do
+        grep -q "$component" "$stage/usr/share/doc/vellamorine/THIRD_PARTY_NOTICES.txt" \
+            || { echo "THIRD_PARTY_NOTICES.txt does not name $component" >&2; status=1; }
+    done
+    [ -s "$build_dir/bin/THIRD_PARTY_NOTICES.txt" ] \
+        || { echo "THIRD_PARTY_NOTICES.txt is not beside the program in the build folder" >&2; status=1; }
     exit $status
     ;;
 manual)

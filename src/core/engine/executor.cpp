@@ -506,7 +506,7 @@ std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
 {
     const PathStatus source = path_status(op.src);
     if (!source.exists()) {
-        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found, skipped: %1"),
+        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found: %1"),
             { name_of(op.src) }, -1, engine::log_timestamp() });
         return std::nullopt;
     }
@@ -514,7 +514,7 @@ std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
     const bool same_file = (op.src_device == 0 && op.src_inode == 0)
         || source.identity == FileIdentity{op.src_device, op.src_inode};
     if (!source.movable() || !same_file) {
-        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: changed since preview, skipped: %1"),
+        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: changed since preview: %1"),
             { name_of(op.src) }, -1, engine::log_timestamp() });
         return std::nullopt;
     }

@@ -246,7 +246,7 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     const auto fallback_message = [](qsizetype count) {
         return LogEvent { LogKind::Progress,
             QT_TRANSLATE_N_NOOP(
-                "Log", "Starting fallback processing..., as capture time metadata is missing in %n files."),
+                "Log", "Capture time metadata is missing in %n files: starting fallback processing..."),
             {}, int(count) };
     };
 

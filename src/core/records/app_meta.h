@@ -10,10 +10,14 @@ inline constexpr const char *APP_VERSION = VELLAMORINE_VERSION;
 
 // Release notes with the placeholder {version}; no leading or trailing line feeds.
 extern const char *const RELEASE_NOTES;
-// The third-party and privacy notice; no leading or trailing line feeds.
+// The licence, third-party and privacy notice, with the placeholder {notices}; no leading or
+// trailing line feeds.
 extern const char *const COMPLIANCE_TEXT;
 
 // RELEASE_NOTES in the user's language, with {version} filled in with APP_VERSION.
 QString release_notes_text();
-// COMPLIANCE_TEXT in the user's language.
+// COMPLIANCE_TEXT in the user's language, with {notices} filled in with where the notices file is.
 QString compliance_text();
+// THIRD_PARTY_NOTICES.txt where this program finds it (beside itself or among the installed
+// documentation), or empty.
+QString third_party_notices_path();

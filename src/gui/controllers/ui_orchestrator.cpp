@@ -86,6 +86,12 @@ QString renamed_text(int renamed, int planned_sidecars)
 
 } // namespace
 
+QString join_sentences(const QString &first, const QString &second)
+{
+    // English puts a space after a full stop; Chinese puts none after "。".
+    return QCoreApplication::translate("MainWindow", "%1 %2", "two sentences in a row").arg(first, second);
+}
+
 int renamed_file_count(const ActionList &actions)
 {
     // A file parked under a temporary name on its way to a taken name counts once, at its last step.
@@ -95,6 +101,37 @@ int renamed_file_count(const ActionList &actions)
             ++count;
     }
     return count;
+}
+
+QString UIOperationOrchestrator::failure_text(int renamed, int planned, const QString &message) const
+{
+    QString cause;
+    const QString file = state.failed_file;
+    if (state.failed_why == QLatin1String("missing"))
+        cause = QCoreApplication::translate("MainWindow", "%1 was no longer there.").arg(file);
+    else if (state.failed_why == QLatin1String("changed"))
+        cause = QCoreApplication::translate("MainWindow", "%1 was changed or replaced after the preview.").arg(file);
+    else if (state.failed_why == QLatin1String("failed"))
+        cause = QCoreApplication::translate("MainWindow", "%1 could not be renamed: %2.").arg(file, state.failure);
+    else
+        cause = outcome_text(message) + u'.';
+
+    QString result;
+    if (state.rolled_back_renames > 0)
+        result = QCoreApplication::translate(
+            "MainWindow", "All %n renames were undone; nothing changed.", nullptr, state.rolled_back_renames);
+    else if (renamed == 0)
+        result = QCoreApplication::translate("MainWindow", "No file was renamed; nothing changed.");
+    else
+        result = QCoreApplication::translate("MainWindow", "%1 of %2 files keep their new names. %3")
+                     .arg(QLocale().toString(renamed), QLocale().toString(planned),
+                         QCoreApplication::translate(
+                             "MainWindow", "Confirm keeps the new names; Undo puts the old ones back."));
+    const QString next = renamed == 0 ? QCoreApplication::translate("MainWindow", "Preview again.") : QString();
+    QString text = join_sentences(cause, result);
+    if (!next.isEmpty())
+        text = join_sentences(text, next);
+    return text;
 }
 
 void UIOperationOrchestrator::on_finished(bool success, const QString &message)
@@ -118,7 +155,8 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
             outcome = QCoreApplication::translate("MainWindow", "Stopped: %1 of %2 renamed, kept")
                           .arg(QLocale().toString(renamed), QLocale().toString(planned));
             log.show_progress_outcome(outcome, planned > 0 ? int(qint64(renamed) * 100 / planned) : 0);
-            outcome += QStringLiteral(". ") + keep_or_undo;
+            outcome = join_sentences(outcome + QCoreApplication::translate("MainWindow", "."), keep_or_undo);
+            state.files_left = std::max(0, planned - renamed);
         }
         host.show_status(outcome, 0);
         write_closing_lines(outcome);
@@ -129,23 +167,24 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
     if (success) {
         const QString outcome = renamed == 0
             ? QCoreApplication::translate("MainWindow", "Completed: every file already had its new name.")
-            : renamed_text(renamed, state.planned_sidecar_renames) + u' ' + keep_or_undo;
+            : join_sentences(renamed_text(renamed, state.planned_sidecar_renames), keep_or_undo);
         host.show_status(outcome, 0);
         write_closing_lines(outcome);
         if (dialogs_allowed())
             QMessageBox::information(
                 host.dialog_parent(), QCoreApplication::translate("MainWindow", "Done"), outcome);
     } else {
-        host.show_status(outcome_text(message), 8000);
-        // A failed run that was not rolled back keeps what it renamed: say how much.
-        write_closing_lines(renamed == 0
-                ? QCoreApplication::translate("MainWindow", "Failed.")
-                : QCoreApplication::translate("MainWindow", "Failed: %1 of %2 renamed, kept. %3")
-                      .arg(QLocale().toString(renamed), QLocale().toString(planned), keep_or_undo));
+        // What went wrong (the file named), what became of the run (counted), and the next step.
+        const QString text = failure_text(renamed, planned, message);
+        host.show_status(text, 0);
+        write_closing_lines(text);
+        log.show_progress_outcome(renamed == 0
+                ? QCoreApplication::translate("MainWindow", "Failed: nothing changed")
+                : QCoreApplication::translate("MainWindow", "Failed: %1 of %2 renamed, kept")
+                      .arg(QLocale().toString(renamed), QLocale().toString(planned)),
+            planned > 0 ? int(qint64(renamed) * 100 / planned) : 0);
         if (dialogs_allowed())
-            QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Warning"),
-                QCoreApplication::translate(
-                    "MainWindow", "An error occurred during processing. Please check the logs."));
+            QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Warning"), text);
     }
     log.append_log_session_end();
     enable_undo_when_steps_recorded();
@@ -155,7 +194,10 @@ void UIOperationOrchestrator::on_undo_finished(bool success, const QString &mess
 {
     const bool stopped = !success && state.stop_requested;
     state.undo_in_progress = false;
-    const auto forget_run = qScopeGuard([this] { state.undo_run.clear(); });
+    const auto forget_run = qScopeGuard([this] {
+        state.undo_run.clear();
+        state.undo_restores = 0;
+    });
     state.preview_valid = false;
     if (success) {
         state.last_rename_actions.clear();
@@ -178,7 +220,9 @@ void UIOperationOrchestrator::on_undo_finished(bool success, const QString &mess
         preview.undo_button()->setEnabled(false);
         if (dialogs_allowed())
             QMessageBox::information(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Done"),
-                QCoreApplication::translate("MainWindow", "Recovery completed."));
+                state.undo_restores > 0 ? QCoreApplication::translate(
+                                              "MainWindow", "%Ln names restored.", nullptr, state.undo_restores)
+                                        : QCoreApplication::translate("MainWindow", "Recovery completed."));
     } else {
         write_closing_lines(QCoreApplication::translate("MainWindow", "Recovery failed or cancelled."));
         enable_undo_when_steps_recorded();

@@ -14,6 +14,9 @@ struct OperationState;
 // the file as not renamed yet).
 int renamed_file_count(const ActionList &actions);
 
+// Two sentences one after the other, spaced as the user's language spaces them.
+QString join_sentences(const QString &first, const QString &second);
+
 // Closes the preview, rename and undo runs once their worker reports its end. It has no state of
 // its own; it works on the window's operation state, the log and the preview.
 class UIOperationOrchestrator final : public QObject
@@ -34,6 +37,8 @@ private:
     void write_closing_lines(const QString &last_line);
     void enable_undo_when_steps_recorded();
     bool dialogs_allowed() const;
+    // "IMG_0105.JPG was no longer there. All 11 renames were undone; nothing changed. Preview again."
+    QString failure_text(int renamed, int planned, const QString &message) const;
 
     OperationState &state;
     WindowHost &host;

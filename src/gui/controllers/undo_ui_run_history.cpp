@@ -21,11 +21,9 @@ void UndoUIController::show_run_history()
     }
     auto *dialog = new RunHistoryDialog(host.dialog_parent(), _undo_dirname, _undo_prefix);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &RunHistoryDialog::undo_requested, this, [this, dialog](const QString &path) {
-        // The window shows the undo's progress; the list would be out of date.
-        if (undo_log(path))
-            dialog->close();
-    });
+    // The window shows the undo's progress; the list stays open and shows the run's new state once
+    // the undo has ended.
+    connect(dialog, &RunHistoryDialog::undo_requested, this, [this](const QString &path) { undo_log(path); });
     connect(dialog, &RunHistoryDialog::steps_requested, this, &UndoUIController::_show_run_steps);
     connect(dialog, &RunHistoryDialog::open_folder_requested, this, &UndoUIController::open_undo_log_dir);
     _history_dialog = dialog;

@@ -21,6 +21,17 @@ struct OperationState {
     // Of those, the sidecars that follow their photo or video.
     int planned_sidecar_renames = 0;
     QString last_undo_log_path;
+    // The first file a failed rename stumbled on ("IMG_0105.JPG") and why, as its error said:
+    // "missing", "changed" or "failed" (with `failure` holding the system's reason).
+    QString failed_file;
+    QString failed_why;
+    QString failure;
+    // The renames a failed run's automatic rollback took back, or -1 when none ran.
+    int rolled_back_renames = -1;
+    // Names the undo in progress gives back, when known (0: not known).
+    int undo_restores = 0;
+    // Files a stopped rename left with their old names (to preview again).
+    int files_left = 0;
     // Which run the undo in progress takes back, in words ("the run of ... in ... (n steps)");
     // empty when it is not known.
     QString undo_run;

@@ -3,8 +3,16 @@
 #include "records/app_meta.h"
 #include "selection/file_list_scanner.h"
 
+#include "presentation/ui_style_sheets.h"
+
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -129,23 +137,34 @@ ExifToolSetup unix_setup(OsPlatform platform, const QString &folder)
 
 QString about_text()
 {
+    const QString notices = third_party_notices_path();
     return QStringList {
         QString::fromLatin1(APP_NAME),
         QCoreApplication::translate("InformationDialogs", "Version: %1").arg(QLatin1String(APP_VERSION)),
         QString(),
         QCoreApplication::translate("InformationDialogs",
-            "Batch rename photos/videos by capture time. Supports preview, undo, and best‑effort "
-            "auto rollback."),
+            "Batch rename photos/videos by capture time, with a preview and undo. When a rename fails, "
+            "the files it already renamed get their old names back at once."),
+        QString(),
+        QCoreApplication::translate("InformationDialogs",
+            "License: GNU General Public License, version 3 or later (GPL-3.0-or-later)."),
         QString(),
         QCoreApplication::translate("InformationDialogs", "Third\u2011Party Components:"),
-        QCoreApplication::translate("InformationDialogs", "- ExifTool (Phil Harvey)"),
-        QCoreApplication::translate("InformationDialogs", "- Qt 6 (The Qt Company)"),
+        QCoreApplication::translate("InformationDialogs", "- Qt 6 (The Qt Company), LGPL-3.0"),
+        QCoreApplication::translate("InformationDialogs", "- Exiv2 (libexiv2), GPL-2.0-or-later"),
+        QCoreApplication::translate("InformationDialogs", "- SQLite, public domain"),
+        QCoreApplication::translate("InformationDialogs", "- JSON for Modern C++ (Niels Lohmann), MIT"),
+        QCoreApplication::translate(
+            "InformationDialogs", "- ExifTool (Phil Harvey), run as a program, Artistic or GPL"),
+        notices.isEmpty()
+            ? QCoreApplication::translate("InformationDialogs", "Notices: THIRD_PARTY_NOTICES.txt in the source")
+            : QCoreApplication::translate("InformationDialogs", "Notices: %1").arg(notices),
         QString(),
         QCoreApplication::translate(
             "InformationDialogs", "This software does not collect personal information."),
         QString(),
         QCoreApplication::translate("InformationDialogs",
-            "For more information, see 'Release Notes' and 'Licenses Compliance' under the Help menu."),
+            "For more information, see Help > Release Notes and Help > Licenses Compliance."),
     }
         .join(QLatin1Char('\n'));
 }
@@ -268,4 +287,36 @@ DesktopLaunch exiftool_setup_launch(
         break;
     }
     return launch;
+}
+
+void exec_text_box(QWidget *parent, const QString &title, const QString &text, QRect available)
+{
+    if (available.isEmpty()) {
+        QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+        available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 600);
+    }
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("text_box"));
+    box.setWindowTitle(title);
+    box.setStyleSheet(main_qss() + scrollbar_qss());
+    auto *layout = new QVBoxLayout(&box);
+    auto *view = new QPlainTextEdit(text);
+    view->setObjectName(QStringLiteral("text_box_view"));
+    view->setReadOnly(true);
+    view->setAccessibleName(title);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    layout->addWidget(view, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    // As tall as the text wants, but never past the screen (the frame and the title bar need room).
+    const QFontMetrics metrics(view->font());
+    const int lines = int(text.count(u'\n')) + 3;
+    const int wanted_height = lines * metrics.lineSpacing() + buttons->sizeHint().height() + 60;
+    const int width = std::min(available.width() - 40, std::max(560, metrics.averageCharWidth() * 90));
+    const int height = std::min(available.height() - 80, wanted_height);
+    box.resize(width, std::max(200, height));
+    box.move(available.center() - QPoint(box.width() / 2, box.height() / 2));
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
+    box.exec();
 }

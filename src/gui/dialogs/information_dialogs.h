@@ -2,6 +2,7 @@
 
 #include "records/platform.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,10 @@ class QWidget;
 QString about_text();
 // Photo, video and all supported extensions, with the common sources of such files.
 QString supported_media_formats_text();
+
+// Shows a long plain text in a modal box that fits the screen it opens on: the text scrolls inside
+// it, and OK stays in reach. `available` is that screen's available area (empty: the parent's).
+void exec_text_box(QWidget *parent, const QString &title, const QString &text, QRect available = {});
 
 // Where the running program lives: the executable's folder with links resolved, else the working
 // folder. The setup box looks there for ExifTool, its installers and the setup script.

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -42,7 +43,13 @@ QPushButton *add_button(QHBoxLayout *row, const QString &text, const char *color
 // Themes a dialog as the window is themed, also when it is shown without the window as parent.
 void apply_theme(QDialog *dialog)
 {
-    dialog->setStyleSheet(main_qss() + scrollbar_qss());
+    // Lists of runs and steps read as text, and the selected row stands out from them.
+    dialog->setStyleSheet(main_qss() + scrollbar_qss()
+        + fill_qss_template(QStringLiteral(R"(
+QTableView { color: %{UI_COLOR_INFO_TEXT_PRIMARY}; }
+QTableView::item:selected { background-color: %{UI_COLOR_ACCENT}; color: %{UI_COLOR_TEXT_ON_ACCENT}; }
+)"),
+            theme_values()));
 }
 
 // Runs `work` on a thread of its own that nobody waits for, so closing a dialog never waits for a long
@@ -63,6 +70,7 @@ QString below(const QString &folder, const QString &path)
     return QDir::toNativeSeparators(relative.startsWith(QLatin1String("..")) ? path : relative);
 }
 
+// The steps of a run: old and new name, and the folder apart when the run spans several folders.
 class StepsModel final : public QAbstractTableModel
 {
 public:
@@ -72,19 +80,32 @@ public:
     {
         beginResetModel();
         m_rows = std::move(rows);
+        m_with_folder = std::any_of(m_rows.cbegin(), m_rows.cend(),
+            [](const PreviewRow &row) { return !folder_of(row.original).isEmpty(); });
         endResetModel();
     }
+    bool with_folder() const { return m_with_folder; }
     int rowCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_rows.size());
     }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : (m_with_folder ? 3 : 2);
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
             return {};
         const PreviewRow &row = m_rows.at(index.row());
-        return index.column() == 0 ? row.original : row.new_name;
+        const int column = m_with_folder ? index.column() : index.column() + 1;
+        if (role == Qt::ToolTipRole)
+            return column == 2 ? row.new_name : row.original;
+        if (column == 0)
+            return folder_of(row.original);
+        if (!m_with_folder)
+            return column == 1 ? row.original : row.new_name;
+        return QFileInfo(column == 1 ? row.original : row.new_name).fileName();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -92,13 +113,51 @@ public:
             return {};
         if (orientation == Qt::Vertical)
             return section + 1;
-        return section == 0 ? QCoreApplication::translate("RunHistoryDialog", "Old name")
-                            : QCoreApplication::translate("RunHistoryDialog", "New name");
+        switch (m_with_folder ? section : section + 1) {
+        case 0:
+            return QCoreApplication::translate("RunHistoryDialog", "Folder");
+        case 1:
+            return QCoreApplication::translate("RunHistoryDialog", "Old name");
+        default:
+            return QCoreApplication::translate("RunHistoryDialog", "New name");
+        }
     }
 
 private:
+    // The folder of a step's path below the run's folder ("" for the run's folder itself).
+    static QString folder_of(const QString &shown_path)
+    {
+        const QString folder = QFileInfo(QDir::fromNativeSeparators(shown_path)).path();
+        return folder == QLatin1String(".") ? QString() : QDir::toNativeSeparators(folder);
+    }
+
     PreviewRows m_rows;
+    bool m_with_folder = false;
 };
+
+// The columns share the table's width by their content: whole names when they fit, otherwise each
+// shortened in the middle in proportion (the index, time and original name of a name stay readable).
+void share_width_by_content(QTableView *view)
+{
+    const int columns = view->model() ? view->model()->columnCount() : 0;
+    const int available = view->viewport()->width();
+    if (columns == 0 || available <= 0)
+        return;
+    QList<int> wanted;
+    qint64 total = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int hint = std::max({ static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column),
+            view->horizontalHeader()->sectionSizeHint(column), 40 });
+        wanted.append(hint);
+        total += hint;
+    }
+    int used = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int width = column == columns - 1 ? available - used : int(qint64(wanted.at(column)) * available / total);
+        view->setColumnWidth(column, std::max(width, 40));
+        used += width;
+    }
+}
 
 enum Column { ColStarted, ColFolder, ColRenamed, ColState, ColLog, ColumnCount };
 
@@ -155,7 +214,8 @@ RunHistoryDialog::RunHistoryDialog(
     m_table->verticalHeader()->setVisible(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(ColFolder, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(ColLog, QHeaderView::Interactive);
+    // The log's name is short and whole; the folder takes the room left and is shortened in the middle.
+    m_table->horizontalHeader()->setSectionResizeMode(ColLog, QHeaderView::ResizeToContents);
     layout->addWidget(m_table, 1);
 
     m_status = new QLabel;
@@ -188,6 +248,7 @@ RunHistoryDialog::RunHistoryDialog(
 
     // The list of logs is quick to make; reading them is not.
     const QStringList paths = run_history_log_paths(undo_log_dirname, undo_log_prefix);
+    m_paths = paths;
     m_table->setRowCount(int(paths.size()));
     for (int row = 0; row < paths.size(); ++row) {
         RunHistoryEntry entry;
@@ -214,9 +275,25 @@ RunHistoryDialog::RunHistoryDialog(
         return;
     }
 
+    read_entries();
+}
+
+void RunHistoryDialog::reread_entries()
+{
+    for (Row &row : m_entries)
+        row.read = false;
+    m_read = 0;
+    update_buttons();
+    read_entries();
+}
+
+void RunHistoryDialog::read_entries()
+{
+    if (m_paths.isEmpty())
+        return;
     // Each result is handed over on the window's thread, and dropped when the dialog has gone.
     QPointer<RunHistoryDialog> guard(this);
-    start_detached([guard, stop = m_stop, paths] {
+    start_detached([guard, stop = m_stop, paths = m_paths] {
         for (int row = 0; row < paths.size() && !stop->load(); ++row) {
             const RunHistoryEntry entry = read_run_history_entry(paths.at(row));
             QMetaObject::invokeMethod(
@@ -324,7 +401,8 @@ RunStepsDialog::RunStepsDialog(QWidget *parent, const QString &log_path)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setTabKeyNavigation(false);
     m_view->setTextElideMode(Qt::ElideMiddle);
-    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->horizontalHeader()->setStretchLastSection(false);
     layout->addWidget(m_view, 1);
 
     m_status = new QLabel(QCoreApplication::translate("RunHistoryDialog", "Reading the log..."));
@@ -379,5 +457,13 @@ void RunStepsDialog::set_steps(const UndoLogContents &contents)
             QCoreApplication::translate("RunHistoryDialog", "%n steps in %1", nullptr, int(count))
                 .arg(QDir::toNativeSeparators(m_folder)));
     m_save->setEnabled(count > 0);
+    share_width_by_content(m_view);
     emit steps_read();
+}
+
+void RunStepsDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (m_is_read)
+        share_width_by_content(m_view);
 }

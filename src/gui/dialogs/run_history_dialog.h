@@ -36,6 +36,8 @@ public:
     bool all_read() const { return m_read == m_entries.size(); }
     QPushButton *undo_button() const { return m_undo; }
     QPushButton *steps_button() const { return m_steps; }
+    // Reads every listed log again (after an undo changed one), keeping the selection.
+    void reread_entries();
 
 signals:
     void undo_requested(const QString &log_path);
@@ -45,6 +47,7 @@ signals:
 
 private:
     void set_entry(int row, const RunHistoryEntry &entry);
+    void read_entries();
     void update_buttons();
 
     struct Row {
@@ -52,6 +55,7 @@ private:
         bool read = false;
     };
     QList<Row> m_entries;
+    QStringList m_paths;
     qsizetype m_read = 0;
     QTableWidget *m_table = nullptr;
     QLabel *m_status = nullptr;
@@ -81,6 +85,9 @@ public:
 signals:
     void save_requested();
     void steps_read();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void set_steps(const UndoLogContents &contents);

@@ -50,6 +50,10 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
         = create_button(QCoreApplication::translate("FileListPanel", "Select Folder"), select_color, true);
     m_file_btn
         = create_button(QCoreApplication::translate("FileListPanel", "Select Files"), select_color, true);
+    m_folder_btn->setToolTip(QCoreApplication::translate("FileListPanel",
+        "Chooses a folder: its photos and videos, in every subfolder, are listed and renamed."));
+    m_file_btn->setToolTip(
+        QCoreApplication::translate("FileListPanel", "Chooses single photos and videos to rename."));
     lower->addLayout(build_action_row({ { m_folder_btn, 1 }, { m_file_btn, 1 } }));
     lower->addSpacing(UI_PX_ROW_SPACING_MIN);
 
@@ -75,6 +79,8 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
     m_format_combo->setFont(qfont_ui(Font_Size_PT_CONTROL_TEXT));
     m_format_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_format_combo->setMinimumWidth(UI_PX_COMBO_MIN_WIDTH);
+    m_format_combo->setToolTip(QCoreApplication::translate("FileListPanel",
+        "Which files of the selection are listed, previewed and renamed: all, photos only or videos only."));
     m_filter_row->addWidget(m_format_combo, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     m_filter_label->setBuddy(m_format_combo);
     filter_layout->addLayout(m_filter_row);
@@ -114,10 +120,16 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
     m_page_spin->setMaximumWidth(UI_PX_PAGE_SPIN_MIN_WIDTH);
     m_page_spin->setEnabled(false);
     m_page_spin->setAccessibleName(QCoreApplication::translate("FileListPanel", "Page"));
+    m_page_spin->setToolTip(QCoreApplication::translate("FileListPanel",
+        "The page of the file list shown; Page Up and Page Down turn the pages too."));
+    auto *page_label = new QLabel(QCoreApplication::translate("FileListPanel", "Page"));
+    page_label->setObjectName(QStringLiteral("file_list_page_label"));
+    page_label->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    page_label->setBuddy(m_page_spin);
 
     filter_layout->addWidget(
         build_title_row(section_title(QCoreApplication::translate("FileListPanel", "Files")),
-            { m_loading_icon, m_loading_bar }, { m_page_spin }, UI_PX_FILTER_LABEL_ROW_SPACING,
+            { m_loading_icon, m_loading_bar }, { page_label, m_page_spin }, UI_PX_FILTER_LABEL_ROW_SPACING,
             UI_PX_ROW_TITLE_HEIGHT));
     lower->addWidget(filter_block);
 
@@ -125,6 +137,7 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
         qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT), true,
         QCoreApplication::translate("FileListPanel", "No files or folder selected"), true);
     m_list_text->setObjectName(QStringLiteral("file_list_text"));
+    m_list_text->setAccessibleName(QCoreApplication::translate("FileListPanel", "Files"));
     lower->addWidget(m_list_text, 1);
 
     connect(m_folder_btn, &QPushButton::clicked, this, &FileListPanel::select_folder_clicked);
@@ -168,6 +181,7 @@ void FileListPanel::set_filter_enabled(bool enabled)
 
 void FileListPanel::set_content(const QString &header, const QStringList &entries)
 {
+    m_preview_note.clear();
     m_header = header;
     m_entries = entries;
     m_page = 1;
@@ -225,8 +239,18 @@ void FileListPanel::render_page()
         nullptr, int(files))
                             .arg(m_page)
                             .arg(pages));
+    if (!m_preview_note.isEmpty())
+        header_lines.append(m_preview_note);
     header_lines.append(QString());
     render_text_chunked(header_lines, m_entries.mid(start, end - start));
+}
+
+void FileListPanel::set_preview_note(const QString &note)
+{
+    if (note == m_preview_note)
+        return;
+    m_preview_note = note;
+    render_page();
 }
 
 void FileListPanel::render_text_chunked(const QStringList &header_lines, const QStringList &page_entries)

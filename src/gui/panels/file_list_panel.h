@@ -46,6 +46,10 @@ public:
 
     // The list: a header and its entries, shown from the first page.
     void set_content(const QString &header, const QStringList &entries);
+    // A line under the page line that says what the last preview left out ("1 file is skipped: no
+    // capture time"); empty removes it. A new content removes it too.
+    void set_preview_note(const QString &note);
+    const QString &preview_note() const { return m_preview_note; }
     const QStringList &entries() const { return m_entries; }
     const QString &header() const { return m_header; }
     int page() const { return m_page; }
@@ -87,6 +91,7 @@ private:
 
     QStringList m_entries;
     QString m_header;
+    QString m_preview_note;
     int m_page = 1;
     int m_render_token = 0;
     QStringList m_render_lines;

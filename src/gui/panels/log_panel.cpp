@@ -25,6 +25,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +65,8 @@ LogPanel::LogPanel(
     m_stop_btn = create_button(QCoreApplication::translate("LogPanel", "Stop"),
         QString::fromLatin1(UI_COLOR_ACTION_STOP), false, compact_height);
     m_stop_btn->setEnabled(false);
+    m_stop_btn->setToolTip(QCoreApplication::translate("LogPanel",
+        "Stops the run after the file in progress; what was renamed stays recorded and can be undone."));
     // The run options sit before Stop: they say how the next run reads its files.
     QList<QWidget *> progress_widgets = run_options;
     progress_widgets << m_stop_btn;
@@ -73,6 +76,9 @@ LogPanel::LogPanel(
     m_progress_bar = new QProgressBar;
     set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_progress_bar->setFormat(QStringLiteral("%p%"));
+    m_progress_bar->setToolTip(QCoreApplication::translate("LogPanel",
+        "How far the current run is: the share of files read, then the count of files renamed or "
+        "restored, and the time left."));
     progress_block->addWidget(m_progress_bar);
 
     auto *log_block = new QWidget;
@@ -80,6 +86,8 @@ LogPanel::LogPanel(
     m_log_check = new QCheckBox(QCoreApplication::translate("LogPanel", "Verbose logs"));
     m_log_check->setChecked(true);
     m_log_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
+    m_log_check->setToolTip(QCoreApplication::translate("LogPanel",
+        "Shows every file's step in the log; when off, the log keeps only summaries, warnings and errors."));
     const QString neutral = QString::fromLatin1(UI_COLOR_ACTION_NEUTRAL);
     m_copy_btn
         = create_button(QCoreApplication::translate("LogPanel", "Copy"), neutral, false, compact_height);
@@ -87,12 +95,29 @@ LogPanel::LogPanel(
         = create_button(QCoreApplication::translate("LogPanel", "Save"), neutral, false, compact_height);
     m_clear_btn
         = create_button(QCoreApplication::translate("LogPanel", "Clear"), neutral, false, compact_height);
+    m_copy_btn->setToolTip(QCoreApplication::translate("LogPanel", "Copies the whole log to the clipboard."));
+    m_save_btn->setToolTip(QCoreApplication::translate("LogPanel", "Saves the whole log to a text file."));
+    m_clear_btn->setToolTip(QCoreApplication::translate(
+        "LogPanel", "Empties the log view. Recovery logs of the runs are kept."));
     const QList<QWidget *> title_widgets { m_log_check, m_copy_btn, m_save_btn, m_clear_btn };
-    log_layout->addWidget(build_title_row(section_title(QCoreApplication::translate("LogPanel", "Logs:")), {},
-        title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
+    // The log folds away to its title row, so the preview gets the room; the progress bar stays.
+    m_log_toggle = new QToolButton;
+    m_log_toggle->setObjectName(QStringLiteral("log_toggle"));
+    m_log_toggle->setCheckable(true);
+    m_log_toggle->setChecked(true);
+    m_log_toggle->setArrowType(Qt::DownArrow);
+    m_log_toggle->setAutoRaise(true);
+    m_log_toggle->setAccessibleName(QCoreApplication::translate("LogPanel", "Show log"));
+    m_log_toggle->setToolTip(QCoreApplication::translate(
+        "LogPanel", "Folds the log away so the preview gets the room, or shows it again."));
+    QLabel *logs_title = section_title(QCoreApplication::translate("LogPanel", "Logs:"));
+    logs_title->setBuddy(m_log_toggle);
+    log_layout->addWidget(build_title_row(
+        logs_title, { m_log_toggle }, title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
     m_log_text
         = build_output_area(new QTextEdit, UI_PX_LOG_MIN_HEIGHT, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
     m_log_text->setObjectName(QStringLiteral("log_text"));
+    m_log_text->setAccessibleName(QCoreApplication::translate("LogPanel", "Log"));
     m_log_text->setReadOnly(true);
     // The oldest lines drop out past 5000, so a long run never makes the view slow.
     m_log_text->document()->setMaximumBlockCount(LOG_MAX_BLOCKS);
@@ -101,6 +126,11 @@ LogPanel::LogPanel(
     layout->addLayout(progress_block);
     layout->addWidget(log_block, 1);
 
+    connect(m_log_toggle, &QToolButton::toggled, this, [this](bool shown) {
+        m_log_text->setVisible(shown);
+        m_log_toggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+        emit log_folded(!shown);
+    });
     connect(m_stop_btn, &QPushButton::clicked, this, &LogPanel::stop_clicked);
     connect(m_copy_btn, &QPushButton::clicked, this, &LogPanel::copy_log_to_clipboard);
     connect(m_save_btn, &QPushButton::clicked, this, &LogPanel::save_log);
@@ -109,6 +139,11 @@ LogPanel::LogPanel(
         emit status_message(QCoreApplication::translate("LogPanel", "Log detail toggled"), 3000);
         emit verbose_toggled(on);
     });
+}
+
+bool LogPanel::is_log_folded() const
+{
+    return m_log_toggle && !m_log_toggle->isChecked();
 }
 
 bool LogPanel::is_verbose() const
@@ -159,6 +194,12 @@ void LogPanel::update_progress(int value)
         m_outcome_shown = false;
         m_progress_bar->setFormat(QStringLiteral("%p%"));
     }
+    // Once a run counts its steps, the fill follows the count its label shows, from empty; a zero
+    // empties the bar for the next run.
+    if (value <= 0)
+        m_steps_started_t = -1.0;
+    else if (m_steps_started_t >= 0.0)
+        return;
     m_progress_bar->setValue(value);
     // Before its steps are counted (a preview, the reading of a rename) a run's time left follows
     // its percentage; at the start and at the end there is none to tell.
@@ -355,6 +396,8 @@ void LogPanel::show_throttled_status(
     // Divided first, then scaled, in doubles: 29 of 100 shows 28.
     const int percent = total == 0 ? 0 : int(double(processed) / double(total) * 100.0);
     const std::optional<double> left = seconds_left(processed, total);
+    if (m_progress_bar && !m_outcome_shown)
+        m_progress_bar->setValue(percent);
     const double now = monotonic_seconds();
     const bool due = !last_percent || *last_percent != percent || percent >= 100
         || now - last_t >= STATUS_MIN_INTERVAL_S;

@@ -18,6 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QTextEdit;
 class QTimer;
+class QToolButton;
 
 // A saved log's bytes: UTF-8 without a byte-order mark, each line ending the platform's way.
 QByteArray saved_log_bytes(const QString &plain_text, OsPlatform platform = current_platform());
@@ -57,6 +58,9 @@ public:
     QPushButton *save_button() const { return m_save_btn; }
     QPushButton *clear_button() const { return m_clear_btn; }
     QTextEdit *log_view() const { return m_log_text; }
+    // Folds the log view away (checked: shown).
+    QToolButton *log_toggle() const { return m_log_toggle; }
+    bool is_log_folded() const;
     QTimer *flush_timer() const { return m_flush_timer; }
     // Worker lines still waiting for the view.
     const QStringList &buffered_lines() const { return m_log_buffer; }
@@ -69,6 +73,8 @@ public:
     void set_log_buttons_enabled(bool enabled);
 
     void set_progress_bar_theme(const QString &color);
+    // A run's share done in percent, until its steps are counted (update_status then fills the bar);
+    // 0 empties the bar.
     void update_progress(int value);
     // Shows what a run that ended early did, in words on the bar; the next progress value puts the
     // percentage back.
@@ -90,6 +96,8 @@ public:
 signals:
     void stop_clicked();
     void verbose_toggled(bool on);
+    // The log view was folded away or shown again.
+    void log_folded(bool folded);
     // A transient line for the status bar; 0 ms keeps it until the next one.
     void status_message(const QString &text, int timeout_ms);
 
@@ -114,6 +122,7 @@ private:
     QPushButton *m_save_btn = nullptr;
     QPushButton *m_clear_btn = nullptr;
     QTextEdit *m_log_text = nullptr;
+    QToolButton *m_log_toggle = nullptr;
 
     QStringList m_log_buffer;
     QTimer *m_flush_timer = nullptr;

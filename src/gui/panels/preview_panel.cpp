@@ -36,10 +36,12 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -125,7 +127,11 @@ PreviewPanel::PreviewPanel(
     m_download_btn = create_button(QStringLiteral("🡻"), neutral, true);
     make_icon_button(m_download_btn, neutral, button_height);
     m_download_btn->setAccessibleName(QCoreApplication::translate("PreviewPanel", "Save Preview List…"));
-    m_download_btn->setToolTip(QCoreApplication::translate("PreviewPanel", "Save Preview List…"));
+    m_download_btn->setToolTip(QCoreApplication::translate(
+        "PreviewPanel", "Saves the preview's original and new names to a CSV or text file."));
+    m_preview_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
+        "Reads the capture time of every selected file and shows the names it would get. Nothing is "
+        "renamed yet."));
     layout->addLayout(
         build_action_row({ { m_preview_btn, 1 }, { m_download_btn, 0, Qt::AlignRight | Qt::AlignVCenter } }));
 
@@ -186,6 +192,9 @@ PreviewPanel::PreviewPanel(
     m_start_btn
         = create_button(QCoreApplication::translate("PreviewPanel", "Start Rename"), rename_color, true);
     m_confirm_btn = create_button(QCoreApplication::translate("PreviewPanel", "Confirm"), rename_color, true);
+    m_start_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
+        "Renames the files as the preview shows, after two questions. Every step is written to a "
+        "recovery log first, so the run can be undone."));
     m_confirm_btn->setEnabled(false);
     m_confirm_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
         "The files already carry their new names. Confirm keeps them and ends the run; Undo is then "
@@ -382,16 +391,17 @@ void PreviewPanel::apply_fixed_line_height()
     QTableView *first = m_left_table ? m_left_table : m_right_table;
     if (!first)
         return;
-    int point_size = first->font().pointSize();
-    if (point_size <= 0)
-        point_size = 9;
-    // Tall enough for Latin and CJK names alike, and the same in both tables so rows stay aligned.
-    int height = 0;
-    for (const char *family : { "Consolas", "Microsoft YaHei UI", "Microsoft YaHei", "SimSun" }) {
-        QFont font(QString::fromLatin1(family));
-        font.setPointSize(point_size);
-        height = std::max(height, QFontMetrics(font, first->viewport()).lineSpacing());
-    }
+    // Tall enough for every script a name may hold: a line laid out with Latin, CJK and an underscore
+    // is as tall as the tallest font the system falls back to (a CJK fallback font is often taller
+    // than the Latin one, and an underscore sits at the very bottom of the line). The same height in
+    // both tables keeps the rows aligned.
+    QTextLayout layout(QStringLiteral("Ag_国語한\u00c9y"), first->font(), first->viewport());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int laid_out = line.isValid() ? int(std::ceil(line.height())) : 0;
+    const int height = std::max(laid_out, QFontMetrics(first->font(), first->viewport()).lineSpacing())
+        + 2 * PREVIEW_ROW_PADDING_PX;
     for (QTableView *table : { m_left_table, m_right_table }) {
         if (!table)
             continue;

@@ -30,6 +30,8 @@ class PreviewPanel final : public QWidget
 
 public:
     static constexpr int PREVIEW_COLUMN_EXTRA_PX = 8;
+    // Room above and below the tallest glyph of a row.
+    static constexpr int PREVIEW_ROW_PADDING_PX = 2;
     // The widest name is looked for over several passes of the event loop, this long each at most.
     static constexpr int PREVIEW_MEASURE_PASS_MS = 8;
 

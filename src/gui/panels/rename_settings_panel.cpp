@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -35,8 +37,35 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
     m_template_combo->setMinimumHeight(UI_PX_CONTROL_MIN_HEIGHT);
     align_combo_items(
         m_template_combo, Qt::AlignRight | Qt::AlignVCenter, 0, UI_PX_COMBO_TEXT_MARGIN_RIGHT_TEMPLATE);
-    for (NameTemplate name_template : all_name_templates())
+    // Each template's order of the name's parts, with the name it gives one photo.
+    const std::pair<NameTemplate, QString> template_examples[] = {
+        { NameTemplate::A1,
+            QCoreApplication::translate("RenameSettingsPanel",
+                "A1: date, index, event or place, moment, time\n"
+                "2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC") },
+        { NameTemplate::A2,
+            QCoreApplication::translate("RenameSettingsPanel",
+                "A2: date, index, event or place, time, moment\n"
+                "2016-08-16___001___Paris___08.22.31___Eiffel_Tower__IMG_1001.HEIC") },
+        { NameTemplate::A3,
+            QCoreApplication::translate("RenameSettingsPanel",
+                "A3: date, event or place, index, moment, time (numbered events such as 01_Paris sort "
+                "first)\n2016-08-16___Paris___001___Eiffel_Tower___08.22.31__IMG_1001.HEIC") },
+    };
+    QStringList template_lines;
+    for (NameTemplate name_template : all_name_templates()) {
         m_template_combo->addItem(name_template_text(name_template), int(name_template));
+        for (const auto &[known, example] : template_examples) {
+            if (known == name_template) {
+                m_template_combo->setItemData(m_template_combo->count() - 1, example, Qt::ToolTipRole);
+                template_lines << example;
+            }
+        }
+    }
+    m_template_combo->setToolTip(QCoreApplication::translate("RenameSettingsPanel",
+                                     "How a new name is built from the capture time and the folder's name "
+                                     "(event or place, then moment, as in Paris___Eiffel_Tower):")
+        + QStringLiteral("\n\n") + template_lines.join(QStringLiteral("\n\n")));
 
     m_digits_spin = new QSpinBox;
     m_digits_spin->setObjectName(QStringLiteral("daily_index_digits_spin"));
@@ -44,8 +73,8 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
     m_digits_spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_digits_spin->setMinimumWidth(UI_PX_NUMBER_SPIN_MIN_WIDTH);
     m_digits_spin->setToolTip(QCoreApplication::translate("RenameSettingsPanel",
-        "Digits of the per-day index (3 gives 001 to 999). Choose enough for the busiest day: a wider "
-        "index no longer sorts in capture order."));
+        "Digits of the per-day index (3 gives 001 to 999). Choose enough for the busiest day: on a day "
+        "with more files than the digits hold, the names no longer sort in capture order."));
 
     m_tz_offset_spin = new QDoubleSpinBox;
     m_tz_offset_spin->setObjectName(QStringLiteral("tz_offset_spin"));
@@ -77,6 +106,8 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
            "times. Turn this on to read every photo with ExifTool, the reference reader; it is slower."));
 
     m_digits_tooltip = m_digits_spin->toolTip();
+
+
     show_settings(initial);
 
     auto *layout = new QHBoxLayout(this);
@@ -88,6 +119,15 @@ RenameSettingsPanel::RenameSettingsPanel(const StartupSettings &initial, QWidget
             build_param_row(QCoreApplication::translate("RenameSettingsPanel", "Timezone offset:"),
                 m_tz_offset_spin, UI_PX_TZ_LABEL_LEFT_MARGIN) },
         UI_PX_HEADER_ROW_SPACING));
+
+    // The warning border lies over the box: a border set on the box itself would make the style
+    // draw it without its up and down arrows.
+    m_digits_frame = new QFrame(m_digits_spin->parentWidget());
+    m_digits_frame->setObjectName(QStringLiteral("daily_index_digits_frame"));
+    m_digits_frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_digits_frame->setFocusPolicy(Qt::NoFocus);
+    m_digits_frame->hide();
+    m_digits_spin->installEventFilter(this);
 
     connect(m_template_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_showing && index >= 0)
@@ -148,10 +188,30 @@ void RenameSettingsPanel::set_index_warning(const QString &warning)
         return;
     m_index_warning = warning;
     m_digits_spin->setProperty("index_warning", !warning.isEmpty());
-    m_digits_spin->setStyleSheet(warning.isEmpty()
-            ? QString()
-            : QStringLiteral("QSpinBox { border: 2px solid %1; border-radius: 3px; }")
-                  .arg(QString::fromLatin1(UI_COLOR_ACTION_STOP)));
+    show_digits_border(warning.isEmpty() ? QString() : QString::fromLatin1(UI_COLOR_ACTION_STOP));
     m_digits_spin->setToolTip(
         warning.isEmpty() ? m_digits_tooltip : m_digits_tooltip + QStringLiteral("\n\n") + warning);
+}
+
+void RenameSettingsPanel::show_digits_border(const QString &color)
+{
+    if (color.isEmpty()) {
+        m_digits_frame->hide();
+        return;
+    }
+    m_digits_frame->setStyleSheet(
+        QStringLiteral("QFrame#daily_index_digits_frame { border: 2px solid %1; border-radius: 3px; "
+                       "background: transparent; }")
+            .arg(color));
+    m_digits_frame->setGeometry(m_digits_spin->geometry());
+    m_digits_frame->show();
+    m_digits_frame->raise();
+}
+
+bool RenameSettingsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_digits_spin && m_digits_frame
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        m_digits_frame->setGeometry(m_digits_spin->geometry());
+    return QWidget::eventFilter(watched, event);
 }

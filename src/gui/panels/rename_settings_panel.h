@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QFrame;
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -21,6 +23,8 @@ class RenameSettingsPanel final : public QWidget
 
 public:
     explicit RenameSettingsPanel(const StartupSettings &initial, QWidget *parent = nullptr);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QComboBox *template_combo() const { return m_template_combo; }
     QSpinBox *digits_spin() const { return m_digits_spin; }
@@ -49,9 +53,12 @@ private:
     QString m_index_warning;
     QString m_digits_tooltip;
     void on_tz_offset_value_changed(double hours);
+    void show_digits_border(const QString &color);
 
     QComboBox *m_template_combo = nullptr;
     QSpinBox *m_digits_spin = nullptr;
+    // The warning border, laid over the index box (which keeps its arrows and its label).
+    QFrame *m_digits_frame = nullptr;
     QDoubleSpinBox *m_tz_offset_spin = nullptr;
     QCheckBox *m_metadata_cache_check = nullptr;
     QCheckBox *m_exiftool_only_check = nullptr;

@@ -112,7 +112,7 @@ QLabel *section_title(const QString &text)
     return label;
 }
 
-QWidget *build_param_row(const QString &label_text, QWidget *control, int left_margin)
+QWidget *build_param_row(const QString &label_text, QWidget *control, int left_margin, QWidget *buddy)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -121,7 +121,7 @@ QWidget *build_param_row(const QString &label_text, QWidget *control, int left_m
     auto *label = new QLabel(label_text);
     label->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
     // A screen reader names the control by its label.
-    label->setBuddy(control);
+    label->setBuddy(buddy ? buddy : control);
     layout->addWidget(label);
     control->setMinimumHeight(UI_PX_CONTROL_MIN_HEIGHT);
     control->setFont(qfont_ui(Font_Size_PT_CONTROL_TEXT));
@@ -172,7 +172,8 @@ QTableView *build_preview_table()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setWordWrap(false);
-    table->setShowGrid(true);
+    // No grid: a line between rows would run through the underscores of the names.
+    table->setShowGrid(false);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(false);

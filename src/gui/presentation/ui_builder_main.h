@@ -30,7 +30,9 @@ QWidget *build_title_row(const TitleSource &left_title, const QList<QWidget *> &
     int min_height_px = UI_PX_ROW_TITLE_HEIGHT);
 QLabel *section_title(const QString &text);
 // A label and its control; the label is the control's buddy, so a screen reader names it.
-QWidget *build_param_row(const QString &label_text, QWidget *control, int left_margin = 0);
+// The label names `buddy` for screen readers (the control itself unless given).
+QWidget *build_param_row(
+    const QString &label_text, QWidget *control, int left_margin = 0, QWidget *buddy = nullptr);
 
 struct ActionItem {
     QWidget *widget;

@@ -22,8 +22,8 @@ inline constexpr int UI_PX_MAIN_SPLITTER_INIT_RIGHT = 780;
 inline constexpr double UI_RATIO_LEFT_SPLITTER_INIT_UPPER = 0.53;
 inline constexpr double UI_RATIO_LEFT_SPLITTER_LIMIT_MIN = 0.3;
 inline constexpr double UI_RATIO_LEFT_SPLITTER_LIMIT_MAX = 0.6;
-inline constexpr double UI_RATIO_RIGHT_SPLITTER_INIT_LOWER = 0.45;
-inline constexpr double UI_RATIO_RIGHT_SPLITTER_LIMIT_MIN = 0.3;
+inline constexpr double UI_RATIO_RIGHT_SPLITTER_INIT_LOWER = 0.3;
+inline constexpr double UI_RATIO_RIGHT_SPLITTER_LIMIT_MIN = 0.25;
 inline constexpr double UI_RATIO_PREVIEW_SPLITTER_INIT_LEFT = 0.45;
 inline constexpr double UI_RATIO_PREVIEW_SPLITTER_LIMIT_MIN = 0.35;
 inline constexpr double UI_RATIO_PREVIEW_SPLITTER_LIMIT_MAX = 0.65;
@@ -91,6 +91,8 @@ inline constexpr int UI_PX_SPINBOX_PADDING_X = 4;
 inline constexpr int UI_PX_COMBO_PADDING = 0;
 inline constexpr int UI_PX_COMBO_TEXT_MARGIN_LEFT_FILTER = 12;
 inline constexpr int UI_PX_COMBO_TEXT_MARGIN_RIGHT_TEMPLATE = 6;
+// A compact combo box: its arrow and the padding of its style around the text.
+inline constexpr int UI_PX_COMPACT_COMBO_EXTRA = 40;
 inline constexpr int UI_PX_COMBO_POPUP_ITEM_PADDING_LEFT_DEFAULT = 6;
 inline constexpr int UI_PX_COMBO_POPUP_ITEM_PADDING_RIGHT_DEFAULT = 6;
 inline constexpr int UI_PX_COMBO_POPUP_ITEM_PADDING_LEFT_FILTER = 11;
@@ -123,7 +125,7 @@ inline constexpr double UI_EM_INFO_FONT_SIZE_SECTION_TITLE = 1.1;
 
 // Lists and indicators
 inline constexpr int UI_PX_FILE_LIST_MIN_HEIGHT = 150;
-inline constexpr int UI_PX_LOG_MIN_HEIGHT = 150;
+inline constexpr int UI_PX_LOG_MIN_HEIGHT = 80;
 inline constexpr int UI_PX_LOADING_ICON_FALLBACK = 14;
 inline constexpr int UI_PX_LOADING_BAR_WIDTH = 70;
 inline constexpr int UI_PX_LOADING_BAR_HEIGHT = 14;

@@ -3,12 +3,12 @@
 EnabledControls enabled_controls(const EnablingInputs &in)
 {
     const bool E = in.enabled;
-    // Changing the preview is allowed while no rename awaits its confirmation and none is confirmed;
-    // changing the selection while none awaits it.
-    const bool CP = E && !in.rename_confirmed && !in.rename_pending_confirm;
+    // Changing the preview or the selection is allowed while no rename awaits its confirmation: a
+    // confirmed (or stopped and confirmed) run may be previewed again for the files it left.
+    const bool CP = E && !in.rename_pending_confirm;
     const bool CS = E && !in.rename_pending_confirm;
     EnabledControls on;
-    on.start = E && in.preview_valid && in.preview_has_rows && in.has_selection;
+    on.start = E && in.preview_valid && in.preview_has_rows && in.preview_has_renames && in.has_selection;
     on.confirm = E && in.rename_pending_confirm && in.has_rename_actions && !in.rename_confirmed
         && !in.undo_in_progress;
     on.preview = CP;

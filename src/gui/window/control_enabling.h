@@ -6,6 +6,8 @@ struct EnablingInputs {
     bool worker_running = false;
     bool preview_valid = false;
     bool preview_has_rows = false;
+    // The preview renames at least one file (false when every row keeps its name).
+    bool preview_has_renames = true;
     bool has_selection = false;
     bool rename_pending_confirm = false;
     bool rename_confirmed = false;

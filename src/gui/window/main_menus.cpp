@@ -15,21 +15,25 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTranslator>
 #include <QTimer>
 
 void MainWindow::build_menus()
 {
-    QMenu *file_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "File"));
+    QMenu *file_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&File"));
     file_menu->setObjectName(QStringLiteral("file_menu"));
     style_menu(file_menu);
     m_select_folder_action
-        = file_menu->addAction(QCoreApplication::translate("MainWindow", "Select Folder…"));
+        = file_menu->addAction(QCoreApplication::translate("MainWindow", "Select &Folder…"));
     m_select_folder_action->setObjectName(QStringLiteral("select_folder_action"));
     m_select_folder_action->setShortcut(QKeySequence::Open);
-    m_select_files_action = file_menu->addAction(QCoreApplication::translate("MainWindow", "Select Files…"));
+    m_select_files_action = file_menu->addAction(QCoreApplication::translate("MainWindow", "Select F&iles…"));
     m_select_files_action->setObjectName(QStringLiteral("select_files_action"));
     file_menu->addSeparator();
-    QAction *quit = file_menu->addAction(QCoreApplication::translate("MainWindow", "Quit"));
+    QAction *quit = file_menu->addAction(QCoreApplication::translate("MainWindow", "&Quit"));
     quit->setObjectName(QStringLiteral("quit_action"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
@@ -38,13 +42,16 @@ void MainWindow::build_menus()
     connect(m_select_folder_action, &QAction::triggered, this, &MainWindow::select_folder);
     connect(m_select_files_action, &QAction::triggered, this, &MainWindow::select_files);
 
-    QMenu *help_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Help"));
-    QMenu *recovery_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "Recovery"));
+    // File, Recovery, then Help last, as desktops order their menus.
+    QMenu *recovery_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&Recovery"));
+    QMenu *help_menu = menuBar()->addMenu(QCoreApplication::translate("MainWindow", "&Help"));
+    recovery_menu->setObjectName(QStringLiteral("recovery_menu"));
+    help_menu->setObjectName(QStringLiteral("help_menu"));
     style_menu(help_menu);
     style_menu(recovery_menu);
 
     // The help tabs can be folded away; the choice is stored for the next start.
-    m_help_pane_action = help_menu->addAction(QCoreApplication::translate("MainWindow", "Show Help Pane"));
+    m_help_pane_action = help_menu->addAction(QCoreApplication::translate("MainWindow", "Show Help &Pane"));
     m_help_pane_action->setObjectName(QStringLiteral("help_pane_action"));
     m_help_pane_action->setCheckable(true);
     m_help_pane_action->setChecked(!m_settings.help_pane_collapsed);
@@ -63,15 +70,15 @@ void MainWindow::build_menus()
         menu->addAction(action);
         return action;
     };
-    QAction *about = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "About"));
-    QAction *release_notes = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "Release Notes"));
-    QAction *compliance = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "Licenses Compliance"));
-    QAction *formats = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "Supported Media Formats"));
-    QAction *exiftool_setup = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "ExifTool Setup"));
-    m_open_undo_dir_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Open Recovery Folder"));
-    m_export_undo_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Export Latest Recovery Log"));
-    m_undo_from_file_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Restore From Log File..."));
-    m_run_history_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Run History..."));
+    QAction *about = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "&About…"));
+    QAction *release_notes = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "&Release Notes…"));
+    QAction *compliance = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "Li&censes Compliance…"));
+    QAction *formats = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "Supported Media &Formats…"));
+    QAction *exiftool_setup = add(help_menu, QT_TRANSLATE_NOOP("MainWindow", "E&xifTool Setup…"));
+    m_open_undo_dir_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "&Open Recovery Folder"));
+    m_export_undo_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "&Export Latest Recovery Log…"));
+    m_undo_from_file_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Restore From &Log File…"));
+    m_run_history_action = add(recovery_menu, QT_TRANSLATE_NOOP("MainWindow", "Run &History…"));
     m_open_undo_dir_action->setObjectName(QStringLiteral("open_undo_dir_action"));
     m_export_undo_action->setObjectName(QStringLiteral("export_undo_action"));
     m_undo_from_file_action->setObjectName(QStringLiteral("undo_from_file_action"));
@@ -92,19 +99,28 @@ void MainWindow::build_menus()
     connect(m_export_undo_action, &QAction::triggered, this, [this] { m_undo_ui->export_latest_undo_log(); });
     connect(m_undo_from_file_action, &QAction::triggered, this, [this] { m_undo_ui->undo_from_log_file(); });
     connect(m_run_history_action, &QAction::triggered, this, [this] { m_undo_ui->show_run_history(); });
+
+    // F10 enters the menu bar at its first menu, as on other desktops.
+    auto *enter_menus = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    enter_menus->setObjectName(QStringLiteral("menu_bar_shortcut"));
+    connect(enter_menus, &QShortcut::activated, this, [this] {
+        const QList<QAction *> menus = menuBar()->actions();
+        if (!menus.isEmpty() && !menuBar()->activeAction())
+            menuBar()->setActiveAction(menus.first());
+    });
 }
 
 void MainWindow::build_language_menu(QMenu *parent)
 {
     // The language is read once at start: a choice is stored and takes effect at the next start.
-    QMenu *menu = parent->addMenu(QCoreApplication::translate("MainWindow", "Language"));
+    QMenu *menu = parent->addMenu(QCoreApplication::translate("MainWindow", "&Language"));
     menu->setObjectName(QStringLiteral("language_menu"));
     style_menu(menu);
     auto *group = new QActionGroup(menu);
     const std::pair<const char *, QString> choices[] = {
-        { LANGUAGE_SYSTEM, QCoreApplication::translate("MainWindow", "System") },
-        { LANGUAGE_ENGLISH, QStringLiteral("English") },
-        { LANGUAGE_CHINESE, QStringLiteral("中文") },
+        { LANGUAGE_SYSTEM, QCoreApplication::translate("MainWindow", "&System") },
+        { LANGUAGE_ENGLISH, QStringLiteral("&English") },
+        { LANGUAGE_CHINESE, QStringLiteral("中文(&C)") },
     };
     for (const auto &[code, label] : choices) {
         QAction *action = menu->addAction(label);
@@ -118,10 +134,68 @@ void MainWindow::build_language_menu(QMenu *parent)
                 return;
             m_settings.language = language;
             note_setting_changed();
-            show_status(
-                QCoreApplication::translate("MainWindow", "The language changes at the next start."), 8000);
+            offer_restart_for_language(language);
         });
     }
+}
+
+namespace {
+
+// A text of the window in a language other than the one it shows (the question after a language
+// choice speaks the language chosen).
+QString text_in_language(const QString &choice, const char *source)
+{
+    const QString language = resolve_language(choice);
+    QTranslator translator;
+    if (translator.load(QStringLiteral(":/i18n/vellamorine_%1.qm").arg(language))) {
+        const QString text = translator.translate("MainWindow", source);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString::fromUtf8(source);
+}
+
+} // namespace
+
+void MainWindow::offer_restart_for_language(const QString &language)
+{
+    // A run in progress is never cut short for a language: the choice waits for the next start.
+    if (is_worker_running() || m_state.rename_pending_confirm) {
+        show_status(text_in_language(language, QT_TRANSLATE_NOOP("MainWindow",
+                        "The language changes at the next start.")),
+            8000);
+        return;
+    }
+    QMessageBox box(QMessageBox::Question,
+        text_in_language(language, QT_TRANSLATE_NOOP("MainWindow", "Language")),
+        text_in_language(language,
+            QT_TRANSLATE_NOOP("MainWindow",
+                "The window shows the new language after a restart. Restart Vellamorine now?")),
+        QMessageBox::NoButton, this);
+    QPushButton *restart
+        = box.addButton(text_in_language(language, QT_TRANSLATE_NOOP("MainWindow", "Restart now")),
+            QMessageBox::AcceptRole);
+    QPushButton *later = box.addButton(
+        text_in_language(language, QT_TRANSLATE_NOOP("MainWindow", "Later")), QMessageBox::RejectRole);
+    box.setDefaultButton(later);
+    box.setEscapeButton(later);
+    box.exec();
+    if (box.clickedButton() != restart) {
+        show_status(text_in_language(language, QT_TRANSLATE_NOOP("MainWindow",
+                        "The language changes at the next start.")),
+            8000);
+        return;
+    }
+    // The settings reach the file before the new window reads them; the new window opens on the
+    // same selection.
+    write_app_config();
+    if (!start_detached_program(QCoreApplication::applicationFilePath(), m_selected_paths)) {
+        show_status(text_in_language(language, QT_TRANSLATE_NOOP("MainWindow",
+                        "The language changes at the next start.")),
+            8000);
+        return;
+    }
+    close();
 }
 
 void MainWindow::style_menu(QMenu *menu)

@@ -148,6 +148,9 @@ void MainWindow::build_layout()
     m_right_splitter->addWidget(m_preview);
     m_right_splitter->addWidget(m_log);
     right_layout->addWidget(m_right_splitter);
+    // A taller window gives its height to the preview's tables first.
+    m_right_splitter->setStretchFactor(0, 1);
+    m_right_splitter->setStretchFactor(1, 0);
 
     m_splitter->addWidget(m_left_column);
     m_splitter->addWidget(right_column);
@@ -207,6 +210,7 @@ void MainWindow::connect_panels()
     connect(m_preview, &PreviewPanel::status_message, this, &MainWindow::show_status);
 
     connect(m_log, &LogPanel::stop_clicked, this, &MainWindow::stop_processing);
+    connect(m_log, &LogPanel::log_folded, this, &MainWindow::set_log_folded);
     connect(m_log, &LogPanel::status_message, this, &MainWindow::show_status);
     // The verbose switch is a stored setting like the filter.
     connect(m_log, &LogPanel::verbose_toggled, this, [this](bool on) {
@@ -274,6 +278,7 @@ void MainWindow::set_buttons_enabled(bool enabled)
     in.worker_running = is_worker_running();
     in.preview_valid = m_state.preview_valid;
     in.preview_has_rows = !m_preview->rows().isEmpty();
+    in.preview_has_renames = preview_has_renames();
     in.has_selection = !m_selected_paths.isEmpty();
     in.rename_pending_confirm = m_state.rename_pending_confirm;
     in.rename_confirmed = m_state.rename_confirmed;
@@ -309,7 +314,18 @@ void MainWindow::set_buttons_enabled(bool enabled)
 
 void MainWindow::show_status(const QString &text, int timeout_ms)
 {
+    // The list of skipped files belongs to the preview's own status line only.
+    statusBar()->setToolTip(QString());
     statusBar()->showMessage(text, timeout_ms);
+}
+
+bool MainWindow::preview_has_renames() const
+{
+    if (m_plan_summary.renames() > 0)
+        return true;
+    const PreviewRows &rows = m_preview->rows();
+    return std::any_of(
+        rows.cbegin(), rows.cend(), [](const PreviewRow &row) { return row.original != row.new_name; });
 }
 
 bool MainWindow::can_start_undo_from_log() const
@@ -429,5 +445,30 @@ void MainWindow::sync_left_splitter_limits()
 
 void MainWindow::sync_right_splitter_limits()
 {
-    sync_minimum_split(m_right_splitter, m_preview, m_log, UI_RATIO_RIGHT_SPLITTER_LIMIT_MIN);
+    const int total = splitter_extent(m_right_splitter);
+    if (total <= 0)
+        return;
+    // The preview keeps a good share; the log may shrink to its title rows (folded, to nothing more).
+    m_preview->setMinimumHeight(int(total * UI_RATIO_RIGHT_SPLITTER_LIMIT_MIN));
+    if (m_log->is_log_folded()) {
+        const int folded = m_log->minimumSizeHint().height();
+        m_log->setMinimumHeight(folded);
+        m_log->setMaximumHeight(folded);
+    } else {
+        m_log->setMinimumHeight(std::min(m_log->minimumSizeHint().height(), int(total * UI_RATIO_RIGHT_SPLITTER_LIMIT_MIN)));
+        m_log->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void MainWindow::set_log_folded(bool folded)
+{
+    sync_right_splitter_limits();
+    if (folded) {
+        const int total = splitter_extent(m_right_splitter);
+        const int log = m_log->maximumHeight();
+        m_right_splitter->setSizes({ std::max(0, total - log - m_right_splitter->handleWidth()), log });
+    } else {
+        init_right_splitter_sizes();
+    }
+    schedule_layout_syncs();
 }

@@ -113,6 +113,8 @@ private:
     void style_menu(QMenu *menu);
     // Help > Language: System, English or 中文, stored for the next start.
     void build_language_menu(QMenu *parent);
+    // After a language choice: asks, in that language, whether to restart now.
+    void offer_restart_for_language(const QString &language);
     void apply_window_icon();
     void schedule_apply_titlebar_caption_color();
     void apply_titlebar_caption_color(bool is_active);
@@ -125,15 +127,24 @@ private:
     void init_right_splitter_sizes();
     void sync_left_splitter_limits();
     void sync_right_splitter_limits();
+    // The log folded away gives its height to the preview.
+    void set_log_folded(bool folded);
     void schedule_layout_syncs();
 
     // Operations.
+    bool preview_has_renames() const;
+    // The status line after a preview: what it renames, what it skips (listed in the line's tooltip).
+    void show_preview_outcome();
+    // Files of the last preview left out, by reason, in words ("1 file is skipped: no capture time").
+    QString skipped_files_text() const;
     void show_preview();
     void on_preview_finished(bool success, const QString &message);
     void start_processing();
     void on_rename_action(const QString &old_path, const QString &new_path);
     void on_undo_log_ready(const QString &path);
     void on_worker_rollback_performed(bool ok, const QString &message);
+    // Keeps the first file a rename failed on, for the message at the run's end.
+    void note_rename_failure(const LogEvent &event);
     void on_confirm_click();
     void cancel_operation();
     void stop_processing();

@@ -17,19 +17,18 @@ void MainWindow::show_about()
 
 void MainWindow::show_release_notes()
 {
-    QMessageBox::information(
-        this, QCoreApplication::translate("MainWindow", "Release Notes"), release_notes_text());
+    exec_text_box(this, QCoreApplication::translate("MainWindow", "Release Notes"), release_notes_text());
 }
 
 void MainWindow::show_compliance()
 {
-    QMessageBox::information(
+    exec_text_box(
         this, QCoreApplication::translate("MainWindow", "Licenses Compliance"), compliance_text());
 }
 
 void MainWindow::show_supported_media_formats()
 {
-    QMessageBox::information(this, QCoreApplication::translate("MainWindow", "Supported Media Formats"),
+    exec_text_box(this, QCoreApplication::translate("MainWindow", "Supported Media Formats"),
         supported_media_formats_text());
 }
 

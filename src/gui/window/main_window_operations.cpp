@@ -2,6 +2,8 @@
 #include "window/main_window.h"
 
 #include "controllers/ui_orchestrator.h"
+#include "controllers/undo_ui_controller.h"
+#include "dialogs/run_history_dialog.h"
 #include "panels/file_list_panel.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
@@ -12,9 +14,11 @@
 #include "engine/undo_log.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -109,11 +113,15 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                 m_log->update_progress(value);
         },
         queued);
+    const bool renaming = !w->preview_mode && !w->undo_actions;
     connect(
         w, &RenameWorker::log_event, this,
-        [this, current](const LogEvent &event) {
-            if (current())
-                m_log->append_log(event);
+        [this, current, renaming](const LogEvent &event) {
+            if (!current())
+                return;
+            if (renaming)
+                note_rename_failure(event);
+            m_log->append_log(event);
         },
         queued);
 
@@ -174,6 +182,8 @@ void MainWindow::start_worker(RenameWorker *new_worker)
             const ActionList undone = m_state.last_rename_actions;
             m_orchestrator->on_undo_finished(success, message);
             follow_files_on_disk(undone);
+            if (RunHistoryDialog *history = m_undo_ui->run_history_dialog())
+                history->reread_entries();
         });
     } else {
         connect_file_processed(&LogPanel::update_status);
@@ -232,6 +242,7 @@ void MainWindow::show_preview()
     m_preview_plan_cache.reset();
     m_plan_summary = PlanSummary();
     m_settings_panel->set_index_warning({});
+    m_file_list->set_preview_note({});
     m_state.rename_confirmed = false;
     m_state.rename_pending_confirm = false;
     set_buttons_enabled(false);
@@ -253,6 +264,58 @@ void MainWindow::on_preview_finished(bool success, const QString &message)
         }
     }
     m_orchestrator->on_preview_finished(success, message);
+    if (success)
+        show_preview_outcome();
+}
+
+QString MainWindow::skipped_files_text() const
+{
+    // One sentence per reason, in the order the reasons first appear.
+    QStringList reasons;
+    QHash<QString, int> counts;
+    for (const SkippedFile &file : m_preview->skipped_files()) {
+        if (!counts.contains(file.reason))
+            reasons.append(file.reason);
+        ++counts[file.reason];
+    }
+    QStringList parts;
+    for (const QString &reason : std::as_const(reasons)) {
+        const QString said = reason == QLatin1String(SKIP_REASON_MISSING_CAPTURE_TIME)
+            ? QCoreApplication::translate("MainWindow", "no capture time")
+            : QCoreApplication::translate("Skip", reason.toUtf8().constData());
+        parts << QCoreApplication::translate("MainWindow", "%n file is skipped: %1", nullptr, counts.value(reason))
+                     .arg(said);
+    }
+    return parts.join(QCoreApplication::translate("MainWindow", "; "));
+}
+
+void MainWindow::show_preview_outcome()
+{
+    const QString skipped = skipped_files_text();
+    QString text = preview_has_renames()
+        ? QCoreApplication::translate("MainWindow", "Preview ready: %1.")
+              .arg(m_plan_summary.renames() > 0 ? plan_count_text(m_plan_summary)
+                                                : QCoreApplication::translate("MainWindow", "%n files", nullptr,
+                                                    int(m_preview->rows().size())))
+        : QCoreApplication::translate("MainWindow", "Nothing to rename: every file already has its name.");
+    if (!skipped.isEmpty())
+        text = join_sentences(text, skipped + QCoreApplication::translate("MainWindow", "."));
+    statusBar()->showMessage(text);
+    m_file_list->set_preview_note(skipped.isEmpty() ? QString() : skipped + QCoreApplication::translate("MainWindow", "."));
+    // The status line names the files it counts as skipped.
+    QStringList lines;
+    const SkippedFiles &files = m_preview->skipped_files();
+    constexpr qsizetype MAX_LISTED = 30;
+    for (qsizetype i = 0; i < std::min(MAX_LISTED, files.size()); ++i) {
+        const SkippedFile &file = files.at(i);
+        const QString reason = file.reason == QLatin1String(SKIP_REASON_MISSING_CAPTURE_TIME)
+            ? QCoreApplication::translate("MainWindow", "no capture time")
+            : QCoreApplication::translate("Skip", file.reason.toUtf8().constData());
+        lines << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(file.path), reason);
+    }
+    if (files.size() > MAX_LISTED)
+        lines << QCoreApplication::translate("MainWindow", "and %n more", nullptr, int(files.size() - MAX_LISTED));
+    statusBar()->setToolTip(lines.join(u'\n'));
 }
 
 void MainWindow::start_processing()
@@ -272,13 +335,15 @@ void MainWindow::start_processing()
     QString question;
     if (summary.sidecar_renames == 0) {
         const int files = summary.renames() > 0 ? summary.file_renames : int(m_preview->rows().size());
-        question = QCoreApplication::translate("MainWindow", "You are about to rename %n files. Continue?", nullptr, files);
+        question = QCoreApplication::translate("MainWindow", "You are about to rename %Ln files. Continue?", nullptr, files);
     } else {
         question = QCoreApplication::translate("MainWindow", "You are about to make %1. Continue?")
                        .arg(plan_count_text(summary));
     }
     if (const QString overflow = index_overflow_text(summary); !overflow.isEmpty())
         question += QStringLiteral("\n\n") + overflow;
+    if (const QString skipped = skipped_files_text(); !skipped.isEmpty())
+        question += QStringLiteral("\n\n") + skipped + QCoreApplication::translate("MainWindow", ".");
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"), question))
         return;
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Again"),
@@ -295,6 +360,11 @@ void MainWindow::start_processing()
     m_state.undo_in_progress = false;
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
+    m_state.failed_file.clear();
+    m_state.failed_why.clear();
+    m_state.failure.clear();
+    m_state.rolled_back_renames = -1;
+    m_state.files_left = 0;
     m_state.planned_renames = m_plan_summary.renames() > 0
         ? m_plan_summary.renames()
         : int(std::count_if(m_preview->rows().cbegin(), m_preview->rows().cend(),
@@ -323,15 +393,30 @@ void MainWindow::on_undo_log_ready(const QString &path)
     m_log->append_log_direct(QCoreApplication::translate("MainWindow", "Recovery log: %1").arg(path));
 }
 
+void MainWindow::note_rename_failure(const LogEvent &event)
+{
+    if (event.kind != LogKind::Error || !event.source || event.values.isEmpty() || !m_state.failed_file.isEmpty())
+        return;
+    const QLatin1String source(event.source);
+    if (source == QLatin1String("Error: file not found: %1"))
+        m_state.failed_why = QStringLiteral("missing");
+    else if (source == QLatin1String("Error: changed since preview: %1"))
+        m_state.failed_why = QStringLiteral("changed");
+    else if (source == QLatin1String("Error: failed to rename file %1: %2"))
+        m_state.failed_why = QStringLiteral("failed");
+    else
+        return;
+    m_state.failed_file = event.values.first();
+    m_state.failure = event.values.value(1);
+}
+
 void MainWindow::on_worker_rollback_performed(bool ok, const QString &message)
 {
-    if (!ok) {
-        m_log->append_log_direct(
-            QCoreApplication::translate("MainWindow", "Warning: auto rollback incomplete: %1").arg(message));
+    // The engine's summary already says what it is ("Auto-rollback completed: ok 11, ...").
+    m_log->append_log_direct(message);
+    if (!ok)
         return;
-    }
-    m_log->append_log_direct(
-        QCoreApplication::translate("MainWindow", "Auto rollback completed: %1").arg(message));
+    m_state.rolled_back_renames = renamed_file_count(m_state.last_rename_actions);
     // The files are back under their old names: nothing is left to undo.
     m_state.last_rename_actions.clear();
     m_preview->undo_button()->setEnabled(false);
@@ -342,6 +427,12 @@ void MainWindow::on_confirm_click()
     m_state.rename_confirmed = true;
     m_state.rename_pending_confirm = false;
     set_buttons_enabled(true);
+    // A stopped run kept what it renamed: the rest is one preview away.
+    if (m_state.files_left > 0)
+        show_status(QCoreApplication::translate(
+                        "MainWindow", "Preview again to rename the %Ln files left", nullptr, m_state.files_left),
+            0);
+    m_state.files_left = 0;
     m_preview->undo_button()->setEnabled(!m_state.last_rename_actions.isEmpty());
 }
 
@@ -354,13 +445,14 @@ void MainWindow::cancel_operation()
         const UndoLogContents contents = UndoLogManager::read_log_summary(m_state.last_undo_log_path);
         run = describe_run(contents.started, contents.common_folder, contents.step_count);
     }
-    const QString question = QCoreApplication::translate("MainWindow",
-        "Recover the last rename? This will attempt to restore %n file names.", nullptr,
-        int(m_state.last_rename_actions.size()));
-    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Recovery"),
-            run.isEmpty() ? question
-                          : QCoreApplication::translate("MainWindow", "Undo %1.\n\n%2").arg(run, question)))
+    // The question names the action once: the run it takes back, or the last rename's files.
+    const QString question = run.isEmpty()
+        ? QCoreApplication::translate("MainWindow", "Undo the last rename (%Ln files)?", nullptr,
+            renamed_file_count(m_state.last_rename_actions))
+        : QCoreApplication::translate("MainWindow", "Undo %1?").arg(run);
+    if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Recovery"), question))
         return;
+    m_state.undo_restores = renamed_file_count(m_state.last_rename_actions);
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Starting recovery..."));
     // The run's log holds the same steps with the identity of each file, and keeps this undo's
     // progress.

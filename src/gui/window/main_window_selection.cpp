@@ -36,9 +36,9 @@ QString folder_header(const QString &folder, const QString &format_filter)
 {
     QString suffix;
     if (format_filter == QStringLiteral("photo"))
-        suffix = QCoreApplication::translate("MainWindow", " (Photos only) ");
+        suffix = QCoreApplication::translate("MainWindow", " (Photos only)");
     else if (format_filter == QStringLiteral("video"))
-        suffix = QCoreApplication::translate("MainWindow", " (Videos only) ");
+        suffix = QCoreApplication::translate("MainWindow", " (Videos only)");
     return QCoreApplication::translate("MainWindow", "Selected folder%1:\n%2").arg(suffix, folder);
 }
 

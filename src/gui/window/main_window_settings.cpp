@@ -4,16 +4,28 @@
 
 #include "panels/rename_settings_panel.h"
 
+#include "panels/file_list_panel.h"
+#include "panels/log_panel.h"
 #include "panels/preview_panel.h"
+#include "presentation/ui_palette.h"
+
+#include <QCoreApplication>
 
 void MainWindow::invalidate_preview()
 {
+    // A preview the change throws away is not dropped silently.
+    if (m_state.preview_valid || !m_preview->rows().isEmpty()) {
+        show_status(QCoreApplication::translate("MainWindow", "Settings changed: preview again"), 8000);
+        m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
+        m_log->update_progress(0);
+    }
     m_state.preview_valid = false;
     m_preview_plan_cache.reset();
     m_preview->set_records({});
     m_preview->clear_preview_rows();
     m_plan_summary = PlanSummary();
     m_settings_panel->set_index_warning({});
+    m_file_list->set_preview_note({});
 }
 
 void MainWindow::note_setting_changed()

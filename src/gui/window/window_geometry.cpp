@@ -6,6 +6,7 @@
 #include "presentation/ui_metrics.h"
 #include "window/main_window.h"
 
+#include "panels/log_panel.h"
 #include "panels/rename_settings_panel.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -51,7 +53,10 @@ void MainWindow::fit_into_available_area(const QRect &available)
     }
     // A compact template list is as wide as its items and arrow need.
     QComboBox *templates = m_settings_panel->template_combo();
-    templates->setMinimumWidth(narrow ? 0 : number_width);
+    // Its text sits right of a margin, before the arrow: room for the widest id with both.
+    const int compact_template = templates->fontMetrics().horizontalAdvance(QStringLiteral("A3"))
+        + UI_PX_COMBO_TEXT_MARGIN_RIGHT_TEMPLATE + UI_PX_COMPACT_COMBO_EXTRA;
+    templates->setMinimumWidth(narrow ? compact_template : number_width);
     templates->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : number_width);
     auto *left_column = dynamic_cast<ColumnWidget *>(m_left_column);
     auto *right_column = m_splitter->count() > 1 ? dynamic_cast<ColumnWidget *>(m_splitter->widget(1)) : nullptr;
@@ -61,6 +66,10 @@ void MainWindow::fit_into_available_area(const QRect &available)
     }
     setMinimumSize(placement.minimum);
     setGeometry(placement.geometry);
+    // On a short screen the log starts folded: the preview's tables get its height (the progress
+    // bar stays, and the log unfolds with one click).
+    if (placement.minimum.height() < UI_PX_WINDOW_MIN_HEIGHT)
+        m_log->log_toggle()->setChecked(false);
 }
 
 std::function<QRect()> MainWindow::available_area_seam;

@@ -520,7 +520,7 @@ private slots:
         const ExecutionResult result = executor.execute_ops(ops, 3, 0);
         QCOMPARE(result.success, success);
         QCOMPARE(unstamped(result.error_messages),
-                 success ? QStringList() : QStringList{QStringLiteral("Error: changed since preview, skipped: A.jpg")});
+                 success ? QStringList() : QStringList{QStringLiteral("Error: changed since preview: A.jpg")});
         QCOMPARE(list_names(dir.path()), final_names);
         const QString link = dir.filePath(success ? QStringLiteral("L1.jpg") : QStringLiteral("L.jpg"));
         QCOMPARE(path_status(link).kind, PathKind::Link);
@@ -536,10 +536,10 @@ private slots:
         QTest::addColumn<QStringList>("final_names");
         QTest::newRow("ready queue")
             << QStringList{QStringLiteral("A.jpg>Z.jpg"), QStringLiteral("B.jpg>Y.jpg")}
-            << QStringList{QStringLiteral("Error: file not found, skipped: A.jpg")} << QStringList{QStringLiteral("B.jpg")};
+            << QStringList{QStringLiteral("Error: file not found: A.jpg")} << QStringList{QStringLiteral("B.jpg")};
         QTest::newRow("cycle")
             << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")}
-            << QStringList{QStringLiteral("Error: file not found, skipped: A.jpg")}
+            << QStringList{QStringLiteral("Error: file not found: A.jpg")}
             << QStringList{QStringLiteral("B.jpg")};
     }
 

@@ -181,7 +181,7 @@ void TestRenameWorker::preview_reports_rows_skipped_files_and_progress()
 
     QCOMPARE(worker.skipped_missing_capture_time_paths, QStringList{undated});
     const qsizetype fallback = record.log.indexOf(
-        "Starting fallback processing..., as capture time metadata is missing in 1 file.");
+        "Capture time metadata is missing in 1 file: starting fallback processing...");
     const qsizetype report = record.log.indexOf("Skipped 1 file due to missing capture time metadata:");
     QVERIFY(fallback >= 0 && report > fallback);
     QCOMPARE(record.log.at(report + 1), QStringLiteral("  Folder: ") + folder);
@@ -305,7 +305,7 @@ void TestRenameWorker::exiftool_fallback_runs_below_eighty_percent()
     QVERIFY(run_worker(worker, record));
     QCOMPARE(record.rows.size(), stamped);
     QVERIFY(record.has_line(
-        QStringLiteral("Starting fallback processing..., as capture time metadata is missing in %1 %2.")
+        QStringLiteral("Capture time metadata is missing in %1 %2: starting fallback processing...")
             .arg(10 - stamped)
             .arg(10 - stamped == 1 ? QStringLiteral("file") : QStringLiteral("files"))));
     // The ExifTool fallback reports progress inside its own range, between reading (85) and rows (95).

@@ -199,8 +199,8 @@ private slots:
         QVERIFY(!outcome.ok);
         QVERIFY(outcome.rollback.has_value());
         QCOMPARE(outcome.rollback->first, !intruder);
-        const QString reason = change == QLatin1String("folder") ? QStringLiteral("Error: changed since preview, skipped: C.jpg")
-                                                                 : QStringLiteral("Error: file not found, skipped: C.jpg");
+        const QString reason = change == QLatin1String("folder") ? QStringLiteral("Error: changed since preview: C.jpg")
+                                                                 : QStringLiteral("Error: file not found: C.jpg");
         QVERIFY2(std::any_of(outcome.lines.begin(), outcome.lines.end(),
                              [&](const QString &l) { return l.endsWith(reason); }),
                  qPrintable(outcome.lines.join(u'\n')));

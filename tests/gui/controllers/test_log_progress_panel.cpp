@@ -303,6 +303,42 @@ private slots:
         QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Recovering: 21 of %1 files (2%)").arg(QLocale().toString(1000)));
     }
 
+    // Once a rename counts its files, the bar's fill is the share its label counts, from empty: the
+    // reading before (up to 85 %) and the engine's own percentages after it never show through.
+    void bar_fill_follows_the_count_data()
+    {
+        QTest::addColumn<int>("processed");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("fill");
+        QTest::newRow("first steps") << 272 << 3022 << 9;
+        QTest::newRow("two thirds") << 2116 << 3022 << 70;
+        QTest::newRow("the last") << 3022 << 3022 << 100;
+    }
+
+    void bar_fill_follows_the_count()
+    {
+        QFETCH(int, processed);
+        QFETCH(int, total);
+        QFETCH(int, fill);
+        QProgressBar *bar = app->log()->progress_bar();
+        app->log()->start_log_session(QStringLiteral("Processing media files..."));
+        app->log()->update_progress(0);
+        app->log()->update_progress(85);
+        QCOMPARE(bar->value(), 85);
+        LogPanelTestPeer::last_status_percent(*log).reset();
+        app->log()->update_status(1, total);
+        QCOMPARE(bar->value(), 0);
+        app->log()->update_status(processed, total);
+        app->log()->update_progress(93);
+        QCOMPARE(bar->value(), fill);
+        QVERIFY2(bar->text().startsWith(QStringLiteral("%1 of %2").arg(QLocale().toString(processed), QLocale().toString(total))),
+            qPrintable(bar->text()));
+        // The next run starts from an empty bar again.
+        app->log()->update_progress(0);
+        app->log()->update_progress(40);
+        QCOMPARE(bar->value(), 40);
+    }
+
     void clear_then_copy()
     {
         app->log()->append_log_direct(QStringLiteral("old"));

@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTextLayout>
+#include <QImage>
 
 #include <algorithm>
 #include <functional>
@@ -467,6 +469,52 @@ private slots:
             QVERIFY2(bar_top > viewport.bottom(),
                 qPrintable(QStringLiteral("scroll bar top %1, viewport bottom %2").arg(bar_top).arg(viewport.bottom())));
         }
+    }
+
+    // A name with underscores and Chinese characters, in the English window: the row is as tall as
+    // the tallest script's line, and the underscores are drawn inside it (no grid line across them).
+    void underscores_and_chinese_inside_their_row()
+    {
+        const QString name = QStringLiteral("2016-08-16___001___巴黎___埃菲尔铁塔___08.22.31__IMG_1001.HEIC");
+        show_and_fill({ { QStringLiteral("IMG_1001.HEIC"), name }, { QStringLiteral("IMG_1002.HEIC"), name } });
+        QApplication::processEvents();
+        QVERIFY(!right->showGrid());
+        right->clearSelection();
+        right->setCurrentIndex(QModelIndex());
+        const QRect row = right->visualRect(cell(right, 0));
+        QVERIFY(row.height() > 0);
+        const QImage image = right->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto bright = [&image](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::max({ c.red(), c.green(), c.blue() }) > 110;
+        };
+        // The underscores are the longest level runs of text pixels in the row.
+        const int underscores = QFontMetrics(right->font()).horizontalAdvance(QStringLiteral("__"));
+        int longest = 0;
+        int longest_y = -1;
+        for (int y = row.top() - 3; y <= row.bottom() + 3; ++y) {
+            if (y < 0 || y >= image.height())
+                continue;
+            int run = 0;
+            for (int x = row.left(); x <= std::min(row.right(), image.width() - 1); ++x) {
+                run = bright(x, y) ? run + 1 : 0;
+                if (run > longest) {
+                    longest = run;
+                    longest_y = y;
+                }
+            }
+        }
+        QVERIFY2(longest >= underscores,
+            qPrintable(QStringLiteral("longest run %1 px, two underscores %2 px").arg(longest).arg(underscores)));
+        QVERIFY2(longest_y > row.top() && longest_y < row.bottom(),
+            qPrintable(QStringLiteral("underscores at y %1, row %2..%3").arg(longest_y).arg(row.top()).arg(row.bottom())));
+        // Every text pixel of the row lies inside it (nothing cut by the row below).
+        QTextLayout layout(name, right->font(), right->viewport());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        QVERIFY2(row.height() >= int(line.height()),
+            qPrintable(QStringLiteral("row %1 px, line %2 px").arg(row.height()).arg(line.height())));
     }
 
     void context_menu_data()

@@ -10,6 +10,10 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,18 +29,56 @@
 
 namespace {
 
+// A menu text as read aloud: without its mnemonic and without the "…" of an item that opens a box.
+QString spoken(QString text)
+{
+    text.remove(u'&');
+    if (text.endsWith(QStringLiteral("…")))
+        text.chop(1);
+    return text;
+}
+
 QAction *menu_action(QMainWindow &window, const QString &menu_title, const QString &text)
 {
     for (QAction *menu_entry : window.menuBar()->actions()) {
-        if (menu_entry->text() != menu_title || !menu_entry->menu())
+        if (spoken(menu_entry->text()) != menu_title || !menu_entry->menu())
             continue;
         for (QAction *action : menu_entry->menu()->actions()) {
-            if (action->text() == text)
+            if (spoken(action->text()) == text)
                 return action;
         }
     }
     return nullptr;
 }
+
+// The long texts of the Help menu open in a box of their own that scrolls: records its title, its
+// text and its frame, and closes it with OK.
+class TextBoxCatcher final : public QObject
+{
+public:
+    TextBoxCatcher()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QStringLiteral("text_box") || !box->isVisible())
+                return;
+            auto *view = box->findChild<QPlainTextEdit *>(QStringLiteral("text_box_view"));
+            seen.append({ box->windowTitle(), view ? view->toPlainText() : QString(), box->frameGeometry() });
+            box->accept();
+        });
+        timer.start();
+    }
+    struct Seen {
+        QString title;
+        QString text;
+        QRect frame;
+    };
+    QList<Seen> seen;
+
+private:
+    QTimer timer;
+};
 
 QStringList sorted(QStringList list)
 {
@@ -98,25 +140,30 @@ private slots:
             << "About"
             << "About"
             << QStringList { "Vellamorine", QStringLiteral("Version: %1").arg(version), "",
-                   "Batch rename photos/videos by capture time. Supports preview, undo, and "
-                   "best\u2011effort auto rollback.",
-                   "", "Third\u2011Party Components:", "- ExifTool (Phil Harvey)", "- Qt 6 (The Qt Company)",
-                   "", "This software does not collect personal information.", "" }
-            << "For more information, see 'Release Notes' and 'Licenses Compliance' under the "
-               "Help menu.";
+                   "Batch rename photos/videos by capture time, with a preview and undo. When a rename fails, "
+                   "the files it already renamed get their old names back at once.",
+                   "", "License: GNU General Public License, version 3 or later (GPL-3.0-or-later).", "",
+                   "Third\u2011Party Components:", "- Qt 6 (The Qt Company), LGPL-3.0",
+                   "- Exiv2 (libexiv2), GPL-2.0-or-later", "- SQLite, public domain",
+                   "- JSON for Modern C++ (Niels Lohmann), MIT",
+                   "- ExifTool (Phil Harvey), run as a program, Artistic or GPL" }
+            << "For more information, see Help > Release Notes and Help > Licenses Compliance.";
+        // The notes tell this program's own history: its version and what it brings.
         QTest::newRow("release notes, version filled in")
             << "Release Notes"
-            << "Release Notes" << QStringList { QStringLiteral("Release Notes (v%1)").arg(version), "", "Key Features" }
-            << "- v17.0: improved reliability and recoverability; undo log management; portable "
-               "configuration";
+            << "Release Notes"
+            << QStringList { QStringLiteral("Release Notes (v%1)").arg(version), "",
+                   QStringLiteral("Vellamorine %1 is the first release.").arg(version), "", "What it brings" }
+            << "- Offline by design: no media files or metadata are uploaded";
         QTest::newRow("compliance")
             << "Licenses Compliance"
             << "Licenses Compliance"
-            << QStringList { "Licenses Compliance", "", "Third\u2011Party Components",
-                   "- ExifTool (Phil Harvey): used to read media metadata (capture time, duration, etc.)" }
-            << "- For packaged releases, see THIRD_PARTY_NOTICES.txt in the application folder for a summary "
-               "of "
-               "third\u2011party components.";
+            << QStringList { "Licenses Compliance", "",
+                   "Vellamorine is free software under the GNU General Public License, version 3 or (at your "
+                   "option) any later version (GPL-3.0-or-later). It comes with no warranty.",
+                   "", "Third\u2011Party Components",
+                   "- Qt 6 (The Qt Company): the window and its toolkit, linked dynamically" }
+            << "- Each component's licence and where its source is: THIRD_PARTY_NOTICES.txt in the source";
         QTest::newRow("formats")
             << "Supported Media Formats"
             << "Supported Media Formats"
@@ -145,12 +192,17 @@ private slots:
         QVERIFY(action);
 
         MessageBoxAnswerer boxes;
+        TextBoxCatcher text_boxes;
         action->trigger();
-        QCOMPARE(boxes.seen.size(), 1);
-        QCOMPARE(boxes.seen[0].title, title);
-        const QStringList shown = boxes.seen[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(boxes.seen.size() + text_boxes.seen.size(), 1);
+        const QString shown_title = boxes.seen.isEmpty() ? text_boxes.seen[0].title : boxes.seen[0].title;
+        const QString text = boxes.seen.isEmpty() ? text_boxes.seen[0].text : boxes.seen[0].text;
+        QCOMPARE(shown_title, title);
+        const QStringList shown = text.split(QLatin1Char('\n'));
         QCOMPARE(shown.mid(0, lines.size()), lines);
         QCOMPARE(shown.last(), last_line);
+        QVERIFY(!text.contains(QStringLiteral("v17")));
+        QVERIFY(!text.contains(QStringLiteral("best\u2011effort")) && !text.contains(QStringLiteral("best-effort")));
     }
 
     void compliance_names_both_licences()
@@ -160,10 +212,38 @@ private slots:
         QVERIFY(!release_notes_text().startsWith(QLatin1Char('\n'))
             && !release_notes_text().endsWith(QLatin1Char('\n')));
         for (const char *line : { "  (Artistic License or GNU General Public License, at your option).",
-                 "  https://exiftool.org/#license", "- Qt 6 (The Qt Company): GUI toolkit",
-                 "  https://doc.qt.io/qt-6/licensing.html", "Data & Privacy",
+                 "  https://exiftool.org/#license",
+                 "- Exiv2 (libexiv2): reads the capture time of photos, linked dynamically",
+                 "  GNU GPL version 2 or later. https://exiv2.org", "  Public domain. https://sqlite.org",
+                 "  MIT License. https://github.com/nlohmann/json", "Data & Privacy",
                  "  Please preview first and consider testing on copies." })
             QVERIFY2(text.split(QLatin1Char('\n')).contains(QString::fromUtf8(line)), line);
+    }
+
+    // The boxes point to the notices file where it really is: beside the program when it is there.
+    void notices_file_found_where_it_is()
+    {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/THIRD_PARTY_NOTICES.txt");
+        QVERIFY(!QFileInfo::exists(beside));
+        QVERIFY(compliance_text().endsWith(QStringLiteral(": THIRD_PARTY_NOTICES.txt in the source")));
+        write_file(beside, QByteArrayLiteral("notices"));
+        const QString compliance = compliance_text();
+        const QString about = about_text();
+        QFile::remove(beside);
+        QVERIFY2(compliance.endsWith(QStringLiteral(": ") + QDir::toNativeSeparators(beside)), qPrintable(compliance));
+        QVERIFY2(about.contains(QStringLiteral("Notices: ") + QDir::toNativeSeparators(beside)), qPrintable(about));
+    }
+
+    // A text taller than the screen scrolls inside a box that fits it: OK stays in reach.
+    void long_text_box_fits_a_small_screen()
+    {
+        const QRect small(0, 0, 1024, 600);
+        TextBoxCatcher text_boxes;
+        exec_text_box(app.get(), QStringLiteral("Supported Media Formats"), supported_media_formats_text() + QString(60, u'\n'), small);
+        QCOMPARE(text_boxes.seen.size(), 1);
+        const QRect frame = text_boxes.seen[0].frame;
+        QVERIFY2(frame.height() <= small.height() && frame.width() <= small.width(),
+            qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
     }
 
     void exiftool_setup_data()

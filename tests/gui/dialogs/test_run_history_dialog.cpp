@@ -135,14 +135,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list_names(folder), (QStringList { "a1.jpg", "a2.jpg" }), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!app->is_worker_running(), 20000);
         QCOMPARE(read_all(QDir(folder).filePath(QStringLiteral("a1.jpg"))), QByteArray("first"));
-        QTRY_VERIFY(!app->undo_controller()->run_history_dialog());
-
-        // Opened again, the run reads as undone and offers nothing more to undo.
-        dialog = open_history();
-        QVERIFY(dialog);
-        QCOMPARE(dialog->table()->item(dialog->row_of(old_log), 3)->text(), QStringLiteral("undone"));
+        // The list stays open and shows the run's new state: undone, nothing more to undo.
+        QCOMPARE(app->undo_controller()->run_history_dialog(), dialog);
+        QVERIFY(dialog->isVisible());
+        QTRY_COMPARE(dialog->table()->item(dialog->row_of(old_log), 3)->text(), QStringLiteral("undone"));
+        QTRY_VERIFY(dialog->all_read());
         dialog->select_row(dialog->row_of(old_log));
         QVERIFY(!dialog->undo_button()->isEnabled());
+        // The selection stands out from the other rows, and the log's name is whole.
+        const QString sheet = dialog->styleSheet();
+        QVERIFY(sheet.contains(QStringLiteral("QTableView::item:selected { background-color: #007acc")));
+        const QString log_name_text = dialog->table()->item(0, 4)->text();
+        QVERIFY(dialog->table()->columnWidth(4)
+            >= dialog->table()->fontMetrics().horizontalAdvance(log_name_text));
         dialog->close();
     }
 

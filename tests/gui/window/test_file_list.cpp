@@ -12,6 +12,7 @@
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -258,7 +259,7 @@ private slots:
         QCOMPARE(w.file_list()->format_filter(), QStringLiteral("video"));
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_COMPARE(w.file_list()->list_view()->toPlainText(),
-            QStringLiteral("Selected folder (Videos only) :\n%1\nPage 1/1 | 2 media files | PgUp/PgDn\n"
+            QStringLiteral("Selected folder (Videos only):\n%1\nPage 1/1 | 2 media files | PgUp/PgDn\n"
                            "📄 B.mov\n📁 Trip\n  📁 Day1\n    📄 d.mp4")
                 .arg(folder));
 
@@ -278,7 +279,7 @@ private slots:
         QTest::mouseClick(w.file_list()->folder_button(), Qt::LeftButton);
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_COMPARE(w.file_list()->list_view()->toPlainText(),
-            QStringLiteral("Selected folder (Photos only) :\n%1\n\n(No files match the current filter)")
+            QStringLiteral("Selected folder (Photos only):\n%1\n\n(No files match the current filter)")
                 .arg(empty.path()));
         QVERIFY(!w.file_list()->page_spin()->isEnabled());
     }
@@ -414,7 +415,7 @@ private slots:
         w.file_list()->format_combo()->setCurrentIndex(2);
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_VERIFY(render_done(w));
-        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
+        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only):\n%1").arg(big.path()));
         QCOMPARE(w.file_list()->entries().size(), 20 + videos);
         for (const QString &header : shown_headers) {
             QVERIFY2(
@@ -427,7 +428,7 @@ private slots:
         Peer::on_file_list_worker_result(w, 
             QStringLiteral("stale"), { QStringLiteral("old.jpg") }, QString(), Peer::file_list_request_id(w) - 1);
         QCOMPARE(w.file_list()->list_view()->toPlainText(), before);
-        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only) :\n%1").arg(big.path()));
+        QCOMPARE(w.file_list()->header(), QStringLiteral("Selected folder (Videos only):\n%1").arg(big.path()));
     }
 
     void busy_indicator_animates_while_shown()
@@ -581,7 +582,25 @@ private slots:
         }
         QCOMPARE(w.file_list()->page_spin()->accessibleName(), QStringLiteral("Page"));
         QCOMPARE(w.preview()->download_button()->accessibleName(), QStringLiteral("Save Preview List…"));
-        QCOMPARE(w.preview()->download_button()->toolTip(), QStringLiteral("Save Preview List…"));
+        // A tooltip says what a control does, not what it is called.
+        QCOMPARE(w.preview()->download_button()->toolTip(),
+            QStringLiteral("Saves the preview's original and new names to a CSV or text file."));
+        const QList<QWidget *> controls { w.rename_settings()->template_combo(), w.rename_settings()->digits_spin(),
+            w.preview()->preview_button(), w.preview()->start_button(), w.file_list()->folder_button(),
+            w.file_list()->files_button(), w.file_list()->format_combo(), w.file_list()->page_spin(),
+            w.log()->verbose_check(), w.log()->copy_button(), w.log()->save_button(), w.log()->clear_button(),
+            w.log()->progress_bar(), w.log()->stop_button() };
+        for (QWidget *control : controls)
+            QVERIFY2(control->toolTip().size() > 30, qPrintable(control->objectName() + u' ' + control->toolTip()));
+        // The template's tooltip shows the name each template gives.
+        for (const char *example : { "2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC",
+                 "2016-08-16___001___Paris___08.22.31___Eiffel_Tower__IMG_1001.HEIC",
+                 "2016-08-16___Paris___001___Eiffel_Tower___08.22.31__IMG_1001.HEIC" })
+            QVERIFY2(w.rename_settings()->template_combo()->toolTip().contains(QString::fromLatin1(example)), example);
+        // The page box has a label in sight.
+        auto *page_label = w.findChild<QLabel *>(QStringLiteral("file_list_page_label"));
+        QVERIFY(page_label);
+        QCOMPARE(page_label->buddy(), w.file_list()->page_spin());
     }
 };
 

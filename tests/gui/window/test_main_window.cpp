@@ -132,8 +132,12 @@ private slots:
             << names("start") + settings + names("files folder filter download") + log + names("stop") + always;
         QTest::newRow("rename done, awaiting confirmation")
             << true << "reported" << "selected pending actions log" << names("confirm filter") + log + names("undo") + always;
+        // A confirmed run (after a Stop too) may be previewed again for the files it left.
         QTest::newRow("rename confirmed") << true << "reported" << "selected confirmed actions log"
-                                          << names("files folder filter") + log + names("undo restore") + always;
+                                          << settings + names("files folder filter") + log + names("undo restore") + always;
+        // Every row keeps its name: Start would ask twice to rename nothing.
+        QTest::newRow("preview renames nothing") << true << "reported" << "valid unchanged selected log"
+            << settings + names("files folder filter download") + log + names("restore") + always;
         QTest::newRow("undo finished")
             << true << "reported" << "selected log" << settings + names("files folder filter") + log + names("restore") + always;
         QTest::newRow("log text only counts when enabled") << false << "none" << "log" << names("stop") + always;
@@ -153,6 +157,8 @@ private slots:
         Peer::state(*app).preview_valid = has("valid");
         if (has("data"))
             app->preview()->display_preview({PreviewRow{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}});
+        else if (has("unchanged"))
+            app->preview()->display_preview({PreviewRow{QStringLiteral("a.jpg"), QStringLiteral("a.jpg")}});
         else
             app->preview()->clear_preview_rows();
         Peer::selected_paths(*app) = has("selected") ? QStringList{QStringLiteral("/photos")} : QStringList{};
@@ -295,14 +301,14 @@ private slots:
                 layout << action->text();
         }
         QCOMPARE(layout,
-            QStringList({ QStringLiteral("File:"), QStringLiteral("Select Folder…"), QStringLiteral("Select Files…"),
-                QString(), QStringLiteral("Quit"), QStringLiteral("Help:"), QStringLiteral("Show Help Pane"), QString(),
-                QStringLiteral("About"), QStringLiteral("Release Notes"),
-                QStringLiteral("Licenses Compliance"), QStringLiteral("Supported Media Formats"),
-                QStringLiteral("ExifTool Setup"), QStringLiteral("Language"), QStringLiteral("Recovery:"),
-                QStringLiteral("Open Recovery Folder"), QStringLiteral("Export Latest Recovery Log"),
-                QStringLiteral("Restore From Log File..."), QStringLiteral("Run History...") }));
-        QCOMPARE(w.findChild<QAction *>(QStringLiteral("undo_from_file_action"))->text(), QStringLiteral("Restore From Log File..."));
+            QStringList({ QStringLiteral("&File:"), QStringLiteral("Select &Folder…"), QStringLiteral("Select F&iles…"),
+                QString(), QStringLiteral("&Quit"), QStringLiteral("&Recovery:"), QStringLiteral("&Open Recovery Folder"),
+                QStringLiteral("&Export Latest Recovery Log…"), QStringLiteral("Restore From &Log File…"),
+                QStringLiteral("Run &History…"), QStringLiteral("&Help:"), QStringLiteral("Show Help &Pane"), QString(),
+                QStringLiteral("&About…"), QStringLiteral("&Release Notes…"),
+                QStringLiteral("Li&censes Compliance…"), QStringLiteral("Supported Media &Formats…"),
+                QStringLiteral("E&xifTool Setup…"), QStringLiteral("&Language") }));
+        QCOMPARE(w.findChild<QAction *>(QStringLiteral("undo_from_file_action"))->text(), QStringLiteral("Restore From &Log File…"));
         for (QAction *top : w.menuBar()->actions()) {
             QVERIFY(top->menu()->graphicsEffect());
             QVERIFY(top->menu()->styleSheet().contains(QStringLiteral("#222222")));

@@ -18,8 +18,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDoubleSpinBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -104,7 +106,15 @@ private slots:
         QVERIFY(w.minimumSizeHint().height() <= w.height());
 
         QList<QWidget *> shown = {w.statusBar(), w.rename_settings()->tz_offset_spin(), w.preview()->original_table(), w.preview()->new_table(),
-            w.log()->log_view(), w.file_list()->list_view()};
+            w.log()->progress_bar(), w.file_list()->list_view()};
+        // On a short screen the log starts folded (its toggle brings it back); elsewhere it shows.
+        QCOMPARE(w.log()->is_log_folded(), window_placement(available).minimum.height() < 700);
+        if (!w.log()->is_log_folded())
+            shown.append(w.log()->log_view());
+        // The preview's tables get the room: several whole rows at every size.
+        QTableView *table = w.preview()->new_table();
+        const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+        QVERIFY2(rows >= 5, qPrintable(QStringLiteral("%1 rows in %2 px").arg(rows).arg(table->viewport()->height())));
         for (QPushButton *button : w.findChildren<QPushButton *>()) {
             if (button->isVisibleTo(&w))
                 shown.append(button);

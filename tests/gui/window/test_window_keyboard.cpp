@@ -11,6 +11,9 @@
 #include "main_window_peer.h"
 
 #include <QApplication>
+#include <QMenu>
+#include "controllers/undo_ui_controller.h"
+#include "dialogs/run_history_dialog.h"
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -202,6 +205,43 @@ private slots:
         // Ctrl+Q quits.
         QTest::keyClick(app.get(), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!app->isVisible());
+    }
+
+    // F10 enters the menu bar at its first menu, Alt and a menu's letter open that menu, and an
+    // item's letter chooses it.
+    void menus_from_the_keyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << QStringLiteral("file_menu");
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier) << QStringLiteral("file_menu");
+        QTest::newRow("Alt+R") << int(Qt::Key_R) << int(Qt::AltModifier) << QStringLiteral("recovery_menu");
+        QTest::newRow("Alt+H") << int(Qt::Key_H) << int(Qt::AltModifier) << QStringLiteral("help_menu");
+    }
+
+    void menus_from_the_keyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, menu);
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *opened = window.findChild<QMenu *>(menu);
+        QVERIFY(opened);
+        QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(opened->isVisible());
+        if (menu == QLatin1String("recovery_menu")) {
+            // H chooses "Run History…": the list of runs opens.
+            QTest::keyClick(opened, Qt::Key_H);
+            QTRY_VERIFY(window.undo_controller()->run_history_dialog());
+            window.undo_controller()->run_history_dialog()->close();
+        } else {
+            QTest::keyClick(opened, Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!opened->isVisible());
     }
 };
 

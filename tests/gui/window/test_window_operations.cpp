@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFrame>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -230,7 +231,8 @@ private slots:
         QCOMPARE(app->preview()->records().size(), app->preview()->rows().size());
         QVERIFY(Peer::plan_cache(*app).has_value());
         QVERIFY(sorted(previewed_names) != original_names);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Preview ready"));
+        QCOMPARE(app->statusBar()->currentMessage(),
+            QStringLiteral("Preview ready: %1.").arg(plan_count_text(app->plan_summary())));
 
         // No to the second question: nothing on disk changes and the preview stays usable.
         answers.plan({QMessageBox::Yes, QMessageBox::No});
@@ -289,11 +291,10 @@ private slots:
         QVERIFY2(shown.at(0).startsWith(QStringLiteral("Confirm Recovery|Undo "))
                 && run.match(shown.at(0)).hasMatch(),
             qPrintable(shown.at(0)));
-        QVERIFY(shown.at(0).endsWith(
-            QStringLiteral("\n\nRecover the last rename? This will attempt to restore %1 "
-                           "file names.")
-                .arg(original_names.size())));
-        QCOMPARE(shown.at(1), QStringLiteral("Done|Recovery completed."));
+        // The action is named once, and the last box counts the names it gave back.
+        QVERIFY2(shown.at(0).endsWith(u'?') && !shown.at(0).contains(QStringLiteral("Recover the last rename")),
+            qPrintable(shown.at(0)));
+        QCOMPARE(shown.at(1), QStringLiteral("Done|%1 names restored.").arg(original_names.size()));
         QCOMPARE(list_names(folder), original_names);
         QVERIFY(!app->preview()->undo_button()->isEnabled());
         QVERIFY(Peer::state(*app).last_rename_actions.isEmpty());
@@ -346,10 +347,18 @@ private slots:
         const QStringList renamed = list_names(folder).filter(QStringLiteral("2023-06-01"));
         QCOMPARE(renamed.size(), kept);
 
+        // Confirmed, the run says how to go on with the files it left, and Preview is there for them.
+        QTest::mouseClick(app->preview()->confirm_button(), Qt::LeftButton);
+        QCOMPARE(app->statusBar()->currentMessage(),
+            QStringLiteral("Preview again to rename the %1 files left").arg(QLocale().toString(2000 - kept)));
+        QVERIFY(app->preview()->preview_button()->isEnabled());
+        QVERIFY(!app->preview()->start_button()->isEnabled());
+
         answers.plan({QMessageBox::Yes, QMessageBox::Ok});
         QTest::mouseClick(app->preview()->undo_button(), Qt::LeftButton);
         wait_run_end(*app);
-        QTRY_COMPARE(answers.shown().value(3), QStringLiteral("Done|Recovery completed."));
+        QTRY_COMPARE(answers.shown().value(3),
+            QStringLiteral("Done|%1 %2 restored.").arg(QLocale().toString(kept), kept == 1 ? "name" : "names"));
         QCOMPARE(list_names(folder), original_names);
     }
 
@@ -482,6 +491,11 @@ private slots:
         QSpinBox *digits = app->rename_settings()->digits_spin();
         QVERIFY(digits->property("index_warning").toBool());
         QVERIFY(digits->toolTip().endsWith(QStringLiteral("\n\n") + warning));
+        // The mark lies over the box, which keeps its own style and with it its up and down arrows.
+        QVERIFY(digits->styleSheet().isEmpty());
+        auto *mark = app->rename_settings()->findChild<QFrame *>(QStringLiteral("daily_index_digits_frame"));
+        QVERIFY(mark && mark->isVisible());
+        QCOMPARE(mark->geometry(), digits->geometry());
 
         answers.plan({QMessageBox::No});
         QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
@@ -492,6 +506,10 @@ private slots:
         // Enough digits: the mark goes with the stale preview, and the next preview finds no day to name.
         digits->setValue(2);
         QVERIFY(!digits->property("index_warning").toBool());
+        // The dropped preview is said, and the bar no longer reads 100 %.
+        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Settings changed: preview again"));
+        QCOMPARE(app->log()->progress_bar()->value(), 0);
+        QVERIFY(app->preview()->rows().isEmpty());
         preview_through_button(*app);
         QVERIFY(index_overflow_text(app->plan_summary()).isEmpty());
         answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
@@ -591,18 +609,27 @@ private slots:
         QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
         wait_run_end(*app);
         QTRY_VERIFY(answers.all_answered());
-        QCOMPARE(answers.shown().last(),
-            QStringLiteral("Warning|An error occurred during processing. Please check the logs."));
+        // The box and the status name the file, count the outcome and give the next step.
+        const QString said = QStringLiteral(
+            "IMG_0003.jpg was no longer there. All 4 renames were undone; nothing changed. Preview again.");
+        QCOMPARE(answers.shown().last(), QStringLiteral("Warning|") + said);
         QCOMPARE(list_names(folder), names_before);
 
         const QStringList log = view_lines(*app);
-        const QString rollback_line =
-            QStringLiteral("Auto rollback completed: Auto-rollback completed: ok 4, skipped 0, failed 0");
-        const qsizetype at = log.indexOf(rollback_line);
+        const qsizetype at = log.indexOf(QStringLiteral("Auto-rollback completed: ok 4, skipped 0, failed 0"));
         QVERIFY2(at >= 0, qPrintable(log.join(u'\n')));
-        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), QStringLiteral("Failed.")}));
+        QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), said}));
         QVERIFY(at < log.size() - 4);
-        QCOMPARE(app->statusBar()->currentMessage(), QStringLiteral("Failed"));
+        // No line repeats its own prefix, and nothing is said to be skipped: the run was rolled back.
+        for (const QString &line : log) {
+            QVERIFY2(!line.contains(QStringLiteral("completed: Auto-rollback")), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("skipped:")), qPrintable(line));
+        }
+        QVERIFY(log.filter(QStringLiteral("Error: file not found: IMG_0003.jpg")).size() >= 1);
+        QCOMPARE(app->statusBar()->currentMessage(), said);
+        // The bar shows the outcome as after a Stop.
+        QCOMPARE(app->log()->progress_bar()->text(), QStringLiteral("Failed: nothing changed"));
+        QCOMPARE(app->log()->progress_bar()->value(), 0);
         QVERIFY(Peer::state(*app).last_rename_actions.isEmpty());
         QVERIFY(!app->preview()->undo_button()->isEnabled());
         QVERIFY(!app->preview()->confirm_button()->isEnabled());
@@ -673,11 +700,15 @@ private slots:
         QCOMPARE(list_names(folder), renamed);
         QTest::mouseClick(app->preview()->confirm_button(), Qt::LeftButton);
 
-        select_folder(*app, folder); // a confirmed run ends with the selection: choose the folder again
-        QTRY_VERIFY(app->preview()->preview_button()->isEnabled());
+        // A confirmed run leaves Preview usable for the same selection.
+        QVERIFY(app->preview()->preview_button()->isEnabled());
         QTest::mouseClick(app->preview()->preview_button(), Qt::LeftButton);
         wait_run_end(*app);
         QVERIFY(Peer::state(*app).preview_valid);
+        // Nothing to rename: Start is greyed and the status says why, so nobody is asked twice.
+        QVERIFY(!app->preview()->start_button()->isEnabled());
+        QCOMPARE(app->statusBar()->currentMessage(),
+            QStringLiteral("Nothing to rename: every file already has its name."));
         QStringList rows;
         for (const PreviewRow &row : std::as_const(app->preview()->rows()))
             rows << row.original + QStringLiteral(" -> ") + row.new_name;

@@ -126,8 +126,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             app.last_run_reported() && answers.all_answered(), RUN_TIMEOUT_MS);
         QVERIFY2(answers.shown().value(3).startsWith(QStringLiteral("Confirm Recovery|Undo the run of "))
-                && answers.shown().value(3).endsWith(
-                    QStringLiteral("Recover the last rename? This will attempt to restore 12 file names.")),
+                && answers.shown().value(3).endsWith(QStringLiteral("(12 steps)?")),
             qPrintable(answers.shown().value(3)));
         QCOMPARE(folder_state(folder), before);
     }
