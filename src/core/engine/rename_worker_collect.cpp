@@ -98,8 +98,10 @@ bool RenameWorker::exiftool_missing()
 SkippedFiles RenameWorker::skipped_files() const
 {
     SkippedFiles skipped;
+    // A file ExifTool failed on (out of time or memory) says so rather than "missing capture time".
+    const QHash<QString, QString> failed = m_client ? m_client->failed_files : QHash<QString, QString>();
     for (const QString &path : skipped_missing_capture_time_paths)
-        skipped.append({path, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)});
+        skipped.append({path, failed.value(path, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME))});
     for (const QString &path : skipped_invalid_name_paths)
         skipped.append({path, QString::fromLatin1(SKIP_REASON_INVALID_NAME)});
     // Unreadable folders and names too long for the file system.

@@ -4,6 +4,7 @@
 #include "naming/rules.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QSet>
 
 namespace {
@@ -109,11 +110,17 @@ void CachedMetadataReader::start_exiftool_check()
     m_check = std::async(std::launch::async, [client] { return client->check_available(); });
 }
 
-bool CachedMetadataReader::ensure_exiftool()
+bool CachedMetadataReader::ensure_exiftool(const ExifToolEventCallback &on_event)
 {
     start_exiftool_check();
     if (m_check.valid()) {
         const bool found = m_check.get();
+        // Why a program called exiftool was not run: shown with the verbose log.
+        if (on_event) {
+            for (const ExifToolClient::RefusedCandidate &refused : std::as_const(m_client.refused_candidates))
+                on_event({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "ExifTool candidate refused: %1 (%2)"),
+                    { QDir::toNativeSeparators(refused.path), refused.reason } });
+        }
         m_reader = found && !m_client.exiftool_version.trimmed().isEmpty()
             ? reader_key(m_client.exiftool_version)
             : QString();
@@ -338,7 +345,7 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     if (on_progress && answered > 0)
         on_progress(exiftool_from);
 
-    if (!ensure_exiftool())
+    if (!ensure_exiftool(on_event))
         return {};
     for (auto &[file, entry] : exiftool_hits) {
         if (!m_reader.isEmpty() && entry.reader == m_reader)
@@ -397,7 +404,7 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
     const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
     if (!cache_usable()) {
-        if (!files.isEmpty() && !ensure_exiftool())
+        if (!files.isEmpty() && !ensure_exiftool(on_event))
             return;
         m_client.process_fallback_files(
             files, records, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
@@ -429,7 +436,7 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
         return;
     }
 
-    if (!ensure_exiftool())
+    if (!ensure_exiftool(on_event))
         return;
     // The fallback's row joins the entry the main pass left for the same file, if it is still there.
     RowKeeper keeper;
