@@ -239,8 +239,9 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
         // Only a row that gives a capture time is taken: a still without one goes to ExifTool,
         // whose passes may find a date in places the native reader does not look.
         std::optional<MediaMetadata> record;
+        // A date it cannot use is told by ExifTool's reading of the file, which follows.
         if (read.row)
-            record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, on_event);
+            record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, {});
         if (!record) {
             // Its identity stays the one taken before this read.
             if (identity.stamp) {
@@ -300,8 +301,8 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
         if (entry.fallback)
             m_fallbacks.insert(file, *entry.fallback);
         ++m_cached_count;
-        if (std::optional<MediaMetadata> record
-            = m_client.process_metadata_row(file, csv_row(entry.main), tz_offset_minutes, on_event)) {
+        if (std::optional<MediaMetadata> record = m_client.process_metadata_row(
+                file, csv_row(entry.main), tz_offset_minutes, m_client.date_warning_once(file, on_event))) {
             m_shared.share(*record);
             result.processed_paths.insert(record->file_path);
             result.records.append(std::move(*record));
@@ -424,8 +425,8 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
         const QString key = ren_media_norm_path(file);
         if (recorded.contains(key))
             continue;
-        if (std::optional<MediaMetadata> record
-            = ExifToolClient::fallback_record(file, csv_row(*fallback), tz_offset_minutes, on_event)) {
+        if (std::optional<MediaMetadata> record = ExifToolClient::fallback_record(
+                file, csv_row(*fallback), tz_offset_minutes, m_client.date_warning_once(file, on_event))) {
             records.append(std::move(*record));
             recorded.insert(key);
         }

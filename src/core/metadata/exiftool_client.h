@@ -233,6 +233,10 @@ public:
         int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
         const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel);
 
+    // `on_event` for the reading of one file, that lets through a warning about its date only the
+    // first time: both passes, and the cache before them, would otherwise say it up to three times.
+    ExifToolEventCallback date_warning_once(const QString &file, const ExifToolEventCallback &on_event);
+
     // The capture-time text a fallback row offers, if any.
     static std::optional<QString> fallback_capture_time_text(const CsvRow &row);
     // The record a fallback row gives for a file, if it offers a capture time that parses.
@@ -250,5 +254,6 @@ private:
         const ExifToolCancelCallback &cancel, bool &cancelled);
 
     bool m_keep_running = false;
+    QSet<QString> m_date_warned; // files whose date warning was given
     std::unique_ptr<ExifToolSession> m_session;
 };

@@ -205,7 +205,7 @@ void ExifToolClient::process_fallback_files(const QStringList &all_files, QList<
             if (recorded.contains(key))
                 continue;
             std::optional<MediaMetadata> record = fallback_record(
-                file, batch->rows_by_path.value(key), tz_offset_minutes, on_event);
+                file, batch->rows_by_path.value(key), tz_offset_minutes, date_warning_once(file, on_event));
             if (!record)
                 continue;
             records.append(std::move(*record));

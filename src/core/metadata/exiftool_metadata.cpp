@@ -101,6 +101,9 @@ bool year_in_range(const QDate &date)
     return date.isValid() && date.year() >= kFirstYear && date.year() <= kLastYear;
 }
 
+const char *const kDateWarning
+    = QT_TRANSLATE_NOOP("Log", "Warning: cannot read the date of %1, raw date: '%2', error: %3");
+
 // Reasons a capture time is not used, in this program's words.
 const char *const kNotADate = QT_TRANSLATE_NOOP("Log", "it is not a date and time");
 const char *const kNoSuchDay = QT_TRANSLATE_NOOP("Log", "there is no such day or time");
@@ -289,8 +292,7 @@ std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const Q
     }
     if (!shifted) {
         if (file_path && on_event) {
-            on_event({ LogKind::Warning,
-                QT_TRANSLATE_NOOP("Log", "Warning: cannot read the date of %1, raw date: '%2', error: %3"),
+            on_event({ LogKind::Warning, kDateWarning,
                 { ren_media_base_name(*file_path), text, QCoreApplication::translate("Log", error) } });
         }
         return std::nullopt;
@@ -456,7 +458,7 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
                 if (on_row)
                     on_row(source, row);
                 if (std::optional<MediaMetadata> record
-                    = process_metadata_row(source, row, tz_offset_minutes, on_event)) {
+                    = process_metadata_row(source, row, tz_offset_minutes, date_warning_once(source, on_event))) {
                     result.processed_paths.insert(record->file_path);
                     result.records.append(std::move(*record));
                 }
@@ -470,6 +472,20 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
             on_progress(std::clamp(progress_from + int(attempted * width / total), 0, 100));
     }
     return result;
+}
+
+ExifToolEventCallback ExifToolClient::date_warning_once(const QString &file, const ExifToolEventCallback &on_event)
+{
+    if (!on_event)
+        return on_event;
+    return [this, file, on_event](const LogEvent &event) {
+        if (event.source == kDateWarning) {
+            if (m_date_warned.contains(file))
+                return;
+            m_date_warned.insert(file);
+        }
+        on_event(event);
+    };
 }
 
 void ExifToolClient::give_up_files(
