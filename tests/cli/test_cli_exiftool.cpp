@@ -96,6 +96,40 @@ private slots:
         QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral(".cache/vellamorine/metadata.sqlite"))));
     }
 
+    void cache_messages_say_what_happens()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Lyon"));
+        make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        QTemporaryDir home;
+        const QProcessEnvironment env = cli_environment(home.path());
+        const QString cache_folder = home.filePath(QStringLiteral(".cache/vellamorine"));
+        const auto break_cache = [&] {
+            QDir(cache_folder).removeRecursively();
+            write_file(cache_folder, "not a folder");
+        };
+
+        // Read natively without a cache: no word of a cache that gave anything, nor of ExifTool reading all.
+        break_cache();
+        const CliRun preview = run_in_folder(env, dir.path(), { "preview", "--verbose", folder });
+        QCOMPARE(preview.exit_code, 0);
+        const QString previewed = QString::fromUtf8(preview.err);
+        QVERIFY2(previewed.contains(QStringLiteral("): reading files without it")), qPrintable(previewed));
+        QVERIFY2(!previewed.contains(QStringLiteral("came from the metadata cache")), qPrintable(previewed));
+        QVERIFY2(!previewed.contains(QStringLiteral("every file with ExifTool")), qPrintable(previewed));
+
+        // An undo reads no file: it only could not move the cache's entries back.
+        QFile::remove(cache_folder);
+        QCOMPARE(run_in_folder(env, dir.path(), { "rename", "--yes", folder }).exit_code, 0);
+        break_cache();
+        const CliRun undo = run_in_folder(env, dir.path(), { "undo", "--latest", "--yes" });
+        QCOMPARE(undo.exit_code, 0);
+        const QString undone = QString::fromUtf8(undo.err);
+        QVERIFY2(undone.contains(QStringLiteral("the cache could not follow the renames; those files will be read again")),
+            qPrintable(undone));
+        QVERIFY2(!undone.contains(QStringLiteral("reading")), qPrintable(undone));
+    }
+
     void exiftool_messages_line_by_line_data()
     {
         QTest::addColumn<QString>("language");

@@ -210,14 +210,16 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     metadata_cached_count = m_reader->cached_count();
     metadata_read_count = m_reader->read_count();
     metadata_native_count = m_reader->native_count();
-    if (m_cache && metadata_native_count > 0)
+    // A cache that could not be opened answered nothing: the line says only what read the files.
+    const bool cache_used = m_cache && (metadata_cached_count > 0 || m_cache->failure_reason().isEmpty());
+    if (cache_used && metadata_native_count > 0)
         emit log_event({ LogKind::Progress,
             QT_TRANSLATE_NOOP("Log",
                 "Metadata of %1 files came from the metadata cache, %2 were read with ExifTool, %3 natively "
                 "with libexiv2."),
             { QString::number(metadata_cached_count), QString::number(metadata_read_count),
                 QString::number(metadata_native_count) } });
-    else if (m_cache)
+    else if (cache_used)
         emit log_event({ LogKind::Progress,
             QT_TRANSLATE_NOOP(
                 "Log", "Metadata of %1 files came from the metadata cache, %2 were read with ExifTool."),

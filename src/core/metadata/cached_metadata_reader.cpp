@@ -207,6 +207,8 @@ bool CachedMetadataReader::cache_usable() const
 QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz_offset_minutes,
     MediaMetadataResult &result, const ExifToolEventCallback &on_event, const ExifToolCancelCallback &cancel)
 {
+    // A date it cannot use is told by ExifTool's reading of the file, which follows.
+    Q_UNUSED(on_event);
     const QString reader = native_still_reader::reader_key();
     const bool store = cache_usable();
     QList<MetadataCacheEntry> entries;
@@ -239,7 +241,6 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
         // Only a row that gives a capture time is taken: a still without one goes to ExifTool,
         // whose passes may find a date in places the native reader does not look.
         std::optional<MediaMetadata> record;
-        // A date it cannot use is told by ExifTool's reading of the file, which follows.
         if (read.row)
             record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, {});
         if (!record) {

@@ -42,8 +42,8 @@ std::optional<int> progress_number(QByteArray line)
     bool number_ok = false;
     bool total_ok = false;
     const int number = line.mid(open + 1, slash - open - 1).toInt(&number_ok);
-    line.mid(slash + 1, line.size() - slash - 2).toInt(&total_ok);
-    if (!number_ok || !total_ok || number < 1)
+    const int total = line.mid(slash + 1, line.size() - slash - 2).toInt(&total_ok);
+    if (!number_ok || !total_ok || number < 1 || number > total)
         return std::nullopt;
     return number;
 }
@@ -87,38 +87,63 @@ void prepare_child(QProcess &process, int memory_limit_mb)
 #endif
 }
 
-int count_progress_lines(const QByteArray &stderr_bytes)
+namespace {
+
+// Walks an error stream line by line; a progress line whose file name holds line breaks spans
+// several lines, up to the one that ends with the count. Gives the highest file number announced;
+// `kept` (when given) gets every other line. A line not whole yet is left for later.
+int scan_progress(const QByteArray &stream, QByteArray *kept)
 {
     int last = 0;
     qsizetype start = 0;
-    while (start < stderr_bytes.size()) {
-        const qsizetype end = stderr_bytes.indexOf('\n', start);
-        if (end < 0)
-            break; // a line not whole yet
-        if (const std::optional<int> number = progress_number(stderr_bytes.mid(start, end - start)))
+    while (start < stream.size()) {
+        qsizetype end = stream.indexOf('\n', start);
+        if (end < 0) {
+            if (kept)
+                *kept += stream.mid(start);
+            break;
+        }
+        std::optional<int> number;
+        qsizetype span_end = end;
+        if (stream.mid(start, 9) == "======== ") {
+            // The announcement ends at the first line that closes with a count.
+            for (qsizetype line_end = end; line_end >= 0; line_end = stream.indexOf('\n', line_end + 1)) {
+                qsizetype line_start = stream.lastIndexOf('\n', line_end - 1) + 1;
+                line_start = std::max(line_start, start);
+                // ExifTool's own messages and the next announcement are no part of a name.
+                const QByteArray line = stream.mid(line_start, line_end - line_start);
+                if (line_start > start
+                    && (line.startsWith("Error: ") || line.startsWith("Warning: ") || line.startsWith("======== ")))
+                    break;
+                if (progress_number("======== " + stream.mid(line_start, line_end - line_start))) {
+                    number = progress_number(stream.mid(start, line_end - start).replace('\n', ' '));
+                    span_end = line_end;
+                    break;
+                }
+            }
+        }
+        if (number)
             last = std::max(last, *number);
-        start = end + 1;
+        else if (kept)
+            *kept += stream.mid(start, end + 1 - start);
+        start = (number ? span_end : end) + 1;
     }
     return last;
+}
+
+} // namespace
+
+int count_progress_lines(const QByteArray &stderr_bytes)
+{
+    return scan_progress(stderr_bytes, nullptr);
 }
 
 int take_progress_lines(QByteArray &stderr_bytes)
 {
     if (!stderr_bytes.contains("======== "))
         return 0;
-    int last = 0;
     QByteArray kept;
-    qsizetype start = 0;
-    while (start < stderr_bytes.size()) {
-        const qsizetype end = stderr_bytes.indexOf('\n', start);
-        const qsizetype line_end = end < 0 ? stderr_bytes.size() : end;
-        const qsizetype next = end < 0 ? stderr_bytes.size() : end + 1;
-        if (const std::optional<int> number = progress_number(stderr_bytes.mid(start, line_end - start)))
-            last = std::max(last, *number);
-        else
-            kept += stderr_bytes.mid(start, next - start);
-        start = next;
-    }
+    const int last = scan_progress(stderr_bytes, &kept);
     stderr_bytes = kept;
     return last;
 }

@@ -41,10 +41,11 @@ QStringList LogEvent::lines() const
         line = QLatin1Char('[') + stamp + QLatin1String("] ") + line;
     QStringList shown { line };
     static const QRegularExpression line_break(QStringLiteral("\\r\\n|\\r|\\n"));
-    for (const QString &message : tool_output.trimmed().split(line_break)) {
-        const QString trimmed = message.trimmed();
-        if (!trimmed.isEmpty())
-            shown.append(trimmed);
+    for (QString message : tool_output.trimmed().split(line_break)) {
+        while (!message.isEmpty() && message.back().isSpace())
+            message.chop(1);
+        if (!message.isEmpty())
+            shown.append(message);
     }
     return shown;
 }

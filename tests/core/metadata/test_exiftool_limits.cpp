@@ -104,7 +104,7 @@ void TestExifToolLimits::bad_file_costs_only_itself()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Trip"));
     QStringList files;
-    for (const QString &name : { "a.jpg", "b.jpg", qPrintable(bad), "c.jpg", "d.jpg" })
+    for (const QString &name : QStringList { "a.jpg", "b.jpg", bad, "c.jpg", "d.jpg" })
         files << write_file(folder + u'/' + name, "not read by the stand-in");
     const QString log = dir.filePath(QStringLiteral("commands.log"));
     qputenv("FAKE_EXIFTOOL_LOG", log.toUtf8());
@@ -182,6 +182,9 @@ void TestExifToolLimits::progress_lines_data()
     QTest::newRow("progress among messages")
         << QByteArray("======== /p/a.jpg [1/3]\nWarning: odd - /p/a.jpg\r\n======== /p/b c.jpg [2/3]\r\n")
         << 2 << QByteArray("Warning: odd - /p/a.jpg\r\n");
+    QTest::newRow("a name with a line break")
+        << QByteArray("======== /p/line\nbreak.jpg [7/11]\n    11 image files read\n") << 7
+        << QByteArray("    11 image files read\n");
     QTest::newRow("a name that looks like a count") << QByteArray("======== /p/[9/9] x.jpg [1/2]\n") << 1
                                                     << QByteArray();
     QTest::newRow("not a progress line") << QByteArray("======== /p/a.jpg\nError: x [1/2]\n") << 0
