@@ -56,8 +56,8 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(VELLAMORINE_CLI_PATH), program));
         QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const QString marker = dir.filePath(QStringLiteral("planted-ran"));
-        for (const QString &above : { dir.filePath(QStringLiteral("shared/apps")), dir.filePath(QStringLiteral("shared")),
-                 dir.filePath(QStringLiteral("shared/exiftool")), dir.filePath(QStringLiteral("shared/apps/exiftool")) })
+        // "shared/apps/exiftool" and "shared/exiftool/exiftool": a folder above, and its exiftool/ subfolder.
+        for (const QString &above : { dir.filePath(QStringLiteral("shared/apps")), dir.filePath(QStringLiteral("shared/exiftool")) })
             write_script(above + QStringLiteral("/exiftool"),
                 QStringLiteral("touch '%1'; exec /usr/bin/exiftool \"$@\"").arg(marker));
         // And a folder of PATH that others may write to, ahead of the real one.
@@ -102,7 +102,8 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("Lyon"));
         make_stamped_jpegs(folder, 2, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
         QTemporaryDir home;
-        const QProcessEnvironment env = cli_environment(home.path());
+        QProcessEnvironment env = cli_environment(home.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
         const QString cache_folder = home.filePath(QStringLiteral(".cache/vellamorine"));
         const auto break_cache = [&] {
             QDir(cache_folder).removeRecursively();
@@ -197,8 +198,10 @@ private slots:
             // Said once, in this program's words.
             const QString warning = QStringLiteral("Warning: cannot read the date of IMG_0001.jpg, raw date: '%1', "
                                                    "error: with the time-zone offset it falls outside the years 1 to 9999");
-            const QString shown = reader.isEmpty() ? QStringLiteral("9999-12-31_23.59.59") : QStringLiteral("9999:12:31 23:59:59");
-            QVERIFY2(err.count(warning.arg(shown)) + err.count(warning.arg(QStringLiteral("9999-12-31_23.59.59"))) == 1,
+            // As ExifTool prints it, or as the native reader gives it.
+            QVERIFY2(err.count(warning.arg(QStringLiteral("9999:12:31 23:59:59")))
+                        + err.count(warning.arg(QStringLiteral("9999-12-31_23.59.59")))
+                    == 1,
                 qPrintable(err));
             QVERIFY2(!err.contains(QStringLiteral("does not match format")), qPrintable(err));
         }

@@ -98,10 +98,8 @@ bool RenameWorker::exiftool_missing()
 SkippedFiles RenameWorker::skipped_files() const
 {
     SkippedFiles skipped;
-    // A file ExifTool failed on (out of time or memory) says so rather than "missing capture time".
-    const QHash<QString, QString> failed = m_client ? m_client->failed_files : QHash<QString, QString>();
     for (const QString &path : skipped_missing_capture_time_paths)
-        skipped.append({path, failed.value(path, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME))});
+        skipped.append({path, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)});
     for (const QString &path : skipped_invalid_name_paths)
         skipped.append({path, QString::fromLatin1(SKIP_REASON_INVALID_NAME)});
     // Unreadable folders and names too long for the file system.
@@ -295,6 +293,18 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
 
     // Every file had a time already, or the dated folders gave some theirs.
     skipped_missing_capture_time_paths = failed.isEmpty() ? QStringList() : without_time();
+    // A file ExifTool failed on (out of time or memory) is listed with that reason, said already.
+    if (!client.failed_files.isEmpty()) {
+        QStringList missing;
+        for (const QString &path : std::as_const(skipped_missing_capture_time_paths)) {
+            const auto reason = client.failed_files.constFind(path);
+            if (reason != client.failed_files.cend())
+                skipped_entries.append({path, *reason});
+            else
+                missing.append(path);
+        }
+        skipped_missing_capture_time_paths = missing;
+    }
     if (!skipped_missing_capture_time_paths.isEmpty())
         emit_skipped_report(skipped_missing_capture_time_paths);
 

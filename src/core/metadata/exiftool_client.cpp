@@ -390,7 +390,10 @@ ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(const QStringList &cmd,
         const bool file_overran = watch_files && file_clock.elapsed() >= qint64(limits.file_seconds) * 1000;
         if (file_overran || (timeout_seconds > 0 && clock.elapsed() >= qint64(timeout_seconds) * 1000)) {
             kill_and_reap(process);
+            // Only which file it was on counts; what a killed child wrote is not its answer.
             finish(outcome);
+            outcome.stdout_bytes.clear();
+            outcome.stderr_bytes.clear();
             outcome.timed_out = true;
             return outcome;
         }
