@@ -20,8 +20,8 @@ QStringList lines_of(const QByteArray &text)
     return QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
 }
 
-CliRun run_in_folder(const QProcessEnvironment &env, const QString &working_folder, const QStringList &arguments,
-    const QString &program = QStringLiteral(VELLAMORINE_CLI_PATH))
+CliRun run_in_folder(const QProcessEnvironment &env, const QString &working_folder,
+    const QStringList &arguments, const QString &program = QStringLiteral(VELLAMORINE_CLI_PATH))
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -57,7 +57,8 @@ private slots:
         QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const QString marker = dir.filePath(QStringLiteral("planted-ran"));
         // "shared/apps/exiftool" and "shared/exiftool/exiftool": a folder above, and its exiftool/ subfolder.
-        for (const QString &above : { dir.filePath(QStringLiteral("shared/apps")), dir.filePath(QStringLiteral("shared/exiftool")) })
+        for (const QString &above :
+            { dir.filePath(QStringLiteral("shared/apps")), dir.filePath(QStringLiteral("shared/exiftool")) })
             write_script(above + QStringLiteral("/exiftool"),
                 QStringLiteral("touch '%1'; exec /usr/bin/exiftool \"$@\"").arg(marker));
         // And a folder of PATH that others may write to, ahead of the real one.
@@ -71,11 +72,13 @@ private slots:
         QTemporaryDir home;
         QProcessEnvironment env = cli_environment(home.path());
         env.insert(QStringLiteral("PATH"), open_folder + QStringLiteral(":/usr/bin:/bin"));
-        const CliRun run = run_in_folder(env, dir.path(), { "preview", "--exiftool-only", "--verbose", folder }, program);
+        const CliRun run
+            = run_in_folder(env, dir.path(), { "preview", "--exiftool-only", "--verbose", folder }, program);
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(!QFile::exists(marker), run.err.constData());
         QVERIFY2(lines_of(run.err).contains(
-                     QStringLiteral("ExifTool candidate refused: %1/exiftool (other users may change %1)").arg(open_folder)),
+                     QStringLiteral("ExifTool candidate refused: %1/exiftool (other users may change %1)")
+                         .arg(open_folder)),
             run.err.constData());
         QVERIFY2(run.out.contains("2022-04-05"), run.out.constData());
     }
@@ -126,7 +129,8 @@ private slots:
         const CliRun undo = run_in_folder(env, dir.path(), { "undo", "--latest", "--yes" });
         QCOMPARE(undo.exit_code, 0);
         const QString undone = QString::fromUtf8(undo.err);
-        QVERIFY2(undone.contains(QStringLiteral("the cache could not follow the renames; those files will be read again")),
+        QVERIFY2(undone.contains(QStringLiteral(
+                     "the cache could not follow the renames; those files will be read again")),
             qPrintable(undone));
         QVERIFY2(!undone.contains(QStringLiteral("reading")), qPrintable(undone));
     }
@@ -135,8 +139,10 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("header");
-        QTest::newRow("English") << "C.UTF-8" << "Error detected during extracting metadata:";
-        QTest::newRow("Chinese") << "zh_CN.UTF-8" << "提取元数据时检测到错误：";
+        QTest::newRow("English") << "C.UTF-8"
+                                 << "Error detected during extracting metadata:";
+        QTest::newRow("Chinese") << "zh_CN.UTF-8"
+                                 << "提取元数据时检测到错误：";
     }
 
     void exiftool_messages_line_by_line()
@@ -150,7 +156,8 @@ private slots:
         QTemporaryDir home;
         QProcessEnvironment env = cli_environment(home.path());
         env.insert(QStringLiteral("LANG"), language);
-        const CliRun run = run_in_folder(env, dir.path(), { "preview", "--verbose", "--exiftool-only", folder });
+        const CliRun run
+            = run_in_folder(env, dir.path(), { "preview", "--verbose", "--exiftool-only", folder });
         QCOMPARE(run.exit_code, 0);
         // Each of ExifTool's messages on a line of its own, never a "\n" spelled out.
         QVERIFY2(!run.err.contains("\\n"), run.err.constData());
@@ -165,11 +172,17 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("offset");
         QTest::addColumn<QString>("name"); // the start of the new name; empty: skipped
-        QTest::newRow("the last second of 9999") << "9999:12:31 23:59:59" << "0" << "9999-12-31___001___Far";
-        QTest::newRow("year 3000, printed unconverted by ExifTool")
-            << "3000:01:02 03:04:05" << "0" << "3000-01-02___001___Far";
-        QTest::newRow("the offset passes 9999") << "9999:12:31 23:59:59" << "840" << QString();
-        QTest::newRow("the offset stays in 9999") << "9999:12:31 09:59:59" << "840" << "9999-12-31___001___Far";
+        QTest::newRow("the last second of 9999") << "9999:12:31 23:59:59"
+                                                 << "0"
+                                                 << "9999-12-31___001___Far";
+        QTest::newRow("year 3000, printed unconverted by ExifTool") << "3000:01:02 03:04:05"
+                                                                    << "0"
+                                                                    << "3000-01-02___001___Far";
+        QTest::newRow("the offset passes 9999") << "9999:12:31 23:59:59"
+                                                << "840" << QString();
+        QTest::newRow("the offset stays in 9999") << "9999:12:31 09:59:59"
+                                                  << "840"
+                                                  << "9999-12-31___001___Far";
     }
 
     void far_dates()
@@ -181,12 +194,13 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("Far"));
         const QStringList files = make_stamped_jpegs(folder, 1, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
         QString error;
-        QVERIFY2(stamp_tags({ { files.first(), { "-DateTimeOriginal=" + date } } }, &error), qPrintable(error));
+        QVERIFY2(
+            stamp_tags({ { files.first(), { "-DateTimeOriginal=" + date } } }, &error), qPrintable(error));
         // Read natively and with ExifTool alike.
         for (const QStringList &reader : { QStringList {}, QStringList { "--exiftool-only" } }) {
             QTemporaryDir home;
-            const CliRun run = run_cli(
-                home.path(), QStringList { "preview", "--tz-offset-minutes", offset } + reader + QStringList { folder });
+            const CliRun run = run_cli(home.path(),
+                QStringList { "preview", "--tz-offset-minutes", offset } + reader + QStringList { folder });
             const QString out = QString::fromUtf8(run.out);
             const QString err = QString::fromUtf8(run.err);
             if (!name.isEmpty()) {
@@ -196,8 +210,9 @@ private slots:
             }
             QVERIFY2(!out.contains("10000-") && !out.contains("->"), qPrintable(out));
             // Said once, in this program's words.
-            const QString warning = QStringLiteral("Warning: cannot read the date of IMG_0001.jpg, raw date: '%1', "
-                                                   "error: with the time-zone offset it falls outside the years 1 to 9999");
+            const QString warning
+                = QStringLiteral("Warning: cannot read the date of IMG_0001.jpg, raw date: '%1', "
+                                 "error: with the time-zone offset it falls outside the years 1 to 9999");
             // As ExifTool prints it, or as the native reader gives it.
             QVERIFY2(err.count(warning.arg(QStringLiteral("9999:12:31 23:59:59")))
                         + err.count(warning.arg(QStringLiteral("9999-12-31_23.59.59")))
@@ -226,8 +241,10 @@ private slots:
         QCOMPARE(run.exit_code, 0);
         const QStringList out = lines_of(run.out);
         QCOMPARE(out.filter(QStringLiteral("  ->  2021-06-01___")).size(), 3);
-        QVERIFY2(out.contains(QStringLiteral("Skipped (ExifTool took too long on this file):")), run.out.constData());
-        QVERIFY2(run.out.contains(QFile::encodeName(folder + QStringLiteral("/hang.jpg"))), run.out.constData());
+        QVERIFY2(out.contains(QStringLiteral("Skipped (ExifTool took too long on this file):")),
+            run.out.constData());
+        QVERIFY2(
+            run.out.contains(QFile::encodeName(folder + QStringLiteral("/hang.jpg"))), run.out.constData());
     }
 };
 

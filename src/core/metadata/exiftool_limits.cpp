@@ -74,8 +74,10 @@ void prepare_child(QProcess &process, int memory_limit_mb)
         const rlim_t bytes = rlim_t(memory_limit_mb) * 1024 * 1024;
         // Runs in the child between fork and exec: only async-signal-safe calls.
         process.setChildProcessModifier([bytes] {
-            struct rlimit limit {};
-            if (::getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bytes)) {
+            struct rlimit limit {
+            };
+            if (::getrlimit(RLIMIT_AS, &limit) == 0
+                && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bytes)) {
                 limit.rlim_cur = bytes;
                 ::setrlimit(RLIMIT_AS, &limit);
             }
@@ -113,7 +115,8 @@ int scan_progress(const QByteArray &stream, QByteArray *kept)
                 // ExifTool's own messages and the next announcement are no part of a name.
                 const QByteArray line = stream.mid(line_start, line_end - line_start);
                 if (line_start > start
-                    && (line.startsWith("Error: ") || line.startsWith("Warning: ") || line.startsWith("======== ")))
+                    && (line.startsWith("Error: ") || line.startsWith("Warning: ")
+                        || line.startsWith("======== ")))
                     break;
                 if (progress_number("======== " + stream.mid(line_start, line_end - line_start))) {
                     number = progress_number(stream.mid(start, line_end - start).replace('\n', ' '));

@@ -28,7 +28,8 @@ QString account_home()
 #if defined(Q_OS_UNIX)
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(std::size_t(size > 0 ? size : 16384));
-    struct passwd entry {};
+    struct passwd entry {
+    };
     struct passwd *found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
         return QString::fromLocal8Bit(found->pw_dir);

@@ -23,23 +23,47 @@ private slots:
         QTest::addColumn<QString>("expected_cache");
 
         const QString unset = QStringLiteral("<unset>");
-        QTest::newRow("both set") << "/home/ana" << "/var/cache/ana" << "/home/other" << "/home/ana"
+        QTest::newRow("both set") << "/home/ana"
+                                  << "/var/cache/ana"
+                                  << "/home/other"
+                                  << "/home/ana"
                                   << "/var/cache/ana";
-        QTest::newRow("no cache variable") << "/home/ana" << unset << "/home/other" << "/home/ana"
+        QTest::newRow("no cache variable") << "/home/ana" << unset << "/home/other"
+                                           << "/home/ana"
                                            << "/home/ana/.cache";
         // Undo logs once went to /vellamorine_recovery without HOME.
-        QTest::newRow("HOME unset: the password database") << unset << unset << "/home/ana" << "/home/ana"
+        QTest::newRow("HOME unset: the password database") << unset << unset << "/home/ana"
+                                                           << "/home/ana"
                                                            << "/home/ana/.cache";
-        QTest::newRow("HOME empty") << "" << unset << "/home/ana" << "/home/ana" << "/home/ana/.cache";
-        QTest::newRow("HOME relative") << "ana" << unset << "/home/ana" << "/home/ana" << "/home/ana/.cache";
+        QTest::newRow("HOME empty") << "" << unset << "/home/ana"
+                                    << "/home/ana"
+                                    << "/home/ana/.cache";
+        QTest::newRow("HOME relative") << "ana" << unset << "/home/ana"
+                                       << "/home/ana"
+                                       << "/home/ana/.cache";
         // A relative cache folder would land wherever the program was started.
-        QTest::newRow("relative XDG_CACHE_HOME is ignored") << "/home/ana" << "cache" << "" << "/home/ana"
+        QTest::newRow("relative XDG_CACHE_HOME is ignored") << "/home/ana"
+                                                            << "cache"
+                                                            << ""
+                                                            << "/home/ana"
                                                             << "/home/ana/.cache";
-        QTest::newRow("empty XDG_CACHE_HOME is ignored") << "/home/ana" << "" << "" << "/home/ana"
+        QTest::newRow("empty XDG_CACHE_HOME is ignored") << "/home/ana"
+                                                         << ""
+                                                         << ""
+                                                         << "/home/ana"
                                                          << "/home/ana/.cache";
-        QTest::newRow("no home at all") << unset << unset << "" << "" << "";
-        QTest::newRow("no home, absolute cache") << unset << "/var/cache/x" << "" << "" << "/var/cache/x";
-        QTest::newRow("tidied") << "/home/ana/" << "/var//cache/./x/" << "" << "/home/ana" << "/var/cache/x";
+        QTest::newRow("no home at all") << unset << unset << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("no home, absolute cache") << unset << "/var/cache/x"
+                                                 << ""
+                                                 << ""
+                                                 << "/var/cache/x";
+        QTest::newRow("tidied") << "/home/ana/"
+                                << "/var//cache/./x/"
+                                << ""
+                                << "/home/ana"
+                                << "/var/cache/x";
     }
 
     void folders()

@@ -78,7 +78,8 @@ void TestExifToolLimits::bad_file_costs_only_itself_data()
     const auto known = [](const QString &bad) {
         return QStringList { "a.jpg|b.jpg|" + bad + "|c.jpg|d.jpg", "a.jpg|b.jpg|c.jpg|d.jpg", bad };
     };
-    QTest::newRow("hangs, one process per command") << "hang.jpg" << false << true << slow << known("hang.jpg");
+    QTest::newRow("hangs, one process per command")
+        << "hang.jpg" << false << true << slow << known("hang.jpg");
     QTest::newRow("hangs, kept running") << "hang.jpg" << true << true << slow << known("hang.jpg");
     QTest::newRow("swells, one process per command")
         << "balloon.jpg" << false << true << swollen << known("balloon.jpg");
@@ -89,8 +90,8 @@ void TestExifToolLimits::bad_file_costs_only_itself_data()
     // Without the file it was on, the batch is halved until the bad file is alone.
     QTest::newRow("hangs without telling the file")
         << "hang.jpg" << false << false << slow
-        << QStringList { "a.jpg|b.jpg|hang.jpg|c.jpg|d.jpg", "a.jpg|b.jpg", "hang.jpg|c.jpg|d.jpg", "hang.jpg",
-               "c.jpg|d.jpg" };
+        << QStringList { "a.jpg|b.jpg|hang.jpg|c.jpg|d.jpg", "a.jpg|b.jpg", "hang.jpg|c.jpg|d.jpg",
+               "hang.jpg", "c.jpg|d.jpg" };
 }
 
 void TestExifToolLimits::bad_file_costs_only_itself()
@@ -166,11 +167,12 @@ void TestExifToolLimits::every_file_failing_alone_is_skipped()
         read << QFileInfo(record.file_path).fileName();
     QCOMPARE(read, (QStringList { "a.jpg", "b.jpg" }));
     QCOMPARE(client.failed_files.size(), 2);
-    QCOMPARE(client.failed_files.value(files.at(0)), QStringLiteral("ExifTool ended without an answer for this file"));
+    QCOMPARE(client.failed_files.value(files.at(0)),
+        QStringLiteral("ExifTool ended without an answer for this file"));
     QCOMPARE(client.failed_files.value(files.at(2)), QStringLiteral("ExifTool took too long on this file"));
     QCOMPARE(read_lines(log),
-        (QStringList { "crash-1.jpg|a.jpg|hang-2.jpg|b.jpg", "a.jpg|hang-2.jpg|b.jpg", "a.jpg|b.jpg", "hang-2.jpg",
-            "crash-1.jpg" }));
+        (QStringList { "crash-1.jpg|a.jpg|hang-2.jpg|b.jpg", "a.jpg|hang-2.jpg|b.jpg", "a.jpg|b.jpg",
+            "hang-2.jpg", "crash-1.jpg" }));
 }
 
 void TestExifToolLimits::progress_lines_data()
@@ -185,11 +187,12 @@ void TestExifToolLimits::progress_lines_data()
     QTest::newRow("a name with a line break")
         << QByteArray("======== /p/line\nbreak.jpg [7/11]\n    11 image files read\n") << 7
         << QByteArray("    11 image files read\n");
-    QTest::newRow("a name that looks like a count") << QByteArray("======== /p/[9/9] x.jpg [1/2]\n") << 1
-                                                    << QByteArray();
+    QTest::newRow("a name that looks like a count")
+        << QByteArray("======== /p/[9/9] x.jpg [1/2]\n") << 1 << QByteArray();
     QTest::newRow("not a progress line") << QByteArray("======== /p/a.jpg\nError: x [1/2]\n") << 0
                                          << QByteArray("======== /p/a.jpg\nError: x [1/2]\n");
-    QTest::newRow("none") << QByteArray("    1 image files read\n") << 0 << QByteArray("    1 image files read\n");
+    QTest::newRow("none") << QByteArray("    1 image files read\n") << 0
+                          << QByteArray("    1 image files read\n");
 }
 
 void TestExifToolLimits::progress_lines()
@@ -211,10 +214,14 @@ void TestExifToolLimits::limits_from_the_environment_data()
     QTest::addColumn<int>("file_seconds");
     const QString unset = QStringLiteral("<unset>");
     QTest::newRow("defaults") << unset << unset << 1024 << 60;
-    QTest::newRow("set") << "4096" << "5" << 4096 << 5;
-    QTest::newRow("switched off") << "0" << "0" << 0 << 0;
-    QTest::newRow("too little memory to start ExifTool") << "16" << "1" << 256 << 1;
-    QTest::newRow("not numbers keep the defaults") << "lots" << "-3" << 1024 << 60;
+    QTest::newRow("set") << "4096"
+                         << "5" << 4096 << 5;
+    QTest::newRow("switched off") << "0"
+                                  << "0" << 0 << 0;
+    QTest::newRow("too little memory to start ExifTool") << "16"
+                                                         << "1" << 256 << 1;
+    QTest::newRow("not numbers keep the defaults") << "lots"
+                                                   << "-3" << 1024 << 60;
 }
 
 void TestExifToolLimits::limits_from_the_environment()
