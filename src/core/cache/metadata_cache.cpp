@@ -332,7 +332,8 @@ bool MetadataCache::open()
             if (m_log)
                 m_log({ LogKind::Warning,
                     QT_TRANSLATE_NOOP("Log",
-                        "⚠️ The metadata cache was damaged and set aside as %1; a new one was started (%2)"),
+                        "⚠️ The metadata cache was damaged and set aside as %1; a new one was started "
+                        "(%2)"),
                     { QDir::toNativeSeparators(target), error } });
             corrupt = false;
             error.clear();
@@ -345,15 +346,16 @@ bool MetadataCache::open()
         m_failure_reason = error;
         // Said as what it costs: an undo reads no file, it only moves the cache's entries.
         if (m_log)
-            m_log(m_moving ? LogEvent { LogKind::Warning,
-                      QT_TRANSLATE_NOOP("Log",
-                          "⚠️ Metadata cache not used (%1): the cache could not follow the renames; those "
-                          "files will be read again"),
-                      { error } }
-                           : LogEvent { LogKind::Warning,
-                               QT_TRANSLATE_NOOP(
-                                   "Log", "⚠️ Metadata cache not used (%1): reading files without it"),
-                               { error } });
+            m_log(
+                m_moving ? LogEvent { LogKind::Warning,
+                    QT_TRANSLATE_NOOP("Log",
+                        "⚠️ Metadata cache not used (%1): the cache could not follow the renames; those "
+                        "files will be read again"),
+                    { error } }
+                         : LogEvent { LogKind::Warning,
+                             QT_TRANSLATE_NOOP(
+                                 "Log", "⚠️ Metadata cache not used (%1): reading files without it"),
+                             { error } });
         return false;
     }
     m_opened = true;
@@ -490,24 +492,26 @@ bool MetadataCache::fail(const QString &what, const QString &error, int code)
         return false;
     if (damaged) {
         m_log({ LogKind::Warning,
-            QT_TRANSLATE_NOOP(
-                "Log", "⚠️ The metadata cache was damaged and is set aside as %1; a new one is started next time"),
+            QT_TRANSLATE_NOOP("Log",
+                "⚠️ The metadata cache was damaged and is set aside as %1; a new one is started next "
+                "time"),
             { QDir::toNativeSeparators(m_set_aside_target) } });
     } else if (what == QLatin1String("moving entries")) {
         m_log({ LogKind::Warning,
             QT_TRANSLATE_NOOP("Log",
-                "⚠️ Metadata cache: moving entries failed (%1): the cache could not follow the renames; those "
+                "⚠️ Metadata cache: moving entries failed (%1): the cache could not follow the renames; "
+                "those "
                 "files will be read again"),
             { reason } });
     } else if (what == QLatin1String("reading")) {
         m_log({ LogKind::Warning,
-            QT_TRANSLATE_NOOP(
-                "Log", "⚠️ Metadata cache stopped (reading failed: %1): the other files are read without it"),
+            QT_TRANSLATE_NOOP("Log",
+                "⚠️ Metadata cache stopped (reading failed: %1): the other files are read without it"),
             { reason } });
     } else {
         m_log({ LogKind::Warning,
-            QT_TRANSLATE_NOOP(
-                "Log", "⚠️ Metadata cache stopped (%1 failed: %2): what is read now is not kept for next time"),
+            QT_TRANSLATE_NOOP("Log",
+                "⚠️ Metadata cache stopped (%1 failed: %2): what is read now is not kept for next time"),
             { what, reason } });
     }
     return false;

@@ -135,7 +135,8 @@ std::optional<QString> exiftool_unsafe_reason(const QString &path)
     add_chain(info.absoluteFilePath());
     add_chain(info.canonicalFilePath());
     for (const QString &entry : std::as_const(checked)) {
-        struct stat status {};
+        struct stat status {
+        };
         if (::stat(QFile::encodeName(entry).constData(), &status) != 0)
             continue;
         if (status.st_uid != user && status.st_uid != 0)
@@ -308,7 +309,8 @@ bool ExifToolClient::check_available()
     while (const std::optional<QString> candidate = candidates.next()) {
         // The bare name stands for the search of PATH, done here so each program found there is
         // checked before it is run.
-        const QStringList tries = *candidate == QLatin1String("exiftool") && !QFileInfo(*candidate).isAbsolute()
+        const QStringList tries
+            = *candidate == QLatin1String("exiftool") && !QFileInfo(*candidate).isAbsolute()
             ? exiftool_path_candidates(*candidate)
             : QStringList { *candidate };
         for (const QString &path : tries) {
@@ -359,7 +361,8 @@ ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(const QStringList &cmd,
     }
 
     // The error stream as it comes: its progress lines tell which file ExifTool is on, and since when.
-    const bool watch_files = limits.file_seconds > 0 && cmd.contains(exiftool_detail::EXIFTOOL_PROGRESS_OPTION);
+    const bool watch_files
+        = limits.file_seconds > 0 && cmd.contains(exiftool_detail::EXIFTOOL_PROGRESS_OPTION);
     QByteArray stderr_bytes;
     int files_begun = 0;
     QElapsedTimer file_clock;

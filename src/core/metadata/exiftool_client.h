@@ -246,7 +246,8 @@ public:
 private:
     int batch_parallelism(int batch_count) const;
     // Notes files ExifTool failed on even alone, and says so for each.
-    void give_up_files(const QList<std::pair<QString, QString>> &files, const ExifToolEventCallback &on_event);
+    void give_up_files(
+        const QList<std::pair<QString, QString>> &files, const ExifToolEventCallback &on_event);
     int batch_timeout(const ExifToolBatchPlan &plan) const;
     // The session's processes made ready for `processes` side-by-side batches; nothing without a
     // session or when ExifTool cannot stay open. `cancelled` is set when a stop came meanwhile.

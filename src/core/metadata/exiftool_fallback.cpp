@@ -113,9 +113,11 @@ void ExifToolClient::process_fallback_files(const QStringList &all_files, QList<
         return exiftool_detail::BatchCommand { options, paths };
     };
     exiftool_detail::BatchSteps<FallbackBatch> steps;
-    steps.first = [&attempt_command, &batch_files](int index) { return attempt_command(0, batch_files(index)); };
-    steps.next = [&attempt_command, &batch_files](int index, FallbackBatch &batch,
-                     const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
+    steps.first
+        = [&attempt_command, &batch_files](int index) { return attempt_command(0, batch_files(index)); };
+    steps.next =
+        [&attempt_command, &batch_files](int index, FallbackBatch &batch,
+            const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
         const QStringList paths = batch.current.isEmpty() ? batch_files(index) : batch.current;
         // The next group of files after a failure, from the first character-set attempt.
         const auto next_group = [&]() -> std::optional<exiftool_detail::BatchCommand> {

@@ -374,8 +374,9 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
     steps.first = [&batch_files, &options](int index) {
         return exiftool_detail::BatchCommand { options, batch_files(index) };
     };
-    steps.next = [&batch_files, &options](int index, MetadataBatch &batch,
-                     const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
+    steps.next =
+        [&batch_files, &options](int index, MetadataBatch &batch,
+            const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
         const ExifToolRunOutcome &run = outcome.run;
         if (outcome.argument_file_error) {
             batch.failure = outcome.argument_file_error;
@@ -394,8 +395,8 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
             batch.recovery.failed(
                 batch.current.isEmpty() ? batch_files(index) : batch.current, run.files_started, failure);
         } else {
-            batch.parts.append(
-                { run.exit_code, decode_exiftool_bytes(run.stdout_bytes), decode_exiftool_bytes(run.stderr_bytes) });
+            batch.parts.append({ run.exit_code, decode_exiftool_bytes(run.stdout_bytes),
+                decode_exiftool_bytes(run.stderr_bytes) });
         }
         if (std::optional<QStringList> next = batch.recovery.next()) {
             batch.current = *next;
@@ -457,8 +458,8 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
                 const QString &source = *asked == path ? *asked : path;
                 if (on_row)
                     on_row(source, row);
-                if (std::optional<MediaMetadata> record
-                    = process_metadata_row(source, row, tz_offset_minutes, date_warning_once(source, on_event))) {
+                if (std::optional<MediaMetadata> record = process_metadata_row(
+                        source, row, tz_offset_minutes, date_warning_once(source, on_event))) {
                     result.processed_paths.insert(record->file_path);
                     result.records.append(std::move(*record));
                 }
@@ -474,7 +475,8 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
     return result;
 }
 
-ExifToolEventCallback ExifToolClient::date_warning_once(const QString &file, const ExifToolEventCallback &on_event)
+ExifToolEventCallback ExifToolClient::date_warning_once(
+    const QString &file, const ExifToolEventCallback &on_event)
 {
     if (!on_event)
         return on_event;

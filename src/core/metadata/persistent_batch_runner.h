@@ -98,8 +98,8 @@ private:
             QString error;
             if (PersistentExifTool *child = m_session.process(slot, &error)) {
                 child->send(command.options, command.paths);
-                m_slot_watched[std::size_t(slot)] = m_file_ms > 0
-                    && command.options.contains(exiftool_detail::EXIFTOOL_PROGRESS_OPTION);
+                m_slot_watched[std::size_t(slot)]
+                    = m_file_ms > 0 && command.options.contains(exiftool_detail::EXIFTOOL_PROGRESS_OPTION);
                 m_slot_batch[std::size_t(slot)] = index;
                 return;
             }

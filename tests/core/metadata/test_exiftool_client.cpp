@@ -247,8 +247,8 @@ void TestExifToolClient::check_available_data()
         << QStringLiteral("RENAME_MEDIA_EXIFTOOL_PATH") << QStringLiteral("{dir}/good")
         << QStringLiteral("{dir}/good/exiftool") << QStringLiteral("99.01");
     QTest::newRow("failing program passed over, found on PATH")
-        << QStringLiteral("EXIFTOOL_PATH") << QStringLiteral("{dir}/bad/exiftool")
-        << QStringLiteral("{path}") << QStringLiteral("{real}");
+        << QStringLiteral("EXIFTOOL_PATH") << QStringLiteral("{dir}/bad/exiftool") << QStringLiteral("{path}")
+        << QStringLiteral("{real}");
     QTest::newRow("missing file passed over, found on PATH")
         << QStringLiteral("RENAME_MEDIA_EXIFTOOL_PATH") << QStringLiteral("{dir}/missing/exiftool")
         << QStringLiteral("{path}") << QStringLiteral("{real}");
@@ -305,10 +305,14 @@ void TestExifToolClient::unsafe_candidates_data()
 
     QTest::newRow("own program in an own folder") << "own" << QString();
     QTest::newRow("shared folder with the sticky bit, own program") << "sticky" << QString();
-    QTest::newRow("program others may change") << "group-writable-file" << "other users may change {dir}/";
-    QTest::newRow("folder others may change") << "world-writable-folder" << "other users may change {dir}/";
-    QTest::newRow("program of another user") << "foreign" << "{dir}/";
-    QTest::newRow("link to a program others may change") << "link" << "other users may change {dir}/";
+    QTest::newRow("program others may change") << "group-writable-file"
+                                               << "other users may change {dir}/";
+    QTest::newRow("folder others may change") << "world-writable-folder"
+                                              << "other users may change {dir}/";
+    QTest::newRow("program of another user") << "foreign"
+                                             << "{dir}/";
+    QTest::newRow("link to a program others may change") << "link"
+                                                         << "other users may change {dir}/";
 }
 
 void TestExifToolClient::unsafe_candidates()
@@ -320,7 +324,8 @@ void TestExifToolClient::unsafe_candidates()
     const QString folder = dir.filePath(QStringLiteral("tools"));
     QVERIFY(QDir().mkpath(folder));
     QString program = write_script(folder + QStringLiteral("/exiftool"), QStringLiteral("echo 12.57"));
-    const auto mode = [](const QString &path, mode_t bits) { return ::chmod(QFile::encodeName(path), bits) == 0; };
+    const auto mode
+        = [](const QString &path, mode_t bits) { return ::chmod(QFile::encodeName(path), bits) == 0; };
     QVERIFY(mode(program, 0755));
     if (layout == QLatin1String("sticky")) {
         QVERIFY(mode(folder, 01777));
@@ -355,7 +360,8 @@ void TestExifToolClient::refused_candidates_are_not_run_data()
     QTest::addColumn<QString>("expected"); // the command that passes the check
 
     QTest::newRow("planted first on PATH") << QString() << "{dir}/good/exiftool";
-    QTest::newRow("named by EXIFTOOL_PATH") << "EXIFTOOL_PATH" << "{dir}/good/exiftool";
+    QTest::newRow("named by EXIFTOOL_PATH") << "EXIFTOOL_PATH"
+                                            << "{dir}/good/exiftool";
 }
 
 void TestExifToolClient::refused_candidates_are_not_run()
@@ -381,7 +387,8 @@ void TestExifToolClient::refused_candidates_are_not_run()
     QVERIFY(!QFile::exists(marker));
     QCOMPARE(client.refused_candidates.size(), 1);
     QCOMPARE(client.refused_candidates.first().path, planted);
-    QCOMPARE(client.refused_candidates.first().reason, QStringLiteral("other users may change %1").arg(shared));
+    QCOMPARE(
+        client.refused_candidates.first().reason, QStringLiteral("other users may change %1").arg(shared));
 }
 
 void TestExifToolClient::missing_exiftool_gives_not_found()

@@ -158,11 +158,13 @@ void TestExifToolFallback::charset_attempts()
     QVERIFY(call_log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(call_log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), calls);
-    const QStringList expected_starts = { "-csv -d %Y-%m-%d_%H.%M.%S -charset filename=utf8 -L -charset "
-                                          "exif=utf8 -DateTimeOriginal -CreateDate -QuickTime:CreateDate -progress -@ ",
+    const QStringList expected_starts = {
+        "-csv -d %Y-%m-%d_%H.%M.%S -charset filename=utf8 -L -charset "
+        "exif=utf8 -DateTimeOriginal -CreateDate -QuickTime:CreateDate -progress -@ ",
         "-csv -d %Y-%m-%d_%H.%M.%S -charset filename=utf8 -charset exif=utf8 -DateTimeOriginal -CreateDate "
         "-QuickTime:CreateDate -progress -@ ",
-        "-csv -d %Y-%m-%d_%H.%M.%S -DateTimeOriginal -CreateDate -QuickTime:CreateDate -progress -@ " };
+        "-csv -d %Y-%m-%d_%H.%M.%S -DateTimeOriginal -CreateDate -QuickTime:CreateDate -progress -@ "
+    };
     // The attempts of each group of files, from the first.
     int attempt = 0;
     for (int i = 0; i < lines.size(); ++i) {

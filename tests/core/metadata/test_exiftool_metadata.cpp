@@ -164,9 +164,11 @@ void TestExifToolMetadata::parse_capture_time_data()
     QTest::newRow("year 3000, unconverted") << "3000:01:02 03:04:05" << 60 << true << "3000-01-02_04.04.05"
                                             << "30000102" << QString();
     QTest::newRow("unconverted with fraction and zone")
-        << "9999:12:31 23:59:59.5+14:00" << 0 << true << "9999-12-31_23.59.59" << "99991231" << QString();
+        << "9999:12:31 23:59:59.5+14:00" << 0 << true << "9999-12-31_23.59.59"
+        << "99991231" << QString();
     QTest::newRow("the last second, shifted within 9999")
-        << "9999-12-31_09.59.59" << 840 << true << "9999-12-31_23.59.59" << "99991231" << QString();
+        << "9999-12-31_09.59.59" << 840 << true << "9999-12-31_23.59.59"
+        << "99991231" << QString();
     // No name has a five-digit year, and no year 0.
     QTest::newRow("shifted past 9999")
         << "9999-12-31_23.59.59" << 840 << true << QString() << QString()
@@ -375,8 +377,10 @@ void TestExifToolMetadata::rows_from_output_data()
         << QByteArray() << 0
         << QStringList { "a.jpg|2023-05-01_12.00.00|", "v.mov|2023-05-01_12.00.00|",
                "w.mov|2023-05-01_12.00.01|000105" }
-        << QStringList { "warning|Warning: cannot read the video duration: 1.2.3, error: could not convert string to "
-                         "float: '1.2.3'" };
+        << QStringList {
+               "warning|Warning: cannot read the video duration: 1.2.3, error: could not convert string to "
+               "float: '1.2.3'"
+           };
     QTest::newRow("non-zero exit with error text: rows still read")
         << QByteArray("SourceFile,DateTimeOriginal\n{dir}/a.jpg,2023-05-01_12.00.00\n")
         << QByteArray("Error: File is empty - {dir}/e.jpg\n    1 image files read\n") << 1
