@@ -1329,7 +1329,7 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         </translation>
     </message>
     <message>
-        <source>⚠️ The metadata cache was damaged and set aside as %1; a new one was started (%2)</source>
+        <source>⚠️ Metadata cache was damaged and set aside as %1; a new one was started (%2)</source>
         <translation>⚠️ 元数据缓存已损坏，已另存为 %1；已新建一个缓存（%2）</translation>
     </message>
     <message>
@@ -1341,7 +1341,7 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>⚠️ 未使用元数据缓存（%1）：不经缓存读取文件</translation>
     </message>
     <message>
-        <source>⚠️ The metadata cache was damaged and is set aside as %1; a new one is started next time</source>
+        <source>⚠️ Metadata cache was damaged and is set aside as %1; a new one is started next time</source>
         <translation>⚠️ 元数据缓存已损坏，将另存为 %1；下次运行时新建一个缓存</translation>
     </message>
     <message>
