@@ -332,7 +332,7 @@ bool MetadataCache::open()
             if (m_log)
                 m_log({ LogKind::Warning,
                     QT_TRANSLATE_NOOP("Log",
-                        "⚠️ The metadata cache was damaged and set aside as %1; a new one was started "
+                        "⚠️ Metadata cache was damaged and set aside as %1; a new one was started "
                         "(%2)"),
                     { QDir::toNativeSeparators(target), error } });
             corrupt = false;
@@ -493,7 +493,7 @@ bool MetadataCache::fail(const QString &what, const QString &error, int code)
     if (damaged) {
         m_log({ LogKind::Warning,
             QT_TRANSLATE_NOOP("Log",
-                "⚠️ The metadata cache was damaged and is set aside as %1; a new one is started next "
+                "⚠️ Metadata cache was damaged and is set aside as %1; a new one is started next "
                 "time"),
             { QDir::toNativeSeparators(m_set_aside_target) } });
     } else if (what == QLatin1String("moving entries")) {
