@@ -987,18 +987,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         </translation>
     </message>
     <message>
-        <source>⚠️ Metadata cache was damaged: set aside and started again (%1)</source>
-        <translation>⚠️ 元数据缓存已损坏：已移到一旁并重新开始（%1）</translation>
-    </message>
-    <message>
-        <source>⚠️ Metadata cache not used (%1): reading every file with ExifTool</source>
-        <translation>⚠️ 未使用元数据缓存（%1）：所有文件都用 ExifTool 读取</translation>
-    </message>
-    <message>
-        <source>⚠️ Metadata cache not used (%1 failed: %2): reading the rest with ExifTool</source>
-        <translation>⚠️ 未使用元数据缓存（%1 失败：%2）：其余文件用 ExifTool 读取</translation>
-    </message>
-    <message>
         <source>Auto-rollback completed: ok %1, skipped %2, failed %3</source>
         <translation>自动回滚完成：成功 %1，跳过 %2，失败 %3</translation>
     </message>
@@ -1347,10 +1335,6 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>视频时长解析失败: %1, 错误: %2</translation>
     </message>
     <message>
-        <source>Warning: ExifTool timed out; this batch was stopped</source>
-        <translation>exiftool 执行超时，已中止本批处理</translation>
-    </message>
-    <message>
         <source>Warning: reading metadata failed: %1</source>
         <translation>元数据提取失败: %1</translation>
     </message>
@@ -1445,6 +1429,66 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <translation>
             <numerusform>%n 个文件缺少拍摄时间元数据：开始后备处理...</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache was damaged and set aside as %1; a new one was started (%2)</source>
+        <translation>⚠️ 元数据缓存已损坏，已另存为 %1；已新建一个缓存（%2）</translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache not used (%1): the cache could not follow the renames; those files will be read again</source>
+        <translation>⚠️ 未使用元数据缓存（%1）：缓存无法跟随这些重命名；这些文件下次将重新读取</translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache not used (%1): reading files without it</source>
+        <translation>⚠️ 未使用元数据缓存（%1）：不经缓存读取文件</translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache was damaged and is set aside as %1; a new one is started next time</source>
+        <translation>⚠️ 元数据缓存已损坏，将另存为 %1；下次运行时新建一个缓存</translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache: moving entries failed (%1): the cache could not follow the renames; those files will be read again</source>
+        <translation>⚠️ 元数据缓存：移动条目失败（%1）：缓存无法跟随这些重命名；这些文件下次将重新读取</translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache stopped (reading failed: %1): the other files are read without it</source>
+        <translation>⚠️ 元数据缓存已停用（读取失败：%1）：其余文件不经缓存读取</translation>
+    </message>
+    <message>
+        <source>⚠️ Metadata cache stopped (%1 failed: %2): what is read now is not kept for next time</source>
+        <translation>⚠️ 元数据缓存已停用（%1 失败：%2）：此次读取的内容不会保留到下次</translation>
+    </message>
+    <message>
+        <source>ExifTool candidate refused: %1 (%2)</source>
+        <translation>已拒绝 ExifTool 候选程序：%1（%2）</translation>
+    </message>
+    <message>
+        <source>%1 belongs to another user</source>
+        <translation>%1 属于其他用户</translation>
+    </message>
+    <message>
+        <source>other users may change %1</source>
+        <translation>其他用户可以修改 %1</translation>
+    </message>
+    <message>
+        <source>it is not a date and time</source>
+        <translation>不是日期和时间</translation>
+    </message>
+    <message>
+        <source>there is no such day or time</source>
+        <translation>没有这一天或这个时刻</translation>
+    </message>
+    <message>
+        <source>its year is outside the years 1 to 9999</source>
+        <translation>年份不在 1 到 9999 之间</translation>
+    </message>
+    <message>
+        <source>with the time-zone offset it falls outside the years 1 to 9999</source>
+        <translation>加上时区偏移后不在 1 到 9999 年之间</translation>
+    </message>
+    <message>
+        <source>⚠️ Skipped %1: %2</source>
+        <translation>⚠️ 已跳过 %1：%2</translation>
     </message>
 </context>
 <context>
@@ -2635,6 +2679,18 @@ Continue anyway?</source>
     <message>
         <source>Permission denied</source>
         <translation>权限被拒绝</translation>
+    </message>
+    <message>
+        <source>ExifTool took too long on this file</source>
+        <translation>ExifTool 处理此文件耗时过长</translation>
+    </message>
+    <message>
+        <source>ExifTool ran out of memory on this file</source>
+        <translation>ExifTool 处理此文件时内存不足</translation>
+    </message>
+    <message>
+        <source>ExifTool ended without an answer for this file</source>
+        <translation>ExifTool 未给出此文件的结果就结束了</translation>
     </message>
 </context>
 <context>

@@ -508,7 +508,7 @@ void CliSession::on_log_event(const LogEvent &event)
     if (!m_options.verbose && m_exiftool_digest.take(event))
         shown = m_exiftool_digest.take_new_lines();
     else if (m_options.verbose || shown_in_short_log(event.kind))
-        shown = { event.text() };
+        shown = event.lines(); // each escaped on its own: a tool's messages keep their line breaks
     if (shown.isEmpty())
         return;
     clear_progress();

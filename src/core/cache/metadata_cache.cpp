@@ -1,4 +1,5 @@
 #include "cache/metadata_cache.h"
+#include "records/user_folders.h"
 
 #include <QAtomicInteger>
 #include <QDataStream>
@@ -276,7 +277,7 @@ int native_code(const QSqlError &error)
 
 QString MetadataCache::default_path()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString base = user_folders::cache_folder();
     return QDir(base.isEmpty() ? QDir::tempPath() : base)
         .filePath(QStringLiteral("vellamorine/metadata.sqlite"));
 }
@@ -315,7 +316,7 @@ void MetadataCache::close()
     m_opened = false;
     if (m_set_aside_pending) {
         m_set_aside_pending = false;
-        set_aside();
+        set_aside(m_set_aside_target);
     }
 }
 
@@ -326,12 +327,14 @@ bool MetadataCache::open()
     if (!open_connection(&error, &corrupt) && corrupt) {
         // A damaged file is set aside and the cache starts again empty.
         close();
-        if (set_aside()) {
+        const QString target = set_aside_name();
+        if (set_aside(target)) {
             if (m_log)
                 m_log({ LogKind::Warning,
-                    QT_TRANSLATE_NOOP(
-                        "Log", "⚠️ Metadata cache was damaged: set aside and started again (%1)"),
-                    { error } });
+                    QT_TRANSLATE_NOOP("Log",
+                        "⚠️ Metadata cache was damaged and set aside as %1; a new one was started "
+                        "(%2)"),
+                    { QDir::toNativeSeparators(target), error } });
             corrupt = false;
             error.clear();
             open_connection(&error, &corrupt);
@@ -341,11 +344,18 @@ bool MetadataCache::open()
         close();
         m_failed = true;
         m_failure_reason = error;
+        // Said as what it costs: an undo reads no file, it only moves the cache's entries.
         if (m_log)
-            m_log({ LogKind::Warning,
-                QT_TRANSLATE_NOOP(
-                    "Log", "⚠️ Metadata cache not used (%1): reading every file with ExifTool"),
-                { error } });
+            m_log(
+                m_moving ? LogEvent { LogKind::Warning,
+                    QT_TRANSLATE_NOOP("Log",
+                        "⚠️ Metadata cache not used (%1): the cache could not follow the renames; those "
+                        "files will be read again"),
+                    { error } }
+                         : LogEvent { LogKind::Warning,
+                             QT_TRANSLATE_NOOP(
+                                 "Log", "⚠️ Metadata cache not used (%1): reading files without it"),
+                             { error } });
         return false;
     }
     m_opened = true;
@@ -439,19 +449,24 @@ bool MetadataCache::settle_schema(QString *error, int *code)
     return true;
 }
 
-bool MetadataCache::set_aside()
+QString MetadataCache::set_aside_name() const
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // Never over an earlier damaged copy: a taken name gets a number.
+    QString target = QStringLiteral("%1.damaged-%2").arg(m_path, stamp);
+    for (int n = 1; QFile::exists(target) && n < 100; ++n)
+        target = QStringLiteral("%1.damaged-%2-%3").arg(m_path, stamp).arg(n);
+    return target;
+}
+
+bool MetadataCache::set_aside(const QString &target)
+{
     bool moved = true;
     for (const QString &suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
         const QString file = m_path + suffix;
         if (!QFile::exists(file))
             continue;
-        // Never over an earlier damaged copy: a taken name gets a number.
-        QString target = QStringLiteral("%1.damaged-%2%3").arg(m_path, stamp, suffix);
-        for (int n = 1; QFile::exists(target) && n < 100; ++n)
-            target = QStringLiteral("%1.damaged-%2-%3%4").arg(m_path, stamp).arg(n).arg(suffix);
-        if (!QFile::rename(file, target))
+        if (!QFile::rename(file, target + suffix))
             moved = QFile::remove(file) && moved;
     }
     return moved;
@@ -465,17 +480,40 @@ bool MetadataCache::fail(const QString &what, const QString &error, int code)
     QString reason = error;
     if (code == kSqliteBusy || code == kSqliteLocked)
         reason = QStringLiteral("locked by another program for too long");
-    // A damaged file is set aside once the connection is closed, and the next run starts it again.
-    if (code == kSqliteCorrupt || code == kSqliteNotADatabase) {
-        m_set_aside_pending = true;
-        reason = QStringLiteral("the file is damaged and is set aside");
-    }
     m_failure_reason = QStringLiteral("%1 failed: %2").arg(what, reason);
-    if (m_log)
+    // A damaged file is set aside once the connection is closed, and the next run starts it again.
+    const bool damaged = code == kSqliteCorrupt || code == kSqliteNotADatabase;
+    if (damaged) {
+        m_set_aside_pending = true;
+        m_set_aside_target = set_aside_name();
+        m_failure_reason = QStringLiteral("%1 failed: the file is damaged and is set aside").arg(what);
+    }
+    if (!m_log)
+        return false;
+    if (damaged) {
         m_log({ LogKind::Warning,
-            QT_TRANSLATE_NOOP(
-                "Log", "⚠️ Metadata cache not used (%1 failed: %2): reading the rest with ExifTool"),
+            QT_TRANSLATE_NOOP("Log",
+                "⚠️ Metadata cache was damaged and is set aside as %1; a new one is started next "
+                "time"),
+            { QDir::toNativeSeparators(m_set_aside_target) } });
+    } else if (what == QLatin1String("moving entries")) {
+        m_log({ LogKind::Warning,
+            QT_TRANSLATE_NOOP("Log",
+                "⚠️ Metadata cache: moving entries failed (%1): the cache could not follow the renames; "
+                "those "
+                "files will be read again"),
+            { reason } });
+    } else if (what == QLatin1String("reading")) {
+        m_log({ LogKind::Warning,
+            QT_TRANSLATE_NOOP("Log",
+                "⚠️ Metadata cache stopped (reading failed: %1): the other files are read without it"),
+            { reason } });
+    } else {
+        m_log({ LogKind::Warning,
+            QT_TRANSLATE_NOOP("Log",
+                "⚠️ Metadata cache stopped (%1 failed: %2): what is read now is not kept for next time"),
             { what, reason } });
+    }
     return false;
 }
 
@@ -969,7 +1007,10 @@ bool MetadataCache::move_entries(const QList<StampedRename> &renames)
     QHash<QString, FileStamp> known = std::exchange(m_held, {});
     if (renames.isEmpty())
         return true;
-    if (!usable() || !begin_write())
+    m_moving = true;
+    const bool ready = usable();
+    m_moving = false;
+    if (!ready || !begin_write())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery read(db);

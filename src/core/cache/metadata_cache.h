@@ -135,7 +135,10 @@ private:
     bool commit();
     void rollback();
     void prune();
-    bool set_aside();
+    // A free name for the damaged file set aside, beside it; and the moving of it (with its
+    // journal) to that name.
+    QString set_aside_name() const;
+    bool set_aside(const QString &target);
 
     QString m_path;
     LogCallback m_log;
@@ -148,4 +151,6 @@ private:
     QHash<QString, qint64> m_reader_ids;
     QHash<qint64, QString> m_reader_names;
     bool m_set_aside_pending = false;
+    QString m_set_aside_target;
+    bool m_moving = false; // the cache is opened to move entries after renames, not to read
 };

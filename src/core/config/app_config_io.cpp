@@ -1,4 +1,5 @@
 #include "config/app_config_io.h"
+#include "records/user_folders.h"
 
 #include "records/language.h"
 
@@ -59,7 +60,7 @@ ConfigLocationInputs current_config_location_inputs()
 #ifdef VELLAMORINE_PACKAGED
     inputs.packaged = true;
 #endif
-    inputs.home_dir = QDir::homePath();
+    inputs.home_dir = user_folders::home_folder();
     if (!QFileInfo(inputs.home_dir).isDir())
         inputs.home_dir.clear();
     inputs.working_dir = QDir::currentPath();

@@ -1,4 +1,5 @@
 #include "engine/recovery_logs.h"
+#include "records/user_folders.h"
 
 #include "engine/undo_log.h"
 #include "records/app_config.h"
@@ -16,7 +17,7 @@
 
 QString undo_base_dir(const QString &name)
 {
-    const QString home = QDir::homePath();
+    const QString home = user_folders::home_folder();
     const QString base = !home.isEmpty() && QFileInfo(home).isDir() ? home : QDir::currentPath();
     return QDir(base).filePath(name);
 }

@@ -208,14 +208,16 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     metadata_cached_count = m_reader->cached_count();
     metadata_read_count = m_reader->read_count();
     metadata_native_count = m_reader->native_count();
-    if (m_cache && metadata_native_count > 0)
+    // A cache that could not be opened answered nothing: the line says only what read the files.
+    const bool cache_used = m_cache && (metadata_cached_count > 0 || m_cache->failure_reason().isEmpty());
+    if (cache_used && metadata_native_count > 0)
         emit log_event({ LogKind::Progress,
             QT_TRANSLATE_NOOP("Log",
                 "Metadata of %1 files came from the metadata cache, %2 were read with ExifTool, %3 natively "
                 "with libexiv2."),
             { QString::number(metadata_cached_count), QString::number(metadata_read_count),
                 QString::number(metadata_native_count) } });
-    else if (m_cache)
+    else if (cache_used)
         emit log_event({ LogKind::Progress,
             QT_TRANSLATE_NOOP(
                 "Log", "Metadata of %1 files came from the metadata cache, %2 were read with ExifTool."),
@@ -291,6 +293,18 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
 
     // Every file had a time already, or the dated folders gave some theirs.
     skipped_missing_capture_time_paths = failed.isEmpty() ? QStringList() : without_time();
+    // A file ExifTool failed on (out of time or memory) is listed with that reason, said already.
+    if (!client.failed_files.isEmpty()) {
+        QStringList missing;
+        for (const QString &path : std::as_const(skipped_missing_capture_time_paths)) {
+            const auto reason = client.failed_files.constFind(path);
+            if (reason != client.failed_files.cend())
+                skipped_entries.append({path, *reason});
+            else
+                missing.append(path);
+        }
+        skipped_missing_capture_time_paths = missing;
+    }
     if (!skipped_missing_capture_time_paths.isEmpty())
         emit_skipped_report(skipped_missing_capture_time_paths);
 

@@ -1,4 +1,5 @@
 #include "engine/undo_log.h"
+#include "records/user_folders.h"
 
 #include "engine/undo_log_lock.h"
 #include "records/app_config.h"
@@ -252,7 +253,7 @@ UndoLogManager::~UndoLogManager()
 
 QString UndoLogManager::log_folder() const
 {
-    QString base = QDir::homePath();
+    QString base = user_folders::home_folder();
     if (base.isEmpty() || !QFileInfo(base).isDir())
         base = QDir::currentPath();
     return QDir(base).filePath(m_dirname);

@@ -4,6 +4,7 @@
 #include "naming/rules.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QSet>
 
 namespace {
@@ -109,11 +110,17 @@ void CachedMetadataReader::start_exiftool_check()
     m_check = std::async(std::launch::async, [client] { return client->check_available(); });
 }
 
-bool CachedMetadataReader::ensure_exiftool()
+bool CachedMetadataReader::ensure_exiftool(const ExifToolEventCallback &on_event)
 {
     start_exiftool_check();
     if (m_check.valid()) {
         const bool found = m_check.get();
+        // Why a program called exiftool was not run: shown with the verbose log.
+        if (on_event) {
+            for (const ExifToolClient::RefusedCandidate &refused : std::as_const(m_client.refused_candidates))
+                on_event({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "ExifTool candidate refused: %1 (%2)"),
+                    { QDir::toNativeSeparators(refused.path), refused.reason } });
+        }
         m_reader = found && !m_client.exiftool_version.trimmed().isEmpty()
             ? reader_key(m_client.exiftool_version)
             : QString();
@@ -200,6 +207,8 @@ bool CachedMetadataReader::cache_usable() const
 QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz_offset_minutes,
     MediaMetadataResult &result, const ExifToolEventCallback &on_event, const ExifToolCancelCallback &cancel)
 {
+    // A date it cannot use is told by ExifTool's reading of the file, which follows.
+    Q_UNUSED(on_event);
     const QString reader = native_still_reader::reader_key();
     const bool store = cache_usable();
     QList<MetadataCacheEntry> entries;
@@ -233,7 +242,7 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
         // whose passes may find a date in places the native reader does not look.
         std::optional<MediaMetadata> record;
         if (read.row)
-            record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, on_event);
+            record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, {});
         if (!record) {
             // Its identity stays the one taken before this read.
             if (identity.stamp) {
@@ -293,8 +302,8 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
         if (entry.fallback)
             m_fallbacks.insert(file, *entry.fallback);
         ++m_cached_count;
-        if (std::optional<MediaMetadata> record
-            = m_client.process_metadata_row(file, csv_row(entry.main), tz_offset_minutes, on_event)) {
+        if (std::optional<MediaMetadata> record = m_client.process_metadata_row(
+                file, csv_row(entry.main), tz_offset_minutes, m_client.date_warning_once(file, on_event))) {
             m_shared.share(*record);
             result.processed_paths.insert(record->file_path);
             result.records.append(std::move(*record));
@@ -338,7 +347,7 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     if (on_progress && answered > 0)
         on_progress(exiftool_from);
 
-    if (!ensure_exiftool())
+    if (!ensure_exiftool(on_event))
         return {};
     for (auto &[file, entry] : exiftool_hits) {
         if (!m_reader.isEmpty() && entry.reader == m_reader)
@@ -397,7 +406,7 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
     const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
     if (!cache_usable()) {
-        if (!files.isEmpty() && !ensure_exiftool())
+        if (!files.isEmpty() && !ensure_exiftool(on_event))
             return;
         m_client.process_fallback_files(
             files, records, tz_offset_minutes, progress_from, progress_to, on_event, on_progress, cancel);
@@ -417,8 +426,8 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
         const QString key = ren_media_norm_path(file);
         if (recorded.contains(key))
             continue;
-        if (std::optional<MediaMetadata> record
-            = ExifToolClient::fallback_record(file, csv_row(*fallback), tz_offset_minutes, on_event)) {
+        if (std::optional<MediaMetadata> record = ExifToolClient::fallback_record(
+                file, csv_row(*fallback), tz_offset_minutes, m_client.date_warning_once(file, on_event))) {
             records.append(std::move(*record));
             recorded.insert(key);
         }
@@ -429,7 +438,7 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
         return;
     }
 
-    if (!ensure_exiftool())
+    if (!ensure_exiftool(on_event))
         return;
     // The fallback's row joins the entry the main pass left for the same file, if it is still there.
     RowKeeper keeper;

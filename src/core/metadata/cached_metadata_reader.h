@@ -69,8 +69,9 @@ public:
 
 private:
     bool cache_usable() const;
-    // Waits for ExifTool's check (starting it when needed); false when there is no ExifTool.
-    bool ensure_exiftool();
+    // Waits for ExifTool's check (starting it when needed); false when there is no ExifTool. The
+    // candidates the check refused are told once, as details.
+    bool ensure_exiftool(const ExifToolEventCallback &on_event);
     // Reads `files` natively; appends the records it is sure of and gives the files it defers.
     QStringList read_natively(const QStringList &files, int tz_offset_minutes, MediaMetadataResult &result,
         const ExifToolEventCallback &on_event, const ExifToolCancelCallback &cancel);

@@ -59,8 +59,43 @@ Result run_steps_one_shot(const ExifToolClient &client, const BatchSteps<Result>
     return result;
 }
 
-// Windows opens a console window for every console child unless told not to.
-void prepare_child(QProcess &process);
+// Windows opens a console window for every console child unless told not to; elsewhere the child
+// gets its memory limit (0: none) before it starts.
+void prepare_child(QProcess &process, int memory_limit_mb = 0);
+
+// The option that makes ExifTool announce each file it begins, on its error stream.
+inline const QString EXIFTOOL_PROGRESS_OPTION = QStringLiteral("-progress");
+
+// Takes ExifTool's progress lines ("======== name [3/50]") out of an error stream; gives the
+// highest file number they announce (the file begun last), 0 when there are none.
+int take_progress_lines(QByteArray &stderr_bytes);
+// The highest file number the whole progress lines of an error stream announce so far.
+int count_progress_lines(const QByteArray &stderr_bytes);
+
+// Why a command that ran gave no answer to use: it ran out of time, ran out of memory, or ended
+// without answering (killed, crashed). None for an answer, good or bad, ExifTool gave itself.
+enum class CommandFailure { None, TimedOut, OutOfMemory, Ended };
+CommandFailure command_failure(const ExifToolRunOutcome &run);
+// The reason a file is skipped for, in English (translated in the "Skip" context).
+QString failure_reason(CommandFailure failure);
+
+// The files of a batch still to be read after a command failed: the file ExifTool was on when it
+// failed is read again alone, the others again without it; a file that fails alone is given up.
+// When ExifTool did not say which file it was on, the files are halved. Every failure takes a file
+// out or halves a group, so a batch ends after at most about twice as many commands as bad files.
+class BatchRecovery
+{
+public:
+    // The command holding `paths` failed after ExifTool began `files_started` of them.
+    void failed(const QStringList &paths, int files_started, CommandFailure failure);
+    // The next group of files to read, if any.
+    std::optional<QStringList> next();
+    // Files given up, with their reason.
+    QList<std::pair<QString, QString>> given_up;
+
+private:
+    QList<QStringList> m_pending;
+};
 
 // Writes `paths` to a new, closed argument file in the temporary folder; nothing (and the reason in
 // `error`) when it cannot be written. Removing the object deletes the file.

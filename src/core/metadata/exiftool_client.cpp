@@ -8,9 +8,17 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
+
+#include <algorithm>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -70,17 +78,6 @@ QStringList split_lines(const QString &text)
 
 } // namespace
 
-void exiftool_detail::prepare_child(QProcess &process)
-{
-#if defined(Q_OS_WIN)
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->flags |= 0x08000000; /* CREATE_NO_WINDOW */
-    });
-#else
-    Q_UNUSED(process);
-#endif
-}
-
 QString exiftool_explicit_setting()
 {
     const QString primary = qEnvironmentVariable("RENAME_MEDIA_EXIFTOOL_PATH");
@@ -105,21 +102,72 @@ QStringList exiftool_base_folders(OsPlatform platform)
     const QString exe_folder
         = QFileInfo(resolved.isEmpty() ? info.absoluteFilePath() : resolved).absolutePath();
 
+    // The portable build carries ExifTool beside the program (or in the bundle's resources on
+    // macOS). No folder above the program is searched: under a shared folder such as /tmp, any
+    // user could plant an "exiftool" there.
     QStringList folders { exe_folder };
     if (platform == OsPlatform::MacOS)
         folders.append(QDir::cleanPath(exe_folder + QStringLiteral("/../Resources")));
-    // The engine's code is linked into the executable, so its module folder is the executable's.
-    const QString module_folder = exe_folder;
-    folders.append(module_folder);
-    QString folder = module_folder;
-    for (int i = 0; i < 8; ++i) {
-        folders.append(folder);
-        const QString parent = QFileInfo(folder).absolutePath();
-        if (parent == folder || QDir(folder).isRoot())
-            break;
-        folder = parent;
-    }
     return folders;
+}
+
+std::optional<QString> exiftool_unsafe_reason(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    const QFileInfo info(path);
+    const uid_t user = ::geteuid();
+    // The file and every folder on its way, as named and as resolved: another user who may write
+    // to any of them could put a program of their own in its place.
+    QStringList checked;
+    const auto add_chain = [&checked](const QString &file) {
+        if (file.isEmpty())
+            return;
+        QString current = QDir::cleanPath(file);
+        for (;;) {
+            if (!checked.contains(current))
+                checked.append(current);
+            const QString parent = QFileInfo(current).absolutePath();
+            if (parent == current || current == QLatin1String("/"))
+                break;
+            current = parent;
+        }
+    };
+    add_chain(info.absoluteFilePath());
+    add_chain(info.canonicalFilePath());
+    for (const QString &entry : std::as_const(checked)) {
+        struct stat status {
+        };
+        if (::stat(QFile::encodeName(entry).constData(), &status) != 0)
+            continue;
+        if (status.st_uid != user && status.st_uid != 0)
+            return QCoreApplication::translate("Log", "%1 belongs to another user")
+                .arg(QDir::toNativeSeparators(entry));
+        // A folder with the sticky bit (such as /tmp) lets others add entries, never replace ours.
+        const bool sticky_folder = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX);
+        if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !sticky_folder)
+            return QCoreApplication::translate("Log", "other users may change %1")
+                .arg(QDir::toNativeSeparators(entry));
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return std::nullopt;
+}
+
+QStringList exiftool_path_candidates(const QString &name, OsPlatform platform)
+{
+    QStringList found;
+    const QChar separator = platform == OsPlatform::Windows ? u';' : u':';
+    for (const QString &folder : qEnvironmentVariable("PATH").split(separator, Qt::SkipEmptyParts)) {
+        // A relative entry names a folder that depends on where the program was started.
+        if (!QDir::isAbsolutePath(folder))
+            continue;
+        const QString candidate = join_path(folder, name, platform);
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable() && !found.contains(candidate))
+            found.append(candidate);
+    }
+    return found;
 }
 
 ExifToolCandidates::ExifToolCandidates(
@@ -244,7 +292,7 @@ ExifToolSession *ExifToolClient::ready_session(int processes, const ExifToolEven
     if (!m_keep_running)
         return nullptr;
     if (!m_session)
-        m_session = std::make_unique<ExifToolSession>(exiftool_command(), exiftool_version);
+        m_session = std::make_unique<ExifToolSession>(exiftool_command(), exiftool_version, limits.memory_mb);
     if (!m_session->prepare(processes, on_event, cancel)) {
         cancelled = true;
         return nullptr;
@@ -256,13 +304,31 @@ bool ExifToolClient::check_available()
 {
     const bool has_explicit = !exiftool_explicit_setting().trimmed().isEmpty();
     ExifToolCandidates candidates = iter_exiftool_candidates();
+    refused_candidates.clear();
     int index = 0;
     while (const std::optional<QString> candidate = candidates.next()) {
-        const int timeout = exiftool_check_timeout_seconds(index++, has_explicit);
-        if (const std::optional<QString> version = try_version(*candidate, timeout)) {
-            exiftool_path = *candidate;
-            exiftool_version = *version;
-            return true;
+        // The bare name stands for the search of PATH, done here so each program found there is
+        // checked before it is run.
+        const QStringList tries
+            = *candidate == QLatin1String("exiftool") && !QFileInfo(*candidate).isAbsolute()
+            ? exiftool_path_candidates(*candidate)
+            : QStringList { *candidate };
+        for (const QString &path : tries) {
+            if (!QFileInfo::exists(path))
+                continue;
+            if (const std::optional<QString> reason = exiftool_unsafe_reason(path)) {
+                const bool told = std::any_of(refused_candidates.cbegin(), refused_candidates.cend(),
+                    [&path](const RefusedCandidate &refused) { return refused.path == path; });
+                if (!told)
+                    refused_candidates.append({ path, *reason });
+                continue;
+            }
+            const int timeout = exiftool_check_timeout_seconds(index++, has_explicit);
+            if (const std::optional<QString> version = try_version(path, timeout)) {
+                exiftool_path = path;
+                exiftool_version = *version;
+                return true;
+            }
         }
     }
     exiftool_path.clear();
@@ -275,8 +341,8 @@ QString ExifToolClient::exiftool_command() const
     return exiftool_path.isEmpty() ? QStringLiteral("exiftool") : exiftool_path;
 }
 
-ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(
-    const QStringList &cmd, int timeout_seconds, const ExifToolCancelCallback &cancel) const
+ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(const QStringList &cmd, int timeout_seconds,
+    const ExifToolCancelCallback &cancel, const ExifToolLimits &limits) const
 {
     ExifToolRunOutcome outcome;
     if (cmd.isEmpty()) {
@@ -285,7 +351,7 @@ ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(
     }
 
     QProcess process;
-    exiftool_detail::prepare_child(process);
+    exiftool_detail::prepare_child(process, limits.memory_mb);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(cmd.first(), cmd.mid(1), QIODevice::ReadOnly);
@@ -293,6 +359,19 @@ ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(
         outcome.start_error = process.errorString();
         return outcome;
     }
+
+    // The error stream as it comes: its progress lines tell which file ExifTool is on, and since when.
+    const bool watch_files
+        = limits.file_seconds > 0 && cmd.contains(exiftool_detail::EXIFTOOL_PROGRESS_OPTION);
+    QByteArray stderr_bytes;
+    int files_begun = 0;
+    QElapsedTimer file_clock;
+    file_clock.start();
+    const auto finish = [&](ExifToolRunOutcome &result) {
+        result.stdout_bytes = process.readAllStandardOutput();
+        result.stderr_bytes = stderr_bytes + process.readAllStandardError();
+        result.files_started = exiftool_detail::take_progress_lines(result.stderr_bytes);
+    };
 
     QElapsedTimer clock;
     clock.start();
@@ -304,16 +383,27 @@ ExifToolRunOutcome ExifToolClient::_run_exiftool_capture(
             outcome.cancelled = true;
             return outcome;
         }
-        if (timeout_seconds > 0 && clock.elapsed() >= qint64(timeout_seconds) * 1000) {
+        if (watch_files) {
+            stderr_bytes += process.readAllStandardError();
+            if (const int begun = exiftool_detail::count_progress_lines(stderr_bytes); begun != files_begun) {
+                files_begun = begun;
+                file_clock.restart();
+            }
+        }
+        const bool file_overran = watch_files && file_clock.elapsed() >= qint64(limits.file_seconds) * 1000;
+        if (file_overran || (timeout_seconds > 0 && clock.elapsed() >= qint64(timeout_seconds) * 1000)) {
             kill_and_reap(process);
+            // Only which file it was on counts; what a killed child wrote is not its answer.
+            finish(outcome);
+            outcome.stdout_bytes.clear();
+            outcome.stderr_bytes.clear();
             outcome.timed_out = true;
             return outcome;
         }
         // Waiting also drains both pipes into the process buffers, so the child never blocks on them.
         if (process.waitForFinished(kPollMs) || process.state() == QProcess::NotRunning) {
             outcome.exit_code = finished_exit_code(process);
-            outcome.stdout_bytes = process.readAllStandardOutput();
-            outcome.stderr_bytes = process.readAllStandardError();
+            finish(outcome);
             return outcome;
         }
     }

@@ -6,6 +6,7 @@
 #include "records/platform.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
@@ -63,11 +64,27 @@ inline const QString EXIFTOOL_DATE_FORMAT = QStringLiteral("%Y-%m-%d_%H.%M.%S");
 struct ExifToolRunOutcome {
     int exit_code = -1;
     QByteArray stdout_bytes;
-    QByteArray stderr_bytes;
+    QByteArray stderr_bytes; // without ExifTool's progress lines
     bool cancelled = false;
-    bool timed_out = false;
+    bool timed_out = false; // the whole command, or one file, took longer than allowed
     std::optional<QString> start_error;
+    // Files ExifTool had begun ("-progress" lines), so the last of them is the one it was on when
+    // it stopped; 0 when it told none.
+    int files_started = 0;
 };
+
+// Limits on each ExifTool process, so a file that makes ExifTool loop or swell costs only itself.
+struct ExifToolLimits {
+    // Address space of the process in MB (RLIMIT_AS); 0: no limit.
+    int memory_mb = 0;
+    // Seconds ExifTool may spend on one file of a command run with "-progress"; 0: no limit.
+    int file_seconds = 0;
+};
+
+// The limits the settings ask for: RENAME_MEDIA_EXIFTOOL_MEMORY_MB (default 1024; 0 switches the
+// limit off; else at least 256) and RENAME_MEDIA_EXIFTOOL_FILE_SECONDS (default 60; 0 switches it
+// off).
+ExifToolLimits exiftool_limits_setting();
 
 // Batch size, number of batches and per-batch time-out (seconds) for a number of files.
 struct ExifToolBatchPlan {
@@ -81,8 +98,17 @@ ExifToolBatchPlan exiftool_batch_plan(qsizetype file_count);
 // to a non-empty value.
 QString exiftool_explicit_setting();
 
-// The folders beside the program where ExifTool is looked for, in search order (may repeat).
+// The folders of the program where ExifTool is looked for, in search order: the program's own
+// folder (and, on macOS, its bundle's resources); never a folder above it.
 QStringList exiftool_base_folders(OsPlatform platform = current_platform());
+
+// Why running the program at `path` is refused: it, or a folder on its way (as named or with its
+// links resolved), belongs to a user other than this one and root, or others than these may write
+// to it (a folder with the sticky bit, such as /tmp, excepted). Nothing when it is safe to run.
+std::optional<QString> exiftool_unsafe_reason(const QString &path);
+
+// The executable files called `name` in the absolute folders of PATH, in PATH's order.
+QStringList exiftool_path_candidates(const QString &name, OsPlatform platform = current_platform());
 
 // The commands worth trying, best first, produced one at a time.
 class ExifToolCandidates
@@ -148,6 +174,11 @@ public:
     int parallel_batches = 0;
     // When above 0, replaces the per-batch time-out worked out from the number of files.
     int batch_timeout_seconds = 0;
+    // Memory and time per file allowed to each ExifTool process of the passes.
+    ExifToolLimits limits = exiftool_limits_setting();
+    // The files ExifTool failed on (it ran out of time or memory, or ended without an answer), even
+    // alone, with the reason in English; both passes leave them out from then on.
+    QHash<QString, QString> failed_files; // path as requested -> reason
     // When set, both passes hand it each row read for a requested file (the metadata cache keeps them).
     ExifToolRowCallback on_row;
 
@@ -158,16 +189,25 @@ public:
     void begin_session();
     void end_session();
 
-    // Tries every candidate with "-ver"; the first that exits with 0 wins.
+    // Tries every candidate that exists with "-ver"; the first that exits with 0 wins. The bare
+    // name is looked up in PATH's folders here. A candidate others could have changed is refused
+    // without being run, and noted in `refused_candidates` with the reason.
     bool check_available();
+    struct RefusedCandidate {
+        QString path;
+        QString reason;
+    };
+    QList<RefusedCandidate> refused_candidates;
 
     // The executable every command starts with.
     QString exiftool_command() const;
 
     // Runs one command (no shell) with a time-out in whole seconds (0: none) and a cancel test asked
-    // every 0.2 s; a cancelled child is asked to terminate, given 1 s, then killed.
-    ExifToolRunOutcome _run_exiftool_capture(
-        const QStringList &cmd, int timeout_seconds, const ExifToolCancelCallback &cancel) const;
+    // every 0.2 s; a cancelled child is asked to terminate, given 1 s, then killed. The child has
+    // the memory limit of `limits`; a command with "-progress" is stopped as timed out once one
+    // file takes longer than its time per file.
+    ExifToolRunOutcome _run_exiftool_capture(const QStringList &cmd, int timeout_seconds,
+        const ExifToolCancelCallback &cancel, const ExifToolLimits &limits = {}) const;
 
     static QString decode_exiftool_bytes(const QByteArray &data);
     static bool is_stderr_summary(const QString &text);
@@ -193,6 +233,10 @@ public:
         int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
         const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel);
 
+    // `on_event` for the reading of one file, that lets through a warning about its date only the
+    // first time: both passes, and the cache before them, would otherwise say it up to three times.
+    ExifToolEventCallback date_warning_once(const QString &file, const ExifToolEventCallback &on_event);
+
     // The capture-time text a fallback row offers, if any.
     static std::optional<QString> fallback_capture_time_text(const CsvRow &row);
     // The record a fallback row gives for a file, if it offers a capture time that parses.
@@ -201,6 +245,9 @@ public:
 
 private:
     int batch_parallelism(int batch_count) const;
+    // Notes files ExifTool failed on even alone, and says so for each.
+    void give_up_files(
+        const QList<std::pair<QString, QString>> &files, const ExifToolEventCallback &on_event);
     int batch_timeout(const ExifToolBatchPlan &plan) const;
     // The session's processes made ready for `processes` side-by-side batches; nothing without a
     // session or when ExifTool cannot stay open. `cancelled` is set when a stop came meanwhile.
@@ -208,5 +255,6 @@ private:
         const ExifToolCancelCallback &cancel, bool &cancelled);
 
     bool m_keep_running = false;
+    QSet<QString> m_date_warned; // files whose date warning was given
     std::unique_ptr<ExifToolSession> m_session;
 };

@@ -26,6 +26,8 @@ struct FallbackBatch {
     QHash<QString, CsvRow> rows_by_path; // normalised path -> row; a later row wins
     QList<LogEvent> events; // sent in order once the batch is taken
     int attempt = 0; // character-set attempt of the command in flight
+    QStringList current; // the files of the command in flight after a failure; empty: the whole batch
+    exiftool_detail::BatchRecovery recovery;
 };
 
 bool usable(const std::optional<QString> &value)
@@ -75,10 +77,17 @@ std::optional<MediaMetadata> ExifToolClient::fallback_record(
     return record;
 }
 
-void ExifToolClient::process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
+void ExifToolClient::process_fallback_files(const QStringList &all_files, QList<MediaMetadata> &records,
     int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
     const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
+    // A file ExifTool failed on in the main pass would fail again: it is skipped already.
+    QStringList files;
+    files.reserve(all_files.size());
+    for (const QString &file : all_files) {
+        if (!failed_files.contains(file))
+            files.append(file);
+    }
     if (files.isEmpty())
         return;
 
@@ -93,19 +102,32 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
     const auto batch_files
         = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
 
-    // One command per character-set attempt; may run on a batch thread: touches no callback and no
-    // shared state.
-    const auto attempt_command = [&batch_files](int attempt, int index) {
+    // One command per character-set attempt, and more when one fails the way the main pass's
+    // can (the file ExifTool failed on alone, the others without it). May run on a batch thread:
+    // touches no callback and no shared state.
+    const auto attempt_command = [](int attempt, const QStringList &paths) {
         QStringList options { QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT };
         options += charset_attempts().at(attempt);
         options += EXIFTOOL_FALLBACK_TAGS;
-        return exiftool_detail::BatchCommand { options, batch_files(index) };
+        options += exiftool_detail::EXIFTOOL_PROGRESS_OPTION;
+        return exiftool_detail::BatchCommand { options, paths };
     };
     exiftool_detail::BatchSteps<FallbackBatch> steps;
-    steps.first = [&attempt_command](int index) { return attempt_command(0, index); };
+    steps.first
+        = [&attempt_command, &batch_files](int index) { return attempt_command(0, batch_files(index)); };
     steps.next =
-        [&attempt_command](int index, FallbackBatch &batch,
+        [&attempt_command, &batch_files](int index, FallbackBatch &batch,
             const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
+        const QStringList paths = batch.current.isEmpty() ? batch_files(index) : batch.current;
+        // The next group of files after a failure, from the first character-set attempt.
+        const auto next_group = [&]() -> std::optional<exiftool_detail::BatchCommand> {
+            std::optional<QStringList> next = batch.recovery.next();
+            if (!next)
+                return std::nullopt;
+            batch.current = *next;
+            batch.attempt = 0;
+            return attempt_command(0, *next);
+        };
         if (outcome.argument_file_error) {
             batch.events.append({ LogKind::Warning,
                 QT_TRANSLATE_NOOP(
@@ -123,7 +145,12 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
         }
         if (run.cancelled)
             return std::nullopt;
-        if (!run.timed_out) {
+        if (const exiftool_detail::CommandFailure failure = exiftool_detail::command_failure(run);
+            failure != exiftool_detail::CommandFailure::None) {
+            batch.recovery.failed(paths, run.files_started, failure);
+            return next_group();
+        }
+        {
             if (run.exit_code == 0) {
                 const QString output = decode_exiftool_bytes(run.stdout_bytes);
                 for (const CsvRow &row : csv_read_rows(output)) {
@@ -134,7 +161,7 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
                     if (!path.isEmpty())
                         batch.rows_by_path.insert(ren_media_norm_path(path), row);
                 }
-                return std::nullopt;
+                return next_group();
             }
             const QString text = decode_exiftool_bytes(run.stderr_bytes);
             if (!text.isEmpty() && !is_stderr_summary(text))
@@ -142,10 +169,10 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
                     { LogKind::Warning, QT_TRANSLATE_NOOP("Log", "Warning: fallback batch: ExifTool failed:"),
                         {}, -1, {}, text });
         }
-        // Timed out or failed: the next character-set attempt, while there is one.
+        // Failed: the next character-set attempt, while there is one.
         if (++batch.attempt >= charset_attempts().size())
-            return std::nullopt;
-        return attempt_command(batch.attempt, index);
+            return next_group();
+        return attempt_command(batch.attempt, paths);
     };
 
     const int parallel = batch_parallelism(plan.batch_count);
@@ -166,6 +193,7 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
             for (const LogEvent &event : batch->events)
                 on_event(event);
         }
+        give_up_files(batch->recovery.given_up, on_event);
         for (const QString &file : batch_files(index)) {
             if (cancel && cancel())
                 return;
@@ -179,7 +207,7 @@ void ExifToolClient::process_fallback_files(const QStringList &files, QList<Medi
             if (recorded.contains(key))
                 continue;
             std::optional<MediaMetadata> record = fallback_record(
-                file, batch->rows_by_path.value(key), tz_offset_minutes, on_event);
+                file, batch->rows_by_path.value(key), tz_offset_minutes, date_warning_once(file, on_event));
             if (!record)
                 continue;
             records.append(std::move(*record));

@@ -2,8 +2,10 @@
 #include "metadata/exiftool_batch_support.h"
 #include "metadata/exiftool_client.h"
 #include "metadata/persistent_batch_runner.h"
+#include "records/skipped_file.h"
 #include "naming/rules.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QThread>
 
@@ -48,11 +50,13 @@ QString argument_line(const QString &path, OsPlatform platform)
 
 struct Layout {
     QRegularExpression regex;
-    QString format;
 };
 
-// The two accepted capture-time layouts, matched the way strptime reads these directives
-// (one- or two-digit month, day and time fields, four-digit year).
+// The accepted capture-time layouts, matched the way strptime reads these directives (one- or
+// two-digit month, day and time fields, four-digit year): the layout ExifTool is asked to print,
+// the compact one, and the date as the file holds it, which ExifTool prints unchanged when it
+// cannot convert it (years from 3000 on, or before 1000): a fraction of a second and a zone after
+// it are left out, as ExifTool leaves them out of the dates it converts.
 const QList<Layout> &capture_time_layouts()
 {
     static const QList<Layout> layouts = [] {
@@ -62,13 +66,17 @@ const QList<Layout> &capture_time_layouts()
         const QString hour = QStringLiteral("(2[0-3]|[0-1]\\d|\\d)");
         const QString minute = QStringLiteral("([0-5]\\d|\\d)");
         const QString second = QStringLiteral("(6[0-1]|[0-5]\\d|\\d)");
+        const QString any = QStringLiteral("(\\d\\d)");
         const auto regex = [](const QString &pattern) {
             return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
         };
-        return QList<Layout> { { regex(year + u'-' + month + u'-' + day + u'_' + hour + QStringLiteral("\\.")
-                                     + minute + QStringLiteral("\\.") + second),
-                                   EXIFTOOL_DATE_FORMAT },
-            { regex(year + month + day + u'_' + hour + minute + second), QStringLiteral("%Y%m%d_%H%M%S") } };
+        return QList<Layout> {
+            { regex(year + u'-' + month + u'-' + day + u'_' + hour + QStringLiteral("\\.") + minute
+                + QStringLiteral("\\.") + second) },
+            { regex(year + month + day + u'_' + hour + minute + second) },
+            { regex(year + u':' + any + u':' + any + u' ' + any + u':' + any + u':' + any
+                + QStringLiteral("(?:\\.\\d+)?(?:Z|[+-]\\d\\d:?\\d\\d)?")) },
+        };
     }();
     return layouts;
 }
@@ -84,16 +92,32 @@ int digits_value(const QString &text)
     return value;
 }
 
-// Parses one layout completely; on failure gives the reason in `error`.
-std::optional<LocalDateTime> parse_layout(const QString &text, const Layout &layout, QString &error)
+// The years a capture time may have: a name holds four digits of year, and the calendar has no year 0.
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+
+bool year_in_range(const QDate &date)
 {
+    return date.isValid() && date.year() >= kFirstYear && date.year() <= kLastYear;
+}
+
+const char *const kDateWarning
+    = QT_TRANSLATE_NOOP("Log", "Warning: cannot read the date of %1, raw date: '%2', error: %3");
+
+// Reasons a capture time is not used, in this program's words.
+const char *const kNotADate = QT_TRANSLATE_NOOP("Log", "it is not a date and time");
+const char *const kNoSuchDay = QT_TRANSLATE_NOOP("Log", "there is no such day or time");
+const char *const kYearOutOfRange = QT_TRANSLATE_NOOP("Log", "its year is outside the years 1 to 9999");
+const char *const kShiftedOutOfRange
+    = QT_TRANSLATE_NOOP("Log", "with the time-zone offset it falls outside the years 1 to 9999");
+
+// Parses one layout completely; on failure gives the reason in `error` (a source text above).
+std::optional<LocalDateTime> parse_layout(const QString &text, const Layout &layout, const char *&error)
+{
+    // Matched from the start, then the whole text must be used, as strptime reads it.
     const auto match = re_match(layout.regex, text);
-    if (!match) {
-        error = QStringLiteral("time data '%1' does not match format '%2'").arg(text, layout.format);
-        return std::nullopt;
-    }
-    if (match->capturedEnd(0) != text.size()) {
-        error = QStringLiteral("unconverted data remains: %1").arg(text.mid(match->capturedEnd(0)));
+    if (!match || match->capturedEnd(0) != text.size()) {
+        error = kNotADate;
         return std::nullopt;
     }
     const int year = digits_value(match->captured(1));
@@ -102,20 +126,17 @@ std::optional<LocalDateTime> parse_layout(const QString &text, const Layout &lay
     const int hour = digits_value(match->captured(4));
     const int minute = digits_value(match->captured(5));
     const int second = digits_value(match->captured(6));
-    if (year < 1) {
-        error = QStringLiteral("year %1 is out of range").arg(year);
+    if (year < kFirstYear) {
+        error = kYearOutOfRange;
         return std::nullopt;
     }
     const QDate date(year, month, day);
-    if (!date.isValid()) {
-        error = QStringLiteral("day is out of range for month");
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) {
+        error = kNoSuchDay;
         return std::nullopt;
     }
-    if (second > 59) {
-        error = QStringLiteral("second must be in 0..59");
-        return std::nullopt;
-    }
-    return LocalDateTime(date, QTime(hour, minute, second));
+    return LocalDateTime(date, time);
 }
 
 const QStringList &duration_suffixes()
@@ -138,11 +159,19 @@ std::optional<QString> capture_column_value(const CsvRow &row, const QString &co
     return value;
 }
 
-struct MetadataBatch {
-    ExifToolRunOutcome run;
-    std::optional<QString> failure; // argument file or start failure
+// What one command of a batch answered.
+struct MetadataPart {
+    int exit_code = -1;
     QString stdout_text;
     QString stderr_text;
+};
+
+struct MetadataBatch {
+    std::optional<QString> failure; // argument file or start failure
+    bool cancelled = false;
+    QList<MetadataPart> parts; // one per command that answered
+    QStringList current; // the files of the command in flight after a failure; empty: the whole batch
+    exiftool_detail::BatchRecovery recovery;
 };
 
 } // namespace
@@ -161,7 +190,7 @@ CommandOutcome run_one_shot(const ExifToolClient &client, const BatchCommand &co
     }
     outcome.run = client._run_exiftool_capture(QStringList { client.exiftool_command() } + command.options
             + QStringList { QStringLiteral("-@"), argument_file->fileName() },
-        timeout_seconds, cancel);
+        timeout_seconds, cancel, client.limits);
     remove_argument_file(argument_file);
     return outcome;
 }
@@ -241,24 +270,35 @@ std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const Q
     int tz_offset_minutes, const std::optional<QString> &file_path, const ExifToolEventCallback &on_event)
 {
     std::optional<LocalDateTime> parsed;
-    QString error;
+    const char *error = kNotADate;
     for (const Layout &layout : capture_time_layouts()) {
-        parsed = parse_layout(text, layout, error);
+        const char *layout_error = nullptr;
+        parsed = parse_layout(text, layout, layout_error);
         if (parsed)
             break;
+        // The reason of a layout the text has the shape of says more than "not a date".
+        if (layout_error != kNotADate)
+            error = layout_error;
     }
-    if (!parsed) {
+    // Plain minute arithmetic on a zone-less value: no local-time gap can move or drop it. A time
+    // the offset moves out of the years 1 to 9999 has no name (it would need a fifth digit).
+    std::optional<LocalDateTime> shifted;
+    if (parsed) {
+        shifted = parsed->add_seconds(qint64(tz_offset_minutes) * 60);
+        if (!year_in_range(shifted->date())) {
+            shifted.reset();
+            error = kShiftedOutOfRange;
+        }
+    }
+    if (!shifted) {
         if (file_path && on_event) {
-            on_event({ LogKind::Warning,
-                QT_TRANSLATE_NOOP("Log", "Warning: cannot read the date of %1, raw date: '%2', error: %3"),
-                { ren_media_base_name(*file_path), text, error } });
+            on_event({ LogKind::Warning, kDateWarning,
+                { ren_media_base_name(*file_path), text, QCoreApplication::translate("Log", error) } });
         }
         return std::nullopt;
     }
-    // Plain minute arithmetic on a zone-less value: no local-time gap can move or drop it.
-    const LocalDateTime shifted = parsed->add_seconds(qint64(tz_offset_minutes) * 60);
-    return ParsedCaptureTime { shifted, shifted.to_string(QStringLiteral("yyyy-MM-dd_HH.mm.ss")),
-        shifted.to_string(QStringLiteral("yyyyMMdd")) };
+    return ParsedCaptureTime { *shifted, shifted->to_string(QStringLiteral("yyyy-MM-dd_HH.mm.ss")),
+        shifted->to_string(QStringLiteral("yyyyMMdd")) };
 }
 
 QString ExifToolClient::parse_video_duration(const CsvRow &row, const ExifToolEventCallback &on_event)
@@ -323,26 +363,46 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
     QStringList options { QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT };
     options += EXIFTOOL_METADATA_TAGS;
     options += { QStringLiteral("-charset"), QStringLiteral("filename=utf8"), QStringLiteral("-charset"),
-        QStringLiteral("exif=utf8") };
+        QStringLiteral("exif=utf8"), exiftool_detail::EXIFTOOL_PROGRESS_OPTION };
 
     const auto batch_files
         = [&](int index) { return files.mid(qsizetype(index) * plan.batch_size, plan.batch_size); };
-    // One command per batch; may run on a batch thread: touches no callback and no shared state.
+    // One command per batch, and more when one fails: the file ExifTool failed on is read again
+    // alone, the others again without it. May run on a batch thread: touches no callback and no
+    // shared state.
     exiftool_detail::BatchSteps<MetadataBatch> steps;
     steps.first = [&batch_files, &options](int index) {
         return exiftool_detail::BatchCommand { options, batch_files(index) };
     };
-    steps.next = [](int, MetadataBatch &batch, const exiftool_detail::CommandOutcome &outcome) {
-        batch.run = outcome.run;
+    steps.next =
+        [&batch_files, &options](int index, MetadataBatch &batch,
+            const exiftool_detail::CommandOutcome &outcome) -> std::optional<exiftool_detail::BatchCommand> {
+        const ExifToolRunOutcome &run = outcome.run;
         if (outcome.argument_file_error) {
             batch.failure = outcome.argument_file_error;
-        } else if (batch.run.start_error) {
-            batch.failure = batch.run.start_error;
-        } else if (!batch.run.cancelled && !batch.run.timed_out) {
-            batch.stderr_text = decode_exiftool_bytes(batch.run.stderr_bytes);
-            batch.stdout_text = decode_exiftool_bytes(batch.run.stdout_bytes);
+            return std::nullopt;
         }
-        return std::optional<exiftool_detail::BatchCommand>();
+        if (run.start_error) {
+            batch.failure = run.start_error;
+            return std::nullopt;
+        }
+        if (run.cancelled) {
+            batch.cancelled = true;
+            return std::nullopt;
+        }
+        const exiftool_detail::CommandFailure failure = exiftool_detail::command_failure(run);
+        if (failure != exiftool_detail::CommandFailure::None) {
+            batch.recovery.failed(
+                batch.current.isEmpty() ? batch_files(index) : batch.current, run.files_started, failure);
+        } else {
+            batch.parts.append({ run.exit_code, decode_exiftool_bytes(run.stdout_bytes),
+                decode_exiftool_bytes(run.stderr_bytes) });
+        }
+        if (std::optional<QStringList> next = batch.recovery.next()) {
+            batch.current = *next;
+            return exiftool_detail::BatchCommand { options, *next };
+        }
+        return std::nullopt;
     };
 
     const auto emit_event = [&on_event](const LogEvent &event) {
@@ -364,20 +424,16 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
         if (cancel && cancel())
             return {};
         std::optional<MetadataBatch> batch = runner.take(index);
-        if (!batch || batch->run.cancelled)
+        if (!batch || batch->cancelled)
             return {};
-        if (batch->run.timed_out) {
-            emit_event({ LogKind::Warning,
-                QT_TRANSLATE_NOOP("Log", "Warning: ExifTool timed out; this batch was stopped") });
-            continue;
-        }
 
         if (batch->failure) {
             emit_event({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "Warning: reading metadata failed: %1"),
                 { *batch->failure } });
-        } else {
-            if (batch->run.exit_code != 0) {
-                const QString text = _normalize_exiftool_error_text(batch->stderr_text, batch_files(index));
+        }
+        for (const MetadataPart &part : std::as_const(batch->parts)) {
+            if (part.exit_code != 0) {
+                const QString text = _normalize_exiftool_error_text(part.stderr_text, batch_files(index));
                 if (!text.isEmpty())
                     emit_event({ LogKind::Error,
                         QT_TRANSLATE_NOOP("Log", "Error detected during extracting metadata:"), {}, -1, {},
@@ -385,12 +441,12 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
                 else
                     emit_event({ LogKind::Error,
                         QT_TRANSLATE_NOOP("Log", "Error detected during extracting metadata.") });
-            } else if (!batch->stderr_text.isEmpty() && !is_stderr_summary(batch->stderr_text)) {
+            } else if (!part.stderr_text.isEmpty() && !is_stderr_summary(part.stderr_text)) {
                 emit_event({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "ExifTool's messages:"), {}, -1, {},
-                    batch->stderr_text });
+                    part.stderr_text });
             }
             // Rows are read after a non-zero exit too: one bad file fails the run but not the others.
-            for (const CsvRow &row : csv_read_rows(batch->stdout_text)) {
+            for (const CsvRow &row : csv_read_rows(part.stdout_text)) {
                 const QString path = exiftool_detail::row_source_file(row);
                 if (path.isEmpty())
                     continue;
@@ -402,13 +458,14 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
                 const QString &source = *asked == path ? *asked : path;
                 if (on_row)
                     on_row(source, row);
-                if (std::optional<MediaMetadata> record
-                    = process_metadata_row(source, row, tz_offset_minutes, on_event)) {
+                if (std::optional<MediaMetadata> record = process_metadata_row(
+                        source, row, tz_offset_minutes, date_warning_once(source, on_event))) {
                     result.processed_paths.insert(record->file_path);
                     result.records.append(std::move(*record));
                 }
             }
         }
+        give_up_files(batch->recovery.given_up, on_event);
 
         const qint64 attempted
             = std::min<qint64>(total, qint64(index) * plan.batch_size + batch_files(index).size());
@@ -416,4 +473,30 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
             on_progress(std::clamp(progress_from + int(attempted * width / total), 0, 100));
     }
     return result;
+}
+
+ExifToolEventCallback ExifToolClient::date_warning_once(
+    const QString &file, const ExifToolEventCallback &on_event)
+{
+    if (!on_event)
+        return on_event;
+    return [this, file, on_event](const LogEvent &event) {
+        if (event.source == kDateWarning) {
+            if (m_date_warned.contains(file))
+                return;
+            m_date_warned.insert(file);
+        }
+        on_event(event);
+    };
+}
+
+void ExifToolClient::give_up_files(
+    const QList<std::pair<QString, QString>> &files, const ExifToolEventCallback &on_event)
+{
+    for (const auto &[path, reason] : files) {
+        failed_files.insert(path, reason);
+        if (on_event)
+            on_event({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "⚠️ Skipped %1: %2"),
+                { QDir::toNativeSeparators(path), skip_reason_text(reason) } });
+    }
 }

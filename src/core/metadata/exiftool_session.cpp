@@ -16,9 +16,10 @@ constexpr int kFirstAnswerMs = 15000;
 
 } // namespace
 
-ExifToolSession::ExifToolSession(const QString &program, const QString &version)
+ExifToolSession::ExifToolSession(const QString &program, const QString &version, int memory_limit_mb)
     : m_program(program)
     , m_version(version.trimmed())
+    , m_memory_limit_mb(memory_limit_mb)
 {
 }
 
@@ -116,7 +117,7 @@ PersistentExifTool *ExifToolSession::process(int index, QString *error)
         return slot.get();
     if (slot)
         slot->reap(0);
-    slot = std::make_unique<PersistentExifTool>(m_program);
+    slot = std::make_unique<PersistentExifTool>(m_program, m_memory_limit_mb);
     if (const std::optional<QString> failure = slot->start()) {
         if (error)
             *error = *failure;

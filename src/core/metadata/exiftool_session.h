@@ -16,7 +16,8 @@
 class ExifToolSession
 {
 public:
-    ExifToolSession(const QString &program, const QString &version);
+    // `memory_limit_mb`: each process's address space (0: no limit).
+    ExifToolSession(const QString &program, const QString &version, int memory_limit_mb = 0);
     ~ExifToolSession(); // ends every process, killing the ones that do not end by themselves
 
     ExifToolSession(const ExifToolSession &) = delete;
@@ -50,6 +51,7 @@ private:
 
     QString m_program;
     QString m_version;
+    int m_memory_limit_mb = 0;
     Mode m_mode = Mode::Undecided;
     std::vector<std::unique_ptr<PersistentExifTool>> m_slots;
 };

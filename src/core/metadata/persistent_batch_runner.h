@@ -21,15 +21,18 @@ template <typename Result> class PersistentBatchRunner
 {
 public:
     PersistentBatchRunner(ExifToolSession &session, int count, int parallel,
-        exiftool_detail::BatchSteps<Result> steps, int timeout_seconds, ExifToolCancelCallback cancel)
+        exiftool_detail::BatchSteps<Result> steps, int timeout_seconds, ExifToolCancelCallback cancel,
+        int file_seconds = 0)
         : m_session(session)
         , m_count(std::max(0, count))
         , m_steps(std::move(steps))
         , m_timeout_ms(qint64(std::max(0, timeout_seconds)) * 1000)
+        , m_file_ms(qint64(std::max(0, file_seconds)) * 1000)
         , m_cancel(std::move(cancel))
         , m_results(std::size_t(m_count))
         , m_done(std::size_t(m_count), false)
         , m_slot_batch(std::size_t(std::max(1, parallel)), -1)
+        , m_slot_watched(std::size_t(std::max(1, parallel)), false)
     {
     }
 
@@ -95,6 +98,8 @@ private:
             QString error;
             if (PersistentExifTool *child = m_session.process(slot, &error)) {
                 child->send(command.options, command.paths);
+                m_slot_watched[std::size_t(slot)]
+                    = m_file_ms > 0 && command.options.contains(exiftool_detail::EXIFTOOL_PROGRESS_OPTION);
                 m_slot_batch[std::size_t(slot)] = index;
                 return;
             }
@@ -130,14 +135,21 @@ private:
             if (!child || !child->busy()) {
                 m_session.kill(slot);
             } else {
-                const qint64 left = m_timeout_ms > 0 ? m_timeout_ms - child->elapsed_ms() : qint64(wait_ms);
+                const bool watched = m_slot_watched[std::size_t(slot)];
+                qint64 left = m_timeout_ms > 0 ? m_timeout_ms - child->elapsed_ms() : qint64(wait_ms);
+                if (watched)
+                    left = std::min(left, m_file_ms - child->file_elapsed_ms());
                 const qint64 wanted = busy.size() > 1 ? std::min<qint64>(kSliceMs, wait_ms) : qint64(wait_ms);
                 if (child->poll(int(std::clamp<qint64>(std::min(left, wanted), 0, kPollMs)))) {
                     outcome.run = child->take_outcome();
                     // A process that ended without answering is not used again.
                     if (!child->running() || outcome.run.exit_code == -1)
                         m_session.kill(slot);
-                } else if (m_timeout_ms > 0 && child->elapsed_ms() >= m_timeout_ms) {
+                } else if ((m_timeout_ms > 0 && child->elapsed_ms() >= m_timeout_ms)
+                    || (watched && child->file_elapsed_ms() >= m_file_ms)) {
+                    // The files it had begun tell which one it was on.
+                    outcome.run = child->take_outcome();
+                    outcome.run.exit_code = -1;
                     m_session.kill(slot);
                     outcome.run.timed_out = true;
                 } else {
@@ -157,10 +169,12 @@ private:
     int m_count;
     exiftool_detail::BatchSteps<Result> m_steps;
     qint64 m_timeout_ms;
+    qint64 m_file_ms; // time per file of a command with "-progress"; 0: none
     ExifToolCancelCallback m_cancel;
     std::vector<std::optional<Result>> m_results;
     std::vector<bool> m_done;
     std::vector<int> m_slot_batch; // batch in flight per slot, -1 when free
+    std::vector<bool> m_slot_watched; // the command in flight is held to the time per file
     int m_next_start = 0;
 };
 
@@ -173,8 +187,8 @@ public:
         exiftool_detail::BatchSteps<Result> steps, int timeout_seconds, ExifToolCancelCallback cancel)
     {
         if (session && session->persistent()) {
-            m_persistent = std::make_unique<PersistentBatchRunner<Result>>(
-                *session, count, parallel, std::move(steps), timeout_seconds, std::move(cancel));
+            m_persistent = std::make_unique<PersistentBatchRunner<Result>>(*session, count, parallel,
+                std::move(steps), timeout_seconds, std::move(cancel), client.limits.file_seconds);
             return;
         }
         auto job = [&client, steps = std::move(steps), timeout_seconds](

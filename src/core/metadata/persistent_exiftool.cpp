@@ -37,8 +37,9 @@ qsizetype find_marker_line(const QByteArray &data, const QByteArray &marker)
 
 } // namespace
 
-PersistentExifTool::PersistentExifTool(const QString &program)
+PersistentExifTool::PersistentExifTool(const QString &program, int memory_limit_mb)
     : m_program(program)
+    , m_memory_limit_mb(memory_limit_mb)
 {
 }
 
@@ -53,7 +54,7 @@ PersistentExifTool::~PersistentExifTool()
 std::optional<QString> PersistentExifTool::start()
 {
     m_process = std::make_unique<QProcess>();
-    exiftool_detail::prepare_child(*m_process);
+    exiftool_detail::prepare_child(*m_process, m_memory_limit_mb);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(m_program,
         { QStringLiteral("-stay_open"), QStringLiteral("True"), QStringLiteral("-@"), QStringLiteral("-") });
@@ -80,6 +81,7 @@ void PersistentExifTool::send(const QStringList &options, const QStringList &pat
     m_status.reset();
     m_stdout_end = -1;
     m_stderr_end = -1;
+    m_files_begun = 0;
 
     const QByteArray end = line_end();
     QByteArray command;
@@ -89,6 +91,7 @@ void PersistentExifTool::send(const QStringList &options, const QStringList &pat
     const QByteArray id = QByteArray::number(m_command_id);
     command += "-echo4" + end + "{ready" + id + ":${status}}" + end + "-execute" + id + end;
     m_sent.start();
+    m_file_clock.start();
     if (m_process)
         m_process->write(command);
 }
@@ -136,7 +139,14 @@ bool PersistentExifTool::poll(int wait_ms)
     m_process->setReadChannel(m_stdout_end < 0 ? QProcess::StandardOutput : QProcess::StandardError);
     m_process->waitForReadyRead(wait_ms);
     m_stdout += m_process->readAllStandardOutput();
-    m_stderr += m_process->readAllStandardError();
+    const QByteArray more_stderr = m_process->readAllStandardError();
+    if (!more_stderr.isEmpty()) {
+        m_stderr += more_stderr;
+        if (const int begun = exiftool_detail::count_progress_lines(m_stderr); begun != m_files_begun) {
+            m_files_begun = begun;
+            m_file_clock.restart();
+        }
+    }
     return answer_complete() || m_process->state() == QProcess::NotRunning;
 }
 
@@ -157,6 +167,7 @@ ExifToolRunOutcome PersistentExifTool::take_outcome()
         outcome.stdout_bytes = m_stdout;
         outcome.stderr_bytes = m_stderr;
     }
+    outcome.files_started = exiftool_detail::take_progress_lines(outcome.stderr_bytes);
     m_command_id = 0;
     m_stdout.clear();
     m_stderr.clear();

@@ -19,7 +19,8 @@ class QProcess;
 class PersistentExifTool
 {
 public:
-    explicit PersistentExifTool(const QString &program);
+    // `memory_limit_mb`: the process's address space (0: no limit).
+    explicit PersistentExifTool(const QString &program, int memory_limit_mb = 0);
     ~PersistentExifTool(); // kills a process that is still running
 
     PersistentExifTool(const PersistentExifTool &) = delete;
@@ -34,6 +35,8 @@ public:
     bool busy() const { return m_command_id != 0; }
     // Milliseconds since the command in flight was sent.
     qint64 elapsed_ms() const { return m_sent.elapsed(); }
+    // Milliseconds since the command in flight began its latest file ("-progress"), or was sent.
+    qint64 file_elapsed_ms() const { return m_file_clock.elapsed(); }
 
     // Gathers output, waiting at most `wait_ms` for more. True when the command in flight has its
     // whole answer, or the process has ended (the answer is then incomplete).
@@ -53,7 +56,10 @@ private:
     bool answer_complete();
 
     QString m_program;
+    int m_memory_limit_mb = 0;
     std::unique_ptr<QProcess> m_process;
+    int m_files_begun = 0;
+    QElapsedTimer m_file_clock;
     QByteArray m_stdout;
     QByteArray m_stderr;
     qint64 m_command_id = 0;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRegularExpression>
 
 QString fill_placeholders(const QString &text, const QStringList &values)
 {
@@ -26,7 +27,7 @@ QString fill_placeholders(const QString &text, const QStringList &values)
     return out;
 }
 
-QString LogEvent::text() const
+QStringList LogEvent::lines() const
 {
     QString line;
     if (source) {
@@ -38,9 +39,20 @@ QString LogEvent::text() const
     }
     if (!stamp.isEmpty())
         line = QLatin1Char('[') + stamp + QLatin1String("] ") + line;
-    if (!tool_output.trimmed().isEmpty())
-        line += QLatin1Char('\n') + tool_output.trimmed();
-    return line;
+    QStringList shown { line };
+    static const QRegularExpression line_break(QStringLiteral("\\r\\n|\\r|\\n"));
+    for (QString message : tool_output.trimmed().split(line_break)) {
+        while (!message.isEmpty() && message.back().isSpace())
+            message.chop(1);
+        if (!message.isEmpty())
+            shown.append(message);
+    }
+    return shown;
+}
+
+QString LogEvent::text() const
+{
+    return lines().join(QLatin1Char('\n'));
 }
 
 bool shown_in_short_log(LogKind kind)

@@ -28,8 +28,11 @@ struct LogEvent {
     QString stamp = {}; // local time, shown in square brackets before the text
     QString tool_output = {}; // another program's own messages (ExifTool's), shown as they stand
 
-    // The text shown to the user, in the language of the installed translators.
+    // The text shown to the user, in the language of the installed translators: the event's own
+    // line, then each line of the tool's messages.
     QString text() const;
+    // The same as separate lines, for views that show one line per entry (and escape each).
+    QStringList lines() const;
 };
 
 using LogSink = std::function<void(const LogEvent &)>;

@@ -273,7 +273,8 @@ void LogPanel::append_log(const LogEvent &event)
         return;
     if (!m_log_check->isChecked() && !shown_in_short_log(event.kind))
         return;
-    m_log_buffer.append(event.text());
+    // One entry per line: each is escaped on its own, so a tool's messages keep their line breaks.
+    m_log_buffer.append(event.lines());
     if (m_log_buffer.size() > LOG_BUFFER_TRIM_ABOVE)
         m_log_buffer.remove(0, m_log_buffer.size() - LOG_BUFFER_KEEP);
     if (!m_flush_timer->isActive())

@@ -14,6 +14,9 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -74,6 +77,11 @@ private slots:
     void check_timeout_rule();
     void check_available_data();
     void check_available();
+    void never_a_folder_above_the_program();
+    void unsafe_candidates_data();
+    void unsafe_candidates();
+    void refused_candidates_are_not_run_data();
+    void refused_candidates_are_not_run();
     void missing_exiftool_gives_not_found();
     void not_found_message_data();
     void not_found_message();
@@ -239,11 +247,11 @@ void TestExifToolClient::check_available_data()
         << QStringLiteral("RENAME_MEDIA_EXIFTOOL_PATH") << QStringLiteral("{dir}/good")
         << QStringLiteral("{dir}/good/exiftool") << QStringLiteral("99.01");
     QTest::newRow("failing program passed over, found on PATH")
-        << QStringLiteral("EXIFTOOL_PATH") << QStringLiteral("{dir}/bad/exiftool")
-        << QStringLiteral("exiftool") << QStringLiteral("{real}");
+        << QStringLiteral("EXIFTOOL_PATH") << QStringLiteral("{dir}/bad/exiftool") << QStringLiteral("{path}")
+        << QStringLiteral("{real}");
     QTest::newRow("missing file passed over, found on PATH")
         << QStringLiteral("RENAME_MEDIA_EXIFTOOL_PATH") << QStringLiteral("{dir}/missing/exiftool")
-        << QStringLiteral("exiftool") << QStringLiteral("{real}");
+        << QStringLiteral("{path}") << QStringLiteral("{real}");
 }
 
 void TestExifToolClient::check_available()
@@ -258,6 +266,11 @@ void TestExifToolClient::check_available()
     write_script(m_dir.path() + QStringLiteral("/bad/exiftool"), QStringLiteral("echo 1.0; exit 1"));
     qputenv(variable.toLatin1().constData(), expand(value, m_dir.path()).toUtf8());
 
+    // The program on PATH is run by the path it was checked at.
+    const QStringList on_path = exiftool_path_candidates(QStringLiteral("exiftool"));
+    QVERIFY(!on_path.isEmpty());
+    expected_path.replace(QStringLiteral("{path}"), on_path.first());
+
     ExifToolClient client;
     QVERIFY(client.check_available());
     QCOMPARE(client.exiftool_path, expand(expected_path, m_dir.path()));
@@ -268,6 +281,114 @@ void TestExifToolClient::check_available()
         expected_version = QString::fromLocal8Bit(real.readAllStandardOutput()).trimmed();
     }
     QCOMPARE(client.exiftool_version, expected_version);
+}
+
+void TestExifToolClient::never_a_folder_above_the_program()
+{
+    // Under a shared folder (the program in /tmp/x/y), a folder above it may hold anyone's "exiftool".
+    QCOMPARE(exiftool_base_folders(OsPlatform::Other), QStringList { m_exe_folder });
+    QCOMPARE(exiftool_base_folders(OsPlatform::MacOS),
+        (QStringList { m_exe_folder, QDir::cleanPath(m_exe_folder + QStringLiteral("/../Resources")) }));
+    const QStringList all = take_all(iter_exiftool_candidates());
+    for (const QString &candidate : all) {
+        const QString folder = QFileInfo(candidate).absolutePath();
+        QVERIFY2(candidate == QLatin1String("exiftool") || folder == m_exe_folder
+                || folder == m_exe_folder + QStringLiteral("/exiftool"),
+            qPrintable(candidate));
+    }
+}
+
+void TestExifToolClient::unsafe_candidates_data()
+{
+    QTest::addColumn<QString>("layout"); // how the candidate and its folder are made
+    QTest::addColumn<QString>("refused"); // the start of the reason ("{dir}": the test's folder); empty: safe
+
+    QTest::newRow("own program in an own folder") << "own" << QString();
+    QTest::newRow("shared folder with the sticky bit, own program") << "sticky" << QString();
+    QTest::newRow("program others may change") << "group-writable-file"
+                                               << "other users may change {dir}/";
+    QTest::newRow("folder others may change") << "world-writable-folder"
+                                              << "other users may change {dir}/";
+    QTest::newRow("program of another user") << "foreign"
+                                             << "{dir}/";
+    QTest::newRow("link to a program others may change") << "link"
+                                                         << "other users may change {dir}/";
+}
+
+void TestExifToolClient::unsafe_candidates()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, refused);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("tools"));
+    QVERIFY(QDir().mkpath(folder));
+    QString program = write_script(folder + QStringLiteral("/exiftool"), QStringLiteral("echo 12.57"));
+    const auto mode
+        = [](const QString &path, mode_t bits) { return ::chmod(QFile::encodeName(path), bits) == 0; };
+    QVERIFY(mode(program, 0755));
+    if (layout == QLatin1String("sticky")) {
+        QVERIFY(mode(folder, 01777));
+    } else if (layout == QLatin1String("group-writable-file")) {
+        QVERIFY(mode(program, 0775));
+    } else if (layout == QLatin1String("world-writable-folder")) {
+        QVERIFY(mode(folder, 0777));
+    } else if (layout == QLatin1String("foreign")) {
+        if (::geteuid() != 0)
+            QSKIP("only the superuser can give a file to another user");
+        QVERIFY(::chown(QFile::encodeName(program), 65534, 65534) == 0);
+    } else if (layout == QLatin1String("link")) {
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(mode(shared, 0777));
+        const QString target = write_script(shared + QStringLiteral("/real"), QStringLiteral("echo 12.57"));
+        QVERIFY(mode(target, 0755));
+        QVERIFY(QFile::remove(program));
+        QVERIFY(QFile::link(target, program));
+    }
+    const std::optional<QString> reason = exiftool_unsafe_reason(program);
+    QVERIFY2(reason.has_value() == !refused.isEmpty(), qPrintable(reason.value_or(QStringLiteral("safe"))));
+    if (reason && layout == QLatin1String("foreign"))
+        QVERIFY2(reason->endsWith(QStringLiteral(" belongs to another user")), qPrintable(*reason));
+    if (reason)
+        QVERIFY2(reason->startsWith(expand(refused, dir.path())), qPrintable(*reason));
+}
+
+void TestExifToolClient::refused_candidates_are_not_run_data()
+{
+    QTest::addColumn<QString>("variable"); // empty: the program is planted in a folder of PATH
+    QTest::addColumn<QString>("expected"); // the command that passes the check
+
+    QTest::newRow("planted first on PATH") << QString() << "{dir}/good/exiftool";
+    QTest::newRow("named by EXIFTOOL_PATH") << "EXIFTOOL_PATH"
+                                            << "{dir}/good/exiftool";
+}
+
+void TestExifToolClient::refused_candidates_are_not_run()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString marker = dir.filePath(QStringLiteral("planted-ran"));
+    const QString planted = write_script(
+        shared + QStringLiteral("/exiftool"), QStringLiteral("touch '%1'; echo 66.6").arg(marker));
+    QVERIFY(::chmod(QFile::encodeName(shared), 0777) == 0);
+    write_script(dir.filePath(QStringLiteral("good/exiftool")), QStringLiteral("echo 12.57"));
+    qputenv("PATH", (shared + u':' + dir.filePath(QStringLiteral("good"))).toUtf8());
+    if (!variable.isEmpty())
+        qputenv(variable.toLatin1().constData(), planted.toUtf8());
+
+    ExifToolClient client;
+    QVERIFY(client.check_available());
+    QCOMPARE(client.exiftool_path, expand(expected, dir.path()));
+    QCOMPARE(client.exiftool_version, QStringLiteral("12.57"));
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(client.refused_candidates.size(), 1);
+    QCOMPARE(client.refused_candidates.first().path, planted);
+    QCOMPARE(
+        client.refused_candidates.first().reason, QStringLiteral("other users may change %1").arg(shared));
 }
 
 void TestExifToolClient::missing_exiftool_gives_not_found()

@@ -97,8 +97,14 @@ void TestExifToolFallback::charset_attempts_data()
                "warning|Warning: fallback batch: ExifTool failed:\nError: bad charset 2",
                "warning|Warning: fallback batch: ExifTool failed:\nError: bad charset 3" }
         << 3;
-    QTest::newRow("a timed-out attempt passes on silently")
-        << QStringList { "hang", "ok", "fail" } << dated << QStringList {} << 2;
+    // A command that hangs is read again in halves (the stand-in tells no file it is on) until
+    // each file that still hangs is alone; such a file is skipped, the other attempts never tried.
+    QTest::newRow("a timed-out attempt costs its files")
+        << QStringList { "hang", "ok", "fail" } << QStringList {}
+        << QStringList { "warning|⚠️ Skipped {dir}/a.jpg: ExifTool took too long on this file",
+               "warning|⚠️ Skipped {dir}/b.mov: ExifTool took too long on this file",
+               "warning|⚠️ Skipped {dir}/c.jpg: ExifTool took too long on this file" }
+        << 5;
     QTest::newRow("empty output ends the batch")
         << QStringList { "empty", "ok", "ok" } << QStringList {} << QStringList {} << 1;
 }
@@ -143,6 +149,8 @@ void TestExifToolFallback::charset_attempts()
     client.process_fallback_files(files, found, -480, 85, 95, capture.on_event(), capture.on_progress(), {});
 
     QCOMPARE(record_lines(found, base), records);
+    for (QString &event : events)
+        event.replace(QStringLiteral("{dir}"), folder);
     QCOMPARE(capture.event_texts(), events);
     QCOMPARE(capture.progress, (QList<int> { 88, 91, 95 }));
 
@@ -150,13 +158,21 @@ void TestExifToolFallback::charset_attempts()
     QVERIFY(call_log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(call_log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), calls);
-    const QStringList expected_starts = { "-csv -d %Y-%m-%d_%H.%M.%S -charset filename=utf8 -L -charset "
-                                          "exif=utf8 -DateTimeOriginal -CreateDate -QuickTime:CreateDate -@ ",
+    const QStringList expected_starts = {
+        "-csv -d %Y-%m-%d_%H.%M.%S -charset filename=utf8 -L -charset "
+        "exif=utf8 -DateTimeOriginal -CreateDate -QuickTime:CreateDate -progress -@ ",
         "-csv -d %Y-%m-%d_%H.%M.%S -charset filename=utf8 -charset exif=utf8 -DateTimeOriginal -CreateDate "
-        "-QuickTime:CreateDate -@ ",
-        "-csv -d %Y-%m-%d_%H.%M.%S -DateTimeOriginal -CreateDate -QuickTime:CreateDate -@ " };
-    for (int i = 0; i < lines.size(); ++i)
-        QVERIFY2(lines.at(i).startsWith(expected_starts.at(i)), qPrintable(lines.at(i)));
+        "-QuickTime:CreateDate -progress -@ ",
+        "-csv -d %Y-%m-%d_%H.%M.%S -DateTimeOriginal -CreateDate -QuickTime:CreateDate -progress -@ "
+    };
+    // The attempts of each group of files, from the first.
+    int attempt = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).startsWith(expected_starts.at(attempt)))
+            attempt = 0;
+        QVERIFY2(lines.at(i).startsWith(expected_starts.at(attempt)), qPrintable(lines.at(i)));
+        ++attempt;
+    }
 }
 
 void TestExifToolFallback::capture_time_text_data()

@@ -76,8 +76,8 @@ private slots:
     void empty_list_runs_nothing();
     void start_failure_is_reported_per_batch();
 
-    void timed_out_batch_is_skipped_data();
-    void timed_out_batch_is_skipped();
+    void timed_out_batch_costs_only_its_file_data();
+    void timed_out_batch_costs_only_its_file();
     void cancel_during_third_batch_gives_nothing_data();
     void cancel_during_third_batch_gives_nothing();
     void side_by_side_equals_one_at_a_time();
@@ -157,25 +157,40 @@ void TestExifToolMetadata::parse_capture_time_data()
                                             << "20230326" << QString();
     QTest::newRow("shifted into the gap") << "2023-03-26_01.30.00" << 60 << true << "2023-03-26_02.30.00"
                                           << "20230326" << QString();
-    QTest::newRow("unconverted ExifTool date") << "2023:05:01 12:00:00" << 0 << true << QString() << QString()
-                                               << "Warning: cannot read the date of IMG_1.jpg, raw date: "
-                                                  "'2023:05:01 12:00:00', error: time data '2023:05:01 "
-                                                  "12:00:00' does not match format '%Y%m%d_%H%M%S'";
-    QTest::newRow("unconverted, no path: silent")
-        << "2023:05:01 12:00:00" << 0 << false << QString() << QString() << QString();
+    // ExifTool prints a date it cannot convert as the file holds it (years from 3000 on, before
+    // 1000): read like the converted ones, without its fraction and zone.
+    QTest::newRow("unconverted ExifTool date") << "2023:05:01 12:00:00" << 0 << true << "2023-05-01_12.00.00"
+                                               << "20230501" << QString();
+    QTest::newRow("year 3000, unconverted") << "3000:01:02 03:04:05" << 60 << true << "3000-01-02_04.04.05"
+                                            << "30000102" << QString();
+    QTest::newRow("unconverted with fraction and zone")
+        << "9999:12:31 23:59:59.5+14:00" << 0 << true << "9999-12-31_23.59.59"
+        << "99991231" << QString();
+    QTest::newRow("the last second, shifted within 9999")
+        << "9999-12-31_09.59.59" << 840 << true << "9999-12-31_23.59.59"
+        << "99991231" << QString();
+    // No name has a five-digit year, and no year 0.
+    QTest::newRow("shifted past 9999")
+        << "9999-12-31_23.59.59" << 840 << true << QString() << QString()
+        << "Warning: cannot read the date of IMG_1.jpg, raw date: '9999-12-31_23.59.59', error: with the "
+           "time-zone offset it falls outside the years 1 to 9999";
+    QTest::newRow("shifted before year 1")
+        << "0001:01:01 06:00:00" << -720 << true << QString() << QString()
+        << "Warning: cannot read the date of IMG_1.jpg, raw date: '0001:01:01 06:00:00', error: with the "
+           "time-zone offset it falls outside the years 1 to 9999";
+    QTest::newRow("no path: silent") << "garbage" << 0 << false << QString() << QString() << QString();
     QTest::newRow("no such day")
         << "2023-02-30_10.00.00" << 0 << true << QString() << QString()
-        << "Warning: cannot read the date of IMG_1.jpg, raw date: '2023-02-30_10.00.00', error: time "
-           "data '2023-02-30_10.00.00' does not match format '%Y%m%d_%H%M%S'";
+        << "Warning: cannot read the date of IMG_1.jpg, raw date: '2023-02-30_10.00.00', error: there is no "
+           "such day or time";
     QTest::newRow("text after the layout")
         << "2023-05-01_12.00.00+02:00" << 0 << true << QString() << QString()
-        << "Warning: cannot read the date of IMG_1.jpg, raw date: '2023-05-01_12.00.00+02:00', error: time "
-           "data "
-           "'2023-05-01_12.00.00+02:00' does not match format '%Y%m%d_%H%M%S'";
+        << "Warning: cannot read the date of IMG_1.jpg, raw date: '2023-05-01_12.00.00+02:00', error: it is "
+           "not a date and time";
     QTest::newRow("zero date")
         << "0000:00:00 00:00:00" << 0 << true << QString() << QString()
-        << "Warning: cannot read the date of IMG_1.jpg, raw date: '0000:00:00 00:00:00', error: time "
-           "data '0000:00:00 00:00:00' does not match format '%Y%m%d_%H%M%S'";
+        << "Warning: cannot read the date of IMG_1.jpg, raw date: '0000:00:00 00:00:00', error: its year is "
+           "outside the years 1 to 9999";
 }
 
 void TestExifToolMetadata::parse_capture_time()
@@ -330,8 +345,7 @@ void TestExifToolMetadata::reads_real_files()
     QVERIFY(!result.processed_paths.contains(zero));
     QCOMPARE(capture.event_texts(),
         QStringList { "warning|Warning: cannot read the date of zero.jpg, raw date: '0000:00:00 00:00:00', "
-                      "error: time data "
-                      "'0000:00:00 00:00:00' does not match format '%Y%m%d_%H%M%S'" });
+                      "error: its year is outside the years 1 to 9999" });
     QCOMPARE(capture.progress, QList<int> { 85 });
 }
 
@@ -361,13 +375,12 @@ void TestExifToolMetadata::rows_from_output_data()
         << QByteArray("SourceFile,DateTimeOriginal,Duration\n{dir}/a.jpg,2023:05:01 12:00:00,\n"
                       "{dir}/v.mov,2023-05-01_12.00.00,1.2.3\n{dir}/w.mov,2023-05-01_12.00.01,0:01:05\n")
         << QByteArray() << 0
-        << QStringList { "v.mov|2023-05-01_12.00.00|", "w.mov|2023-05-01_12.00.01|000105" }
-        << QStringList { "warning|Warning: cannot read the date of a.jpg, raw date: '2023:05:01 12:00:00', "
-                         "error: time data "
-                         "'2023:05:01 "
-                         "12:00:00' does not match format '%Y%m%d_%H%M%S'",
+        << QStringList { "a.jpg|2023-05-01_12.00.00|", "v.mov|2023-05-01_12.00.00|",
+               "w.mov|2023-05-01_12.00.01|000105" }
+        << QStringList {
                "warning|Warning: cannot read the video duration: 1.2.3, error: could not convert string to "
-               "float: '1.2.3'" };
+               "float: '1.2.3'"
+           };
     QTest::newRow("non-zero exit with error text: rows still read")
         << QByteArray("SourceFile,DateTimeOriginal\n{dir}/a.jpg,2023-05-01_12.00.00\n")
         << QByteArray("Error: File is empty - {dir}/e.jpg\n    1 image files read\n") << 1
@@ -461,12 +474,11 @@ void TestExifToolMetadata::capture_time_column_choice_data()
     QTest::newRow("still: DateTimeOriginal before CreateDate")
         << "DateTimeOriginal,CreateDate" << "2021-04-10_11.44.00,2021-04-10_11.44.05" << 0 << "2021-04-10_11.44.00"
         << QStringList {};
-    QTest::newRow("an unconverted DateTimeOriginal still ends the search")
+    QTest::newRow("an unusable DateTimeOriginal still ends the search")
         << "DateTimeOriginal,CreateDate"
-        << "2021:04:10 11:44:00,2021-04-10_11.44.05" << 0 << ""
-        << QStringList { "warning|Warning: cannot read the date of v.mov, raw date: '2021:04:10 11:44:00', "
-                         "error: time data "
-                         "'2021:04:10 11:44:00' does not match format '%Y%m%d_%H%M%S'" };
+        << "2021:04:10 11:44:99,2021-04-10_11.44.05" << 0 << ""
+        << QStringList { "warning|Warning: cannot read the date of v.mov, raw date: '2021:04:10 11:44:99', "
+                         "error: there is no such day or time" };
     QTest::newRow("track date last") << "QuickTime:TrackCreateDate,QuickTime:MediaCreateDate"
                                      << "2021-04-10_10.44.01,2021-04-10_10.44.02" << 0 << "2021-04-10_10.44.02"
                                      << QStringList {};
@@ -527,14 +539,14 @@ void TestExifToolMetadata::start_failure_is_reported_per_batch()
     QCOMPARE(capture.progress, (QList<int> { 50, 60 }));
 }
 
-void TestExifToolMetadata::timed_out_batch_is_skipped_data()
+void TestExifToolMetadata::timed_out_batch_costs_only_its_file_data()
 {
     QTest::addColumn<int>("parallel");
     QTest::newRow("one batch at a time") << 1;
     QTest::newRow("two side by side") << 2;
 }
 
-void TestExifToolMetadata::timed_out_batch_is_skipped()
+void TestExifToolMetadata::timed_out_batch_costs_only_its_file()
 {
     QFETCH(int, parallel);
     const QString folder = m_dir.path() + QStringLiteral("/timeout%1").arg(parallel);
@@ -548,18 +560,24 @@ void TestExifToolMetadata::timed_out_batch_is_skipped()
     ExifToolClient client;
     client.exiftool_path = wrapped_exiftool(folder);
     client.parallel_batches = parallel;
-    client.batch_timeout_seconds = 4;
+    client.batch_timeout_seconds = 2;
     Capture capture;
     const MediaMetadataResult result
         = client.get_media_metadata(files, 0, 0, 85, capture.on_event(), capture.on_progress(), {});
 
-    QCOMPARE(result.records.size(), 70);
-    QCOMPARE(result.records.at(49).file_path, files.at(49));
-    QCOMPARE(result.records.at(50).file_path, files.at(100));
+    // The batch is read again in halves (the stand-in hangs before ExifTool can tell the file it
+    // is on) until the hanging file is alone; only that file is skipped.
+    QStringList read;
+    for (const MediaMetadata &record : result.records)
+        read.append(record.file_path);
+    QStringList expected = files;
+    expected.removeAt(59);
+    QCOMPARE(read, expected);
     QCOMPARE(result.records.last().date_time, QStringLiteral("2023-05-01_08.01.59"));
-    QCOMPARE(
-        capture.event_texts(), QStringList { "warning|Warning: ExifTool timed out; this batch was stopped" });
-    QCOMPARE(capture.progress, (QList<int> { 35, 85 }));
+    QCOMPARE(capture.event_texts(),
+        QStringList { "warning|⚠️ Skipped " + hanging + ": ExifTool took too long on this file" });
+    QCOMPARE(client.failed_files.keys(), QStringList { hanging });
+    QCOMPARE(capture.progress, (QList<int> { 35, 70, 85 }));
 }
 
 void TestExifToolMetadata::cancel_during_third_batch_gives_nothing_data()

@@ -106,7 +106,7 @@ private slots:
 
     void kept_running_equals_one_process_per_batch_data();
     void kept_running_equals_one_process_per_batch();
-    void hanging_command_costs_only_its_batch();
+    void hanging_command_is_read_again();
     void stop_ends_both_processes();
     void falls_back_to_one_process_per_batch_data();
     void falls_back_to_one_process_per_batch();
@@ -197,7 +197,7 @@ void TestExifToolSession::kept_running_equals_one_process_per_batch()
     QCOMPARE(child_processes(), QStringList());
 }
 
-void TestExifToolSession::hanging_command_costs_only_its_batch()
+void TestExifToolSession::hanging_command_is_read_again()
 {
     const QString log = m_dir.path() + QStringLiteral("/hang.log");
     ExifToolClient client;
@@ -210,15 +210,16 @@ void TestExifToolSession::hanging_command_costs_only_its_batch()
     const MediaMetadataResult result
         = client.get_media_metadata(files, 0, 0, 100, capture.on_event(), capture.on_progress(), {});
 
-    QCOMPARE(result.records.size(), 200);
-    QCOMPARE(result.records.at(99).file_path, files.at(99));
-    QCOMPARE(result.records.at(100).file_path, files.at(150));
-    QCOMPARE(result.records.last().file_path, files.last());
-    QCOMPARE(
-        capture.event_texts(), QStringList { "warning|Warning: ExifTool timed out; this batch was stopped" });
-    QCOMPARE(capture.progress, (QList<int> { 20, 40, 80, 100 }));
-    // The hanging process was replaced once, without a second first-answer check.
-    QCOMPARE(log_lines(log).size(), 2);
+    // The batch whose command hung is read again (in halves: the stand-in tells no file it is on)
+    // by a fresh process, which answers: no file is lost.
+    QCOMPARE(result.records.size(), 250);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QCOMPARE(result.records.at(i).file_path, files.at(i));
+    QCOMPARE(capture.event_texts(), QStringList());
+    QCOMPARE(capture.progress, (QList<int> { 20, 40, 60, 80, 100 }));
+    // Every process hangs on its third file command: the three that hung were replaced, without a
+    // second first-answer check.
+    QCOMPARE(log_lines(log).size(), 4);
     QCOMPARE(child_processes().size(), 1);
     client.end_session();
 }
