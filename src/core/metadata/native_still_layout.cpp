@@ -13,19 +13,6 @@ const QByteArray kExifHeader("Exif\0\0", 6);
 const QByteArray kXmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
 const QByteArray kPhotoshopHeader("Photoshop 3.0\0", 14);
 
-// The columns the program uses, as ExifTool names them: a PNG text chunk named like one of them is
-// read by ExifTool under that name.
-const QStringList &column_names()
-{
-    static const QStringList columns = { QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"),
-        QStringLiteral("DateTimeDigitized"), QStringLiteral("DateCreated"), QStringLiteral("CreationDate"),
-        QStringLiteral("MediaCreateDate"), QStringLiteral("TrackCreateDate"), QStringLiteral("Keywords"),
-        QStringLiteral("ImageDescription"), QStringLiteral("UserComment"), QStringLiteral("ImageWidth"),
-        QStringLiteral("ImageLength"), QStringLiteral("ImageHeight"), QStringLiteral("Make"),
-        QStringLiteral("Duration") };
-    return columns;
-}
-
 // A trailer ExifTool reads after the image, recognised as ExifTool recognises it: by the last 64
 // bytes of the file.
 bool ends_with_trailer(ByteSource &source)
@@ -74,6 +61,19 @@ QString photoshop_resources(const QByteArray &data, StillLayout &layout)
 }
 
 } // namespace
+
+// The columns the program uses, as ExifTool names them: a PNG text chunk named like one of them is
+// read by ExifTool under that name.
+const QStringList &used_columns()
+{
+    static const QStringList columns = { QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"),
+        QStringLiteral("DateTimeDigitized"), QStringLiteral("DateCreated"), QStringLiteral("CreationDate"),
+        QStringLiteral("MediaCreateDate"), QStringLiteral("TrackCreateDate"), QStringLiteral("Keywords"),
+        QStringLiteral("ImageDescription"), QStringLiteral("UserComment"), QStringLiteral("ImageWidth"),
+        QStringLiteral("ImageLength"), QStringLiteral("ImageHeight"), QStringLiteral("Make"),
+        QStringLiteral("Duration") };
+    return columns;
+}
 
 QString jpeg_layout(ByteSource &source, StillLayout &layout)
 {
@@ -227,7 +227,7 @@ QString png_layout(ByteSource &source, StillLayout &layout)
                     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
                         chunk_name.append(QLatin1Char(c));
                 }
-                for (const QString &column : column_names()) {
+                for (const QString &column : used_columns()) {
                     if (chunk_name.startsWith(column, Qt::CaseInsensitive))
                         return QStringLiteral("PNG text chunk '%1'").arg(printable(keyword));
                 }

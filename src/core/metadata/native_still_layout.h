@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace native_still_detail {
 
@@ -24,6 +25,10 @@ struct StillLayout {
 
 // Which container an EXIF block sits in: a TIFF file has chains and sub-IFDs of its own.
 enum class IfdHost { Tiff, Embedded };
+
+// The columns the program uses, as ExifTool names them: a PNG text chunk or an XMP property named
+// like one of them is read by ExifTool under that name.
+const QStringList &used_columns();
 
 // Each gives the reason to defer, empty when every part met is modelled.
 QString jpeg_layout(ByteSource &source, StillLayout &layout);

@@ -134,17 +134,7 @@ std::optional<Container> container_of(int image_type)
     }
 }
 
-// The columns the program uses, as ExifTool's CSV names them.
-const QStringList &used_columns()
-{
-    static const QStringList columns = { QStringLiteral("DateTimeOriginal"), QStringLiteral("CreateDate"),
-        QStringLiteral("DateTimeDigitized"), QStringLiteral("DateCreated"), QStringLiteral("CreationDate"),
-        QStringLiteral("MediaCreateDate"), QStringLiteral("TrackCreateDate"), QStringLiteral("Keywords"),
-        QStringLiteral("ImageDescription"), QStringLiteral("UserComment"), QStringLiteral("ImageWidth"),
-        QStringLiteral("ImageLength"), QStringLiteral("ImageHeight"), QStringLiteral("Make"),
-        QStringLiteral("Duration") };
-    return columns;
-}
+using native_still_detail::used_columns;
 
 // The EXIF tags the program uses, by number, with the IFD ExifTool takes them from first.
 struct UsedTag {
