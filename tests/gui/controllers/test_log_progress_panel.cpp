@@ -108,7 +108,7 @@ private slots:
         row("error", LogKind::Error,
             "Error: cannot create undo log file (%1). Operation aborted to protect your files.",
             { "cannot create folder /x" }, -1, true);
-        row("warning", LogKind::Warning, "Warning: ExifTool timed out; this batch was stopped", {}, -1, true);
+        row("warning", LogKind::Warning, "Warning: fallback batch: ExifTool failed: %1", { "exit code 1" }, -1, true);
         row("summary", LogKind::Summary, "--- Index processing completed: %1 ---", { "2024-05-01 08:03:07" },
             -1, true);
         row("a value that looks like an error", LogKind::Detail, "Renamed: %1 -> %2",

@@ -86,10 +86,10 @@ private slots:
         QTest::addColumn<int>("first_min");
         QTest::addColumn<int>("first_max");
         QTest::addColumn<int>("second_min");
-        // Left: upper 53 %, dragged within 30-60 %. Right: lower 45 % then moved 10 px up, each part
+        // Left: upper 53 %, dragged within 30-60 %. Right: lower 30 % then moved 10 px up, each part
         // at least 30 %. Preview: left 45 %, dragged within 35-65 %.
         QTest::newRow("left splitter 1000 px") << Kind::Left << 1000 << 530 << 300 << 600 << 400;
-        QTest::newRow("right splitter 1000 px") << Kind::Right << 1000 << 540 << 300 << QWIDGETSIZE_MAX << 300;
+        QTest::newRow("right splitter 1000 px") << Kind::Right << 1000 << 690 << 300 << QWIDGETSIZE_MAX << 300;
         QTest::newRow("preview splitter 800 px") << Kind::Preview << 800 << 360 << 280 << 520 << 280;
     }
 

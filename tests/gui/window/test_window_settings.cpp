@@ -7,6 +7,7 @@
 #include "panels/rename_settings_panel.h"
 #include "presentation/dotted_splitter.h"
 #include "main_window_peer.h"
+#include "message_box_answerer.h"
 #include "test_support.h"
 
 #include "cli_session.h"
@@ -288,8 +289,12 @@ private slots:
             w.rename_settings()->metadata_cache_check()->setChecked(false);
         else if (control == QStringLiteral("exiftool"))
             w.rename_settings()->exiftool_only_check()->setChecked(true);
-        else if (control == QStringLiteral("language"))
+        else if (control == QStringLiteral("language")) {
+            // The question to restart, in the language chosen: "Later".
+            MessageBoxAnswerer later({ QStringLiteral("稍后") });
             w.findChild<QAction *>(QStringLiteral("language_zh_CN_action"))->trigger();
+            QCOMPARE(later.seen.size(), 1);
+        }
         else if (control == QStringLiteral("help"))
             w.findChild<QAction *>(QStringLiteral("help_pane_action"))->trigger();
         else
