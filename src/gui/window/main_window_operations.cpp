@@ -139,14 +139,20 @@ void MainWindow::start_worker(RenameWorker *new_worker)
             queued);
     };
     // Progress of a rename or an undo, counted so that the worker never runs far ahead of the window.
-    const auto connect_file_processed = [this, w, current](void (LogPanel::*update)(int, int)) {
+    // The report keeps a plain flag, not the panel's member-function pointer: g++ 12 reached a pointer
+    // to member captured from the enclosing lambda's parameter through that lambda's finished frame.
+    const auto connect_file_processed = [this, w, current](bool undo) {
         auto reports = hold_back_when_window_lags(w);
         connect(
             w, &RenameWorker::file_processed, this,
-            [this, current, reports, update](int done, int total) {
+            [this, current, reports, undo](int done, int total) {
                 ++reports->handled;
-                if (current())
-                    (m_log->*update)(done, total);
+                if (!current())
+                    return;
+                if (undo)
+                    m_log->update_undo_status(done, total);
+                else
+                    m_log->update_status(done, total);
             },
             queued);
     };
@@ -177,7 +183,7 @@ void MainWindow::start_worker(RenameWorker *new_worker)
         connect_finished(
             [this](bool success, const QString &message) { on_preview_finished(success, message); });
     } else if (w->undo_actions) {
-        connect_file_processed(&LogPanel::update_undo_status);
+        connect_file_processed(true);
         connect_finished([this](bool success, const QString &message) {
             const ActionList undone = m_state.last_rename_actions;
             m_orchestrator->on_undo_finished(success, message);
@@ -186,7 +192,7 @@ void MainWindow::start_worker(RenameWorker *new_worker)
                 history->reread_entries();
         });
     } else {
-        connect_file_processed(&LogPanel::update_status);
+        connect_file_processed(false);
         connect(
             w, &RenameWorker::rename_action, this,
             [this, current](const QString &old_path, const QString &new_path) {
