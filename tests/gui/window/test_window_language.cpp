@@ -233,14 +233,17 @@ private slots:
         };
         Peer::selected_paths(window) = QStringList { m_folder };
 
-        MessageBoxAnswerer later({ QStringLiteral("稍后") });
-        window.findChild<QAction *>(QStringLiteral("language_zh_CN_action"))->trigger();
-        QCOMPARE(later.seen.size(), 1);
-        QCOMPARE(later.seen[0].buttons, (QStringList { QStringLiteral("立即重新启动"), QStringLiteral("稍后") }));
-        QVERIFY2(has_chinese(later.seen[0].text), qPrintable(later.seen[0].text));
-        QVERIFY(started.isEmpty());
-        QVERIFY(window.isVisible());
-        QCOMPARE(window.settings().language, QStringLiteral("zh_CN"));
+        {
+            // Each answerer is gone before the next question, so that only one of them answers it.
+            MessageBoxAnswerer later({ QStringLiteral("稍后") });
+            window.findChild<QAction *>(QStringLiteral("language_zh_CN_action"))->trigger();
+            QCOMPARE(later.seen.size(), 1);
+            QCOMPARE(later.seen[0].buttons, (QStringList { QStringLiteral("立即重新启动"), QStringLiteral("稍后") }));
+            QVERIFY2(has_chinese(later.seen[0].text), qPrintable(later.seen[0].text));
+            QVERIFY(started.isEmpty());
+            QVERIFY(window.isVisible());
+            QCOMPARE(window.settings().language, QStringLiteral("zh_CN"));
+        }
 
         MessageBoxAnswerer restart({ QStringLiteral("Restart now") });
         window.findChild<QAction *>(QStringLiteral("language_en_action"))->trigger();
