@@ -66,6 +66,9 @@ Previews previews_of(const QString &path, int pixels)
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
         if (!image.get())
             return found;
+        // A sidecar holds no picture at all.
+        if (image->imageType() == Exiv2::ImageType::xmp)
+            return found;
         image->readMetadata();
         found.opened = true;
         const Exiv2::ExifData &exif = image->exifData();
