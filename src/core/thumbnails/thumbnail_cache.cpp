@@ -54,11 +54,16 @@ bool describes(const QHash<QByteArray, QString> &entries, const CachedFile &file
 
 QByteArray encoded_png(const QImage &picture)
 {
+    // The pixels only: text a source file carried (its own thumbnail keys, an XMP packet) stays out.
+    const QImage pixels
+        = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage bare(
+        pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    return writer.write(picture) ? bytes : QByteArray();
+    return writer.write(bare) ? bytes : QByteArray();
 }
 
 png_text::Entries facts_of(const CachedFile &file)

@@ -92,6 +92,7 @@ private slots:
     void names();
     void cache_root_follows_the_environment();
     void made_thumbnail_is_read_back();
+    void source_text_stays_out();
     void validity_data();
     void validity();
     void failures_data();
@@ -215,6 +216,26 @@ void TestThumbnailCache::made_thumbnail_is_read_back()
     QCOMPARE(normal.source, ThumbnailSource::Cache);
     QCOMPARE(normal.image.size(), made.image.size() / 2);
     QCOMPARE(files_below(root).size(), 1);
+}
+
+void TestThumbnailCache::source_text_stays_out()
+{
+    // A PNG that carries text of its own, a copied thumbnail's keys among them.
+    QTemporaryDir dir;
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///elsewhere/other.png"));
+    image.setText(QStringLiteral("Thumb::MTime"), QStringLiteral("12345"));
+    image.setText(QStringLiteral("Comment"), QString(2000, u'c'));
+    const QString photo = dir.filePath(QStringLiteral("copied thumbnail.png"));
+    QVERIFY(image.save(photo));
+    const ThumbnailCache cache(dir.filePath(QStringLiteral("thumbnails")));
+    QVERIFY(!make_thumbnail(photo, ThumbnailSize::Normal, cache).image.isNull());
+
+    const QImage stored(cache.thumbnail_path(thumbnail_uri(photo), ThumbnailSize::Normal));
+    QCOMPARE(stored.text(QStringLiteral("Thumb::URI")).toLatin1(), thumbnail_uri(photo));
+    QCOMPARE(stored.text(QStringLiteral("Thumb::MTime")), QString::number(mtime_of(photo)));
+    QVERIFY(stored.text(QStringLiteral("Comment")).isEmpty());
 }
 
 void TestThumbnailCache::validity_data()
