@@ -160,7 +160,8 @@ MadePicture from_still(const QString &path, const QString &mime, int pixels)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     // Qt reads only what it has a reader for; a raw file is a TIFF to Qt's eyes, but not a picture.
-    const bool qt_type = QImageReader::supportedMimeTypes().contains(mime.toLatin1());
+    static const QList<QByteArray> qt_types = QImageReader::supportedMimeTypes();
+    const bool qt_type = qt_types.contains(mime.toLatin1());
     if (qt_type && reader.canRead()) {
         const QSize stored = reader.size();
         QString detail;
