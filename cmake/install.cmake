@@ -52,8 +52,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the libraries found by dpkg-shlibdeps: the SVG plugin for the icon, the SQLite driver of the
-# metadata cache, the platform plugins and ExifTool, which the program runs as a child process.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libqt6sql6-sqlite, qt6-qpa-plugins, libimage-exiftool-perl, libexiv2-27")
+# metadata cache, the platform plugins and ExifTool, which the program runs as a child process; the
+# picture libraries of the thumbnails.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libqt6sql6-sqlite, qt6-qpa-plugins, libimage-exiftool-perl, libexiv2-27, libheif1, libffmpegthumbnailer4v5, zlib1g")
 # The program's own catalogues are built in (qt6-l10n-tools and qt6-tools-dev at build time); Qt's
 # catalogue translates the standard buttons of its dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk | fonts-wqy-microhei | fonts-droid-fallback")

@@ -13,6 +13,7 @@ declare -A allowed=(
     [core/cache]="records cache"
     [core/metadata]="records naming cache metadata"
     [core/engine]="records naming cache metadata selection config engine"
+    [core/thumbnails]="records thumbnails"
     [gui/presentation]="records naming config presentation dialogs"
     [gui/dialogs]="records naming metadata selection config engine presentation dialogs"
     [gui/panels]="records naming metadata selection config engine presentation dialogs panels"

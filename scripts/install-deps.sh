@@ -19,6 +19,10 @@ packages=(
     libimage-exiftool-perl
     libexiv2-dev
     exiv2
+    # Thumbnails: HEIC/HEIF/AVIF pictures, video frames, the PNG text entries of the shared cache.
+    libheif-dev
+    libffmpegthumbnailer-dev
+    zlib1g-dev
     qt6-image-formats-plugins
     nlohmann-json3-dev
     fonts-dejavu-core

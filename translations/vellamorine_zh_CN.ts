@@ -2694,6 +2694,45 @@ Continue anyway?</source>
     </message>
 </context>
 <context>
+    <name>Thumbnails</name>
+    <message>
+        <source>The file is no longer there.</source>
+        <translation>文件已不在原处。</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>无法读取该文件。</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1</source>
+        <translation>无法读取该文件：%1</translation>
+    </message>
+    <message>
+        <source>No picture can be made of this type of file.</source>
+        <translation>无法为此类文件生成图片。</translation>
+    </message>
+    <message>
+        <source>The picture in the file cannot be decoded.</source>
+        <translation>无法解码文件中的图片。</translation>
+    </message>
+    <message>
+        <source>The picture in the file cannot be decoded: %1</source>
+        <translation>无法解码文件中的图片：%1</translation>
+    </message>
+    <message>
+        <source>No frame of the video can be read.</source>
+        <translation>无法读取视频的任何一帧。</translation>
+    </message>
+    <message>
+        <source>No frame of the video can be read: %1</source>
+        <translation>无法读取视频的任何一帧：%1</translation>
+    </message>
+    <message>
+        <source>The picture was no longer needed.</source>
+        <translation>已不再需要这张图片。</translation>
+    </message>
+</context>
+<context>
     <name>UndoUiController</name>
     <message>
         <source>Log Files (*.jsonl);;All Files (*)</source>

@@ -39,7 +39,7 @@ layout)
     if grep -qi 'proprietary\|all rights reserved' "$stage/usr/share/doc/vellamorine/copyright"; then
         echo "the copyright file still claims a proprietary licence" >&2; status=1
     fi
-    for component in Qt libexiv2 SQLite nlohmann-json ExifTool; do
+    for component in Qt libexiv2 libheif ffmpegthumbnailer zlib SQLite nlohmann-json ExifTool; do
         grep -q "$component" "$stage/usr/share/doc/vellamorine/THIRD_PARTY_NOTICES.txt" \
             || { echo "THIRD_PARTY_NOTICES.txt does not name $component" >&2; status=1; }
     done
