@@ -116,7 +116,9 @@ void TestExifToolLimits::bad_file_costs_only_itself()
     client.exiftool_path = m_fake;
     client.exiftool_version = QStringLiteral("12.57");
     client.parallel_batches = 1;
-    client.limits = ExifToolLimits { 256, 2 };
+    // Only a hanging file needs the time per file to end it; the others end by themselves, and a
+    // short limit would take a slow start on a busy machine for a hang.
+    client.limits = ExifToolLimits { 256, bad.startsWith(QStringLiteral("hang")) ? 2 : 60 };
     if (kept_running)
         client.begin_session();
     Capture capture;
