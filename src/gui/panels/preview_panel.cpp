@@ -205,9 +205,10 @@ PreviewPanel::PreviewPanel(
     m_cancel_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
         "Gives every file of the last rename its old name back, using the run's recovery log."));
 
-    QVBoxLayout *upper = vbox(this, 0, 0, 0, UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN, UI_PX_SECTION_SPACING);
-    upper->addWidget(block, 3);
-    upper->addLayout(build_action_row({ { m_start_btn, 1 }, { m_confirm_btn, 1 }, { m_cancel_btn, 1 } }));
+    m_layout = vbox(this, 0, 0, 0, UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN, UI_PX_SECTION_SPACING);
+    m_layout->addWidget(block, 3);
+    m_layout->addLayout(build_action_row({ { m_start_btn, 1 }, { m_confirm_btn, 1 }, { m_cancel_btn, 1 } }));
+    apply_fixed_line_height();
 
     connect(m_preview_btn, &QPushButton::clicked, this, &PreviewPanel::preview_clicked);
     connect(m_download_btn, &QPushButton::clicked, this, &PreviewPanel::download_preview_list);
@@ -409,7 +410,15 @@ void PreviewPanel::apply_fixed_line_height()
         rows->setMinimumSectionSize(height);
         rows->setSectionResizeMode(QHeaderView::Fixed);
         rows->setDefaultSectionSize(height);
+        table->setMinimumHeight(PREVIEW_MIN_VISIBLE_ROWS * height + 2 * table->frameWidth());
     }
+}
+
+void PreviewPanel::set_compact(bool compact)
+{
+    const int bottom = compact ? UI_PX_ROW_SPACING_MIN : UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN;
+    m_layout->setContentsMargins(0, 0, 0, bottom);
+    m_layout->setSpacing(compact ? UI_PX_ROW_SPACING_MIN * 2 : UI_PX_SECTION_SPACING);
 }
 
 void PreviewPanel::sync_header_height()

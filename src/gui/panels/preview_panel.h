@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 
 // The preview: "Preview Renames" and the list's export, the two side-by-side tables of original and
 // new names, and the buttons that start, confirm and undo a rename. The tables hold one model of the
@@ -34,6 +35,8 @@ public:
     static constexpr int PREVIEW_ROW_PADDING_PX = 2;
     // The widest name is looked for over several passes of the event loop, this long each at most.
     static constexpr int PREVIEW_MEASURE_PASS_MS = 8;
+    // Whole rows each table shows at least, however short the window: the log gives way first.
+    static constexpr int PREVIEW_MIN_VISIBLE_ROWS = 5;
 
     PreviewPanel(
         int button_height, QWidget *settings_row, const FileDialogs &dialogs, QWidget *parent = nullptr);
@@ -81,6 +84,8 @@ public:
     void init_splitter_sizes();
     void sync_splitter_limits();
     void sync_header_height();
+    // Tighter margins for a short window, so the log below keeps a few lines beside the rows.
+    void set_compact(bool compact);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -110,6 +115,7 @@ private:
     int selected_row(QTableView *table) const;
 
     const FileDialogs &m_dialogs;
+    QVBoxLayout *m_layout = nullptr;
     QPushButton *m_preview_btn = nullptr;
     QPushButton *m_download_btn = nullptr;
     QPushButton *m_start_btn = nullptr;

@@ -120,15 +120,18 @@ private:
     void apply_titlebar_caption_color(bool is_active);
 
     // Splitters of the window's columns (the preview keeps its own).
-    // Folds the help tabs away (the left column narrows to its least width, the preview gets the
-    // room) or brings them back.
+    // Folds the help tabs away (the left column narrows to its least width and takes the log under
+    // its file list, so the preview gets the room both ways) or brings them back.
     void set_help_pane_collapsed(bool collapsed);
     void init_left_splitter_sizes();
     void init_right_splitter_sizes();
     void sync_left_splitter_limits();
     void sync_right_splitter_limits();
-    // The log folded away gives its height to the preview.
+    // The log folded away gives its height to the preview (or, beside the file list, to the list).
     void set_log_folded(bool folded);
+    // While the help pane is hidden the log sits under the file list, and the preview has the whole
+    // right column but for the progress bar.
+    bool is_log_beside_file_list() const;
     void schedule_layout_syncs();
 
     // Operations.
