@@ -138,8 +138,6 @@ private:
     bool preview_has_renames() const;
     // The status line after a preview: what it renames, what it skips (listed in the line's tooltip).
     void show_preview_outcome();
-    // Files of the last preview left out, by reason, in words ("1 file is skipped: no capture time").
-    QString skipped_files_text() const;
     void show_preview();
     void on_preview_finished(bool success, const QString &message);
     void start_processing();
