@@ -247,7 +247,7 @@ void PreviewPanel::set_records(const FileInfoList &records)
         for (const FileInfoPtr &record : records)
             paths.append(record ? record->File : QString());
     }
-    m_model->set_row_folders(preview_relative_folders(paths, m_export_folder));
+    m_model->set_row_folders(preview_relative_folders(paths, m_selection_folder));
     if (!rows().isEmpty()) {
         m_widest_advance_left = m_widest_advance_right = -1;
         m_widest_row_left = m_widest_row_right = -1;
@@ -261,9 +261,9 @@ void PreviewPanel::set_skipped_files(const SkippedFiles &skipped)
     m_skipped = skipped;
 }
 
-void PreviewPanel::set_export_folder(const QString &folder)
+void PreviewPanel::set_selection_folder(const QString &folder)
 {
-    m_export_folder = folder;
+    m_selection_folder = folder;
 }
 
 bool PreviewPanel::is_filling() const
@@ -613,9 +613,9 @@ void PreviewPanel::download_preview_list()
             QCoreApplication::translate("PreviewPanel", "Please click “Preview Renames” first."));
         return;
     }
-    const QString folder = m_export_folder.isEmpty() ? QDir::currentPath() : m_export_folder;
-    const std::optional<PreviewExportTarget> chosen
-        = ask_export_target(m_dialogs, window(), folder, QStringLiteral("rename_list"));
+    // A list of names is a document: it goes with the documents, not among the photos it names.
+    const std::optional<PreviewExportTarget> chosen = ask_export_target(
+        m_dialogs, window(), preview_list_start_folder(m_list_folder), QStringLiteral("rename_list"));
     if (!chosen)
         return;
     const PreviewExportTarget &target = *chosen;
@@ -634,4 +634,9 @@ void PreviewPanel::download_preview_list()
         QCoreApplication::translate("PreviewPanel", "Saved: %1").arg(QFileInfo(target.path).fileName()),
         5000);
     emit log_line(QCoreApplication::translate("PreviewPanel", "Saved: %1").arg(target.path));
+    const QString folder = QFileInfo(target.path).absolutePath();
+    if (folder != m_list_folder) {
+        m_list_folder = folder;
+        emit list_saved_in(folder);
+    }
 }

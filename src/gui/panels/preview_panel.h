@@ -65,8 +65,11 @@ public:
     const FileInfoList &records() const { return m_records; }
     void set_skipped_files(const SkippedFiles &skipped);
     const SkippedFiles &skipped_files() const { return m_skipped; }
-    // The folder the export proposes to save in.
-    void set_export_folder(const QString &folder);
+    // The selection's folder: rows from several folders show theirs relative to it.
+    void set_selection_folder(const QString &folder);
+    // Where the list was last saved (empty: never); the save dialog starts there.
+    void set_list_folder(const QString &folder) { m_list_folder = folder; }
+    const QString &list_folder() const { return m_list_folder; }
 
     // The rows are shown at once; the widest name, which sizes the columns, is still being looked for.
     bool is_filling() const;
@@ -100,6 +103,8 @@ signals:
     // A line for the log, written past the verbose filter.
     void log_line(const QString &line);
     void status_message(const QString &text, int timeout_ms);
+    // The list was saved in `folder` (its next save starts there).
+    void list_saved_in(const QString &folder);
 
 private:
     struct RowNames {
@@ -138,7 +143,8 @@ private:
     PreviewColumnModel *m_new_names = nullptr;
     FileInfoList m_records;
     SkippedFiles m_skipped;
-    QString m_export_folder;
+    QString m_selection_folder;
+    QString m_list_folder;
 
     QTimer *m_fill_timer = nullptr;
     QTimer *m_header_sync_timer = nullptr;

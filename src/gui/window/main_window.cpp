@@ -140,6 +140,7 @@ void MainWindow::build_layout()
     m_right_splitter->setChildrenCollapsible(false);
     m_settings_panel = new RenameSettingsPanel(m_settings);
     m_preview = new PreviewPanel(BUTTON_HEIGHT, m_settings_panel, m_dialogs);
+    m_preview->set_list_folder(m_settings.preview_list_folder);
     // The cache switch sits beside the other option of how a run works, so the rename settings fit
     // a laptop screen.
     m_log = new LogPanel(BUTTON_HEIGHT,
@@ -208,6 +209,11 @@ void MainWindow::connect_panels()
     connect(m_preview, &PreviewPanel::undo_clicked, this, &MainWindow::cancel_operation);
     connect(m_preview, &PreviewPanel::log_line, m_log, &LogPanel::append_log_direct);
     connect(m_preview, &PreviewPanel::status_message, this, &MainWindow::show_status);
+    // Where the list was saved is remembered with the other settings, for the next save.
+    connect(m_preview, &PreviewPanel::list_saved_in, this, [this](const QString &folder) {
+        m_settings.preview_list_folder = folder;
+        note_setting_changed();
+    });
 
     connect(m_log, &LogPanel::stop_clicked, this, &MainWindow::stop_processing);
     connect(m_log, &LogPanel::log_folded, this, &MainWindow::set_log_folded);
