@@ -196,6 +196,9 @@ void LogPanel::set_log_buttons_below_title(bool below)
 
 void LogPanel::set_compact(bool compact)
 {
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
     const int top = compact ? UI_PX_ROW_SPACING_MIN : UI_PX_SPL_RIGHT_LOWER_TOP_MARGIN;
     m_layout->setContentsMargins(0, top, 0, 0);
     m_layout->setSpacing(compact ? UI_PX_ROW_SPACING_MIN * 2 : UI_PX_SECTION_SPACING);

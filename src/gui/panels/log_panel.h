@@ -139,6 +139,7 @@ private:
     QToolButton *m_log_toggle = nullptr;
     QWidget *m_log_block = nullptr;
     QVBoxLayout *m_layout = nullptr;
+    bool m_compact = false;
     QHBoxLayout *m_title_row_layout = nullptr;
     QWidget *m_log_buttons_row = nullptr;
 

@@ -416,6 +416,9 @@ void PreviewPanel::apply_fixed_line_height()
 
 void PreviewPanel::set_compact(bool compact)
 {
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
     const int bottom = compact ? UI_PX_ROW_SPACING_MIN : UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN;
     m_layout->setContentsMargins(0, 0, 0, bottom);
     m_layout->setSpacing(compact ? UI_PX_ROW_SPACING_MIN * 2 : UI_PX_SECTION_SPACING);

@@ -121,6 +121,7 @@ private:
 
     const FileDialogs &m_dialogs;
     QVBoxLayout *m_layout = nullptr;
+    bool m_compact = false;
     QPushButton *m_preview_btn = nullptr;
     QPushButton *m_download_btn = nullptr;
     QPushButton *m_start_btn = nullptr;
