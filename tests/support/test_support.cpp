@@ -19,6 +19,9 @@ QString isolate_home()
     qputenv("HOME", path.toUtf8());
     // The metadata cache lives in the user's cache folder: a fresh one for every test process.
     qputenv("XDG_CACHE_HOME", (path + QStringLiteral("/.cache")).toUtf8());
+    // The desktop's folders (documents, ...) are named in the configuration folder: the fresh home's.
+    qputenv("XDG_CONFIG_HOME", (path + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (path + QStringLiteral("/.local/share")).toUtf8());
     qputenv("RENAME_MEDIA_CONFIG_PATH", (path + QStringLiteral("/rename_media_config.json")).toUtf8());
     qunsetenv("RENAME_MEDIA_GUI_CONFIG");
     qunsetenv("RENAME_MEDIA_PORTABLE");

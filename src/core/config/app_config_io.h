@@ -67,6 +67,8 @@ struct StartupSettings {
     bool help_pane_collapsed = false;
     // "system", "en" or "zh_CN": the window's language from its next start.
     QString language = QStringLiteral("system");
+    // Where the preview list was last saved (empty until it first is): its save dialog starts there.
+    QString preview_list_folder;
 };
 
 // The settings read from a stored map; each one that is unusable keeps its value in `current`. A

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -92,6 +93,30 @@ QString join_sentences(const QString &first, const QString &second)
     return QCoreApplication::translate("MainWindow", "%1 %2", "two sentences in a row").arg(first, second);
 }
 
+QString skipped_files_sentence(const SkippedFiles &files)
+{
+    // One clause per reason, in the order the reasons first appear.
+    QStringList reasons;
+    QHash<QString, int> counts;
+    for (const SkippedFile &file : files) {
+        if (!counts.contains(file.reason))
+            reasons.append(file.reason);
+        ++counts[file.reason];
+    }
+    if (reasons.isEmpty())
+        return QString();
+    QStringList parts;
+    for (const QString &reason : std::as_const(reasons)) {
+        const QString said = reason == QLatin1String(SKIP_REASON_MISSING_CAPTURE_TIME)
+            ? QCoreApplication::translate("MainWindow", "no capture time")
+            : QCoreApplication::translate("Skip", reason.toUtf8().constData());
+        parts << QCoreApplication::translate("MainWindow", "%n file is skipped: %1", nullptr, counts.value(reason))
+                     .arg(said);
+    }
+    return parts.join(QCoreApplication::translate("MainWindow", "; "))
+        + QCoreApplication::translate("MainWindow", ".");
+}
+
 int renamed_file_count(const ActionList &actions)
 {
     // A file parked under a temporary name on its way to a taken name counts once, at its last step.
@@ -146,16 +171,23 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
     const int planned = std::max(state.planned_renames, renamed);
     const QString keep_or_undo = QCoreApplication::translate(
         "MainWindow", "Confirm keeps the new names; Undo puts the old ones back.");
+    // The files the preview left out are counted in the run's outcome too, where the user looks last.
+    const QString skipped = skipped_files_sentence(preview.skipped_files());
     if (stopped) {
         QString outcome;
         if (renamed == 0) {
             outcome = QCoreApplication::translate("MainWindow", "Stopped before any rename: nothing changed");
             log.show_progress_outcome(outcome, 0);
+            if (!skipped.isEmpty())
+                outcome = join_sentences(outcome + QCoreApplication::translate("MainWindow", "."), skipped);
         } else {
             outcome = QCoreApplication::translate("MainWindow", "Stopped: %1 of %2 renamed, kept")
                           .arg(QLocale().toString(renamed), QLocale().toString(planned));
             log.show_progress_outcome(outcome, planned > 0 ? int(qint64(renamed) * 100 / planned) : 0);
-            outcome = join_sentences(outcome + QCoreApplication::translate("MainWindow", "."), keep_or_undo);
+            outcome = outcome + QCoreApplication::translate("MainWindow", ".");
+            if (!skipped.isEmpty())
+                outcome = join_sentences(outcome, skipped);
+            outcome = join_sentences(outcome, keep_or_undo);
             state.files_left = std::max(0, planned - renamed);
         }
         host.show_status(outcome, 0);
@@ -165,9 +197,13 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
         return;
     }
     if (success) {
-        const QString outcome = renamed == 0
+        QString outcome = renamed == 0
             ? QCoreApplication::translate("MainWindow", "Completed: every file already had its new name.")
-            : join_sentences(renamed_text(renamed, state.planned_sidecar_renames), keep_or_undo);
+            : renamed_text(renamed, state.planned_sidecar_renames);
+        if (!skipped.isEmpty())
+            outcome = join_sentences(outcome, skipped);
+        if (renamed > 0)
+            outcome = join_sentences(outcome, keep_or_undo);
         host.show_status(outcome, 0);
         write_closing_lines(outcome);
         if (dialogs_allowed())

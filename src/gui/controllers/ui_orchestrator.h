@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/app_types.h"
+#include "records/skipped_file.h"
 
 #include <QObject>
 #include <QString>
@@ -16,6 +17,10 @@ int renamed_file_count(const ActionList &actions);
 
 // Two sentences one after the other, spaced as the user's language spaces them.
 QString join_sentences(const QString &first, const QString &second);
+
+// The files a preview left out, counted by reason in words ("1 file is skipped: no capture time."),
+// empty when it left none out.
+QString skipped_files_sentence(const SkippedFiles &files);
 
 // Closes the preview, rename and undo runs once their worker reports its end. It has no state of
 // its own; it works on the window's operation state, the log and the preview.

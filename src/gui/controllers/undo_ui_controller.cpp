@@ -89,15 +89,19 @@ QString UndoUIController::find_latest_undo_log_path() const
     return ::find_latest_undo_log_path(_undo_dirname, _undo_prefix);
 }
 
-void UndoUIController::open_undo_log_dir()
+QString UndoUIController::recovery_folder() const
 {
     const QString recovery = _get_base_dir(_undo_dirname);
     const QString legacy = _get_base_dir(_legacy_undo_dirname);
     // Logs of an earlier version are shown where they are rather than in a new, empty folder.
-    const bool use_legacy = _has_any_logs(legacy) && !_has_any_logs(recovery);
-    const QString target = use_legacy ? legacy : recovery;
-    if (!use_legacy)
-        QDir().mkpath(recovery);
+    return _has_any_logs(legacy) && !_has_any_logs(recovery) ? legacy : recovery;
+}
+
+void UndoUIController::open_undo_log_dir()
+{
+    const QString target = recovery_folder();
+    if (target == _get_base_dir(_undo_dirname))
+        QDir().mkpath(target);
     if (!host.open_folder_in_file_manager(target))
         QMessageBox::information(host.dialog_parent(),
             QCoreApplication::translate("UndoUiController", "Notice"),
@@ -159,8 +163,12 @@ void UndoUIController::export_latest_undo_log()
 
 void UndoUIController::undo_from_log_file()
 {
-    const QString path = host.file_dialogs().ask_open_file(
-        QCoreApplication::translate("UndoUiController", "Select Recovery Log File"), QString(), LOG_FILTERS);
+    // The logs are in the recovery folder; before the first run there is none, and the home folder
+    // is where a log copied from elsewhere is most likely found.
+    const QString folder = recovery_folder();
+    const QString path
+        = host.file_dialogs().ask_open_file(QCoreApplication::translate("UndoUiController", "Select Recovery Log File"),
+            QFileInfo(folder).isDir() ? folder : QFileInfo(folder).absolutePath(), LOG_FILTERS);
     if (path.isEmpty())
         return;
     undo_log(path);

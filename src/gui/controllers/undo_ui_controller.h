@@ -22,6 +22,9 @@ public:
         const QString &undo_log_prefix, QObject *parent = nullptr);
 
     QString find_latest_undo_log_path() const;
+    // The folder that holds the recovery logs: this version's, or the earlier version's while only
+    // that one holds any.
+    QString recovery_folder() const;
     void open_undo_log_dir();
     void export_latest_undo_log();
     void undo_from_log_file();

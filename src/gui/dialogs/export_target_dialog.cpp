@@ -5,6 +5,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
+
+QString preview_list_start_folder(const QString &last_saved_in)
+{
+    if (!last_saved_in.isEmpty() && QFileInfo(last_saved_in).isDir())
+        return last_saved_in;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 std::optional<PreviewExportTarget> ask_export_target(
     const FileDialogs &dialogs, QWidget *parent, const QString &folder, const QString &prefix)

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -59,7 +60,7 @@ LogPanel::LogPanel(
     m_flush_timer->setInterval(LOG_FLUSH_INTERVAL_MS);
     connect(m_flush_timer, &QTimer::timeout, this, &LogPanel::flush_log_buffer);
 
-    QVBoxLayout *layout = vbox(this, 0, UI_PX_SPL_RIGHT_LOWER_TOP_MARGIN, 0, 0, UI_PX_SECTION_SPACING);
+    m_layout = vbox(this, 0, UI_PX_SPL_RIGHT_LOWER_TOP_MARGIN, 0, 0, UI_PX_SECTION_SPACING);
     const int compact_height = button_height - 4;
     auto *progress_block = new QVBoxLayout;
     m_stop_btn = create_button(QCoreApplication::translate("LogPanel", "Stop"),
@@ -81,8 +82,9 @@ LogPanel::LogPanel(
         "restored, and the time left."));
     progress_block->addWidget(m_progress_bar);
 
-    auto *log_block = new QWidget;
-    QVBoxLayout *log_layout = vbox(log_block, 0, 0, 0, 0, -1);
+    m_log_block = new QWidget;
+    m_log_block->setObjectName(QStringLiteral("log_block"));
+    QVBoxLayout *log_layout = vbox(m_log_block, 0, 0, 0, 0, -1);
     m_log_check = new QCheckBox(QCoreApplication::translate("LogPanel", "Verbose logs"));
     m_log_check->setChecked(true);
     m_log_check->setFont(qfont_ui(Font_Size_PT_LABEL_TEXT));
@@ -112,10 +114,20 @@ LogPanel::LogPanel(
         "LogPanel", "Folds the log away so the preview gets the room, or shows it again."));
     QLabel *logs_title = section_title(QCoreApplication::translate("LogPanel", "Logs:"));
     logs_title->setBuddy(m_log_toggle);
-    log_layout->addWidget(build_title_row(
-        logs_title, { m_log_toggle }, title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height));
-    m_log_text
-        = build_output_area(new QTextEdit, UI_PX_LOG_MIN_HEIGHT, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
+    QWidget *title_row = build_title_row(
+        logs_title, { m_log_toggle }, title_widgets, UI_PX_HEADER_ROW_SPACING, compact_height);
+    m_title_row_layout = static_cast<QHBoxLayout *>(title_row->layout());
+    log_layout->addWidget(title_row);
+    // In a narrow column Copy, Save and Clear go on a row of their own, under the title.
+    m_log_buttons_row
+        = build_title_row(static_cast<QWidget *>(nullptr), {}, {}, UI_PX_HEADER_ROW_SPACING, compact_height);
+    m_log_buttons_row->hide();
+    log_layout->addWidget(m_log_buttons_row);
+    m_log_text = build_output_area(new QTextEdit, 0, qfont_mono(Font_Size_PT_BODY_TEXT_OUTPUT));
+    // Unfolded, the view keeps a few whole lines, however short the window.
+    const int frame
+        = 2 * (m_log_text->frameWidth() + int(std::ceil(m_log_text->document()->documentMargin())));
+    m_log_text->setMinimumHeight(LOG_MIN_LINES * m_log_text->fontMetrics().lineSpacing() + frame);
     m_log_text->setObjectName(QStringLiteral("log_text"));
     m_log_text->setAccessibleName(QCoreApplication::translate("LogPanel", "Log"));
     m_log_text->setReadOnly(true);
@@ -123,12 +135,15 @@ LogPanel::LogPanel(
     m_log_text->document()->setMaximumBlockCount(LOG_MAX_BLOCKS);
     log_layout->addWidget(m_log_text);
 
-    layout->addLayout(progress_block);
-    layout->addWidget(log_block, 1);
+    m_layout->addLayout(progress_block);
+    m_layout->addWidget(m_log_block, 1);
 
     connect(m_log_toggle, &QToolButton::toggled, this, [this](bool shown) {
         m_log_text->setVisible(shown);
         m_log_toggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+        // The heights the window reads next must already leave the view out (or count it in).
+        m_log_block->layout()->invalidate();
+        m_log_block->updateGeometry();
         emit log_folded(!shown);
     });
     connect(m_stop_btn, &QPushButton::clicked, this, &LogPanel::stop_clicked);
@@ -144,6 +159,49 @@ LogPanel::LogPanel(
 bool LogPanel::is_log_folded() const
 {
     return m_log_toggle && !m_log_toggle->isChecked();
+}
+
+bool LogPanel::is_log_block_docked() const
+{
+    return m_log_block->parentWidget() == this;
+}
+
+void LogPanel::dock_log_block()
+{
+    if (is_log_block_docked())
+        return;
+    m_layout->addWidget(m_log_block, 1);
+    m_log_block->show();
+}
+
+bool LogPanel::are_log_buttons_below_title() const
+{
+    return !m_log_buttons_row->isHidden();
+}
+
+void LogPanel::set_log_buttons_below_title(bool below)
+{
+    if (m_log_buttons_row->isHidden() != below)
+        return;
+    auto *row = static_cast<QHBoxLayout *>(m_log_buttons_row->layout());
+    for (QPushButton *button : { m_copy_btn, m_save_btn, m_clear_btn }) {
+        QHBoxLayout *from = below ? m_title_row_layout : row;
+        from->removeWidget(button);
+        (below ? row : m_title_row_layout)->addWidget(button);
+    }
+    m_log_buttons_row->setVisible(below);
+    m_log_block->layout()->invalidate();
+    m_log_block->updateGeometry();
+}
+
+void LogPanel::set_compact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    const int top = compact ? UI_PX_ROW_SPACING_MIN : UI_PX_SPL_RIGHT_LOWER_TOP_MARGIN;
+    m_layout->setContentsMargins(0, top, 0, 0);
+    m_layout->setSpacing(compact ? UI_PX_ROW_SPACING_MIN * 2 : UI_PX_SECTION_SPACING);
 }
 
 bool LogPanel::is_verbose() const

@@ -14,11 +14,13 @@
 
 class FileDialogs;
 class QCheckBox;
+class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
 // A saved log's bytes: UTF-8 without a byte-order mark, each line ending the platform's way.
 QByteArray saved_log_bytes(const QString &plain_text, OsPlatform platform = current_platform());
@@ -42,6 +44,8 @@ public:
     static constexpr double STATUS_MIN_INTERVAL_S = 0.12;
     // A run says how long it has left once it has run this long (earlier guesses jump about).
     static constexpr double TIME_LEFT_AFTER_S = 3.0;
+    // Lines an unfolded log view shows at least.
+    static constexpr int LOG_MIN_LINES = 3;
 
     // "about 2 min left" for a number of seconds.
     static QString time_left_text(double seconds);
@@ -61,6 +65,16 @@ public:
     // Folds the log view away (checked: shown).
     QToolButton *log_toggle() const { return m_log_toggle; }
     bool is_log_folded() const;
+    // The "Logs:" row and the log view. The window may lay it out apart from the progress bar (under
+    // the file list while the help pane is hidden); dock_log_block takes it back under the bar.
+    QWidget *log_block() const { return m_log_block; }
+    bool is_log_block_docked() const;
+    void dock_log_block();
+    // Copy, Save and Clear on a row of their own under the "Logs:" row (for a narrow column).
+    void set_log_buttons_below_title(bool below);
+    bool are_log_buttons_below_title() const;
+    // Tighter margins for a short window, so the log keeps a few lines beside the preview's rows.
+    void set_compact(bool compact);
     QTimer *flush_timer() const { return m_flush_timer; }
     // Worker lines still waiting for the view.
     const QStringList &buffered_lines() const { return m_log_buffer; }
@@ -123,6 +137,11 @@ private:
     QPushButton *m_clear_btn = nullptr;
     QTextEdit *m_log_text = nullptr;
     QToolButton *m_log_toggle = nullptr;
+    QWidget *m_log_block = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    bool m_compact = false;
+    QHBoxLayout *m_title_row_layout = nullptr;
+    QWidget *m_log_buttons_row = nullptr;
 
     QStringList m_log_buffer;
     QTimer *m_flush_timer = nullptr;

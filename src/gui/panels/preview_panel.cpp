@@ -205,9 +205,10 @@ PreviewPanel::PreviewPanel(
     m_cancel_btn->setToolTip(QCoreApplication::translate("PreviewPanel",
         "Gives every file of the last rename its old name back, using the run's recovery log."));
 
-    QVBoxLayout *upper = vbox(this, 0, 0, 0, UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN, UI_PX_SECTION_SPACING);
-    upper->addWidget(block, 3);
-    upper->addLayout(build_action_row({ { m_start_btn, 1 }, { m_confirm_btn, 1 }, { m_cancel_btn, 1 } }));
+    m_layout = vbox(this, 0, 0, 0, UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN, UI_PX_SECTION_SPACING);
+    m_layout->addWidget(block, 3);
+    m_layout->addLayout(build_action_row({ { m_start_btn, 1 }, { m_confirm_btn, 1 }, { m_cancel_btn, 1 } }));
+    apply_fixed_line_height();
 
     connect(m_preview_btn, &QPushButton::clicked, this, &PreviewPanel::preview_clicked);
     connect(m_download_btn, &QPushButton::clicked, this, &PreviewPanel::download_preview_list);
@@ -246,7 +247,7 @@ void PreviewPanel::set_records(const FileInfoList &records)
         for (const FileInfoPtr &record : records)
             paths.append(record ? record->File : QString());
     }
-    m_model->set_row_folders(preview_relative_folders(paths, m_export_folder));
+    m_model->set_row_folders(preview_relative_folders(paths, m_selection_folder));
     if (!rows().isEmpty()) {
         m_widest_advance_left = m_widest_advance_right = -1;
         m_widest_row_left = m_widest_row_right = -1;
@@ -260,9 +261,9 @@ void PreviewPanel::set_skipped_files(const SkippedFiles &skipped)
     m_skipped = skipped;
 }
 
-void PreviewPanel::set_export_folder(const QString &folder)
+void PreviewPanel::set_selection_folder(const QString &folder)
 {
-    m_export_folder = folder;
+    m_selection_folder = folder;
 }
 
 bool PreviewPanel::is_filling() const
@@ -409,7 +410,18 @@ void PreviewPanel::apply_fixed_line_height()
         rows->setMinimumSectionSize(height);
         rows->setSectionResizeMode(QHeaderView::Fixed);
         rows->setDefaultSectionSize(height);
+        table->setMinimumHeight(PREVIEW_MIN_VISIBLE_ROWS * height + 2 * table->frameWidth());
     }
+}
+
+void PreviewPanel::set_compact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    const int bottom = compact ? UI_PX_ROW_SPACING_MIN : UI_PX_SPL_RIGHT_UPPER_BOTTOM_MARGIN;
+    m_layout->setContentsMargins(0, 0, 0, bottom);
+    m_layout->setSpacing(compact ? UI_PX_ROW_SPACING_MIN * 2 : UI_PX_SECTION_SPACING);
 }
 
 void PreviewPanel::sync_header_height()
@@ -604,9 +616,9 @@ void PreviewPanel::download_preview_list()
             QCoreApplication::translate("PreviewPanel", "Please click “Preview Renames” first."));
         return;
     }
-    const QString folder = m_export_folder.isEmpty() ? QDir::currentPath() : m_export_folder;
-    const std::optional<PreviewExportTarget> chosen
-        = ask_export_target(m_dialogs, window(), folder, QStringLiteral("rename_list"));
+    // A list of names is a document: it goes with the documents, not among the photos it names.
+    const std::optional<PreviewExportTarget> chosen = ask_export_target(
+        m_dialogs, window(), preview_list_start_folder(m_list_folder), QStringLiteral("rename_list"));
     if (!chosen)
         return;
     const PreviewExportTarget &target = *chosen;
@@ -625,4 +637,9 @@ void PreviewPanel::download_preview_list()
         QCoreApplication::translate("PreviewPanel", "Saved: %1").arg(QFileInfo(target.path).fileName()),
         5000);
     emit log_line(QCoreApplication::translate("PreviewPanel", "Saved: %1").arg(target.path));
+    const QString folder = QFileInfo(target.path).absolutePath();
+    if (folder != m_list_folder) {
+        m_list_folder = folder;
+        emit list_saved_in(folder);
+    }
 }

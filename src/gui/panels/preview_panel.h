@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 
 // The preview: "Preview Renames" and the list's export, the two side-by-side tables of original and
 // new names, and the buttons that start, confirm and undo a rename. The tables hold one model of the
@@ -34,6 +35,8 @@ public:
     static constexpr int PREVIEW_ROW_PADDING_PX = 2;
     // The widest name is looked for over several passes of the event loop, this long each at most.
     static constexpr int PREVIEW_MEASURE_PASS_MS = 8;
+    // Whole rows each table shows at least, however short the window: the log gives way first.
+    static constexpr int PREVIEW_MIN_VISIBLE_ROWS = 5;
 
     PreviewPanel(
         int button_height, QWidget *settings_row, const FileDialogs &dialogs, QWidget *parent = nullptr);
@@ -62,8 +65,11 @@ public:
     const FileInfoList &records() const { return m_records; }
     void set_skipped_files(const SkippedFiles &skipped);
     const SkippedFiles &skipped_files() const { return m_skipped; }
-    // The folder the export proposes to save in.
-    void set_export_folder(const QString &folder);
+    // The selection's folder: rows from several folders show theirs relative to it.
+    void set_selection_folder(const QString &folder);
+    // Where the list was last saved (empty: never); the save dialog starts there.
+    void set_list_folder(const QString &folder) { m_list_folder = folder; }
+    const QString &list_folder() const { return m_list_folder; }
 
     // The rows are shown at once; the widest name, which sizes the columns, is still being looked for.
     bool is_filling() const;
@@ -81,6 +87,8 @@ public:
     void init_splitter_sizes();
     void sync_splitter_limits();
     void sync_header_height();
+    // Tighter margins for a short window, so the log below keeps a few lines beside the rows.
+    void set_compact(bool compact);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -95,6 +103,8 @@ signals:
     // A line for the log, written past the verbose filter.
     void log_line(const QString &line);
     void status_message(const QString &text, int timeout_ms);
+    // The list was saved in `folder` (its next save starts there).
+    void list_saved_in(const QString &folder);
 
 private:
     struct RowNames {
@@ -110,6 +120,8 @@ private:
     int selected_row(QTableView *table) const;
 
     const FileDialogs &m_dialogs;
+    QVBoxLayout *m_layout = nullptr;
+    bool m_compact = false;
     QPushButton *m_preview_btn = nullptr;
     QPushButton *m_download_btn = nullptr;
     QPushButton *m_start_btn = nullptr;
@@ -132,7 +144,8 @@ private:
     PreviewColumnModel *m_new_names = nullptr;
     FileInfoList m_records;
     SkippedFiles m_skipped;
-    QString m_export_folder;
+    QString m_selection_folder;
+    QString m_list_folder;
 
     QTimer *m_fill_timer = nullptr;
     QTimer *m_header_sync_timer = nullptr;

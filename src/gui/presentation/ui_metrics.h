@@ -24,6 +24,8 @@ inline constexpr double UI_RATIO_LEFT_SPLITTER_LIMIT_MIN = 0.3;
 inline constexpr double UI_RATIO_LEFT_SPLITTER_LIMIT_MAX = 0.6;
 inline constexpr double UI_RATIO_RIGHT_SPLITTER_INIT_LOWER = 0.3;
 inline constexpr double UI_RATIO_RIGHT_SPLITTER_LIMIT_MIN = 0.25;
+// The log's share of the left column while it sits under the file list (help pane hidden).
+inline constexpr double UI_RATIO_LEFT_SPLITTER_LOG_SHARE = 0.4;
 inline constexpr double UI_RATIO_PREVIEW_SPLITTER_INIT_LEFT = 0.45;
 inline constexpr double UI_RATIO_PREVIEW_SPLITTER_LIMIT_MIN = 0.35;
 inline constexpr double UI_RATIO_PREVIEW_SPLITTER_LIMIT_MAX = 0.65;
@@ -125,7 +127,6 @@ inline constexpr double UI_EM_INFO_FONT_SIZE_SECTION_TITLE = 1.1;
 
 // Lists and indicators
 inline constexpr int UI_PX_FILE_LIST_MIN_HEIGHT = 150;
-inline constexpr int UI_PX_LOG_MIN_HEIGHT = 80;
 inline constexpr int UI_PX_LOADING_ICON_FALLBACK = 14;
 inline constexpr int UI_PX_LOADING_BAR_WIDTH = 70;
 inline constexpr int UI_PX_LOADING_BAR_HEIGHT = 14;

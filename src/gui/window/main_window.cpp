@@ -140,6 +140,7 @@ void MainWindow::build_layout()
     m_right_splitter->setChildrenCollapsible(false);
     m_settings_panel = new RenameSettingsPanel(m_settings);
     m_preview = new PreviewPanel(BUTTON_HEIGHT, m_settings_panel, m_dialogs);
+    m_preview->set_list_folder(m_settings.preview_list_folder);
     // The cache switch sits beside the other option of how a run works, so the rename settings fit
     // a laptop screen.
     m_log = new LogPanel(BUTTON_HEIGHT,
@@ -208,6 +209,11 @@ void MainWindow::connect_panels()
     connect(m_preview, &PreviewPanel::undo_clicked, this, &MainWindow::cancel_operation);
     connect(m_preview, &PreviewPanel::log_line, m_log, &LogPanel::append_log_direct);
     connect(m_preview, &PreviewPanel::status_message, this, &MainWindow::show_status);
+    // Where the list was saved is remembered with the other settings, for the next save.
+    connect(m_preview, &PreviewPanel::list_saved_in, this, [this](const QString &folder) {
+        m_settings.preview_list_folder = folder;
+        note_setting_changed();
+    });
 
     connect(m_log, &LogPanel::stop_clicked, this, &MainWindow::stop_processing);
     connect(m_log, &LogPanel::log_folded, this, &MainWindow::set_log_folded);
@@ -382,93 +388,4 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::schedule_layout_syncs()
-{
-    start_unless_running(m_filter_sync_timer);
-    start_unless_running(m_left_sync_timer);
-    start_unless_running(m_right_sync_timer);
-    m_preview->schedule_sync_splitter_limits();
-    m_preview->schedule_sync_header_height();
-}
-
-void MainWindow::init_left_splitter_sizes()
-{
-    if (splitter_extent(m_left_splitter) <= 0)
-        return;
-    init_left_split(m_left_splitter);
-    sync_left_splitter_limits();
-}
-
-void MainWindow::init_right_splitter_sizes()
-{
-    if (splitter_extent(m_right_splitter) <= 0)
-        return;
-    init_right_split(m_right_splitter);
-    sync_right_splitter_limits();
-}
-
-void MainWindow::set_help_pane_collapsed(bool collapsed)
-{
-    QWidget *help = m_left_splitter->widget(0);
-    if (help->isHidden() == collapsed)
-        return;
-    if (collapsed) {
-        m_main_sizes_before_collapse = m_splitter->sizes();
-        help->hide();
-        // The file list alone takes the column's height.
-        m_file_list->setMinimumHeight(0);
-        m_file_list->setMaximumHeight(QWIDGETSIZE_MAX);
-        const QList<int> sizes = m_splitter->sizes();
-        if (sizes.size() == 2) {
-            const int total = sizes.at(0) + sizes.at(1);
-            const int left = std::min(sizes.at(0), m_left_column->minimumWidth());
-            m_splitter->setSizes({ left, total - left });
-        }
-    } else {
-        help->show();
-        if (m_main_sizes_before_collapse.size() == 2)
-            m_splitter->setSizes(m_main_sizes_before_collapse);
-        init_left_splitter_sizes();
-    }
-    schedule_layout_syncs();
-}
-
-void MainWindow::sync_left_splitter_limits()
-{
-    if (m_left_splitter->widget(0)->isHidden())
-        return;
-    sync_bounded_split(m_left_splitter, m_left_splitter->widget(0), m_file_list,
-        UI_RATIO_LEFT_SPLITTER_LIMIT_MIN, UI_RATIO_LEFT_SPLITTER_LIMIT_MAX, m_left_sizes_syncing);
-}
-
-void MainWindow::sync_right_splitter_limits()
-{
-    const int total = splitter_extent(m_right_splitter);
-    if (total <= 0)
-        return;
-    // The preview keeps a good share; the log may shrink to its title rows (folded, to nothing more).
-    m_preview->setMinimumHeight(int(total * UI_RATIO_RIGHT_SPLITTER_LIMIT_MIN));
-    if (m_log->is_log_folded()) {
-        const int folded = m_log->minimumSizeHint().height();
-        m_log->setMinimumHeight(folded);
-        m_log->setMaximumHeight(folded);
-    } else {
-        m_log->setMinimumHeight(std::min(m_log->minimumSizeHint().height(), int(total * UI_RATIO_RIGHT_SPLITTER_LIMIT_MIN)));
-        m_log->setMaximumHeight(QWIDGETSIZE_MAX);
-    }
-}
-
-void MainWindow::set_log_folded(bool folded)
-{
-    sync_right_splitter_limits();
-    if (folded) {
-        const int total = splitter_extent(m_right_splitter);
-        const int log = m_log->maximumHeight();
-        m_right_splitter->setSizes({ std::max(0, total - log - m_right_splitter->handleWidth()), log });
-    } else {
-        init_right_splitter_sizes();
-    }
-    schedule_layout_syncs();
 }

@@ -120,23 +120,24 @@ private:
     void apply_titlebar_caption_color(bool is_active);
 
     // Splitters of the window's columns (the preview keeps its own).
-    // Folds the help tabs away (the left column narrows to its least width, the preview gets the
-    // room) or brings them back.
+    // Folds the help tabs away (the left column narrows to its least width and takes the log under
+    // its file list, so the preview gets the room both ways) or brings them back.
     void set_help_pane_collapsed(bool collapsed);
     void init_left_splitter_sizes();
     void init_right_splitter_sizes();
     void sync_left_splitter_limits();
     void sync_right_splitter_limits();
-    // The log folded away gives its height to the preview.
+    // The log folded away gives its height to the preview (or, beside the file list, to the list).
     void set_log_folded(bool folded);
+    // While the help pane is hidden the log sits under the file list, and the preview has the whole
+    // right column but for the progress bar.
+    bool is_log_beside_file_list() const;
     void schedule_layout_syncs();
 
     // Operations.
     bool preview_has_renames() const;
     // The status line after a preview: what it renames, what it skips (listed in the line's tooltip).
     void show_preview_outcome();
-    // Files of the last preview left out, by reason, in words ("1 file is skipped: no capture time").
-    QString skipped_files_text() const;
     void show_preview();
     void on_preview_finished(bool success, const QString &message);
     void start_processing();

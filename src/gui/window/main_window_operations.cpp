@@ -274,30 +274,9 @@ void MainWindow::on_preview_finished(bool success, const QString &message)
         show_preview_outcome();
 }
 
-QString MainWindow::skipped_files_text() const
-{
-    // One sentence per reason, in the order the reasons first appear.
-    QStringList reasons;
-    QHash<QString, int> counts;
-    for (const SkippedFile &file : m_preview->skipped_files()) {
-        if (!counts.contains(file.reason))
-            reasons.append(file.reason);
-        ++counts[file.reason];
-    }
-    QStringList parts;
-    for (const QString &reason : std::as_const(reasons)) {
-        const QString said = reason == QLatin1String(SKIP_REASON_MISSING_CAPTURE_TIME)
-            ? QCoreApplication::translate("MainWindow", "no capture time")
-            : QCoreApplication::translate("Skip", reason.toUtf8().constData());
-        parts << QCoreApplication::translate("MainWindow", "%n file is skipped: %1", nullptr, counts.value(reason))
-                     .arg(said);
-    }
-    return parts.join(QCoreApplication::translate("MainWindow", "; "));
-}
-
 void MainWindow::show_preview_outcome()
 {
-    const QString skipped = skipped_files_text();
+    const QString skipped = skipped_files_sentence(m_preview->skipped_files());
     QString text = preview_has_renames()
         ? QCoreApplication::translate("MainWindow", "Preview ready: %1.")
               .arg(m_plan_summary.renames() > 0 ? plan_count_text(m_plan_summary)
@@ -305,9 +284,9 @@ void MainWindow::show_preview_outcome()
                                                     int(m_preview->rows().size())))
         : QCoreApplication::translate("MainWindow", "Nothing to rename: every file already has its name.");
     if (!skipped.isEmpty())
-        text = join_sentences(text, skipped + QCoreApplication::translate("MainWindow", "."));
+        text = join_sentences(text, skipped);
     statusBar()->showMessage(text);
-    m_file_list->set_preview_note(skipped.isEmpty() ? QString() : skipped + QCoreApplication::translate("MainWindow", "."));
+    m_file_list->set_preview_note(skipped);
     // The status line names the files it counts as skipped.
     QStringList lines;
     const SkippedFiles &files = m_preview->skipped_files();
@@ -348,8 +327,8 @@ void MainWindow::start_processing()
     }
     if (const QString overflow = index_overflow_text(summary); !overflow.isEmpty())
         question += QStringLiteral("\n\n") + overflow;
-    if (const QString skipped = skipped_files_text(); !skipped.isEmpty())
-        question += QStringLiteral("\n\n") + skipped + QCoreApplication::translate("MainWindow", ".");
+    if (const QString skipped = skipped_files_sentence(m_preview->skipped_files()); !skipped.isEmpty())
+        question += QStringLiteral("\n\n") + skipped;
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm"), question))
         return;
     if (!ask_yes(this, QCoreApplication::translate("MainWindow", "Confirm Again"),

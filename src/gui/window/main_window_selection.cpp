@@ -47,8 +47,8 @@ bool is_existing_folder(const QString &path)
     return QFileInfo(path).isDir();
 }
 
-// The folder an export proposes: the selected folder, or the folder of the first selected file.
-QString export_folder_of(const QStringList &paths)
+// The selection's folder: the selected folder, or the folder of the first selected file.
+QString selection_folder_of(const QStringList &paths)
 {
     if (paths.isEmpty())
         return {};
@@ -77,8 +77,9 @@ void MainWindow::select_folder()
 
 void MainWindow::select_files()
 {
-    const QStringList files = m_dialogs.ask_open_files(
-        QCoreApplication::translate("MainWindow", "Select media files"), QString(), MEDIA_FILE_DIALOG_FILTER);
+    // More files are usually picked beside the ones already chosen.
+    const QStringList files = m_dialogs.ask_open_files(QCoreApplication::translate("MainWindow", "Select media files"),
+        selection_folder_of(m_selected_paths), MEDIA_FILE_DIALOG_FILTER);
     if (files.isEmpty())
         return;
     apply_selection(
@@ -98,7 +99,7 @@ void MainWindow::apply_selection(const QStringList &paths, const QString &status
 void MainWindow::reset_after_selection()
 {
     m_preview->set_records({});
-    m_preview->set_export_folder(export_folder_of(m_selected_paths));
+    m_preview->set_selection_folder(selection_folder_of(m_selected_paths));
     m_state.preview_valid = false;
     m_preview_plan_cache.reset();
     m_state.last_rename_actions.clear();

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QAction>
 #include <QTabWidget>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -351,7 +352,7 @@ private slots:
             record->File = base + path;
             records.append(record);
         }
-        controller()->set_export_folder(base);
+        controller()->set_selection_folder(base);
         controller()->set_records(records);
         QCOMPARE(column_texts(left), shown_left);
         QCOMPARE(column_texts(right), shown_right);
@@ -773,31 +774,65 @@ private slots:
         QCOMPARE(read_all(dir.filePath(chosen)), expected);
     }
 
-    void export_proposes_a_stamped_name_in_the_selected_folder()
+    // The list is a document: its save dialog starts in the documents folder, not among the photos it
+    // names, and then where it was last saved, also after a restart (the settings file keeps it).
+    void export_starts_in_the_documents_folder_then_where_it_was_saved()
     {
+        const QString home = QDir::homePath();
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY2(documents.startsWith(home + u'/'), qPrintable(documents));
         QTemporaryDir dir;
         const QString photo = write_file(dir.filePath(QStringLiteral("album/a.jpg")));
-        // Skipped files alone are worth a list.
-        app->preview()->set_skipped_files({{photo, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)}});
-        QString proposed;
+        const QString lists = dir.filePath(QStringLiteral("lists"));
+        QVERIFY(QDir().mkpath(lists));
+        QVERIFY(app->select_paths({ dir.filePath(QStringLiteral("album")) }));
+        app->preview()->set_list_folder({});
+        QStringList proposed;
+        QStringList names;
         QString filters;
-        app->dialogs().save_file_dialog = [&](const QString &, const QString &p, const QString &f) {
-            proposed = p;
-            filters = f;
-            return FileDialogs::SaveAnswer{};
+        FileDialogs::SaveAnswer answer;
+        const auto ask = [&](MainWindow &window) {
+            window.dialogs().save_file_dialog = [&](const QString &, const QString &p, const QString &f) {
+                proposed.append(QFileInfo(p).absolutePath());
+                names.append(QFileInfo(p).fileName());
+                filters = f;
+                return answer;
+            };
+            // Skipped files alone are worth a list.
+            window.preview()->set_skipped_files({ { photo, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME) } });
+            window.preview()->download_preview_list();
         };
-        for (const QString &selected : {dir.filePath(QStringLiteral("album")), photo}) {
-            QVERIFY(app->select_paths({selected}));
-            app->preview()->download_preview_list();
-            QCOMPARE(QFileInfo(proposed).absolutePath(), dir.filePath(QStringLiteral("album")));
-            QVERIFY2(QRegularExpression(QStringLiteral("^rename_list_\\d{8}_\\d{6}\\.csv$"))
-                         .match(QFileInfo(proposed).fileName())
-                         .hasMatch(),
-                qPrintable(proposed));
-        }
+
+        // No documents folder: the home folder. Then the documents folder, while nothing was saved.
+        QDir(documents).removeRecursively();
+        ask(*app);
+        QVERIFY(QDir().mkpath(documents));
+        ask(*app);
+        QCOMPARE(proposed, (QStringList { home, documents }));
         QCOMPARE(filters, QStringLiteral("CSV Files (*.csv);;Text Files (*.txt)"));
-        // The dialog was cancelled both times: nothing written.
-        QCOMPARE(list_names(dir.filePath(QStringLiteral("album"))), QStringList{QStringLiteral("a.jpg")});
+        // Cancelled: nothing written, nothing remembered.
+        QCOMPARE(list_names(dir.filePath(QStringLiteral("album"))), QStringList { QStringLiteral("a.jpg") });
+        QVERIFY(app->preview()->list_folder().isEmpty());
+
+        // Saved elsewhere: the next save starts there, in this window and in the next one.
+        answer = { QDir(lists).filePath(QStringLiteral("names.csv")), QStringLiteral("CSV Files (*.csv)") };
+        ask(*app);
+        QVERIFY(QFileInfo::exists(QDir(lists).filePath(QStringLiteral("names.csv"))));
+        answer = {};
+        proposed.clear();
+        ask(*app);
+        {
+            MainWindow restarted;
+            ask(restarted);
+        }
+        // Once that folder is gone, the documents folder again.
+        QVERIFY(QDir(lists).removeRecursively());
+        ask(*app);
+        QCOMPARE(proposed, (QStringList { lists, lists, documents }));
+        for (const QString &name : std::as_const(names)) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^rename_list_\\d{8}_\\d{6}\\.csv$")).match(name).hasMatch(),
+                qPrintable(name));
+        }
     }
 
     void export_without_a_preview_asks_for_one()

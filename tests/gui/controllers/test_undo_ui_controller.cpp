@@ -162,6 +162,40 @@ private slots:
         }
     }
 
+    // Restore From Log File opens where the logs are: the recovery folder (an earlier version's while
+    // only that one holds logs), or the home folder before the first run made one.
+    void restore_dialog_starts_where_the_logs_are_data()
+    {
+        QTest::addColumn<QStringList>("legacy_files");
+        QTest::addColumn<QStringList>("recovery_files");
+        QTest::addColumn<QString>("expected"); // "recovery", "legacy" or "home"
+        const QStringList log { QStringLiteral("rename_undo_20240501_120000.jsonl") };
+        QTest::newRow("recovery folder") << QStringList() << log << "recovery";
+        QTest::newRow("earlier version's logs only") << log << QStringList() << "legacy";
+        QTest::newRow("logs in both") << log << log << "recovery";
+        QTest::newRow("no recovery folder yet") << QStringList() << QStringList() << "home";
+    }
+
+    void restore_dialog_starts_where_the_logs_are()
+    {
+        QFETCH(QStringList, legacy_files);
+        QFETCH(QStringList, recovery_files);
+        QFETCH(QString, expected);
+        FreshHome home;
+        for (const QString &name : legacy_files)
+            write_log(QDir(home.legacy()).filePath(name), "{}\n");
+        for (const QString &name : recovery_files)
+            write_log(QDir(home.recovery()).filePath(name), "{}\n");
+        Peer::set_buttons_enabled(*app, true);
+        restore_action()->trigger();
+        const QString start = expected == QLatin1String("recovery") ? home.recovery()
+            : expected == QLatin1String("legacy")                   ? home.legacy()
+                                                                    : home.dir.path();
+        QCOMPARE(dialog_calls, QStringList { QStringLiteral("Select Recovery Log File|%1|").arg(start) + LOG_FILTERS });
+        // Looking never makes a folder.
+        QCOMPARE(QFileInfo(home.recovery()).exists(), !recovery_files.isEmpty());
+    }
+
     void latest_log_data()
     {
         QTest::addColumn<QStringList>("files"); // "folder/name@minutes"
@@ -400,7 +434,8 @@ private slots:
         MessageBoxAnswerer boxes({ QStringLiteral("No") });
         restore_action()->trigger();
 
-        QCOMPARE(dialog_calls, QStringList { QStringLiteral("Select Recovery Log File||") + LOG_FILTERS });
+        QCOMPARE(dialog_calls,
+            QStringList { QStringLiteral("Select Recovery Log File|%1|").arg(home.dir.path()) + LOG_FILTERS });
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].title, title);
         QCOMPARE(boxes.seen[0].text,

@@ -14,6 +14,9 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -24,9 +27,16 @@
 #include <QTextEdit>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
+
+int color_distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
 
 QString log_name(const QDateTime &started)
 {
@@ -75,6 +85,12 @@ private slots:
     }
 
     void cleanupTestCase() { app.reset(); }
+    // A case that failed half-way leaves no list open for the next one.
+    void cleanup()
+    {
+        if (RunHistoryDialog *dialog = app->undo_controller()->run_history_dialog())
+            dialog->close();
+    }
 
     void undo_of_a_two_day_old_run()
     {
@@ -142,12 +158,74 @@ private slots:
         QTRY_VERIFY(dialog->all_read());
         dialog->select_row(dialog->row_of(old_log));
         QVERIFY(!dialog->undo_button()->isEnabled());
-        // The selection stands out from the other rows, and the log's name is whole.
-        const QString sheet = dialog->styleSheet();
-        QVERIFY(sheet.contains(QStringLiteral("QTableView::item:selected { background-color: #007acc")));
+        // The log's name is whole.
         const QString log_name_text = dialog->table()->item(0, 4)->text();
         QVERIFY(dialog->table()->columnWidth(4)
             >= dialog->table()->fontMetrics().horizontalAdvance(log_name_text));
+        dialog->close();
+    }
+
+    // With the list focused, the selected run is drawn in the accent colour, the other runs on the
+    // dark background in light text: the selection is what stands out.
+    void selected_run_stands_out()
+    {
+        QTRY_VERIFY(!app->undo_controller()->run_history_dialog());
+        // A sheet Qt cannot read is dropped whole, and the list falls back to the light default look.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Could not parse stylesheet")));
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-120);
+        for (int i = 0; i < 3; ++i) {
+            const QDateTime at = start.addSecs(i);
+            write_file(home.filePath(log_name(at)),
+                run_log_text(RunLogKind::Completed, at, home.filePath(QStringLiteral("Shown"))));
+        }
+        RunHistoryDialog *dialog = open_history();
+        QVERIFY(dialog);
+        QVERIFY(dialog->table()->rowCount() >= 3);
+        dialog->activateWindow();
+        dialog->table()->setFocus();
+        QTRY_VERIFY(dialog->table()->hasFocus());
+        dialog->select_row(1);
+        QApplication::processEvents();
+
+        QTableWidget *table = dialog->table();
+        const QImage shot = table->viewport()->grab().toImage();
+        // A row's background is the colour most of its pixels have; its text is drawn in light pixels.
+        struct RowLook {
+            QColor background;
+            int light_pixels = 0;
+        };
+        const auto look = [&](int row) {
+            const QRect rect = table->visualRect(table->model()->index(row, 0))
+                                   .united(table->visualRect(table->model()->index(row, 4)));
+            QHash<QRgb, int> counts;
+            RowLook result;
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    const QColor pixel = shot.pixelColor(x * shot.width() / table->viewport()->width(),
+                        y * shot.height() / table->viewport()->height());
+                    ++counts[pixel.rgb()];
+                    result.light_pixels += pixel.lightness() > 180 ? 1 : 0;
+                }
+            }
+            QRgb background = counts.cbegin().key();
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                if (it.value() > counts.value(background))
+                    background = it.key();
+            }
+            result.background = QColor(background);
+            return result;
+        };
+        const RowLook selected = look(1);
+        QCOMPARE(selected.background.name(), QStringLiteral("#007acc"));
+        QVERIFY(selected.light_pixels > 20);
+        for (int row : { 0, 2 }) {
+            const RowLook other = look(row);
+            QVERIFY2(color_distance(selected.background.rgb(), other.background.rgb()) > 150,
+                qPrintable(selected.background.name() + QStringLiteral(" vs ") + other.background.name()));
+            // Light text on a dark row.
+            QVERIFY2(other.background.lightness() < 80 && other.light_pixels > 20,
+                qPrintable(other.background.name() + u' ' + QString::number(other.light_pixels)));
+        }
         dialog->close();
     }
 

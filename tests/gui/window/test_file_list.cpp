@@ -602,6 +602,36 @@ private slots:
         QVERIFY(page_label);
         QCOMPARE(page_label->buddy(), w.file_list()->page_spin());
     }
+
+    // Select Files opens in the selection's folder: the selected folder, or that of the files chosen
+    // before; with nothing selected, where the desktop's dialog starts by itself.
+    void select_files_starts_in_the_selected_folder_data()
+    {
+        QTest::addColumn<QString>("selected"); // "", "folder" or "files"
+        QTest::newRow("nothing selected") << "";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("files") << "files";
+    }
+
+    void select_files_starts_in_the_selected_folder()
+    {
+        QFETCH(QString, selected);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("album"));
+        const QString photo = write_file(QDir(folder).filePath(QStringLiteral("a.jpg")));
+        MainWindow w;
+        if (selected == QLatin1String("folder"))
+            QVERIFY(w.select_paths({ folder }));
+        else if (selected == QLatin1String("files"))
+            QVERIFY(w.select_paths({ photo }));
+        QStringList starts;
+        w.dialogs().open_files_dialog = [&](const QString &, const QString &start_dir, const QString &) {
+            starts.append(start_dir);
+            return QStringList();
+        };
+        QTest::mouseClick(w.file_list()->files_button(), Qt::LeftButton);
+        QCOMPARE(starts, QStringList { selected.isEmpty() ? QString() : folder });
+    }
 };
 
 QTEST_MAIN(TestFileList)

@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
+#include <QAction>
 
 #include <memory>
 
@@ -45,6 +47,13 @@ bool inside_scroll_area(const QWidget *widget)
             return true;
     }
     return false;
+}
+
+// Lets the layout syncs (queued on the event loop) and the resizes they cause run.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
 }
 
 QString shown_text(const QWidget *widget)
@@ -150,6 +159,105 @@ private slots:
                                .arg(QString::fromLatin1(widget->metaObject()->className()), shown_text(widget))
                                .arg(widget->width()).arg(needed)));
         }
+    }
+
+    // Hiding the help pane (F1) gives the preview's tables height, not only width: the log moves under
+    // the file list and the tables take the right column. An unfolded log keeps a few lines on a short
+    // screen, but the tables keep their rows first. F1 again puts everything back.
+    void help_pane_gives_the_tables_height_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("unfold_log");
+        QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 768) << false;
+        QTest::newRow("1024 x 600, log folded") << QRect(0, 0, 1024, 600) << false;
+        QTest::newRow("1024 x 600, log unfolded") << QRect(0, 0, 1024, 600) << true;
+        QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << false;
+    }
+
+    void help_pane_gives_the_tables_height()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, unfold_log);
+        MainWindow::available_area_seam = [available] { return available; };
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        settle();
+        if (unfold_log) {
+            w.log()->log_toggle()->setChecked(true);
+            settle();
+        }
+        QTableView *table = w.preview()->new_table();
+        QTextEdit *log_view = w.log()->log_view();
+        const int row = table->verticalHeader()->defaultSectionSize();
+        const int line = log_view->fontMetrics().lineSpacing();
+        const int rows_before = table->viewport()->height() / row;
+        QVERIFY2(
+            rows_before >= PreviewPanel::PREVIEW_MIN_VISIBLE_ROWS, qPrintable(QString::number(rows_before)));
+        const bool log_shown = !w.log()->is_log_folded();
+        if (log_shown) {
+            QVERIFY2(log_view->viewport()->height() >= LogPanel::LOG_MIN_LINES * line,
+                qPrintable(QStringLiteral("%1 px of log").arg(log_view->viewport()->height())));
+        }
+
+        QAction *help = w.findChild<QAction *>(QStringLiteral("help_pane_action"));
+        help->trigger();
+        settle();
+        const int rows_after = table->viewport()->height() / row;
+        QVERIFY2(rows_after >= rows_before + 2,
+            qPrintable(QStringLiteral("%1 rows, then %2").arg(rows_before).arg(rows_after)));
+        QVERIFY(!w.findChild<QTabWidget *>(QStringLiteral("info_tips_tabs"))->isVisible());
+        // The log, folded or not, sits under the file list, every button of its row inside the column.
+        QWidget *left = w.findChild<QWidget *>(QStringLiteral("left_column"));
+        QVERIFY(left->isAncestorOf(w.log()->log_block()));
+        QCOMPARE(log_view->isVisible(), log_shown);
+        if (log_shown)
+            QVERIFY(log_view->viewport()->height() >= LogPanel::LOG_MIN_LINES * line);
+        for (QPushButton *button :
+            { w.log()->copy_button(), w.log()->save_button(), w.log()->clear_button() }) {
+            const QRect rect(button->mapTo(left, QPoint(0, 0)), button->size());
+            QVERIFY2(left->rect().contains(rect), qPrintable(button->text()));
+            QVERIFY(button->width() >= button->minimumSizeHint().width());
+        }
+        QVERIFY(w.log()->progress_bar()->isVisible());
+        QVERIFY(w.minimumSizeHint().width() <= w.width());
+        QVERIFY(w.minimumSizeHint().height() <= w.height());
+        // Folding and unfolding it there moves the boundary with the file list.
+        const int list_height = w.file_list()->height();
+        w.log()->log_toggle()->toggle();
+        settle();
+        QCOMPARE(w.file_list()->height() > list_height, log_shown);
+        w.log()->log_toggle()->toggle();
+        settle();
+
+        help->trigger();
+        settle();
+        QVERIFY(w.log()->is_log_block_docked());
+        QCOMPARE(table->viewport()->height() / row, rows_before);
+        QCOMPARE(log_view->isVisible(), log_shown);
+    }
+
+    // A tall window gives the tables well over a quarter of its height, the log unfolded.
+    void tall_window_gives_the_tables_height_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("usual window") << QSize(1400, 900);
+        QTest::newRow("1920 x 1080 maximised") << QSize(1920, 1040);
+    }
+
+    void tall_window_gives_the_tables_height()
+    {
+        QFETCH(QSize, size);
+        MainWindow::available_area_seam = [] { return QRect(0, 0, 1920, 1080); };
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(size);
+        settle();
+        QVERIFY(!w.log()->is_log_folded());
+        const int tables = w.preview()->new_table()->viewport()->height();
+        QVERIFY2(
+            tables * 3 > w.height(), qPrintable(QStringLiteral("%1 of %2 px").arg(tables).arg(w.height())));
     }
 
     void placement_table_data()

@@ -385,6 +385,21 @@ private slots:
             else
                 QVERIFY2(!has_chinese(QString(text).remove(QStringLiteral("中文"))), qPrintable(text));
         }
+
+        // The run's summary counts the skipped file too, in the box and in the status line; the undo
+        // puts the folder back for the next language.
+        const QStringList before = list_names(m_folder);
+        answers.plan({ QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok });
+        QTest::mouseClick(window.preview()->start_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.all_answered(), RUN_TIMEOUT_MS);
+        QCOMPARE(answers.seen.size(), 5);
+        QVERIFY2(answers.seen.at(4).text.contains(skipped), qPrintable(answers.seen.at(4).text));
+        QVERIFY2(window.statusBar()->currentMessage().contains(skipped),
+            qPrintable(window.statusBar()->currentMessage()));
+        answers.plan({ QMessageBox::Yes, QMessageBox::Ok });
+        QTest::mouseClick(window.preview()->undo_button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.all_answered(), RUN_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(list_names(m_folder), before, RUN_TIMEOUT_MS);
     }
 };
 

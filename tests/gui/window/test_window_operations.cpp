@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QRegularExpression>
+#include <QImage>
 #include <QTest>
 
 #include <algorithm>
@@ -312,6 +313,10 @@ private slots:
     void stop_during_rename()
     {
         const QString folder = copy_folder(stamped_template, QStringLiteral("stop"), 2000);
+        // A photo without a capture time: the preview leaves it out, and the stop's outcome counts it.
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(folder + QStringLiteral("/no_time.jpg")));
         const QStringList original_names = list_names(folder);
         auto app = open_window();
         MessageBoxAnswerer answers;
@@ -335,7 +340,9 @@ private slots:
         QVERIFY2(kept >= 1 && kept < 2000, qPrintable(QString::number(kept)));
         const QString stopped = QStringLiteral("Stopped: %1 of %2 renamed, kept")
                                     .arg(QLocale().toString(kept), QLocale().toString(2000));
-        const QString said = stopped + QStringLiteral(". Confirm keeps the new names; Undo puts the old ones back.");
+        const QString said = stopped
+            + QStringLiteral(". 1 file is skipped: no capture time. Confirm keeps the new names; Undo puts the "
+                             "old ones back.");
         QCOMPARE(app->statusBar()->currentMessage(), said);
         QCOMPARE(app->log()->progress_bar()->text(), stopped);
         QCOMPARE(app->log()->progress_bar()->value(), int(kept * 100 / 2000));
