@@ -1655,6 +1655,10 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>Log</source>
         <translation>日志</translation>
     </message>
+    <message>
+        <source>Progress</source>
+        <translation>进度</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -2101,7 +2105,7 @@ Continue anyway?</source>
     </message>
     <message>
         <source>Undo %1?</source>
-        <translation>撤销%1吗？</translation>
+        <translation>撤销 %1 吗？</translation>
     </message>
     <message>
         <source> (Photos only)</source>
@@ -2568,7 +2572,7 @@ Continue anyway?</source>
         <translation>读取进度</translation>
     </message>
     <message>
-        <source>Undo This Run...</source>
+        <source>Undo This Run…</source>
         <translation>撤销此次运行...</translation>
     </message>
     <message>
@@ -2825,7 +2829,7 @@ Recover %n renames using the log file:
 
 Continue?</source>
         <translation>
-            <numerusform>撤销%1。
+            <numerusform>撤销 %1。
 
 使用以下日志文件恢复 %n 项重命名：
 

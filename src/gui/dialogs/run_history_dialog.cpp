@@ -224,7 +224,7 @@ RunHistoryDialog::RunHistoryDialog(
 
     auto *buttons = new QHBoxLayout;
     m_undo = add_button(
-        buttons, QCoreApplication::translate("RunHistoryDialog", "Undo This Run..."), UI_COLOR_ACTION_UNDO);
+        buttons, QCoreApplication::translate("RunHistoryDialog", "Undo This Run…"), UI_COLOR_ACTION_UNDO);
     m_steps = add_button(
         buttons, QCoreApplication::translate("RunHistoryDialog", "Show Steps"), UI_COLOR_ACTION_PREVIEW);
     QPushButton *open_folder = add_button(buttons,

@@ -75,6 +75,7 @@ LogPanel::LogPanel(
         build_title_row(section_title(QCoreApplication::translate("LogPanel", "Progress:")), {},
             progress_widgets, UI_PX_HEADER_ROW_SPACING, std::max(UI_PX_ROW_TITLE_HEIGHT, compact_height)));
     m_progress_bar = new QProgressBar;
+    m_progress_bar->setAccessibleName(QCoreApplication::translate("LogPanel", "Progress"));
     set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_progress_bar->setFormat(QStringLiteral("%p%"));
     m_progress_bar->setToolTip(QCoreApplication::translate("LogPanel",

@@ -581,6 +581,10 @@ private slots:
             QCOMPARE(face->text(QAccessible::Name), named->accessibleName());
         }
         QCOMPARE(w.file_list()->page_spin()->accessibleName(), QStringLiteral("Page"));
+        // The bar has a name of its own: without one a screen reader says a bare percentage.
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w.log()->progress_bar());
+        QVERIFY(bar);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Progress"));
         QCOMPARE(w.preview()->download_button()->accessibleName(), QStringLiteral("Save Preview List…"));
         // A tooltip says what a control does, not what it is called.
         QCOMPARE(w.preview()->download_button()->toolTip(),
