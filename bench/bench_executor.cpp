@@ -87,27 +87,37 @@ Timing run_once(const QString &work, int files, int swaps)
     if (!plan || plan->ops.size() != files)
         qFatal("unexpected plan");
 
-    // The step recorder does what the worker does: memory list and undo log.
+    // The report does what the rename job does: each step to the undo log before it is made, and
+    // into a list once made.
     UndoLogManager undo_log;
     if (!undo_log.prepare())
         qFatal("cannot open the undo log");
-    ActionList steps;
+    struct Report final : ExecutorReport {
+        UndoLogManager &undo_log;
+        ActionList steps;
+        QElapsedTimer log_clock;
+        qint64 log_ns = 0;
+        explicit Report(UndoLogManager &log)
+            : undo_log(log)
+        {
+        }
+        bool stop_requested() const override { return false; }
+        void log(const LogEvent &) override { }
+        bool write_step(const UndoStep &step, QString *error) override
+        {
+            log_clock.start();
+            const bool written
+                = undo_log.append_record(undo_log_rename_record(step.old_path, step.new_path), error);
+            log_ns += log_clock.nsecsElapsed();
+            return written;
+        }
+        void step_made(const UndoStep &step, const StampedRename &) override { steps.append(step.pair()); }
+        void files_done(int, int) override { }
+    } recorder(undo_log);
+    ActionList &steps = recorder.steps;
+    qint64 &log_ns = recorder.log_ns;
     QElapsedTimer log_clock;
-    qint64 log_ns = 0;
-    RenameExecutorCallbacks cb;
-    cb.norm_path_cb = [](const QString &p) { return ren_media_norm_path(p); };
-    cb.resolve_conflict_cb = [](const QString &dst, const QSet<QString> &reserved) {
-        return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
-    };
-    cb.make_temp_path_cb = engine::_make_temp_path;
-    cb.emit_rename_step_cb = [&](const QString &old_path, const QString &new_path) {
-        steps.append({old_path, new_path});
-        log_clock.start();
-        undo_log.append_record(undo_log_rename_record(old_path, new_path));
-        log_ns += log_clock.nsecsElapsed();
-    };
-    cb.rename_actions_ref = &steps;
-    RenameExecutor executor(cb);
+    RenameExecutor executor(recorder);
     clock.restart();
     const ExecutionResult result = executor.execute_ops(plan->ops, plan->total_files, plan->no_action_count);
     log_clock.start();

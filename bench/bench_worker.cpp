@@ -1,7 +1,7 @@
-// Round trip of a large folder through the worker: preview, rename with the preview's plan, undo from
-// the undo log. Checks that every original name is back and prints the time of each run.
+// Round trip of a large folder through the jobs on their threads: preview, rename with the preview's
+// plan, undo from the undo log. Checks that every original name is back and prints the time of each.
 #include "media_fixtures.h"
-#include "engine/rename_worker.h"
+#include "engine/job_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,22 +16,40 @@ struct RunResult {
     bool ok = false;
     QString outcome;
     QString undo_log;
+    std::shared_ptr<const PreviewPlan> plan;
     qint64 ms = 0;
 };
 
-RunResult run(RenameWorker &worker)
+RunResult run(JobThread &job)
 {
     RunResult result;
-    QObject::connect(&worker, &RenameWorker::finished, &worker, [&result](bool ok, const QString &outcome) {
-        result.ok = ok;
-        result.outcome = outcome;
-    }, Qt::DirectConnection);
-    QObject::connect(&worker, &RenameWorker::undo_log_ready, &worker,
-                     [&result](const QString &path) { result.undo_log = path; }, Qt::DirectConnection);
+    QObject::connect(
+        &job, &JobThread::preview_finished, &job,
+        [&result](const PreviewResult &r) {
+            result.ok = r.end.success;
+            result.outcome = r.end.outcome;
+            result.plan = r.plan;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &job, &JobThread::rename_finished, &job,
+        [&result](const RenameResult &r) {
+            result.ok = r.end.success;
+            result.outcome = r.end.outcome;
+            result.undo_log = r.undo_log_path;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &job, &JobThread::undo_finished, &job,
+        [&result](const UndoResult &r) {
+            result.ok = r.end.success;
+            result.outcome = r.end.outcome;
+        },
+        Qt::DirectConnection);
     QElapsedTimer timer;
     timer.start();
-    worker.start();
-    worker.wait();
+    job.start();
+    job.wait();
     result.ms = timer.elapsed();
     return result;
 }
@@ -52,13 +70,12 @@ int main(int argc, char *argv[])
     make_stamped_jpegs(folder, count, QDateTime(QDate(2024, 6, 1), QTime(6, 0)), 7);
     const QStringList before = names_in(folder);
 
-    RenameWorker preview({folder}, true);
+    JobThread preview(PreviewRequest { { folder } });
     const RunResult previewed = run(preview);
-    RenameWorker rename({folder}, false);
-    rename.preview_plan_cache = preview.preview_plan_cache;
+    JobThread rename(RenameRequest { { folder }, QStringLiteral("all"), {}, previewed.plan });
     const RunResult renamed = run(rename);
     const QStringList after = names_in(folder);
-    RenameWorker undo({}, false, UndoInput(renamed.undo_log));
+    JobThread undo(UndoRequest { UndoInput(renamed.undo_log) });
     const RunResult undone = run(undo);
 
     const bool renamed_all = after.size() == count && std::none_of(after.begin(), after.end(), [&](const QString &n) {

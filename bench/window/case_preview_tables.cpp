@@ -36,11 +36,11 @@ double resident_memory_mib()
     return -1;
 }
 
-// Rows and records shaped like a camera folder's preview: every tenth file keeps its name.
-void make_preview(PreviewRows &rows, FileInfoList &records)
+// Rows and their records shaped like a camera folder's preview: every tenth file keeps its name.
+void make_preview(PreviewRows &rows)
 {
     rows.reserve(ROWS);
-    records.reserve(ROWS);
+    const QString folder = QStringLiteral("/photos/2023-05 Trip");
     for (int i = 0; i < ROWS; ++i) {
         const int day = 1 + i / 4000;
         const QString original = QStringLiteral("IMG_%1.JPG").arg(i, 6, 10, QLatin1Char('0'));
@@ -49,13 +49,12 @@ void make_preview(PreviewRows &rows, FileInfoList &records)
                                     .arg(i % 4000 + 1, 4, 10, QLatin1Char('0'))
                                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
                                     .arg(i % 60, 2, 10, QLatin1Char('0'));
-        rows.append({original, i % 10 == 0 ? original : renamed});
         auto record = std::make_shared<FileInfo>();
-        record->File = QStringLiteral("/photos/2023-05 Trip/") + original;
+        record->File = folder + u'/' + original;
         record->DateTime = QStringLiteral("2023-05-%1_12.00.00").arg(day, 2, 10, QLatin1Char('0'));
         record->DateOnly = QStringLiteral("202305%1").arg(day, 2, 10, QLatin1Char('0'));
         record->Make = QStringLiteral("Apple");
-        records.append(record);
+        rows.append({ original, i % 10 == 0 ? original : renamed, folder, record, i });
     }
 }
 
@@ -66,19 +65,17 @@ static const WindowBenchRegistration preview_tables_case(
         [](MainWindow &window, QTemporaryDir &, const QStringList &) {
             // The rows are made off the window thread, as the preview worker makes them.
             PreviewRows rows;
-            FileInfoList records;
             std::atomic<bool> made{false};
             std::thread maker([&] {
-                make_preview(rows, records);
+                make_preview(rows);
                 made = true;
             });
             const bool ready = wait_until([&made] { return made.load(); }, 120000);
             maker.join();
             if (!ready)
                 return false;
-            window.preview()->set_records(records);
             bool filled = false;
-            // What the tables add to the rows and records the window holds anyway.
+            // What the tables add to the rows (and their records) the window holds anyway.
             const double memory_before = resident_memory_mib();
             QObject::connect(window.preview(), &PreviewPanel::preview_fill_finished,
                 [&filled] { filled = true; });

@@ -4,7 +4,8 @@
 // the time from the click to the last rename and the renames made after the click.
 #include "window_bench.h"
 
-#include "engine/rename_worker.h"
+#include "engine/job_thread.h"
+#include "naming/rules.h"
 #include "naming/rules.h"
 #include "window/main_window.h"
 #include "panels/file_list_panel.h"
@@ -61,27 +62,25 @@ private:
     QPointer<QMessageBox> m_last;
 };
 
-bool make_folder_and_plan(const QString &folder, PreviewPlanCache &cache, PreviewRows &rows);
+bool make_folder_and_plan(const QString &folder, PreviewPlan &cache, PreviewRows &rows);
 
 // A folder of empty files and the plan a preview of it would leave: each file gets a dated name.
 // Made on a plain thread, so that making it is no stall of the window.
 bool hand_over_a_preview(MainWindow &window, const QString &folder)
 {
-    PreviewPlanCache cache;
+    auto cache = std::make_shared<PreviewPlan>();
     PreviewRows rows;
     std::atomic<int> made{0}; // 1 made, -1 failed
-    std::thread maker([&] { made = make_folder_and_plan(folder, cache, rows) ? 1 : -1; });
+    std::thread maker([&] { made = make_folder_and_plan(folder, *cache, rows) ? 1 : -1; });
     const bool done = wait_until([&] { return made.load() != 0; }, WAIT_MS);
     maker.join();
     if (!done || made.load() != 1)
         return false;
-    // The signature a rename worker of this window computes for the folder.
-    const RenameWorker probe({folder}, false, std::nullopt, window.file_list()->format_filter(),
-        window.worker_config());
-    const std::optional<PlanSignature> signature = probe._build_plan_signature();
-    if (!signature)
-        return false;
-    cache.signature = *signature;
+    // The signature a rename of this window checks the plan against.
+    const AppConfig config = window.worker_config();
+    cache->signature
+        = { ren_media_norm_path(folder), window.file_list()->format_filter(), config.tz_offset_minutes,
+              config.daily_index_digits, ren_media_normalize_template_id(config.naming_template_id) };
 
     window.select_paths({folder});
     if (!wait_until([&] { return window.selected_paths() == QStringList{folder}; }, WAIT_MS))
@@ -93,7 +92,7 @@ bool hand_over_a_preview(MainWindow &window, const QString &folder)
     return window.preview()->start_button()->isEnabled();
 }
 
-bool make_folder_and_plan(const QString &folder, PreviewPlanCache &cache, PreviewRows &rows)
+bool make_folder_and_plan(const QString &folder, PreviewPlan &cache, PreviewRows &rows)
 {
     if (!QDir().mkpath(folder))
         return false;
@@ -109,7 +108,7 @@ bool make_folder_and_plan(const QString &folder, PreviewPlanCache &cache, Previe
         record->File = path;
         cache.unique_files_with_metadata.append(record);
         cache.ops.append({ren_media_norm_path(path), index, path, folder + u'/' + new_name});
-        rows.append({name, new_name});
+        rows.append({ name, new_name, folder, record, i - 1 });
     }
     cache.total_files = STOP_FILES;
     cache.no_action_count = 0;
@@ -136,15 +135,16 @@ const WindowBenchRegistration stop_case(
 
             YesToQuestions yes;
             window.preview()->start_button()->click();
-            auto *worker = window.current_rename_worker();
-            if (!worker || worker->preview_mode)
+            auto *worker = window.current_job();
+            if (!worker || worker->kind() != JobThread::Kind::Rename)
                 return false;
-            // Counted on the worker's thread, as each rename is made.
+            // Counted on the job's thread, as each rename is made.
             QElapsedTimer clock;
             clock.start();
             std::atomic<int> renames{0};
             std::atomic<qint64> last_rename_ns{0};
-            QObject::connect(worker, &RenameWorker::rename_action, worker,
+            QObject::connect(
+                worker, &JobThread::rename_action, worker,
                 [&](const QString &, const QString &) {
                     last_rename_ns = clock.nsecsElapsed();
                     ++renames;
@@ -165,7 +165,8 @@ const WindowBenchRegistration stop_case(
             report(QStringLiteral("click to last rename"), QStringLiteral("%1 ms").arg(stop_ms, 0, 'f', 1));
             report(QStringLiteral("kept renames in the window"), QString::number(window.operation_state().last_rename_actions.size()));
             // The run must have stopped, not finished.
-            return renames.load() < STOP_FILES && window.operation_state().last_rename_actions.size() == worker->rename_actions.size();
+            return renames.load() < STOP_FILES
+                && window.operation_state().last_rename_actions.size() == renames.load();
         }});
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "selection/file_list_scanner.h"
 #include "engine/text_escape.h"
 #include "engine/recovery_logs.h"
-#include "engine/rename_worker.h"
+#include "engine/job_thread.h"
 #include "engine/run_history.h"
 #include "naming/rules.h"
 #include "engine/undo_log.h"
@@ -195,7 +195,7 @@ int CliSession::run_cache_clear()
 
 QStringList CliSession::worker_inputs(const QString &format_filter) const
 {
-    // One existing folder goes to the worker unchanged; files are filtered by format first.
+    // One existing folder goes to the job unchanged; files are filtered by format first.
     QStringList absolute;
     for (const QString &path : m_options.paths)
         absolute.append(QFileInfo(path).absoluteFilePath());
@@ -227,25 +227,27 @@ int CliSession::run_preview_or_rename()
     const AppConfig config = cli_run_config(m_options, stored);
     const QStringList inputs = worker_inputs(filter);
 
-    RenameWorker preview(inputs, true, std::nullopt, filter, config);
+    PreviewRequest preview_request { inputs, filter, config };
     // Only a rename reuses the preview's plan; a preview alone lets it go once its rows are made.
-    preview.keep_preview_plan = renaming;
-    PreviewRows rows;
-    QString preview_message;
-    connect(&preview, &RenameWorker::preview_ready, this, [&rows](const PreviewRows &r) { rows = r; });
-    connect(&preview, &RenameWorker::finished, this,
-            [&preview_message](bool, const QString &message) { preview_message = message; });
-    const bool previewed = run_worker(preview);
+    preview_request.keep_plan = renaming;
+    PreviewResult preview;
+    {
+        JobThread job(std::move(preview_request));
+        connect(
+            &job, &JobThread::preview_finished, this, [&preview](const PreviewResult &r) { preview = r; });
+        run_job(job);
+    }
+    const bool previewed = preview.end.success;
+    const QString &preview_message = preview.end.outcome;
 
     // The output is written a row at a time after the run, never built whole first.
-    const PreviewListing listing{rows, preview.preview_records, preview.skipped_missing_capture_time_paths,
-        preview.skipped_invalid_name_paths, preview.skipped_entries, previewed ? &preview.plan_summary : nullptr};
+    const PreviewListing listing { preview.rows, preview.skipped, previewed ? &preview.summary : nullptr };
     const OutputSink to_stdout = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
-    const bool stopped = m_stop_requested || preview.cancelled;
+    const bool stopped = m_stop_requested || preview.end.cancelled;
     if (!previewed && !stopped)
-        report_failure(preview, preview_message);
-    const qsizetype renames = std::count_if(rows.begin(), rows.end(),
-                                            [](const PreviewRow &row) { return row.new_name != row.original; });
+        report_failure(preview.end, preview_message);
+    const qsizetype renames = std::count_if(preview.rows.begin(), preview.rows.end(),
+        [](const PreviewRow &row) { return row.new_name != row.original; });
     if (!renaming || !previewed || stopped) {
         if (m_options.json)
             write_preview_json(listing, previewed, preview_message, std::nullopt, to_stdout);
@@ -267,33 +269,35 @@ int CliSession::run_preview_or_rename()
     }
     // The question repeats the warning of days whose names would not sort, which the preview's lines
     // above may have scrolled away.
-    const QString overflow = index_overflow_text(preview.plan_summary);
+    const QString overflow = index_overflow_text(preview.summary);
     if (!m_options.yes && !overflow.isEmpty())
         print_err_line(overflow);
     if (!m_options.yes
         && !confirm(QCoreApplication::translate("Cli", "%1. Rename them? [y/N] ")
-                        .arg(plan_count_text(preview.plan_summary)))) {
+                        .arg(plan_count_text(preview.summary)))) {
         print_err_line(QCoreApplication::translate("Cli", "Nothing renamed."));
         return 2;
     }
 
-    RenameWorker rename(inputs, false, std::nullopt, filter, config);
-    rename.preview_plan_cache = preview.preview_plan_cache;
-    QString rename_message;
-    connect(&rename, &RenameWorker::finished, this,
-            [&rename_message](bool, const QString &message) { rename_message = message; });
-    const bool renamed = run_worker(rename);
-    const bool rename_stopped = m_stop_requested || rename.cancelled;
+    RenameResult rename;
+    {
+        JobThread job(RenameRequest { inputs, filter, config, std::exchange(preview.plan, {}) });
+        connect(&job, &JobThread::rename_finished, this, [&rename](const RenameResult &r) { rename = r; });
+        run_job(job);
+    }
+    const bool renamed = rename.end.success;
+    const QString &rename_message = rename.end.outcome;
+    const bool rename_stopped = m_stop_requested || rename.end.cancelled;
     if (!renamed && !rename_stopped)
-        report_failure(rename, m_options.json ? rename_message : QString());
+        report_failure(rename.end, m_options.json ? rename_message : QString());
 
     if (m_options.json) {
         write_preview_json(listing, renamed, rename_message,
-            RenameListing{rename.undo_log_path, rename.rename_actions, rename.rolled_back, rename.rolled_back_count,
-                rename.left_renamed},
+            RenameListing { rename.undo_log_path, rename.actions, rename.rolled_back,
+                rename.rolled_back_count, rename.left_renamed },
             to_stdout);
     } else {
-        print_err_line(rename_outcome(rename, rename_message));
+        print_err_line(rename_outcome(rename));
         for (const QString &entry : std::as_const(rename.left_renamed))
             print_err_line(QCoreApplication::translate("Cli", "  Keeps its new name: %1").arg(entry));
         if (!rename.undo_log_path.isEmpty())
@@ -302,11 +306,11 @@ int CliSession::run_preview_or_rename()
     return exit_code_for(renamed, rename_stopped);
 }
 
-QString CliSession::rename_outcome(const RenameWorker &rename, const QString &message)
+QString CliSession::rename_outcome(const RenameResult &rename)
 {
-    const int renamed = rename.processed_count;
+    const int renamed = rename.processed;
     const QString files = QCoreApplication::translate("Cli", "%n files renamed", nullptr, renamed);
-    const QString outcome = outcome_text(message);
+    const QString outcome = outcome_text(rename.end.outcome);
     if (rename.rolled_back)
         return fill_placeholders(
             QCoreApplication::translate("Cli", "%1: %2, then all renamed back: no name changed."),
@@ -337,7 +341,7 @@ int CliSession::run_undo()
         return 1;
     }
     // A run still going on (or another undo of it) holds its log: undoing it now would race its
-    // renames and write over its records. The worker asks again when it takes the log.
+    // renames and write over its records. The undo asks again when it takes the log.
     if (const std::optional<UndoLogHolder> holder = undo_log_holder(path)) {
         const LogEvent busy = undo_log_busy_event(*holder);
         if (m_options.json)
@@ -420,48 +424,50 @@ int CliSession::run_undo()
         }
     }
 
-    RenameWorker undo({}, false, UndoInput(path));
-    QString message;
-    connect(&undo, &RenameWorker::finished, this, [&message](bool, const QString &m) { message = m; });
-    const bool ok = run_worker(undo);
-    const bool stopped = m_stop_requested || undo.cancelled;
+    UndoResult undo;
+    {
+        JobThread job(UndoRequest { UndoInput(path) });
+        connect(&job, &JobThread::undo_finished, this, [&undo](const UndoResult &r) { undo = r; });
+        run_job(job);
+    }
+    const bool ok = undo.end.success;
+    const QString &message = undo.end.outcome;
+    const bool stopped = m_stop_requested || undo.end.cancelled;
     if (m_options.json) {
         Json left = Json::array();
-        for (const QString &entry : std::as_const(undo.undo_left))
+        for (const QString &entry : std::as_const(undo.left))
             left.push_back(utf8(entry));
         const Json result { { "success", ok }, { "message", utf8(message) }, { "undo_log", utf8(path) },
-            { "run", utf8(run_english) }, { "restored", undo.processed_count }, { "not_restored", left } };
+            { "run", utf8(run_english) }, { "restored", undo.restored }, { "not_restored", left } };
         print_json(result);
     }
     if (!m_options.json || (!ok && !stopped)) {
         // Why it failed, when the log lines shown so far did not say it.
         if (!ok && !stopped)
-            report_failure(undo, QString());
+            report_failure(undo.end, QString());
         print_err_line(
             fill_placeholders(QCoreApplication::translate("Cli", "%1: %2."), { outcome_text(message), run }));
     }
     return exit_code_for(ok, stopped);
 }
 
-bool CliSession::run_worker(RenameWorker &worker)
+void CliSession::run_job(JobThread &job)
 {
-    bool ok = false;
     m_percent = 0;
     m_done = 0;
     m_total = 0;
-    connect(&worker, &RenameWorker::log_event, this, &CliSession::on_log_event);
-    connect(&worker, &RenameWorker::progress_updated, this, [this](int value) {
+    connect(&job, &JobThread::log_event, this, &CliSession::on_log_event);
+    connect(&job, &JobThread::progress_updated, this, [this](int value) {
         m_percent = value;
         draw_progress();
     });
-    connect(&worker, &RenameWorker::file_processed, this, [this](int done, int total) {
+    connect(&job, &JobThread::file_processed, this, [this](int done, int total) {
         m_done = done;
         m_total = total;
         draw_progress();
     });
-    connect(&worker, &RenameWorker::finished, this, [&ok](bool success, const QString &) { ok = success; });
 
-    // Ctrl-C, SIGTERM and SIGHUP (the terminal or the SSH session went away) ask the worker to stop;
+    // Ctrl-C, SIGTERM and SIGHUP (the terminal or the SSH session went away) ask the job to stop;
     // it ends after the files in progress (a photo with its sidecars, a Live Photo's still and
     // video), its log complete. A line written to a terminal that went away must not end the
     // process between a step's record and its rename: SIGPIPE is ignored meanwhile.
@@ -478,14 +484,14 @@ bool CliSession::run_worker(RenameWorker &worker)
     sigaction(SIGHUP, &action, &old_hup);
     sigaction(SIGPIPE, &ignore, &old_pipe);
 
-    m_current = &worker;
+    m_current = &job;
     if (m_stop_requested)
-        worker.request_stop();
+        job.request_stop();
     QEventLoop loop;
-    connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker.start();
+    connect(&job, &QThread::finished, &loop, &QEventLoop::quit);
+    job.start();
     loop.exec();
-    worker.wait();
+    job.wait();
     QCoreApplication::processEvents();
     m_current = nullptr;
 
@@ -499,7 +505,6 @@ bool CliSession::run_worker(RenameWorker &worker)
         if (!count.isEmpty())
             print_err_line(count);
     }
-    return ok;
 }
 
 void CliSession::on_log_event(const LogEvent &event)
@@ -519,14 +524,14 @@ void CliSession::on_log_event(const LogEvent &event)
     draw_progress();
 }
 
-void CliSession::report_failure(const RenameWorker &worker, const QString &outcome)
+void CliSession::report_failure(const JobEnd &end, const QString &outcome)
 {
     QStringList reasons;
-    for (const QString &message : worker.error_messages) {
+    for (const QString &message : end.errors) {
         if (!message.isEmpty() && !m_printed_lines.contains(message) && !reasons.contains(message))
             reasons.append(message);
     }
-    if (reasons.isEmpty() && worker.error_messages.isEmpty() && !outcome.isEmpty())
+    if (reasons.isEmpty() && end.errors.isEmpty() && !outcome.isEmpty())
         reasons.append(outcome);
     for (const QString &reason : std::as_const(reasons)) {
         m_printed_lines.insert(reason);

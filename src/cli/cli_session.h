@@ -10,16 +10,16 @@
 #include <QSet>
 #include <QString>
 
+class JobThread;
 class QSocketNotifier;
-class RenameWorker;
+struct JobEnd;
+struct RenameResult;
 
 // A run's configuration: the settings file first, then the command line for this run only.
 AppConfig cli_run_config(const CliOptions &options, const ConfigMap &stored);
 
-class RenameWorker;
-
-// Runs one command of the command-line tool: workers on their threads, their reports on the
-// terminal, Ctrl-C and SIGTERM turned into a stop request.
+// Runs one command of the command-line tool: jobs on their threads, their reports on the terminal,
+// Ctrl-C and SIGTERM turned into a stop request.
 class CliSession final : public QObject
 {
     Q_OBJECT
@@ -38,14 +38,14 @@ private:
     int run_formats();
     int run_cache_clear();
 
-    // Runs a worker to its end while printing its reports; true when it succeeded.
-    bool run_worker(RenameWorker &worker);
+    // Runs a job to its end while printing its reports (its result arrives with its end signal).
+    void run_job(JobThread &job);
     void on_log_event(const LogEvent &event);
     // A failed run always says why on standard error, also when its log lines were not shown;
     // `outcome` stands in when the run recorded no reason.
-    void report_failure(const RenameWorker &worker, const QString &outcome);
+    void report_failure(const JobEnd &end, const QString &outcome);
     // "Completed: 12 files renamed.", or what a failed run's rollback did.
-    static QString rename_outcome(const RenameWorker &rename, const QString &message);
+    static QString rename_outcome(const RenameResult &rename);
     void draw_progress();
     void clear_progress();
     void on_stop_signal();
@@ -55,7 +55,7 @@ private:
     CliOptions m_options;
     ExifToolDigest m_exiftool_digest;
     QSet<QString> m_printed_lines;
-    RenameWorker *m_current = nullptr;
+    JobThread *m_current = nullptr;
     QSocketNotifier *m_signal_notifier = nullptr;
     bool m_stop_requested = false;
     bool m_progress_on_terminal = false;

@@ -4,6 +4,8 @@
 #include "naming/rules.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QHash>
 
 #include <nlohmann/json.hpp>
 
@@ -13,21 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The reasons in the JSON stay English; the text output shows them in the user's language.
-const QString kMissingCaptureTime = QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME);
-const QString kInvalidName = QString::fromLatin1(SKIP_REASON_INVALID_NAME);
-
 // A JSON string literal, escaped exactly as the JSON library writes it.
 std::string json_string(const QString &text)
 {
     return Json(text.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-QString row_folder(const PreviewListing &listing, qsizetype index)
-{
-    if (index >= listing.records.size() || !listing.records.at(index))
-        return {};
-    return ren_media_parent_path(listing.records.at(index)->File);
 }
 
 // Writes the elements of a JSON array under `key`, one at a time; `element(i, indent)` gives the
@@ -59,7 +50,7 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
     const QString sidecar_mark = QCoreApplication::translate("Cli", "  (sidecar)");
     QString current_folder;
     for (qsizetype i = 0; i < listing.rows.size(); ++i) {
-        const QString folder = row_folder(listing, i);
+        const QString folder = QDir::fromNativeSeparators(listing.rows.at(i).folder);
         if (folder != current_folder || i == 0) {
             if (written)
                 line(QString());
@@ -69,7 +60,7 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
         const PreviewRow &row = listing.rows.at(i);
         QString text = QStringLiteral("  %1  ->  %2")
                            .arg(row.original, row.new_name == row.original ? unchanged : row.new_name);
-        if (!row.sidecar_of.isEmpty())
+        if (row.role == UnitRole::Sidecar)
             text += sidecar_mark;
         line(text);
     }
@@ -82,12 +73,11 @@ void write_preview_text(const PreviewListing &listing, const OutputSink &out)
         for (const QString &path : paths)
             line(QStringLiteral("  ") + path);
     };
-    list_skipped(listing.skipped_missing_capture_time, kMissingCaptureTime);
-    list_skipped(listing.skipped_invalid_name, kInvalidName);
-    // Unreadable folders and names too long, grouped by reason in the order first met.
+    // Grouped by reason in the order first met: files without capture time first, then names that
+    // are not valid UTF-8, unreadable folders and names too long.
     QStringList reasons;
     QHash<QString, QStringList> paths_of;
-    for (const SkippedEntry &entry : listing.skipped_entries) {
+    for (const SkippedFile &entry : listing.skipped) {
         if (!paths_of.contains(entry.reason))
             reasons.append(entry.reason);
         paths_of[entry.reason].append(entry.path);
@@ -115,34 +105,23 @@ void write_preview_json(const PreviewListing &listing, bool success, const QStri
     }
     write_array(out, "rows", listing.rows.size(), [&](qsizetype i) {
         const PreviewRow &row = listing.rows.at(i);
-        std::string element = "    {\n      \"folder\": " + json_string(row_folder(listing, i))
-            + ",\n      \"original\": " + json_string(row.original) + ",\n      \"new\": " + json_string(row.new_name);
+        std::string element = "    {\n      \"folder\": "
+            + json_string(QDir::fromNativeSeparators(row.folder)) + ",\n      \"original\": "
+            + json_string(row.original) + ",\n      \"new\": " + json_string(row.new_name);
         // A sidecar's row says so, and names the media file it follows.
-        if (!row.sidecar_of.isEmpty())
+        if (row.role == UnitRole::Sidecar)
             element += ",\n      \"sidecar\": true,\n      \"media\": " + json_string(row.sidecar_of);
         return element + "\n    }";
     }, false);
     // The skipped files of every reason form one array.
-    const qsizetype missing = listing.skipped_missing_capture_time.size();
-    const qsizetype invalid = listing.skipped_invalid_name.size();
-    const qsizetype skipped = missing + invalid + listing.skipped_entries.size();
-    write_array(out, "skipped", skipped, [&](qsizetype i) {
-        QString path;
-        QString reason;
-        if (i < missing) {
-            path = listing.skipped_missing_capture_time.at(i);
-            reason = kMissingCaptureTime;
-        } else if (i < missing + invalid) {
-            path = listing.skipped_invalid_name.at(i - missing);
-            reason = kInvalidName;
-        } else {
-            const SkippedEntry &entry = listing.skipped_entries.at(i - missing - invalid);
-            path = entry.path;
-            reason = entry.reason;
-        }
-        return "    {\n      \"path\": " + json_string(path) + ",\n      \"reason\": " + json_string(reason)
-            + "\n    }";
-    }, !rename);
+    write_array(
+        out, "skipped", listing.skipped.size(),
+        [&](qsizetype i) {
+            const SkippedFile &entry = listing.skipped.at(i);
+            return "    {\n      \"path\": " + json_string(entry.path)
+                + ",\n      \"reason\": " + json_string(entry.reason) + "\n    }";
+        },
+        !rename);
     if (rename) {
         out("  \"undo_log\": " + json_string(rename->undo_log) + ",\n");
         write_array(out, "actions", rename->actions.size(), [&](qsizetype i) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rename_worker.h"
+#include "engine/job_results.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,15 +9,10 @@
 #include <optional>
 #include <string_view>
 
-// What a preview shows: its rows with the records behind them (row for row, for the folders) and
-// the files it skipped.
+// What a preview shows: its rows and the files it skipped, with their reasons.
 struct PreviewListing {
     const PreviewRows &rows;
-    const FileInfoList &records;
-    const QStringList &skipped_missing_capture_time;
-    const QStringList &skipped_invalid_name;
-    // Unreadable folders and names too long, each with its reason.
-    const SkippedEntries &skipped_entries;
+    const SkippedFiles &skipped;
     // What the plan renames and the days whose index outgrows its digits, when a plan was made.
     const PlanSummary *summary = nullptr;
 };

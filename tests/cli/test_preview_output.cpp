@@ -16,28 +16,46 @@ std::string utf8(const QString &text)
     return text.toUtf8().toStdString();
 }
 
-FileInfoList records_in(const QStringList &paths)
+// The rows of these files, each with its folder and record; a ".xmp" file is the sidecar of the row
+// before it.
+PreviewRows rows_of(const QStringList &paths, const QStringList &new_names)
 {
-    FileInfoList records;
-    for (const QString &path : paths) {
+    PreviewRows rows;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         auto record = std::make_shared<FileInfo>();
-        record->File = path;
-        records.append(record);
+        record->File = paths.at(i);
+        const bool sidecar = paths.at(i).endsWith(QLatin1String(".xmp"));
+        rows.append({ paths.at(i).section(u'/', -1), new_names.at(i), paths.at(i).section(u'/', 0, -2),
+            sidecar ? rows.constLast().record : record, int(i), sidecar ? UnitRole::Sidecar : UnitRole::Media,
+            sidecar ? rows.constLast().original : QString() });
     }
-    return records;
+    return rows;
+}
+
+// The skipped files in the order a preview gives them: without capture time, names not valid
+// UTF-8, then the other entries.
+SkippedFiles skipped_of(const QStringList &missing, const QStringList &invalid, const SkippedEntries &entries)
+{
+    SkippedFiles skipped;
+    for (const QString &path : missing)
+        skipped.append({ path, QStringLiteral("missing capture time") });
+    for (const QString &path : invalid)
+        skipped.append({ path, QStringLiteral("name is not valid UTF-8") });
+    return skipped + entries;
 }
 
 // The document as a whole, built the way the tool built it before it wrote a row at a time: the
 // streamed text must be the same, byte for byte.
-std::string whole_document(const PreviewListing &listing, bool success, const QString &message,
-    const std::optional<RenameListing> &rename)
+std::string whole_document(const QStringList &paths, const PreviewListing &listing,
+    const QStringList &missing, const QStringList &invalid, const SkippedEntries &entries, bool success,
+    const QString &message, const std::optional<RenameListing> &rename)
 {
     Json result;
     result["success"] = success;
     result["message"] = utf8(message);
     Json rows = Json::array();
     for (qsizetype i = 0; i < listing.rows.size(); ++i) {
-        const QString folder = i < listing.records.size() ? listing.records.at(i)->File.section(u'/', 0, -2) : QString();
+        const QString folder = paths.at(i).section(u'/', 0, -2);
         Json row{{"folder", utf8(folder)}, {"original", utf8(listing.rows.at(i).original)},
             {"new", utf8(listing.rows.at(i).new_name)}};
         if (!listing.rows.at(i).sidecar_of.isEmpty()) {
@@ -48,11 +66,11 @@ std::string whole_document(const PreviewListing &listing, bool success, const QS
     }
     result["rows"] = rows;
     Json skipped = Json::array();
-    for (const QString &path : listing.skipped_missing_capture_time)
+    for (const QString &path : missing)
         skipped.push_back(Json{{"path", utf8(path)}, {"reason", "missing capture time"}});
-    for (const QString &path : listing.skipped_invalid_name)
+    for (const QString &path : invalid)
         skipped.push_back(Json{{"path", utf8(path)}, {"reason", "name is not valid UTF-8"}});
-    for (const SkippedEntry &entry : listing.skipped_entries)
+    for (const SkippedEntry &entry : entries)
         skipped.push_back(Json{{"path", utf8(entry.path)}, {"reason", utf8(entry.reason)}});
     result["skipped"] = skipped;
     if (rename) {
@@ -119,15 +137,9 @@ private slots:
         if (more)
             entries = {{QStringLiteral("/p/locked"), QStringLiteral("folder cannot be read")},
                 {QStringLiteral("/p/long.jpg"), QStringLiteral("name too long for the file system")}};
-        PreviewRows rows;
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            // A sidecar's row names the media file of the row before it.
-            const bool sidecar = paths.at(i).endsWith(QLatin1String(".xmp"));
-            rows.append({paths.at(i).section(u'/', -1), new_names.at(i),
-                sidecar ? rows.constLast().original : QString()});
-        }
-        const FileInfoList records = records_in(paths);
-        const PreviewListing listing{rows, records, missing, invalid, entries};
+        const PreviewRows rows = rows_of(paths, new_names);
+        const SkippedFiles skipped = skipped_of(missing, invalid, entries);
+        const PreviewListing listing { rows, skipped };
         ActionList actions;
         for (int i = 0; i < rename; ++i)
             actions.append({paths.at(i), QStringLiteral("/p/") + new_names.at(i)});
@@ -144,7 +156,8 @@ private slots:
                 ++pieces;
             });
             QCOMPARE(QByteArray::fromStdString(streamed),
-                QByteArray::fromStdString(whole_document(listing, success, QStringLiteral("Completed \"ok\""), renamed)));
+                QByteArray::fromStdString(whole_document(paths, listing, missing, invalid, entries, success,
+                    QStringLiteral("Completed \"ok\""), renamed)));
             // Written as it goes: no piece holds more than one row.
             QVERIFY(pieces >= rows.size());
         }
@@ -201,17 +214,11 @@ private slots:
         QFETCH(QStringList, invalid);
         QFETCH(bool, with_entries);
         QFETCH(QString, expected);
-        PreviewRows rows;
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            const bool sidecar = paths.at(i).endsWith(QLatin1String(".xmp"));
-            rows.append({paths.at(i).section(u'/', -1), new_names.at(i),
-                sidecar ? rows.constLast().original : QString()});
-        }
-        const FileInfoList records = records_in(paths);
+        const PreviewRows rows = rows_of(paths, new_names);
         std::string written;
         const SkippedEntries entries{{QStringLiteral("/p/A/locked"), QStringLiteral("folder cannot be read")}};
-        write_preview_text(PreviewListing{rows, records, missing, invalid, with_entries ? entries : SkippedEntries{}},
-            [&](std::string_view text) { written += text; });
+        const SkippedFiles skipped = skipped_of(missing, invalid, with_entries ? entries : SkippedEntries {});
+        write_preview_text(PreviewListing { rows, skipped }, [&](std::string_view text) { written += text; });
         QCOMPARE(QString::fromStdString(written), expected);
     }
 };

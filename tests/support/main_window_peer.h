@@ -1,6 +1,6 @@
 #pragma once
 
-// Header-only: GUI tests that must arrange a window state no person could reach quickly (a worker
+// Header-only: GUI tests that must arrange a window state no person could reach quickly (a job
 // that runs forever, a rename awaiting its confirmation) reach the window's private state here.
 #include "panels/log_panel.h"
 #include "window/main_window.h"
@@ -15,12 +15,12 @@ struct MainWindowTestPeer {
     static QStringList &selected_paths(MainWindow &w) { return w.m_selected_paths; }
     static QThread *&worker(MainWindow &w) { return w.m_worker; }
     static bool &finish_reported(MainWindow &w) { return w.m_worker_finish_reported; }
-    static std::function<void(RenameWorker *)> &before_worker_start(MainWindow &w)
+    static std::function<void(JobThread *)> &before_worker_start(MainWindow &w)
     {
         return w.m_before_worker_start;
     }
     static bool &config_dirty(MainWindow &w) { return w.m_config_dirty; }
-    static std::optional<PreviewPlanCache> &plan_cache(MainWindow &w) { return w.m_preview_plan_cache; }
+    static std::shared_ptr<const PreviewPlan> &plan_cache(MainWindow &w) { return w.m_preview_plan; }
     static QThread *file_list_worker(MainWindow &w) { return w.m_file_list_worker; }
     static int &file_list_request_id(MainWindow &w) { return w.m_file_list_request_id; }
     static void set_buttons_enabled(MainWindow &w, bool enabled) { w.set_buttons_enabled(enabled); }

@@ -3,7 +3,6 @@
 #include "naming/rules.h"
 #include "engine/safe_rename.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -31,22 +30,24 @@ bool path_taken(const QString &path)
 class Execution
 {
 public:
-    Execution(const RenameExecutorCallbacks &cb, QList<RenameOp> &ops, int total_files)
-        : m_cb(cb), m_ops(ops), m_total(total_files)
+    Execution(ExecutorReport &report, const ExecutorOptions &options, QList<RenameOp> &ops, int total_files)
+        : m_report(report)
+        , m_options(options)
+        , m_ops(ops)
+        , m_total(total_files)
     {
     }
 
     ExecutionResult run(int no_action_count);
 
 private:
-    QString norm(const QString &path) const { return m_cb.norm_path_cb ? m_cb.norm_path_cb(path) : ren_media_norm_path(path); }
-    bool cancel_requested() const { return m_cb.cancel_cb && m_cb.cancel_cb(); }
-    void log(const LogEvent &event) const
-    {
-        if (m_cb.log_cb)
-            m_cb.log_cb(event);
-    }
+    static QString norm(const QString &path) { return ren_media_norm_path(path); }
+    bool cancel_requested() const { return m_report.stop_requested(); }
+    void log(const LogEvent &event) const { m_report.log(event); }
     void error(const LogEvent &event);
+    // An error of one file's step: also kept as the run's first failure when it is the first.
+    void step_error(
+        const LogEvent &event, const QString &file, StepFailureKind kind, const QString &reason = {});
     // A rename of `src` failed: the error of the file, or, when its folder takes no rename at all
     // (a read-only disk, a write-protected folder), one error for the folder and a stop.
     void rename_failed(const QString &src, const LogEvent &file_error);
@@ -92,7 +93,8 @@ private:
     void break_cycle();
     ExecutionResult result() const;
 
-    const RenameExecutorCallbacks &m_cb;
+    ExecutorReport &m_report;
+    const ExecutorOptions &m_options;
     QList<RenameOp> &m_ops;
     const int m_total;
 
@@ -124,16 +126,22 @@ private:
     int m_errors = 0;
     int m_renamed = 0;
     QStringList m_error_messages;
+    std::optional<StepFailure> m_first_failure;
 };
 
 void Execution::error(const LogEvent &event)
 {
     log(event);
-    const QString line = event.text();
-    if (m_cb.record_error_cb)
-        m_cb.record_error_cb(line);
     ++m_errors;
-    m_error_messages.append(line);
+    m_error_messages.append(event.text());
+}
+
+void Execution::step_error(
+    const LogEvent &event, const QString &file, StepFailureKind kind, const QString &reason)
+{
+    if (!m_first_failure)
+        m_first_failure = StepFailure { file, kind, reason };
+    error(event);
 }
 
 void Execution::rename_failed(const QString &src, const LogEvent &file_error)
@@ -141,7 +149,8 @@ void Execution::rename_failed(const QString &src, const LogEvent &file_error)
     const QString folder = ren_media_parent_path(src);
     const std::optional<QString> refusal = folder_refuses_renames(folder);
     if (!refusal)
-        return error(file_error);
+        return step_error(file_error, file_error.values.value(0), StepFailureKind::RenameFailed,
+            file_error.values.value(1));
     // Every other file there would fail alike: one line, and the run stops (and rolls back).
     error({ LogKind::Error,
         QT_TRANSLATE_NOOP("Log", "Error: files in %1 cannot be renamed (%2); the run stops here."),
@@ -151,11 +160,7 @@ void Execution::rename_failed(const QString &src, const LogEvent &file_error)
 
 void Execution::report_progress() const
 {
-    const int done = std::min(m_done, m_total);
-    if (m_cb.file_processed_cb)
-        m_cb.file_processed_cb(done, m_total);
-    if (m_cb.progress_cb)
-        m_cb.progress_cb(std::min<qint64>(100, 85 + static_cast<qint64>(done) * 15 / m_total));
+    m_report.files_done(std::min(m_done, m_total), m_total);
 }
 
 void Execution::reserve(const QString &name)
@@ -205,6 +210,7 @@ ExecutionResult Execution::result() const
     result.processed_count = m_renamed;
     result.error_count = m_errors;
     result.error_messages = m_error_messages;
+    result.first_failure = m_first_failure;
     return result;
 }
 
@@ -259,10 +265,9 @@ ExecutionResult Execution::run(int no_action_count)
         // A stop ends the run once the units begun are complete: a photo never parts from its
         // sidecar, nor a Live Photo's still from its video.
         if (m_stopping && m_open_units.isEmpty()) {
-            if (m_cb.emit_cancel_cb)
-                m_cb.emit_cancel_cb();
             ExecutionResult stopped = result();
             stopped.success = false;
+            stopped.stopped = true;
             return stopped;
         }
         drain_ready_queue();
@@ -283,32 +288,7 @@ ExecutionResult Execution::run(int no_action_count)
             continue;
         break_cycle();
     }
-    if (m_cb.progress_cb)
-        m_cb.progress_cb(100);
-
-    ExecutionResult outcome = result();
-    const ActionList steps = m_cb.rename_actions_ref ? *m_cb.rename_actions_ref : ActionList();
-    if (m_errors > 0 && m_cb.auto_rollback_on_error && !steps.isEmpty() && m_cb.rollback_cb) {
-        const RollbackStats stats = m_cb.rollback_cb(steps);
-        outcome.rolled_back = stats.ok && stats.errors == 0 && stats.left_renamed.isEmpty();
-        const QStringList counts = { QString::number(stats.undone), QString::number(stats.skipped),
-            QString::number(stats.errors) };
-        QString summary = fill_placeholders(outcome.rolled_back
-                ? QCoreApplication::translate("Log", "Auto-rollback completed: ok %1, skipped %2, failed %3")
-                : QCoreApplication::translate(
-                    "Log", "Auto-rollback incomplete: ok %1, skipped %2, failed %3"),
-            counts);
-        // A rollback that could not reverse every step names the files that keep their new names.
-        if (!stats.left_renamed.isEmpty())
-            summary += fill_placeholders(QCoreApplication::translate("Log", "; left with new names: %1"),
-                { stats.left_renamed.join(QStringLiteral("; ")) });
-        log({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "❌ Errors occurred. %1"), { summary }, -1,
-            engine::log_timestamp() });
-        if (m_cb.rollback_performed_cb)
-            m_cb.rollback_performed_cb(outcome.rolled_back, summary);
-        outcome.rollback_stats = stats;
-    }
-    return outcome;
+    return result();
 }
 
 bool Execution::drain_ready_queue()
@@ -372,12 +352,11 @@ QString Execution::follower_target(int follower, int leader, const QString &lead
 
 std::optional<QString> Execution::resolve_unit(int op)
 {
-    if (!m_cb.resolve_conflict_cb)
-        return std::nullopt;
     QSet<QString> refused = m_reserved;
     const QList<int> followers = m_followers_of.value(op);
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        const std::optional<QString> candidate = m_cb.resolve_conflict_cb(m_ops[op].dst, refused);
+        const std::optional<QString> candidate
+            = ren_media_resolve_conflict_dst(m_ops[op].dst, refused, m_options.conflict_policy);
         if (!candidate || candidate->isEmpty())
             return std::nullopt;
         const bool followers_free = std::all_of(followers.cbegin(), followers.cend(), [&](int follower) {
@@ -454,8 +433,7 @@ void Execution::rename_through_temp(const QString &key, const PathStatus &source
 {
     const int index = m_op_of.value(key);
     RenameOp &op = m_ops[index];
-    const QString temp = m_cb.make_temp_path_cb ? m_cb.make_temp_path_cb(op.src, m_reserved)
-                                                : engine::_make_temp_path(op.src, m_reserved);
+    const QString temp = engine::_make_temp_path(op.src, m_reserved);
     const auto identity = [](const PathStatus &status) {
         return status.identity.known() ? std::optional(status.identity) : std::nullopt;
     };
@@ -506,16 +484,18 @@ std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
 {
     const PathStatus source = path_status(op.src);
     if (!source.exists()) {
-        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found: %1"),
-            { name_of(op.src) }, -1, engine::log_timestamp() });
+        step_error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found: %1"),
+                       { name_of(op.src) }, -1, engine::log_timestamp() },
+            name_of(op.src), StepFailureKind::Missing);
         return std::nullopt;
     }
     // A folder or another file put in its place after the preview is never renamed as the photo.
     const bool same_file = (op.src_device == 0 && op.src_inode == 0)
         || source.identity == FileIdentity{op.src_device, op.src_inode};
     if (!source.movable() || !same_file) {
-        error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: changed since preview: %1"),
-            { name_of(op.src) }, -1, engine::log_timestamp() });
+        step_error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: changed since preview: %1"),
+                       { name_of(op.src) }, -1, engine::log_timestamp() },
+            name_of(op.src), StepFailureKind::Changed);
         return std::nullopt;
     }
     return source;
@@ -523,12 +503,7 @@ std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
 
 void Execution::step_made(const UndoStep &step, const StampedRename &stamped)
 {
-    if (m_cb.emit_rename_step_cb)
-        m_cb.emit_rename_step_cb(step.old_path, step.new_path);
-    if (m_cb.step_made_cb)
-        m_cb.step_made_cb(step);
-    if (m_cb.stamped_step_cb)
-        m_cb.stamped_step_cb(stamped);
+    m_report.step_made(step, stamped);
 }
 
 bool Execution::rename_stamped(
@@ -536,16 +511,14 @@ bool Execution::rename_stamped(
 {
     stamped->from = src;
     stamped->to = dst;
-    stamped->before = m_cb.stamped_step_cb ? file_stamp(src) : std::nullopt;
-    return safe_rename(src, dst, failure, m_cb.stamped_step_cb ? &stamped->after : nullptr);
+    stamped->before = m_options.stamp_steps ? file_stamp(src) : std::nullopt;
+    return safe_rename(src, dst, failure, m_options.stamp_steps ? &stamped->after : nullptr);
 }
 
 bool Execution::log_step(const UndoStep &step)
 {
     QString failure;
-    const bool logged = m_cb.log_undo_step_cb ? m_cb.log_undo_step_cb(step, &failure)
-                                              : !m_cb.log_step_cb || m_cb.log_step_cb(step.old_path, step.new_path, &failure);
-    if (logged)
+    if (m_report.write_step(step, &failure))
         return true;
     error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Warning: failed to write undo log: %1"), { failure } });
     m_halted = true;
@@ -648,8 +621,7 @@ void Execution::break_cycle()
     if (!source)
         return finish(key);
 
-    const QString temp = m_cb.make_temp_path_cb ? m_cb.make_temp_path_cb(op.src, m_reserved)
-                                                : engine::_make_temp_path(op.src, m_reserved);
+    const QString temp = engine::_make_temp_path(op.src, m_reserved);
     const UndoStep step{op.src, temp, source->identity.known() ? std::optional(source->identity) : std::nullopt};
     if (!log_step(step))
         return finish(key);
@@ -685,26 +657,19 @@ void Execution::break_cycle()
 
 } // namespace
 
-RenameExecutor::RenameExecutor(RenameExecutorCallbacks callbacks)
-    : m_cb(std::move(callbacks))
+RenameExecutor::RenameExecutor(ExecutorReport &report, ExecutorOptions options)
+    : m_report(report)
+    , m_options(std::move(options))
 {
-}
-
-void RenameExecutor::set_rename_actions_ref(ActionList *rename_actions_ref)
-{
-    m_cb.rename_actions_ref = rename_actions_ref;
 }
 
 ExecutionResult RenameExecutor::execute_ops(QList<RenameOp> &ops, int total_files, int no_action_count)
 {
     if (total_files <= 0) {
-        if (m_cb.progress_cb)
-            m_cb.progress_cb(100);
-        if (m_cb.file_processed_cb)
-            m_cb.file_processed_cb(0, 0);
+        m_report.files_done(0, 0);
         return ExecutionResult();
     }
-    Execution execution(m_cb, ops, total_files);
+    Execution execution(m_report, m_options, ops, total_files);
     return execution.run(no_action_count);
 }
 

@@ -80,6 +80,7 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     QList<FileInfoList> real_units;
     QList<FileInfoList> folder_units;
     std::optional<QString> current_day;
+    int next_shot = 0;
     // The records come sorted by capture time, so each day's records follow one another. A raw
     // file and its still, and a Live Photo's still and video, share one index: the units are made
     // a day at a time, so a large library never holds the units of every day at once.
@@ -97,6 +98,11 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
             const FileInfoList unit = std::exchange(unit_slot, FileInfoList());
             if (unit.isEmpty())
                 continue;
+            if (unit.size() > 1) {
+                const int shot = next_shot++;
+                for (const FileInfoPtr &member : unit)
+                    plan.shot_of.insert(member.get(), shot);
+            }
             const QString day = unit.first()->DateOnly;
             if (!current_day || *current_day != day) {
                 if (current_day) {

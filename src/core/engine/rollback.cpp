@@ -244,7 +244,7 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
     if (steps.isEmpty())
         return stats;
     const QString time = log_timestamp();
-    const WalkSetup setup { cb.norm_path_cb, false, false, bool(cb.stamped_step_cb) };
+    const WalkSetup setup { cb.norm_path_cb, false, false, cb.take_stamps };
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {
         if (cb.cancel_cb && cb.cancel_cb()) {
             if (cb.mark_cancelled_cb)
@@ -260,8 +260,8 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
         switch (result.outcome) {
         case Outcome::Undone:
             ++stats.undone;
-            if (cb.stamped_step_cb)
-                cb.stamped_step_cb(result.stamped);
+            if (cb.step_reversed_cb)
+                cb.step_reversed_cb(result.stamped);
             break;
         case Outcome::InPlace: ++stats.skipped; break;
         case Outcome::Left: ++stats.skipped; break;
@@ -306,7 +306,7 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
     log({ LogKind::Progress, QT_TRANSLATE_N_NOOP("Log", "Recovery started (%n actions)"), {}, total,
         log_timestamp() });
 
-    const WalkSetup setup { cb.norm_path_cb, true, cb.replay_checks, bool(cb.stamped_step_cb) };
+    const WalkSetup setup { cb.norm_path_cb, true, cb.replay_checks, cb.take_stamps };
     int skipped = 0;
     int handled = 0;
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {
@@ -326,8 +326,8 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
         switch (result.outcome) {
         case Outcome::Undone:
             ++outcome.undone;
-            if (cb.stamped_step_cb)
-                cb.stamped_step_cb(result.stamped);
+            if (cb.step_reversed_cb)
+                cb.step_reversed_cb(result.stamped);
             break;
         case Outcome::InPlace:
             ++outcome.in_place;

@@ -26,8 +26,10 @@ struct RollbackCallbacks {
     std::function<void(const QString &, const QString &)> step_reached_cb;
     // Notes in the undo log that the walk left this step as it was, with the reason.
     std::function<void(const QString &, const QString &, const QString &)> step_left_cb;
-    // A step reversed, with the file's stamps right before and right after, for the cache.
-    std::function<void(const StampedRename &)> stamped_step_cb;
+    // A step reversed; with `take_stamps`, with the file's stamps right before and right after (the
+    // metadata cache moves its entries by them).
+    std::function<void(const StampedRename &)> step_reversed_cb;
+    bool take_stamps = false;
 };
 
 struct UndoCallbacks {
@@ -39,7 +41,8 @@ struct UndoCallbacks {
     std::function<QString(const QString &)> norm_path_cb;
     std::function<void(const QString &, const QString &)> step_reached_cb; // as for the rollback
     std::function<void(const QString &, const QString &, const QString &)> step_left_cb;
-    std::function<void(const StampedRename &)> stamped_step_cb; // as for the rollback
+    std::function<void(const StampedRename &)> step_reversed_cb; // as for the rollback
+    bool take_stamps = false;
     // A log from anywhere is replayed: a step is made only when the file at its new path has a name
     // of this program's own shape (or is one of its temporary park names).
     bool replay_checks = false;

@@ -4,6 +4,7 @@
 #include "records/log_event.h"
 #include "records/skipped_file.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -107,6 +108,9 @@ struct RenamePlan {
     int total_files = 0;
     int no_action_count = 0;
     SkippedEntries skipped; // files that keep their names although the plan would rename them
+    // The shot of every record that shares its index with others (a Live Photo's still and video, a
+    // raw file and its still), shots numbered in plan order; a file alone is not listed.
+    QHash<const FileInfo *, int> shot_of;
 };
 
 // A rename step as it travels between the worker, the window and an undo run: (old path, new path).
@@ -120,13 +124,4 @@ struct RollbackStats {
     int errors = 0;
     // Files a rollback could not give their old names back, each "path (reason)".
     QStringList left_renamed;
-};
-
-struct ExecutionResult {
-    bool success = true;
-    int processed_count = 0;
-    int error_count = 0;
-    QStringList error_messages;
-    bool rolled_back = false;
-    std::optional<RollbackStats> rollback_stats;
 };

@@ -1,7 +1,7 @@
 #include "controllers/ui_orchestrator.h"
 
 #include "controllers/window_host.h"
-#include "engine/rename_worker.h"
+#include "engine/job_results.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
 

@@ -21,78 +21,45 @@ QString csv_field(const QString &value)
 
 } // namespace
 
-QList<PreviewRowMark> preview_row_marks(const PreviewRows &rows, const QStringList &row_folders)
+QString preview_row_mark_key(UnitRole role)
 {
-    QList<PreviewRowMark> marks(rows.size(), PreviewRowMark::None);
-    // Views, not copies: a preview of 100,000 rows is marked while the window waits.
-    const auto stem = [](const QString &name) {
-        const qsizetype dot = name.lastIndexOf(u'.');
-        return dot > 0 ? QStringView(name).left(dot) : QStringView(name);
-    };
-    const auto folder = [&row_folders](qsizetype row) {
-        return row < row_folders.size() ? QStringView(row_folders.at(row)) : QStringView();
-    };
-    qsizetype previous_media = -1;
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (!rows.at(row).sidecar_of.isEmpty()) {
-            marks[row] = PreviewRowMark::Sidecar;
-            continue;
-        }
-        if (previous_media >= 0
-            && stem(rows.at(previous_media).original)
-                    .compare(stem(rows.at(row).original), Qt::CaseInsensitive)
-                == 0
-            && folder(previous_media) == folder(row)) {
-            marks[previous_media] = PreviewRowMark::Shot;
-            marks[row] = PreviewRowMark::Shot;
-        }
-        previous_media = row;
-    }
-    return marks;
-}
-
-QString preview_row_mark_key(PreviewRowMark mark)
-{
-    switch (mark) {
-    case PreviewRowMark::Sidecar:
+    switch (role) {
+    case UnitRole::Sidecar:
         return QStringLiteral("sidecar");
-    case PreviewRowMark::Shot:
+    case UnitRole::ShotMember:
         return QStringLiteral("shot");
-    case PreviewRowMark::None:
+    case UnitRole::Media:
         break;
     }
     return {};
 }
 
-QStringList preview_relative_folders(const QStringList &row_paths, const QString &base)
+QStringList preview_relative_folders(const PreviewRows &rows, const QString &base)
 {
     QStringList folders;
-    folders.reserve(row_paths.size());
+    folders.reserve(rows.size());
     const QDir base_dir(base);
     bool several = false;
-    // The rows of one folder come together: each folder is worked out once, and its rows share the text.
-    QStringView last_parent;
+    // The rows of one folder come together and share one text: each folder is worked out once.
+    const QString *last_parent = nullptr;
     QString last_folder;
-    bool any = false;
-    for (const QString &path : row_paths) {
-        if (path.isEmpty()) {
+    for (const PreviewRow &row : rows) {
+        if (row.folder.isEmpty()) {
             several = several || (!folders.isEmpty() && !folders.first().isEmpty());
             folders.append(QString());
             continue;
         }
-        const qsizetype slash = path.lastIndexOf(u'/');
-        const QStringView parent_view = slash > 0 ? QStringView(path).left(slash) : QStringView(path);
-        if (!any || parent_view != last_parent) {
-            const QString parent = slash > 0 ? parent_view.toString() : QFileInfo(path).absolutePath();
-            QString folder = base.isEmpty() ? parent : base_dir.relativeFilePath(parent);
+        if (!last_parent || row.folder != *last_parent) {
+            QString folder = base.isEmpty()
+                ? row.folder
+                : base_dir.relativeFilePath(QDir::fromNativeSeparators(row.folder));
             if (folder == QLatin1String("."))
                 folder.clear();
             // A folder outside the base is named whole.
             if (folder.startsWith(QLatin1String("..")))
-                folder = parent;
+                folder = row.folder;
             last_folder = QDir::toNativeSeparators(folder);
-            last_parent = parent_view;
-            any = true;
+            last_parent = &row.folder;
         }
         several = several || (!folders.isEmpty() && last_folder != folders.first());
         folders.append(last_folder);
@@ -133,13 +100,12 @@ QByteArray preview_export_bytes(const PreviewRows &rows, const SkippedFiles &ski
     QList<QStringList> lines;
     lines.reserve(rows.size() + skipped.size() + 1);
     lines.append({ QStringLiteral("Original name"), QStringLiteral("New name"), QStringLiteral("Note") });
-    const QList<PreviewRowMark> marks = preview_row_marks(rows, row_folders);
     const QString separator = QDir::toNativeSeparators(QStringLiteral("/"));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const PreviewRow &row = rows.at(i);
         const QString folder = row_folders.value(i);
-        QString note = preview_row_mark_key(marks.at(i));
-        if (marks.at(i) == PreviewRowMark::Sidecar)
+        QString note = preview_row_mark_key(row.role);
+        if (row.role == UnitRole::Sidecar)
             note += QStringLiteral(" of ") + row.sidecar_of;
         lines.append({ folder.isEmpty() ? row.original : folder + separator + row.original,
             preview_shown_new_name(row), note });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rename_worker.h"
+#include "engine/job_results.h"
 #include "records/platform.h"
 #include "records/skipped_file.h"
 
@@ -19,20 +19,14 @@ struct PreviewExportTarget {
     PreviewExportFormat format = PreviewExportFormat::Csv;
 };
 
-// How a row stands to its neighbours: a sidecar follows its photo or video; the files of one shot
-// (a Live Photo's still and video, a raw file and its still) share one index.
-enum class PreviewRowMark { None, Sidecar, Shot };
-
-// The mark of every row. Rows of one shot come one after the other (sidecars between them aside),
-// from one folder, with one name before the extension. `row_folders`, row for row, may be empty.
-QList<PreviewRowMark> preview_row_marks(const PreviewRows &rows, const QStringList &row_folders = {});
-
-// The mark as the saved list writes it ("sidecar", "shot" or empty), in English for programs.
-QString preview_row_mark_key(PreviewRowMark mark);
+// How a row stands in its unit of the plan, as the saved list's Note writes it ("sidecar" for a
+// sidecar that follows its photo or video, "shot" for a file of a shot whose files share one index,
+// empty for a file alone), in English for programs.
+QString preview_row_mark_key(UnitRole role);
 
 // The folder of each row relative to `base` ("" for rows in `base` itself), when the rows come
-// from more than one folder; otherwise an empty list. Rows without a path get "".
-QStringList preview_relative_folders(const QStringList &row_paths, const QString &base);
+// from more than one folder; otherwise an empty list. Rows without a folder get "".
+QStringList preview_relative_folders(const PreviewRows &rows, const QString &base);
 
 // What a row shows as its new name: the planned name, or the unchanged text when it keeps its name.
 QString preview_shown_new_name(const PreviewRow &row);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rename_worker.h"
+#include "engine/job_results.h"
 #include "engine/run_history.h"
 
 #include <QDialog>

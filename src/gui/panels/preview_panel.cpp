@@ -4,8 +4,6 @@
 #include "dialogs/file_dialogs.h"
 #include "dialogs/preview_export.h"
 #include "dialogs/preview_row_dialogs.h"
-#include "naming/rules.h"
-#include "naming/shot_units.h"
 #include "panels/preview_rows_model.h"
 #include "presentation/button_factory.h"
 #include "presentation/coalescing_timer.h"
@@ -15,7 +13,6 @@
 #include "presentation/ui_metrics.h"
 #include "presentation/ui_palette.h"
 #include "presentation/ui_style_sheets.h"
-#include "selection/file_list_scanner.h"
 
 #include <QCoreApplication>
 #include <QAbstractItemView>
@@ -34,7 +31,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSet>
 #include <QTableView>
 #include <QTextLayout>
 #include <QTimer>
@@ -52,45 +48,27 @@ void scroll_to_top_left(QTableView *table)
     table->horizontalScrollBar()->setValue(0);
 }
 
-// The sidecars listed right below a media file's row, the media file of a sidecar's row, and the
-// files that share the row's index as one raw + still shot.
-PreviewRowLinks links_for_row(
-    const PreviewRows &rows, const FileInfoList &records, int row, const std::optional<FileInfo> &record)
+// What the plan ties a row to: the sidecars that follow it (their rows come right below its own),
+// the media file a sidecar's row follows, and the files of its shot.
+PreviewRowLinks links_for_row(const PreviewRowsModel &model, int row)
 {
     PreviewRowLinks links;
+    const PreviewRows &rows = model.rows();
     const PreviewRow &data = rows.at(row);
-    if (!data.sidecar_of.isEmpty()) {
+    if (data.role == UnitRole::Sidecar) {
         links.sidecar_of = data.sidecar_of;
         return links;
     }
-    for (qsizetype next = row + 1; next < rows.size() && rows.at(next).sidecar_of == data.original; ++next)
+    for (qsizetype next = row + 1; next < rows.size() && rows.at(next).role == UnitRole::Sidecar
+         && rows.at(next).unit_id == data.unit_id && rows.at(next).sidecar_of == data.original;
+         ++next)
         links.sidecars.append({ rows.at(next).original, rows.at(next).new_name });
-    if (!record)
-        return links;
-
-    // Only the records of the row's folder and day can share its index.
-    const QString folder = ren_media_norm_path(ren_media_parent_path(record->File));
-    FileInfoList day;
-    QSet<const FileInfo *> seen;
-    for (const FileInfoPtr &candidate : records) {
-        if (!candidate || seen.contains(candidate.get()) || candidate->DateOnly != record->DateOnly
-            || ren_media_norm_path(ren_media_parent_path(candidate->File)) != folder)
-            continue;
-        seen.insert(candidate.get());
-        day.append(candidate);
-    }
-    for (const ShotUnit &unit : ren_media_group_shots(day, shot_role_of_extension)) {
-        const bool ours = std::any_of(unit.members.cbegin(), unit.members.cend(),
-            [&](const FileInfoPtr &member) { return member->File == record->File; });
-        const bool has_raw
-            = std::any_of(unit.members.cbegin(), unit.members.cend(), [](const FileInfoPtr &member) {
-                  return get_raw_extensions().contains(media_extension_of(member->File));
-              });
-        if (!ours || !has_raw)
-            continue;
-        for (const FileInfoPtr &member : unit.members)
-            links.shot_members.append(ren_media_base_name(member->File));
-        break;
+    if (data.role == UnitRole::ShotMember) {
+        QList<int> members = model.shot_partners(row);
+        members.append(row);
+        std::sort(members.begin(), members.end());
+        for (int member : std::as_const(members))
+            links.shot_members.append(rows.at(member).original);
     }
     return links;
 }
@@ -237,25 +215,6 @@ const PreviewRows &PreviewPanel::rows() const
     return m_model->rows();
 }
 
-void PreviewPanel::set_records(const FileInfoList &records)
-{
-    m_records = records;
-    // Rows from several folders show their folder; the records stand row for row beside the rows.
-    QStringList paths;
-    if (records.size() == rows().size()) {
-        paths.reserve(records.size());
-        for (const FileInfoPtr &record : records)
-            paths.append(record ? record->File : QString());
-    }
-    m_model->set_row_folders(preview_relative_folders(paths, m_selection_folder));
-    if (!rows().isEmpty()) {
-        m_widest_advance_left = m_widest_advance_right = -1;
-        m_widest_row_left = m_widest_row_right = -1;
-        m_fill_row = 0;
-        m_fill_timer->start();
-    }
-}
-
 void PreviewPanel::set_skipped_files(const SkippedFiles &skipped)
 {
     m_skipped = skipped;
@@ -264,6 +223,8 @@ void PreviewPanel::set_skipped_files(const SkippedFiles &skipped)
 void PreviewPanel::set_selection_folder(const QString &folder)
 {
     m_selection_folder = folder;
+    if (!rows().isEmpty())
+        m_model->set_base_folder(folder);
 }
 
 bool PreviewPanel::is_filling() const
@@ -283,7 +244,7 @@ void PreviewPanel::display_preview(const PreviewRows &rows)
     // new rows take it as they come instead of every row being resized once more.
     m_model->clear();
     apply_fixed_line_height();
-    m_model->set_rows(rows);
+    m_model->set_rows(rows, m_selection_folder);
     m_widest_advance_left = m_widest_advance_right = -1;
     m_widest_row_left = m_widest_row_right = -1;
     m_fill_timer->start();
@@ -497,33 +458,20 @@ PreviewPanel::RowNames PreviewPanel::row_names(int row) const
 
 std::optional<FileInfo> PreviewPanel::preview_record_for_row(int row) const
 {
-    if (row < 0 || row >= rows().size())
+    if (row < 0 || row >= rows().size() || !rows().at(row).record)
         return std::nullopt;
-    const QString name = rows().at(row).original;
-    // The worker keeps its records row for row; a name search covers records kept in another order,
-    // as long as the name is not shared by files of two folders.
-    if (row < m_records.size()) {
-        const FileInfoPtr &record = m_records.at(row);
-        if (record && ren_media_base_name(record->File) == name)
-            return *record;
-    }
-    const FileInfo *found = nullptr;
-    for (const FileInfoPtr &record : m_records) {
-        if (!record || ren_media_base_name(record->File) != name)
-            continue;
-        if (found)
-            return std::nullopt;
-        found = record.get();
-    }
-    return found ? std::optional<FileInfo>(*found) : std::nullopt;
+    return *rows().at(row).record;
 }
 
 void PreviewPanel::open_preview_row_details(int row)
 {
     const RowNames names = row_names(row);
-    const std::optional<FileInfo> record = preview_record_for_row(row);
+    // A sidecar's row holds its media file's record: the sidecar's name follows that file, which the
+    // links say; the media file's own reasons are not the sidecar's.
+    const bool sidecar = row >= 0 && row < rows().size() && rows().at(row).role == UnitRole::Sidecar;
+    const std::optional<FileInfo> record = sidecar ? std::nullopt : preview_record_for_row(row);
     const PreviewRowLinks links
-        = row >= 0 && row < rows().size() ? links_for_row(rows(), m_records, row, record) : PreviewRowLinks();
+        = row >= 0 && row < rows().size() ? links_for_row(*m_model, row) : PreviewRowLinks();
     PreviewRowDetailsDialog dialog(window(), names.original, names.new_name, record, links);
     dialog.exec();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rename_worker.h"
+#include "engine/job_results.h"
 #include "records/skipped_file.h"
 
 #include <QPoint>
@@ -56,13 +56,11 @@ public:
     QTimer *splitter_sync_timer() const { return m_splitter_sync_timer; }
     PreviewRowsModel *preview_model() const { return m_model; }
 
-    // The rows shown (shared with the caller's list, not copied), and what the list export and the
-    // row details need besides them.
+    // The rows shown (shared with the caller's list, not copied), each with its record, folder and
+    // unit of the plan, and the files the preview skipped, for the list export.
     void display_preview(const PreviewRows &rows);
     void clear_preview_rows();
     const PreviewRows &rows() const;
-    void set_records(const FileInfoList &records);
-    const FileInfoList &records() const { return m_records; }
     void set_skipped_files(const SkippedFiles &skipped);
     const SkippedFiles &skipped_files() const { return m_skipped; }
     // The selection's folder: rows from several folders show theirs relative to it.
@@ -73,7 +71,7 @@ public:
 
     // The rows are shown at once; the widest name, which sizes the columns, is still being looked for.
     bool is_filling() const;
-    // The record behind a row, found by the row's original name; absent when none is known.
+    // The record behind a row; a sidecar's row holds its media file's record.
     std::optional<FileInfo> preview_record_for_row(int row) const;
     void open_preview_row_details(int row);
     void open_preview_row_diff(int row);
@@ -142,7 +140,6 @@ private:
     PreviewRowsModel *m_model = nullptr;
     PreviewColumnModel *m_original_names = nullptr;
     PreviewColumnModel *m_new_names = nullptr;
-    FileInfoList m_records;
     SkippedFiles m_skipped;
     QString m_selection_folder;
     QString m_list_folder;

@@ -10,7 +10,7 @@ PreviewRowsModel::PreviewRowsModel(QObject *parent)
 {
 }
 
-void PreviewRowsModel::set_rows(const PreviewRows &rows)
+void PreviewRowsModel::set_rows(const PreviewRows &rows, const QString &base)
 {
     // Rows leave and arrive as rows, never as a reset: the views keep their columns, which column
     // each hides, and its width.
@@ -19,16 +19,28 @@ void PreviewRowsModel::set_rows(const PreviewRows &rows)
         return;
     beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
     m_rows = rows;
-    m_marks = preview_row_marks(m_rows);
+    m_folders = preview_relative_folders(m_rows, base);
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).role == UnitRole::ShotMember)
+            m_shot_rows[m_rows.at(row).unit_id].append(row);
+    }
     endInsertRows();
 }
 
-void PreviewRowsModel::set_row_folders(const QStringList &folders)
+void PreviewRowsModel::set_base_folder(const QString &base)
 {
-    m_folders = folders.size() == m_rows.size() ? folders : QStringList();
-    m_marks = preview_row_marks(m_rows, m_folders);
+    m_folders = preview_relative_folders(m_rows, base);
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 1));
+}
+
+QList<int> PreviewRowsModel::shot_partners(int row) const
+{
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).role != UnitRole::ShotMember)
+        return {};
+    QList<int> partners = m_shot_rows.value(m_rows.at(row).unit_id);
+    partners.removeAll(row);
+    return partners;
 }
 
 void PreviewRowsModel::clear()
@@ -38,7 +50,7 @@ void PreviewRowsModel::clear()
     beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
     m_rows = PreviewRows();
     m_folders.clear();
-    m_marks.clear();
+    m_shot_rows.clear();
     endRemoveRows();
 }
 
@@ -54,12 +66,12 @@ QString PreviewRowsModel::shown_text(int row, int column) const
     } else {
         text = preview_shown_new_name(data);
     }
-    switch (mark(row)) {
-    case PreviewRowMark::Sidecar:
+    switch (data.role) {
+    case UnitRole::Sidecar:
         return text + QCoreApplication::translate("PreviewPanel", "  (sidecar)");
-    case PreviewRowMark::Shot:
+    case UnitRole::ShotMember:
         return text + QCoreApplication::translate("PreviewPanel", "  (one shot)");
-    case PreviewRowMark::None:
+    case UnitRole::Media:
         break;
     }
     return text;
@@ -74,22 +86,14 @@ QString PreviewRowsModel::tooltip_text(int row, int column) const
     QString tip = column == ORIGINAL_COLUMN ? data.original : data.new_name;
     if (column == ORIGINAL_COLUMN && !m_folders.value(row).isEmpty())
         tip += u'\n' + QCoreApplication::translate("PreviewPanel", "Folder: %1").arg(m_folders.value(row));
-    if (mark(row) == PreviewRowMark::Sidecar) {
+    if (data.role == UnitRole::Sidecar) {
         tip += u'\n'
             + QCoreApplication::translate("PreviewPanel", "Sidecar of %1: it follows that file's new name.")
                   .arg(data.sidecar_of);
-    } else if (mark(row) == PreviewRowMark::Shot) {
+    } else if (data.role == UnitRole::ShotMember) {
         QStringList others;
-        for (int other = row - 1; other >= 0 && (mark(other) != PreviewRowMark::None); --other) {
-            if (mark(other) == PreviewRowMark::Shot && m_rows.at(other).sidecar_of.isEmpty()
-                && preview_row_marks({ m_rows.at(other), data }).value(1) == PreviewRowMark::Shot)
-                others.prepend(m_rows.at(other).original);
-        }
-        for (int other = row + 1; other < m_rows.size() && (mark(other) != PreviewRowMark::None); ++other) {
-            if (mark(other) == PreviewRowMark::Shot
-                && preview_row_marks({ data, m_rows.at(other) }).value(1) == PreviewRowMark::Shot)
-                others.append(m_rows.at(other).original);
-        }
+        for (int other : shot_partners(row))
+            others.append(m_rows.at(other).original);
         tip += u'\n'
             + QCoreApplication::translate("PreviewPanel", "One shot with %1: they share one index.")
                   .arg(others.join(QStringLiteral(", ")));

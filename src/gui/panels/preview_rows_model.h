@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dialogs/preview_export.h"
-#include "engine/rename_worker.h"
+#include "engine/job_results.h"
+
+#include <QHash>
 
 #include <QAbstractTableModel>
 
@@ -18,15 +20,17 @@ public:
 
     explicit PreviewRowsModel(QObject *parent = nullptr);
 
-    // The rows are shared with the caller's list, not copied (Qt's lists share their data).
-    void set_rows(const PreviewRows &rows);
+    // The rows are shared with the caller's list, not copied (Qt's lists share their data). Their
+    // folders are shown relative to `base` when they come from several folders.
+    void set_rows(const PreviewRows &rows, const QString &base = {});
     void clear();
     const PreviewRows &rows() const { return m_rows; }
     // The folder of each row relative to the selection, shown before the original name when the
     // rows come from several folders (empty: one folder, nothing shown).
-    void set_row_folders(const QStringList &folders);
+    void set_base_folder(const QString &base);
     const QStringList &row_folders() const { return m_folders; }
-    PreviewRowMark mark(int row) const { return m_marks.value(row, PreviewRowMark::None); }
+    // The other files of the row's shot (the files that share its index), in row order.
+    QList<int> shot_partners(int row) const;
 
     // What a cell shows: the name (after its folder, when shown), or the unchanged text in the
     // new-name column of an unchanged row; a sidecar or a file of a shot says so after the name.
@@ -42,7 +46,8 @@ public:
 private:
     PreviewRows m_rows;
     QStringList m_folders;
-    QList<PreviewRowMark> m_marks;
+    // The rows of each shot's files, by unit (only shots: a file alone has no partner).
+    QHash<int, QList<int>> m_shot_rows;
 };
 
 // One column of the rows as a model of its own: the table of original names and the table of new

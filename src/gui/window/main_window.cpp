@@ -83,7 +83,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     // A run still going when the window is destroyed stops between two steps, its undo log closed.
-    if (RenameWorker *w = current_rename_worker(); w && w->isRunning()) {
+    if (JobThread *w = current_job(); w && w->isRunning()) {
         w->request_stop();
         w->wait();
     }

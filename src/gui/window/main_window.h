@@ -3,7 +3,7 @@
 #include "config/app_config_io.h"
 #include "controllers/window_host.h"
 #include "dialogs/file_dialogs.h"
-#include "engine/rename_worker.h"
+#include "engine/job_thread.h"
 #include "records/app_config.h"
 #include "records/platform.h"
 
@@ -82,7 +82,7 @@ public:
     bool is_worker_running() const;
     // The last worker has reported its end (false before the first run).
     bool last_run_reported() const;
-    RenameWorker *current_rename_worker() const;
+    JobThread *current_job() const;
 
     // The ExifTool setup box as it looks on that platform with that program folder.
     void show_exiftool_setup_for(OsPlatform platform, const QString &program_folder);
@@ -139,20 +139,18 @@ private:
     // The status line after a preview: what it renames, what it skips (listed in the line's tooltip).
     void show_preview_outcome();
     void show_preview();
-    void on_preview_finished(bool success, const QString &message);
+    void on_preview_finished(const PreviewResult &result);
     void start_processing();
     void on_rename_action(const QString &old_path, const QString &new_path);
     void on_undo_log_ready(const QString &path);
-    void on_worker_rollback_performed(bool ok, const QString &message);
-    // Keeps the first file a rename failed on, for the message at the run's end.
-    void note_rename_failure(const LogEvent &event);
+    void on_rename_finished(const RenameResult &result);
     void on_confirm_click();
     void cancel_operation();
     void stop_processing();
     void start_undo_worker(const ActionList &actions);
     void start_undo_worker_input(const UndoInput &input);
-    // Makes a worker the current one, wires its signals for its mode and starts it.
-    void start_worker(RenameWorker *new_worker);
+    // Makes a job the current one, wires its signals for its kind and starts it.
+    void start_worker(JobThread *job);
     // Gives the focus back to the control that started the run, or to the next step's button when
     // that control is no longer usable.
     void restore_action_focus();
@@ -226,16 +224,17 @@ private:
 
     QStringList m_selected_paths;
     OperationState m_state;
-    std::optional<PreviewPlanCache> m_preview_plan_cache;
+    // The last preview's plan, handed to the rename that follows it (which checks that it still fits).
+    std::shared_ptr<const PreviewPlan> m_preview_plan;
     // What the last preview's plan renames, counted as the user sees the files.
     PlanSummary m_plan_summary;
-    // The current worker thread (null until the first operation) and whether its finish report
-    // has reached the window; a finished worker stays referenced until the next one replaces it.
+    // The current job's thread (null until the first operation) and whether its end report has
+    // reached the window; a finished job stays referenced until the next one replaces it.
     QThread *m_worker = nullptr;
     bool m_worker_finish_reported = false;
-    // Given each worker right before its thread starts (the window's tests connect to it there, so
+    // Given each job right before its thread starts (the window's tests connect to it there, so
     // that no report of a quick run slips past them).
-    std::function<void(RenameWorker *)> m_before_worker_start;
+    std::function<void(JobThread *)> m_before_worker_start;
     QThread *m_file_list_worker = nullptr;
     int m_file_list_request_id = 0;
 };

@@ -1,4 +1,4 @@
-// The window's operations: preview, rename, confirm, undo and stop, and their worker's reports.
+// The window's operations: preview, rename, confirm, undo and stop, and their jobs' reports.
 #include "window/main_window.h"
 
 #include "controllers/ui_orchestrator.h"
@@ -62,13 +62,13 @@ void warn_select_first(QWidget *parent)
 
 namespace {
 
-// Each step of a run ends with one file_processed report. This connection counts them on the worker's
-// thread as they are sent and lets the worker go on only while the window has handled all but a few.
-std::shared_ptr<StepReports> hold_back_when_window_lags(RenameWorker *w)
+// Each step of a run ends with one file_processed report. This connection counts them on the job's
+// thread as they are sent and lets the job go on only while the window has handled all but a few.
+std::shared_ptr<StepReports> hold_back_when_window_lags(JobThread *w)
 {
     auto reports = std::make_shared<StepReports>();
     QObject::connect(
-        w, &RenameWorker::file_processed, w,
+        w, &JobThread::file_processed, w,
         [w, reports](int, int) {
             const int sent = ++reports->sent;
             QElapsedTimer waited;
@@ -86,65 +86,55 @@ std::shared_ptr<StepReports> hold_back_when_window_lags(RenameWorker *w)
 
 } // namespace
 
-RenameWorker *MainWindow::current_rename_worker() const
+JobThread *MainWindow::current_job() const
 {
-    return qobject_cast<RenameWorker *>(m_worker);
+    return qobject_cast<JobThread *>(m_worker);
 }
 
-void MainWindow::start_worker(RenameWorker *new_worker)
+void MainWindow::start_worker(JobThread *job)
 {
-    // A replaced worker may still be winding down: it goes only once its thread has ended.
-    if (auto *previous = qobject_cast<RenameWorker *>(m_worker); previous && previous->parent() == this) {
+    // A replaced job may still be winding down: it goes only once its thread has ended.
+    if (auto *previous = qobject_cast<JobThread *>(m_worker); previous && previous->parent() == this) {
         connect(previous, &QThread::finished, previous, &QObject::deleteLater);
         if (previous->isFinished())
             previous->deleteLater();
     }
-    m_worker = new_worker;
+    m_worker = job;
     m_worker_finish_reported = false;
 
-    RenameWorker *w = new_worker;
-    // Reports of a worker that is no longer the current one are dropped.
+    JobThread *w = job;
+    // Reports of a job that is no longer the current one are dropped.
     auto current = [this, w] { return m_worker == w; };
     constexpr Qt::ConnectionType queued = Qt::QueuedConnection;
     connect(
-        w, &RenameWorker::progress_updated, this,
+        w, &JobThread::progress_updated, this,
         [this, current](int value) {
             if (current())
                 m_log->update_progress(value);
         },
         queued);
-    const bool renaming = !w->preview_mode && !w->undo_actions;
     connect(
-        w, &RenameWorker::log_event, this,
-        [this, current, renaming](const LogEvent &event) {
-            if (!current())
-                return;
-            if (renaming)
-                note_rename_failure(event);
-            m_log->append_log(event);
+        w, &JobThread::log_event, this,
+        [this, current](const LogEvent &event) {
+            if (current())
+                m_log->append_log(event);
         },
         queued);
 
     // The run's end report, once: the handler closes the run in the window.
-    const auto connect_finished = [this, w, current](std::function<void(bool, const QString &)> handler) {
-        connect(
-            w, &RenameWorker::finished, this,
-            [this, current, handler = std::move(handler)](bool success, const QString &message) {
-                if (!current())
-                    return;
-                m_worker_finish_reported = true;
-                handler(success, message);
-                restore_action_focus();
-            },
-            queued);
+    const auto ended = [this, current] {
+        if (!current())
+            return false;
+        m_worker_finish_reported = true;
+        return true;
     };
-    // Progress of a rename or an undo, counted so that the worker never runs far ahead of the window.
+    // Progress of a rename or an undo, counted so that the job never runs far ahead of the window.
     // The report keeps a plain flag, not the panel's member-function pointer: g++ 12 reached a pointer
     // to member captured from the enclosing lambda's parameter through that lambda's finished frame.
     const auto connect_file_processed = [this, w, current](bool undo) {
         auto reports = hold_back_when_window_lags(w);
         connect(
-            w, &RenameWorker::file_processed, this,
+            w, &JobThread::file_processed, this,
             [this, current, reports, undo](int done, int total) {
                 ++reports->handled;
                 if (!current())
@@ -157,67 +147,60 @@ void MainWindow::start_worker(RenameWorker *new_worker)
             queued);
     };
 
-    if (!w->undo_actions) {
+    switch (w->kind()) {
+    case JobThread::Kind::Preview:
         connect(
-            w, &RenameWorker::plan_summary_ready, this,
-            [this, current, preview = w->preview_mode](const PlanSummary &summary) {
-                if (!current())
+            w, &JobThread::preview_finished, this,
+            [this, ended](const PreviewResult &result) {
+                if (!ended())
                     return;
-                m_plan_summary = summary;
-                m_state.planned_renames = summary.renames();
-                m_state.planned_sidecar_renames = summary.sidecar_renames;
-                // The worker logs the warning; the Index box keeps it in sight.
-                if (preview)
-                    m_settings_panel->set_index_warning(index_overflow_text(summary));
+                on_preview_finished(result);
+                restore_action_focus();
             },
             queued);
-    }
-    if (w->preview_mode) {
-        connect(
-            w, &RenameWorker::preview_ready, this,
-            [this, current](const PreviewRows &rows) {
-                if (current())
-                    m_preview->display_preview(rows);
-            },
-            queued);
-        connect_finished(
-            [this](bool success, const QString &message) { on_preview_finished(success, message); });
-    } else if (w->undo_actions) {
+        break;
+    case JobThread::Kind::Undo:
         connect_file_processed(true);
-        connect_finished([this](bool success, const QString &message) {
-            const ActionList undone = m_state.last_rename_actions;
-            m_orchestrator->on_undo_finished(success, message);
-            follow_files_on_disk(undone);
-            if (RunHistoryDialog *history = m_undo_ui->run_history_dialog())
-                history->reread_entries();
-        });
-    } else {
+        connect(
+            w, &JobThread::undo_finished, this,
+            [this, ended](const UndoResult &result) {
+                if (!ended())
+                    return;
+                const ActionList undone = m_state.last_rename_actions;
+                m_orchestrator->on_undo_finished(result.end.success, result.end.outcome);
+                follow_files_on_disk(undone);
+                if (RunHistoryDialog *history = m_undo_ui->run_history_dialog())
+                    history->reread_entries();
+                restore_action_focus();
+            },
+            queued);
+        break;
+    case JobThread::Kind::Rename:
         connect_file_processed(false);
         connect(
-            w, &RenameWorker::rename_action, this,
+            w, &JobThread::rename_action, this,
             [this, current](const QString &old_path, const QString &new_path) {
                 if (current())
                     on_rename_action(old_path, new_path);
             },
             queued);
         connect(
-            w, &RenameWorker::undo_log_ready, this,
+            w, &JobThread::undo_log_ready, this,
             [this, current](const QString &path) {
                 if (current())
                     on_undo_log_ready(path);
             },
             queued);
         connect(
-            w, &RenameWorker::rollback_performed, this,
-            [this, current](bool ok, const QString &message) {
-                if (current())
-                    on_worker_rollback_performed(ok, message);
+            w, &JobThread::rename_finished, this,
+            [this, ended](const RenameResult &result) {
+                if (!ended())
+                    return;
+                on_rename_finished(result);
+                restore_action_focus();
             },
             queued);
-        connect_finished([this](bool success, const QString &message) {
-            m_orchestrator->on_finished(success, message);
-            follow_files_on_disk(m_state.last_rename_actions);
-        });
+        break;
     }
     // The thread's own end (after the run's report): a close that waited for it goes ahead now.
     connect(
@@ -242,10 +225,9 @@ void MainWindow::show_preview()
     }
     m_state.stop_requested = false;
     m_preview->clear_preview_rows();
-    m_preview->set_records({});
     m_preview->set_skipped_files({});
     m_state.preview_valid = false;
-    m_preview_plan_cache.reset();
+    m_preview_plan.reset();
     m_plan_summary = PlanSummary();
     m_settings_panel->set_index_warning({});
     m_file_list->set_preview_note({});
@@ -255,21 +237,24 @@ void MainWindow::show_preview()
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Generating preview..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_PREVIEW));
     m_log->update_progress(0);
-    start_worker(new RenameWorker(
-        worker_input_paths(), true, std::nullopt, m_file_list->format_filter(), worker_config(), this));
+    start_worker(new JobThread(
+        PreviewRequest { worker_input_paths(), m_file_list->format_filter(), worker_config() }, this));
 }
 
-void MainWindow::on_preview_finished(bool success, const QString &message)
+void MainWindow::on_preview_finished(const PreviewResult &result)
 {
+    const bool success = result.end.success;
+    m_plan_summary = result.summary;
+    m_state.planned_renames = result.summary.renames();
+    m_state.planned_sidecar_renames = result.summary.sidecar_renames;
+    // The job logs the warning; the Index box keeps it in sight.
+    m_settings_panel->set_index_warning(index_overflow_text(result.summary));
     if (success) {
-        if (RenameWorker *w = current_rename_worker()) {
-            if (w->preview_plan_cache)
-                m_preview_plan_cache = w->preview_plan_cache;
-            m_preview->set_skipped_files(w->skipped_files());
-            m_preview->set_records(w->preview_records);
-        }
+        m_preview->display_preview(result.rows);
+        m_preview_plan = result.plan;
+        m_preview->set_skipped_files(result.skipped);
     }
-    m_orchestrator->on_preview_finished(success, message);
+    m_orchestrator->on_preview_finished(success, result.end.outcome);
     if (success)
         show_preview_outcome();
 }
@@ -358,11 +343,10 @@ void MainWindow::start_processing()
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Processing media files..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_log->update_progress(0);
-    auto *rename = new RenameWorker(
-        worker_input_paths(), false, std::nullopt, m_file_list->format_filter(), worker_config(), this);
-    // The worker itself decides whether the last preview's plan still fits its settings.
-    rename->preview_plan_cache = m_preview_plan_cache;
-    start_worker(rename);
+    // The job itself decides whether the last preview's plan still fits its settings.
+    start_worker(new JobThread(
+        RenameRequest { worker_input_paths(), m_file_list->format_filter(), worker_config(), m_preview_plan },
+        this));
 }
 
 void MainWindow::on_rename_action(const QString &old_path, const QString &new_path)
@@ -378,33 +362,28 @@ void MainWindow::on_undo_log_ready(const QString &path)
     m_log->append_log_direct(QCoreApplication::translate("MainWindow", "Recovery log: %1").arg(path));
 }
 
-void MainWindow::note_rename_failure(const LogEvent &event)
+void MainWindow::on_rename_finished(const RenameResult &result)
 {
-    if (event.kind != LogKind::Error || !event.source || event.values.isEmpty() || !m_state.failed_file.isEmpty())
-        return;
-    const QLatin1String source(event.source);
-    if (source == QLatin1String("Error: file not found: %1"))
-        m_state.failed_why = QStringLiteral("missing");
-    else if (source == QLatin1String("Error: changed since preview: %1"))
-        m_state.failed_why = QStringLiteral("changed");
-    else if (source == QLatin1String("Error: failed to rename file %1: %2"))
-        m_state.failed_why = QStringLiteral("failed");
-    else
-        return;
-    m_state.failed_file = event.values.first();
-    m_state.failure = event.values.value(1);
-}
-
-void MainWindow::on_worker_rollback_performed(bool ok, const QString &message)
-{
-    // The engine's summary already says what it is ("Auto-rollback completed: ok 11, ...").
-    m_log->append_log_direct(message);
-    if (!ok)
-        return;
-    m_state.rolled_back_renames = renamed_file_count(m_state.last_rename_actions);
-    // The files are back under their old names: nothing is left to undo.
-    m_state.last_rename_actions.clear();
-    m_preview->undo_button()->setEnabled(false);
+    // A plan made or reused by the run counts its renames as the run saw them.
+    if (result.summary.renames() > 0) {
+        m_plan_summary = result.summary;
+        m_state.planned_renames = result.summary.renames();
+        m_state.planned_sidecar_renames = result.summary.sidecar_renames;
+    }
+    if (result.first_failure) {
+        static const char *const whys[] = { "missing", "changed", "failed" };
+        m_state.failed_file = result.first_failure->file;
+        m_state.failed_why = QString::fromLatin1(whys[int(result.first_failure->kind)]);
+        m_state.failure = result.first_failure->reason;
+    }
+    if (result.rolled_back) {
+        m_state.rolled_back_renames = renamed_file_count(m_state.last_rename_actions);
+        // The files are back under their old names: nothing is left to undo.
+        m_state.last_rename_actions.clear();
+        m_preview->undo_button()->setEnabled(false);
+    }
+    m_orchestrator->on_finished(result.end.success, result.end.outcome);
+    follow_files_on_disk(m_state.last_rename_actions);
 }
 
 void MainWindow::on_confirm_click()
@@ -454,8 +433,8 @@ void MainWindow::stop_processing()
         return;
     m_state.stop_requested = true;
     m_log->stop_button()->setEnabled(false);
-    RenameWorker *w = current_rename_worker();
-    const bool preview = !m_state.undo_in_progress && w && w->preview_mode;
+    JobThread *w = current_job();
+    const bool preview = !m_state.undo_in_progress && w && w->kind() == JobThread::Kind::Preview;
     m_log->append_log_direct(QString());
     m_log->append_log_direct(m_state.undo_in_progress
             ? QCoreApplication::translate("MainWindow", "Stop requested (undo)...")
@@ -466,7 +445,7 @@ void MainWindow::stop_processing()
             : preview                    ? QCoreApplication::translate("MainWindow", "Stopping preview...")
                                          : QCoreApplication::translate("MainWindow", "Stopping rename..."),
         0);
-    // The worker stops between two steps and reports its end; the finish handler closes the run then.
+    // The job stops between two steps and reports its end; the end handler closes the run then.
     if (w)
         w->request_stop();
     else
@@ -475,20 +454,19 @@ void MainWindow::stop_processing()
 
 void MainWindow::start_undo_worker(const ActionList &actions)
 {
-    start_undo_worker_input(RenameWorker::undo_input_from_pairs(actions));
+    start_undo_worker_input(undo_input_from_pairs(actions));
 }
 
 void MainWindow::start_undo_worker_input(const UndoInput &input)
 {
     m_state.preview_valid = false;
     m_preview->clear_preview_rows();
-    m_preview->set_records({});
     m_state.stop_requested = false;
     set_buttons_enabled(false);
     m_state.undo_in_progress = true;
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_PROGRESS_UNDO));
     m_log->update_progress(0);
-    start_worker(new RenameWorker({}, false, input, QStringLiteral("all"), worker_config(), this));
+    start_worker(new JobThread(UndoRequest { input, worker_config() }, this));
 }
 
 void MainWindow::follow_files_on_disk(const ActionList &steps)

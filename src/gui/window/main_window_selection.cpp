@@ -98,10 +98,9 @@ void MainWindow::apply_selection(const QStringList &paths, const QString &status
 
 void MainWindow::reset_after_selection()
 {
-    m_preview->set_records({});
     m_preview->set_selection_folder(selection_folder_of(m_selected_paths));
     m_state.preview_valid = false;
-    m_preview_plan_cache.reset();
+    m_preview_plan.reset();
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
     m_state.undo_in_progress = false;

@@ -20,8 +20,7 @@ void MainWindow::invalidate_preview()
         m_log->update_progress(0);
     }
     m_state.preview_valid = false;
-    m_preview_plan_cache.reset();
-    m_preview->set_records({});
+    m_preview_plan.reset();
     m_preview->clear_preview_rows();
     m_plan_summary = PlanSummary();
     m_settings_panel->set_index_warning({});

@@ -3,6 +3,7 @@
 // same name twice, and a disk or folder that takes no rename at all.
 #include "card_mount.h"
 #include "engine/executor.h"
+#include "executor_harness.h"
 #include "engine/planner.h"
 #include "engine/rollback.h"
 #include "engine/safe_rename.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,8 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QRegularExpression kTempName(QStringLiteral("^__renametmp__\\d+\\.\\w+$"));
 
 // "A>B" entries to operations, each file in the folder given before its name ("dir/A>B").
 QList<RenameOp> make_ops(const QString &root, const QStringList &plan)
@@ -40,62 +38,6 @@ QList<RenameOp> make_ops(const QString &root, const QStringList &plan)
     }
     return ops;
 }
-
-// Plays the worker's part: each step goes to an undo log before it is made, made steps are kept,
-// errors counted, and a failed run is rolled back as the worker does it.
-struct Harness {
-    ActionList steps;
-    QStringList log;
-    QStringList errors;
-    UndoLogManager undo_log;
-
-    explicit Harness(int serial)
-        : undo_log({}, {}, QStringLiteral("card_recovery_%1").arg(serial))
-    {
-        if (!undo_log.prepare())
-            qFatal("cannot open the undo log");
-    }
-
-    ExecutionResult run(QList<RenameOp> &ops)
-    {
-        RenameExecutorCallbacks cb;
-        cb.log_cb = [this](const LogEvent &event) { log << event.text(); };
-        cb.norm_path_cb = [](const QString &p) { return ren_media_norm_path(p); };
-        cb.resolve_conflict_cb = [](const QString &dst, const QSet<QString> &reserved) {
-            return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
-        };
-        cb.make_temp_path_cb = engine::_make_temp_path;
-        cb.log_step_cb = [this](const QString &old_path, const QString &new_path, QString *error) {
-            return undo_log.append_record(undo_log_rename_record(old_path, new_path), error);
-        };
-        cb.emit_rename_step_cb = [this](const QString &old_path, const QString &new_path) {
-            steps.append({ old_path, new_path });
-        };
-        cb.record_error_cb = [this](const QString &message) { errors << message; };
-        cb.rollback_cb = [this](const ActionList &actions) {
-            engine::RollbackCallbacks rollback;
-            rollback.log_cb = [this](const LogEvent &event) { log << event.text(); };
-            return engine::_rollback_rename_actions(actions, rollback);
-        };
-        cb.rename_actions_ref = &steps;
-        RenameExecutor executor(cb);
-        return executor.execute_ops(ops, int(ops.size()), 0);
-    }
-
-    // Steps as "old>new" names, each temporary name written T.
-    QStringList step_names() const
-    {
-        QStringList names;
-        for (const auto &[old_path, new_path] : steps) {
-            const auto shown = [](const QString &path) {
-                const QString name = ren_media_base_name(path);
-                return kTempName.match(name).hasMatch() ? QStringLiteral("T") : name;
-            };
-            names << shown(old_path) + u'>' + shown(new_path);
-        }
-        return names;
-    }
-};
 
 int next_serial()
 {
@@ -203,10 +145,10 @@ void TestCardDisks::case_only_rename_on_a_card()
         QSKIP(qPrintable(QStringLiteral("no card can be mounted here: ") + m_card_why_not));
     create_files(folder, files);
     QList<RenameOp> ops = make_ops(folder, plan);
-    Harness harness(next_serial());
+    ExecutorHarness harness(QStringLiteral("card_recovery_%1").arg(next_serial()));
     const ExecutionResult result = harness.run(ops);
 
-    QVERIFY2(result.success, qPrintable(harness.log.join(u'\n')));
+    QVERIFY2(result.success, qPrintable(harness.log_lines.join(u'\n')));
     QCOMPARE(result.processed_count, renamed);
     QCOMPARE(harness.step_names(), expected_steps);
     QCOMPARE(folder_state(folder), final_state);
@@ -252,7 +194,7 @@ void TestCardDisks::plan_of_a_case_only_change_on_a_card()
             QStringLiteral("2016-08-16___001___Paris___08.00.00__IMG_1.xmp") }));
 
     QList<RenameOp> ops = plan->ops;
-    Harness harness(next_serial());
+    ExecutorHarness harness(QStringLiteral("card_recovery_%1").arg(next_serial()));
     QVERIFY(harness.run(ops).success);
     QCOMPARE(list_names(folder),
         (QStringList { QStringLiteral("2016-08-16___001___Paris___08.00.00__IMG_1.jpg"),
@@ -280,7 +222,7 @@ void TestCardDisks::other_case_on_a_case_sensitive_disk()
     if (QFileInfo(dir.filePath(QStringLiteral("IMG_1.jpg"))).exists())
         QSKIP("the temporary folder's disk ignores case");
     QList<RenameOp> ops = make_ops(dir.path(), { QStringLiteral("img_1.jpg>IMG_1.JPG") });
-    Harness harness(next_serial());
+    ExecutorHarness harness(QStringLiteral("card_recovery_%1").arg(next_serial()));
     const ExecutionResult result = harness.run(ops);
     QVERIFY(result.success);
     QCOMPARE(harness.step_names(), QStringList { QStringLiteral("img_1.jpg>IMG_1__DUP1.JPG") });
@@ -344,18 +286,18 @@ void TestCardDisks::refused_folder_stops_the_run()
     for (const QString &name : card_files)
         plan << QStringLiteral("%1/%2>new_%2").arg(refused, name);
     QList<RenameOp> ops = make_ops(dir.path(), plan);
-    Harness harness(next_serial());
+    ExecutorHarness harness(QStringLiteral("card_recovery_%1").arg(next_serial()));
     const ExecutionResult result = harness.run(ops);
 
     const QString stop_line = QStringLiteral("Error: files in %1 cannot be renamed (%2); the run stops here.")
                                   .arg(QDir::toNativeSeparators(refused), reason);
     QVERIFY(!result.success);
     QCOMPARE(result.error_count, 1);
-    QCOMPARE(unstamped(harness.errors), QStringList { stop_line });
+    QCOMPARE(unstamped(result.error_messages), QStringList { stop_line });
     // The two files renamed before it are given their names back.
     QCOMPARE(harness.step_names(),
         (QStringList { QStringLiteral("a.jpg>a1.jpg"), QStringLiteral("b.jpg>b1.jpg") }));
-    QVERIFY(result.rolled_back);
+    QVERIFY(harness.rollback && harness.rollback->ok);
     QCOMPARE(list_names(writable), (QStringList { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") }));
     QStringList card_now = list_names(refused);
     card_files.sort();

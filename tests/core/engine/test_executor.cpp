@@ -50,17 +50,13 @@ int next_log_folder()
     return ++counter;
 }
 
-// Plays the worker's part: writes each step to an undo log before it is made, records made steps
-// in memory, collects what is reported, and notes any step written late or reported unlogged.
-struct Harness {
+// Plays the rename job's part: writes each step to an undo log before it is made, records made
+// steps, collects what is reported, and notes any step written late or reported unlogged.
+struct Harness final : ExecutorReport {
     QString folder;
     ActionList steps;
-    QStringList log;
-    QStringList recorded_errors;
-    QList<std::pair<bool, QString>> rollbacks;
+    QStringList lines;
     QList<std::pair<int, int>> processed;
-    QList<int> progress;
-    int cancel_reports = 0;
     bool log_was_late = false;
     std::function<bool()> cancel;
     int fail_log_at = 0; // the n-th step cannot be written to the log (0: never)
@@ -77,57 +73,27 @@ struct Harness {
             qFatal("cannot open the undo log");
     }
 
-    RenameExecutorCallbacks callbacks(bool auto_rollback = true)
+    bool stop_requested() const override { return cancel && cancel(); }
+    void log(const LogEvent &event) override { lines << event.text(); }
+    bool write_step(const UndoStep &step, QString *error) override
     {
-        RenameExecutorCallbacks cb;
-        cb.log_cb = [this](const LogEvent &line_event) {
-            const QString line = line_event.text();
-            log << line;
-        };
-        cb.file_processed_cb = [this](int done, int total) { processed.append({done, total}); };
-        cb.progress_cb = [this](int percent) { progress.append(percent); };
-        cb.cancel_cb = [this] { return cancel && cancel(); };
-        cb.emit_cancel_cb = [this] {
-            ++cancel_reports;
-            log << QStringLiteral("Operation cancelled.");
+        // Written before the rename: the file is still under its old name.
+        if (!QFileInfo::exists(step.old_path) || QFileInfo::exists(step.new_path))
+            log_was_late = true;
+        if (++logged == fail_log_at) {
+            *error = QStringLiteral("No space left on device");
             return false;
-        };
-        cb.norm_path_cb = [](const QString &p) { return ren_media_norm_path(p); };
-        cb.resolve_conflict_cb = [](const QString &dst, const QSet<QString> &reserved) {
-            return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
-        };
-        cb.make_temp_path_cb = engine::_make_temp_path;
-        cb.log_step_cb = [this](const QString &old_path, const QString &new_path, QString *error) {
-            // Written before the rename: the file is still under its old name.
-            if (!QFileInfo::exists(old_path) || QFileInfo::exists(new_path))
-                log_was_late = true;
-            if (++logged == fail_log_at) {
-                *error = QStringLiteral("No space left on device");
-                return false;
-            }
-            return undo_log.append_record(undo_log_rename_record(old_path, new_path), error);
-        };
-        cb.emit_rename_step_cb = [this](const QString &old_path, const QString &new_path) {
-            steps.append({old_path, new_path});
-            const ActionList on_disk = UndoLogManager::load_actions(undo_log.path());
-            if (on_disk.isEmpty() || on_disk.last() != ActionPair{old_path, new_path})
-                log_was_late = true;
-        };
-        cb.record_error_cb = [this](const QString &message) { recorded_errors << message; };
-        cb.rollback_cb = [this](const ActionList &actions) {
-            engine::RollbackCallbacks rollback;
-            rollback.log_cb = [this](const LogEvent &line_event) {
-                const QString line = line_event.text();
-                log << line;
-            };
-            rollback.cancel_cb = [this] { return cancel && cancel(); };
-            return engine::_rollback_rename_actions(actions, rollback);
-        };
-        cb.rename_actions_ref = &steps;
-        cb.auto_rollback_on_error = auto_rollback;
-        cb.rollback_performed_cb = [this](bool ok, const QString &text) { rollbacks.append({ok, text}); };
-        return cb;
+        }
+        return undo_log.append_record(undo_log_rename_record(step.old_path, step.new_path), error);
     }
+    void step_made(const UndoStep &step, const StampedRename &) override
+    {
+        steps.append({ step.old_path, step.new_path });
+        const ActionList on_disk = UndoLogManager::load_actions(undo_log.path());
+        if (on_disk.isEmpty() || on_disk.last() != step.pair())
+            log_was_late = true;
+    }
+    void files_done(int done, int total) override { processed.append({ done, total }); }
 
     // Steps as "old>new" names, with every temporary name written T.
     QStringList step_names() const
@@ -160,16 +126,27 @@ int run_child_and_die()
         const QString src = QDir(folder).filePath(QStringLiteral("a%1.jpg").arg(i));
         ops.append(RenameOp{src, QString(), src, QDir(folder).filePath(QStringLiteral("b%1.jpg").arg(i))});
     }
-    int steps = 0;
-    RenameExecutorCallbacks cb;
-    cb.log_step_cb = [&](const QString &old_path, const QString &new_path, QString *error) {
-        return undo_log.append_record(undo_log_rename_record(old_path, new_path), error);
-    };
-    cb.emit_rename_step_cb = [&](const QString &, const QString &) {
-        if (++steps == 10)
-            ::kill(::getpid(), SIGKILL);
-    };
-    RenameExecutor executor(cb);
+    struct Dying final : ExecutorReport {
+        UndoLogManager &undo_log;
+        int steps = 0;
+        explicit Dying(UndoLogManager &log)
+            : undo_log(log)
+        {
+        }
+        bool stop_requested() const override { return false; }
+        void log(const LogEvent &) override { }
+        bool write_step(const UndoStep &step, QString *error) override
+        {
+            return undo_log.append_record(undo_log_rename_record(step.old_path, step.new_path), error);
+        }
+        void step_made(const UndoStep &, const StampedRename &) override
+        {
+            if (++steps == 10)
+                ::kill(::getpid(), SIGKILL);
+        }
+        void files_done(int, int) override { }
+    } dying(undo_log);
+    RenameExecutor executor(dying);
     executor.execute_ops(ops, 20, 0);
     return 3;
 }
@@ -235,17 +212,15 @@ private slots:
         create_files(dir.path(), files);
         QList<RenameOp> ops = make_ops(dir.path(), plan);
         Harness harness(dir.path());
-        RenameExecutor executor(harness.callbacks());
+        RenameExecutor executor(harness);
         const ExecutionResult result = executor.execute_ops(ops, ops.size(), 0);
 
         QVERIFY(result.success);
         QCOMPARE(result.error_count, 0);
         QCOMPARE(result.processed_count, renamed);
-        QVERIFY(!result.rollback_stats);
         QCOMPARE(harness.step_names(), expected_steps);
         QCOMPARE(folder_state(dir.path()), final_state);
         QCOMPARE(harness.processed.last(), std::make_pair(int(ops.size()), int(ops.size())));
-        QCOMPARE(harness.progress.last(), 100);
         // Every step reached the undo log before its rename was made.
         QVERIFY(!harness.log_was_late);
         QCOMPARE(UndoLogManager::load_actions(harness.undo_log.path()), harness.steps);
@@ -259,13 +234,14 @@ private slots:
         QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")});
         ops[1].index_string.clear();
         Harness harness(dir.path());
-        RenameExecutor executor(harness.callbacks());
+        RenameExecutor executor(harness);
         executor.execute_ops(ops, 2, 0);
         const QString temp = ren_media_base_name(harness.steps.first().second);
         QVERIFY(QRegularExpression(kTempPattern).match(temp).hasMatch());
-        QCOMPARE(unstamped(harness.log),
-                 (QStringList{QStringLiteral("Temp rename: A.jpg -> ") + temp, QStringLiteral("Renamed: B.jpg -> A.jpg"),
-                              QStringLiteral("Renamed [index 001]: ") + temp + QStringLiteral(" -> B.jpg")}));
+        QCOMPARE(unstamped(harness.lines),
+            (QStringList { QStringLiteral("Temp rename: A.jpg -> ") + temp,
+                QStringLiteral("Renamed: B.jpg -> A.jpg"),
+                QStringLiteral("Renamed [index 001]: ") + temp + QStringLiteral(" -> B.jpg") }));
         QCOMPARE(ops.at(0).src, harness.steps.first().second); // the parked operation's source was rewritten
     }
 
@@ -293,7 +269,7 @@ private slots:
         write_file(intruder, "someone else's file");
 
         Harness harness(folder);
-        RenameExecutor executor(harness.callbacks());
+        RenameExecutor executor(harness);
         const ExecutionResult result = executor.execute_ops(plan->ops, plan->total_files, plan->no_action_count);
         QVERIFY(result.success);
         QCOMPARE(read_all(intruder), QByteArray("someone else's file"));
@@ -301,21 +277,16 @@ private slots:
         const QString resolved = ren_media_split_ext(target_name).first + QStringLiteral("__DUP1.JPG");
         QCOMPARE(plan->ops.at(0).dst, QDir(folder).filePath(resolved));
         QCOMPARE(read_all(QDir(folder).filePath(resolved)), QByteArray("IMG_1.JPG"));
-        QVERIFY(unstamped(harness.log).contains(
-            QStringLiteral("⚠️ Destination exists, auto-resolved: %1 -> %2").arg(target_name, resolved)));
+        QVERIFY(unstamped(harness.lines)
+                    .contains(QStringLiteral("⚠️ Destination exists, auto-resolved: %1 -> %2")
+                                  .arg(target_name, resolved)));
     }
 
-    // One file of ten cannot be renamed (its new name is longer than the file system allows).
-    void unrenamable_file_data()
-    {
-        QTest::addColumn<bool>("auto_rollback");
-        QTest::newRow("rolled back") << true;
-        QTest::newRow("rollback off") << false;
-    }
-
+    // One file of ten cannot be renamed (its new name is longer than the file system allows): the
+    // other nine are renamed, the error is counted with its file, and the executor leaves the
+    // rollback to the job that runs it.
     void unrenamable_file()
     {
-        QFETCH(bool, auto_rollback);
         QTemporaryDir dir;
         QStringList files;
         QStringList plan;
@@ -326,105 +297,78 @@ private slots:
         create_files(dir.path(), files);
         QList<RenameOp> ops = make_ops(dir.path(), plan);
         Harness harness(dir.path());
-        RenameExecutor executor(harness.callbacks(auto_rollback));
+        RenameExecutor executor(harness);
         const ExecutionResult result = executor.execute_ops(ops, 10, 0);
 
         const QString error_line = QStringLiteral("Error: failed to rename file f4.jpg: File name too long");
         QVERIFY(!result.success);
+        QVERIFY(!result.stopped);
         QCOMPARE(result.error_count, 1);
         QCOMPARE(result.processed_count, 9);
         QCOMPARE(unstamped(result.error_messages), QStringList{error_line});
-        QCOMPARE(unstamped(harness.recorded_errors), QStringList{error_line});
-        QVERIFY(unstamped(harness.log).contains(error_line));
+        QVERIFY(unstamped(harness.lines).contains(error_line));
+        QVERIFY(result.first_failure);
+        QCOMPARE(result.first_failure->file, QStringLiteral("f4.jpg"));
+        QCOMPARE(result.first_failure->kind, StepFailureKind::RenameFailed);
+        QCOMPARE(result.first_failure->reason, QStringLiteral("File name too long"));
         QCOMPARE(harness.steps.size(), 9);
-        if (auto_rollback) {
-            const QString summary = QStringLiteral("Auto-rollback completed: ok 9, skipped 0, failed 0");
-            QVERIFY(result.rolled_back);
-            QVERIFY(result.rollback_stats);
-            QCOMPARE(result.rollback_stats->undone, 9);
-            QCOMPARE(result.rollback_stats->skipped, 0);
-            QCOMPARE(result.rollback_stats->errors, 0);
-            QCOMPARE(unstamped(harness.log).last(), QStringLiteral("❌ Errors occurred. ") + summary);
-            QCOMPARE(harness.rollbacks, (QList<std::pair<bool, QString>>{{true, summary}}));
-            QCOMPARE(list_names(dir.path()), files);
-        } else {
-            QVERIFY(!result.rolled_back);
-            QVERIFY(!result.rollback_stats);
-            QVERIFY(harness.rollbacks.isEmpty());
-            QCOMPARE(list_names(dir.path()).size(), 10);
-            QVERIFY(list_names(dir.path()).contains(QStringLiteral("f4.jpg")));
-            QVERIFY(list_names(dir.path()).contains(QStringLiteral("g9.jpg")));
-        }
+        QCOMPARE(list_names(dir.path()).size(), 10);
+        QVERIFY(list_names(dir.path()).contains(QStringLiteral("f4.jpg")));
+        QVERIFY(list_names(dir.path()).contains(QStringLiteral("g9.jpg")));
     }
 
-    // A step the undo log cannot take is never made: the run stops there, counts the error and
-    // rolls back what it did, so no file is ever renamed without its record.
+    // A step the undo log cannot take is never made: the run stops there and counts the error, so
+    // no file is ever renamed without its record.
     void log_write_fails_data()
     {
         QTest::addColumn<QStringList>("plan");
         QTest::addColumn<int>("fail_at");
-        QTest::addColumn<bool>("auto_rollback");
         QTest::addColumn<QStringList>("made"); // the steps made before the failure
 
         const QStringList plain{QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg"),
                                 QStringLiteral("D.jpg>d1.jpg"), QStringLiteral("E.jpg>e1.jpg")};
-        QTest::newRow("first step: nothing renamed") << plain << 1 << true << QStringList();
-        QTest::newRow("fourth step: three rolled back") << plain << 4 << true
-            << QStringList{QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg")};
-        QTest::newRow("temporary park of a cycle")
-            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg"), QStringLiteral("C.jpg>c1.jpg")} << 2
-            << true << QStringList{QStringLiteral("C.jpg>c1.jpg")};
-        QTest::newRow("rollback off: made steps stay, all recorded") << plain << 4 << false
-            << QStringList{QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg")};
+        QTest::newRow("first step: nothing renamed") << plain << 1 << QStringList();
+        QTest::newRow("fourth step: three made")
+            << plain << 4
+            << QStringList { QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"),
+                   QStringLiteral("C.jpg>c1.jpg") };
+        QTest::newRow("temporary park of a cycle") << QStringList { QStringLiteral("A.jpg>B.jpg"),
+            QStringLiteral("B.jpg>A.jpg"), QStringLiteral("C.jpg>c1.jpg") }
+                                                   << 2 << QStringList { QStringLiteral("C.jpg>c1.jpg") };
     }
 
     void log_write_fails()
     {
         QFETCH(QStringList, plan);
         QFETCH(int, fail_at);
-        QFETCH(bool, auto_rollback);
         QFETCH(QStringList, made);
         QTemporaryDir dir;
         const QStringList files{QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg"),
                                 QStringLiteral("D.jpg"), QStringLiteral("E.jpg")};
         create_files(dir.path(), files);
-        const QStringList before = folder_state(dir.path());
         QList<RenameOp> ops = make_ops(dir.path(), plan);
         Harness harness(dir.path());
         harness.fail_log_at = fail_at;
-        RenameExecutor executor(harness.callbacks(auto_rollback));
+        RenameExecutor executor(harness);
         const ExecutionResult result = executor.execute_ops(ops, 5, 5 - int(ops.size()));
 
         const QString error_line = QStringLiteral("Warning: failed to write undo log: No space left on device");
         QVERIFY(!result.success);
         QCOMPARE(result.error_count, 1);
-        QCOMPARE(result.error_messages, QStringList{error_line});
-        QCOMPARE(harness.recorded_errors, QStringList{error_line});
+        QCOMPARE(result.error_messages, QStringList { error_line });
         QCOMPARE(harness.step_names(), made);
         QCOMPARE(harness.logged, fail_at); // no step was offered after the failure
         QCOMPARE(UndoLogManager::load_actions(harness.undo_log.path()), harness.steps);
         QVERIFY(!harness.log_was_late);
-        if (auto_rollback && !made.isEmpty()) {
-            const QString summary = QStringLiteral("Auto-rollback completed: ok %1, skipped 0, failed 0").arg(made.size());
-            QVERIFY(result.rolled_back);
-            QCOMPARE(harness.rollbacks, (QList<std::pair<bool, QString>>{{true, summary}}));
-        } else {
-            QVERIFY(!result.rolled_back);
-            QVERIFY(harness.rollbacks.isEmpty());
-        }
-        if (auto_rollback) {
-            QCOMPARE(folder_state(dir.path()), before);
-        } else {
-            QStringList expected = files;
-            for (const QString &step : made)
-                expected.replace(expected.indexOf(step.section(u'>', 0, 0)), step.section(u'>', 1));
-            expected.sort();
-            QCOMPARE(list_names(dir.path()), expected);
-        }
+        QStringList expected = files;
+        for (const QString &step : made)
+            expected.replace(expected.indexOf(step.section(u'>', 0, 0)), step.section(u'>', 1));
+        expected.sort();
+        QCOMPARE(list_names(dir.path()), expected);
     }
 
     // Names that are taken between the moment they were chosen and the rename: the rename is
-    // refused, the other file keeps its content, and the run rolls back.
+    // refused and the other file keeps its content.
     void name_taken_at_the_last_moment_data()
     {
         QTest::addColumn<QString>("which");
@@ -443,42 +387,43 @@ private slots:
         QFETCH(QString, error_line);
         QTemporaryDir dir;
         const bool swap = which == QLatin1String("temp");
-        create_files(dir.path(), {QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg"),
-                                  QStringLiteral("X.jpg")});
-        const QStringList before = folder_state(dir.path());
+        create_files(dir.path(),
+            { QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg"),
+                QStringLiteral("X.jpg") });
         QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("C.jpg>D.jpg"),
                                                     swap ? QStringLiteral("A.jpg>B.jpg") : QStringLiteral("A.jpg>X.jpg"),
                                                     swap ? QStringLiteral("B.jpg>A.jpg") : QStringLiteral("B.jpg>E.jpg")});
         Harness harness(dir.path());
-        RenameExecutorCallbacks cb = harness.callbacks();
-        const QString intruder = dir.filePath(QStringLiteral("intruder.jpg"));
-        if (which != QLatin1String("temp")) {
-            cb.resolve_conflict_cb = [&](const QString &, const QSet<QString> &) -> std::optional<QString> {
-                if (which == QLatin1String("none"))
-                    return std::nullopt;
-                write_file(intruder, "another program's file");
-                return intruder;
-            };
-        }
-        cb.make_temp_path_cb = [&](const QString &, const QSet<QString> &) {
-            write_file(intruder, "another program's file");
-            return intruder;
-        };
-        RenameExecutor executor(cb);
+        ExecutorOptions options;
+        // Without a conflict policy a taken target has no free name.
+        if (which == QLatin1String("none"))
+            options.conflict_policy = QStringLiteral("refuse");
+        // Another program takes the chosen name right before the rename.
+        static QString s_intruder;
+        s_intruder.clear();
+        engine::set_safe_rename_observer([](const QString &src, const QString &dst, bool made) {
+            const QString name = ren_media_base_name(dst);
+            if (!made && ren_media_base_name(src) == QLatin1String("A.jpg")
+                && (name.contains(QLatin1String("__DUP"))
+                    || name.startsWith(QLatin1String("__renametmp__")))) {
+                s_intruder = dst;
+                write_file(dst, "another program's file");
+            }
+        });
+        RenameExecutor executor(harness, options);
         const ExecutionResult result = executor.execute_ops(ops, 3, 0);
+        engine::set_safe_rename_observer(nullptr);
         QVERIFY(!result.success);
         QCOMPARE(unstamped(result.error_messages), QStringList{error_line});
-        QVERIFY(result.rolled_back);
-        QStringList expected = before;
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("A.jpg"))));
+        QCOMPARE(read_all(dir.filePath(QStringLiteral("X.jpg"))), QByteArray("X.jpg"));
         if (which != QLatin1String("none"))
-            expected << QStringLiteral("intruder.jpg=another program's file");
-        QStringList state = folder_state(dir.path());
-        state.sort();
-        expected.sort();
-        QCOMPARE(state, expected);
+            QCOMPARE(read_all(s_intruder), QByteArray("another program's file"));
+        else
+            QVERIFY(s_intruder.isEmpty());
     }
 
-    // A vanished source is an error in the ready queue, but dropped silently when breaking a cycle.
+    // A vanished source is an error, in the ready queue and when breaking a cycle alike.
     // A step is made only on the file it was planned for: the same regular file (device and inode)
     // or link. A link is renamed as a link, even once the file it points to has moved.
     void source_changed_since_preview_data()
@@ -487,8 +432,9 @@ private slots:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QStringList>("final_names");
         QTest::newRow("unchanged") << "none" << true << QStringList{"A1.jpg", "B1.jpg", "L1.jpg"};
-        QTest::newRow("a folder in its place") << "folder" << false << QStringList{"B.jpg", "L.jpg"};
-        QTest::newRow("another file in its place") << "other file" << false << QStringList{"A.jpg", "B.jpg", "L.jpg"};
+        QTest::newRow("a folder in its place") << "folder" << false << QStringList { "B1.jpg", "L1.jpg" };
+        QTest::newRow("another file in its place")
+            << "other file" << false << QStringList { "A.jpg", "B1.jpg", "L1.jpg" };
     }
 
     void source_changed_since_preview()
@@ -516,13 +462,16 @@ private slots:
             QVERIFY(QFile::rename(other, a));
         }
         Harness harness(dir.path());
-        RenameExecutor executor(harness.callbacks());
+        RenameExecutor executor(harness);
         const ExecutionResult result = executor.execute_ops(ops, 3, 0);
         QCOMPARE(result.success, success);
         QCOMPARE(unstamped(result.error_messages),
                  success ? QStringList() : QStringList{QStringLiteral("Error: changed since preview: A.jpg")});
+        QCOMPARE(result.first_failure.has_value(), !success);
+        if (!success)
+            QCOMPARE(result.first_failure->kind, StepFailureKind::Changed);
         QCOMPARE(list_names(dir.path()), final_names);
-        const QString link = dir.filePath(success ? QStringLiteral("L1.jpg") : QStringLiteral("L.jpg"));
+        const QString link = dir.filePath(QStringLiteral("L1.jpg"));
         QCOMPARE(path_status(link).kind, PathKind::Link);
         QCOMPARE(QFile::symLinkTarget(link), dir.filePath(QStringLiteral("B.jpg")));
         if (!success)
@@ -534,13 +483,13 @@ private slots:
         QTest::addColumn<QStringList>("plan");
         QTest::addColumn<QStringList>("error_lines");
         QTest::addColumn<QStringList>("final_names");
-        QTest::newRow("ready queue")
-            << QStringList{QStringLiteral("A.jpg>Z.jpg"), QStringLiteral("B.jpg>Y.jpg")}
-            << QStringList{QStringLiteral("Error: file not found: A.jpg")} << QStringList{QStringLiteral("B.jpg")};
-        QTest::newRow("cycle")
-            << QStringList{QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg")}
-            << QStringList{QStringLiteral("Error: file not found: A.jpg")}
-            << QStringList{QStringLiteral("B.jpg")};
+        QTest::newRow("ready queue") << QStringList { QStringLiteral("A.jpg>Z.jpg"),
+            QStringLiteral("B.jpg>Y.jpg") }
+                                     << QStringList { QStringLiteral("Error: file not found: A.jpg") }
+                                     << QStringList { QStringLiteral("Y.jpg") };
+        QTest::newRow("cycle") << QStringList { QStringLiteral("A.jpg>B.jpg"), QStringLiteral("B.jpg>A.jpg") }
+                               << QStringList { QStringLiteral("Error: file not found: A.jpg") }
+                               << QStringList { QStringLiteral("A.jpg") };
     }
 
     void vanished_source()
@@ -553,12 +502,15 @@ private slots:
         QList<RenameOp> ops = make_ops(dir.path(), plan);
         QFile::remove(dir.filePath(QStringLiteral("A.jpg")));
         Harness harness(dir.path());
-        RenameExecutor executor(harness.callbacks());
+        RenameExecutor executor(harness);
         const ExecutionResult result = executor.execute_ops(ops, 2, 0);
         QCOMPARE(unstamped(result.error_messages), error_lines);
         QCOMPARE(result.success, error_lines.isEmpty());
         QCOMPARE(list_names(dir.path()), final_names);
         QCOMPARE(harness.processed.last(), std::make_pair(2, 2));
+        QVERIFY(result.first_failure);
+        QCOMPARE(result.first_failure->file, QStringLiteral("A.jpg"));
+        QCOMPARE(result.first_failure->kind, StepFailureKind::Missing);
     }
 
     void progress_data()
@@ -567,13 +519,12 @@ private slots:
         QTest::addColumn<int>("no_action");
         QTest::addColumn<QStringList>("plan");
         QTest::addColumn<ProcessedList>("processed");
-        QTest::addColumn<QList<int>>("progress");
-        QTest::newRow("nothing to rename") << 4 << 4 << QStringList() << ProcessedList{{4, 4}}
-                                           << QList<int>{100, 100};
-        QTest::newRow("no files") << 0 << 0 << QStringList() << ProcessedList{{0, 0}} << QList<int>{100};
-        QTest::newRow("three of five")
-            << 5 << 2 << QStringList{QStringLiteral("A.jpg>a1.jpg"), QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg")}
-            << ProcessedList{{2, 5}, {3, 5}, {4, 5}, {5, 5}} << QList<int>{91, 94, 97, 100, 100};
+        QTest::newRow("nothing to rename") << 4 << 4 << QStringList() << ProcessedList { { 4, 4 } };
+        QTest::newRow("no files") << 0 << 0 << QStringList() << ProcessedList { { 0, 0 } };
+        QTest::newRow("three of five") << 5 << 2
+                                       << QStringList { QStringLiteral("A.jpg>a1.jpg"),
+                                              QStringLiteral("B.jpg>b1.jpg"), QStringLiteral("C.jpg>c1.jpg") }
+                                       << ProcessedList { { 2, 5 }, { 3, 5 }, { 4, 5 }, { 5, 5 } };
     }
 
     void progress()
@@ -582,20 +533,18 @@ private slots:
         QFETCH(int, no_action);
         QFETCH(QStringList, plan);
         QFETCH(ProcessedList, processed);
-        QFETCH(QList<int>, progress);
         QTemporaryDir dir;
         create_files(dir.path(), {QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg")});
         QList<RenameOp> ops = make_ops(dir.path(), plan);
         Harness harness(dir.path());
-        RenameExecutor executor(harness.callbacks());
+        RenameExecutor executor(harness);
         const ExecutionResult result = executor.execute_ops(ops, total, no_action);
         QVERIFY(result.success);
         QCOMPARE(result.processed_count, plan.size());
         QCOMPARE(harness.processed, processed);
-        QCOMPARE(harness.progress, progress);
     }
 
-    // A stop ends the run at once with no rollback; the steps so far stay done and recorded.
+    // A stop ends the run once the units begun are complete; the steps so far stay done and recorded.
     void stop_request()
     {
         QTemporaryDir dir;
@@ -604,35 +553,15 @@ private slots:
                                                     QStringLiteral("C.jpg>c1.jpg")});
         Harness harness(dir.path());
         harness.cancel = [&harness] { return harness.steps.size() >= 2; };
-        RenameExecutor executor(harness.callbacks());
+        RenameExecutor executor(harness);
         const ExecutionResult result = executor.execute_ops(ops, 3, 0);
         QVERIFY(!result.success);
+        QVERIFY(result.stopped);
         QCOMPARE(result.processed_count, 2);
-        QVERIFY(!result.rolled_back);
-        QVERIFY(!result.rollback_stats);
-        QCOMPARE(harness.cancel_reports, 1);
+        QCOMPARE(result.error_count, 0);
         QCOMPARE(list_names(dir.path()),
                  (QStringList{QStringLiteral("C.jpg"), QStringLiteral("a1.jpg"), QStringLiteral("b1.jpg")}));
         QCOMPARE(UndoLogManager::load_actions(harness.undo_log.path()), harness.steps);
-    }
-
-    // The executor reuses a worker's list when handed a fresh one.
-    void rename_actions_ref_replaced()
-    {
-        QTemporaryDir dir;
-        create_files(dir.path(), {QStringLiteral("A.jpg")});
-        Harness harness(dir.path());
-        RenameExecutorCallbacks cb = harness.callbacks();
-        ActionList fresh;
-        cb.emit_rename_step_cb = [&fresh](const QString &o, const QString &n) { fresh.append({o, n}); };
-        RenameExecutor executor(cb);
-        executor.set_rename_actions_ref(&fresh);
-        // The first rename works, the second one fails: the rollback must see the fresh list.
-        QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("A.jpg>B.jpg"), QStringLiteral("gone.jpg>C.jpg")});
-        const ExecutionResult result = executor.execute_ops(ops, 2, 0);
-        QVERIFY(result.rollback_stats);
-        QCOMPARE(result.rollback_stats->undone, 1);
-        QCOMPARE(list_names(dir.path()), QStringList{QStringLiteral("A.jpg")});
     }
 
     void safe_rename_data()
@@ -678,7 +607,7 @@ private slots:
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("X.jpg"))));
         QList<RenameOp> ops = make_ops(dir.path(), {QStringLiteral("A.jpg>X.jpg")});
         Harness harness(dir.path());
-        RenameExecutor executor(harness.callbacks());
+        RenameExecutor executor(harness);
         QVERIFY(executor.execute_ops(ops, 1, 0).success);
         QCOMPARE(harness.step_names(), QStringList{QStringLiteral("A.jpg>X__DUP1.jpg")});
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("X.jpg"))).isSymLink());

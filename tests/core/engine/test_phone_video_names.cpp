@@ -1,7 +1,8 @@
 // Phone videos are named by the local clock time they were taken at: QuickTime's CreateDate is UTC,
 // the CreationDate phones write beside it is local time. A Live Photo's still and video then carry
 // the same hour, and a video edited later keeps the day it was taken.
-#include "engine/rename_worker.h"
+#include "engine/jobs.h"
+#include "job_record.h"
 #include "media_fixtures.h"
 #include "test_support.h"
 
@@ -37,15 +38,10 @@ void TestPhoneVideoNames::named_by_local_time()
     AppConfig config;
     config.naming_template_id = QStringLiteral("A1");
     config.daily_index_digits = 3;
-    RenameWorker worker({ folder }, true, std::nullopt, QStringLiteral("all"), config);
-    PreviewRows rows;
-    bool ok = false;
-    connect(&worker, &RenameWorker::preview_ready, this, [&rows](const PreviewRows &r) { rows = r; });
-    connect(&worker, &RenameWorker::finished, this, [&ok](bool success, const QString &) { ok = success; });
-    worker.start();
-    QVERIFY(worker.wait(180000));
-    QCoreApplication::processEvents(); // deliver the queued reports
-    QVERIFY(ok);
+    JobRecord record;
+    const PreviewResult result = run_preview({ { folder }, QStringLiteral("all"), config }, record);
+    QVERIFY(result.end.success);
+    const PreviewRows &rows = result.rows;
 
     QStringList names;
     for (const PreviewRow &row : std::as_const(rows))

@@ -1,7 +1,8 @@
-// A photographer's import through the worker, on copies of real camera files: raw + JPEG shots
+// A photographer's import through the jobs, on copies of real camera files: raw + JPEG shots
 // share one index, sidecars follow their media file's final name, and a stopped, failed or
 // killed run leaves a log that brings every media file and sidecar back.
-#include "engine/rename_worker.h"
+#include "engine/jobs.h"
+#include "job_record.h"
 #include "engine/safe_rename.h"
 #include "engine/undo_log.h"
 #include "media_fixtures.h"
@@ -32,50 +33,38 @@ struct Outcome {
     PreviewRows rows;
     QStringList log;
     QString undo_log;
-    std::optional<PreviewPlanCache> plan;
+    std::shared_ptr<const PreviewPlan> plan;
+    RenameResult renamed;
 };
 
-Outcome run(RenameWorker &worker)
+Outcome preview(const QStringList &inputs, const QString &filter = QStringLiteral("all"))
 {
-    Outcome outcome;
-    QObject::connect(
-        &worker, &RenameWorker::preview_ready, &worker,
-        [&outcome](const PreviewRows &rows) { outcome.rows = rows; }, Qt::DirectConnection);
-    QObject::connect(
-        &worker, &RenameWorker::log_event, &worker,
-        [&outcome](const LogEvent &line_event) {
-            const QString line = line_event.text();
-            outcome.log << line;
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        &worker, &RenameWorker::finished, &worker, [&outcome](bool ok, const QString &) { outcome.ok = ok; },
-        Qt::DirectConnection);
-    worker.start();
-    worker.wait();
-    outcome.cancelled = worker.cancelled;
-    outcome.undo_log = worker.undo_log_path;
-    outcome.plan = worker.preview_plan_cache;
-    return outcome;
+    JobRecord record;
+    const PreviewResult result = run_preview({ inputs, filter }, record);
+    return { result.end.success, result.end.cancelled, result.rows, record.log, {}, result.plan, {} };
 }
 
-Outcome preview(const QString &folder, const QString &filter = QStringLiteral("all"))
+Outcome preview(const QString &folder)
 {
-    RenameWorker worker({ folder }, true, std::nullopt, filter);
-    return run(worker);
+    return preview(QStringList { folder });
 }
 
-Outcome rename(const QString &folder, const std::optional<PreviewPlanCache> &plan)
+Outcome rename(const QString &folder, const std::shared_ptr<const PreviewPlan> &plan, JobRecord &record)
 {
-    RenameWorker worker({ folder }, false);
-    worker.preview_plan_cache = plan;
-    return run(worker);
+    const RenameResult result = run_rename({ { folder }, QStringLiteral("all"), {}, plan }, record);
+    return { result.end.success, result.end.cancelled, {}, record.log, result.undo_log_path, {}, result };
+}
+
+Outcome rename(const QString &folder, const std::shared_ptr<const PreviewPlan> &plan)
+{
+    JobRecord record;
+    return rename(folder, plan, record);
 }
 
 bool undo(const QString &log_path)
 {
-    RenameWorker worker({}, false, UndoInput(log_path));
-    return run(worker).ok;
+    JobRecord record;
+    return run_undo({ UndoInput(log_path) }, record).end.success;
 }
 
 QStringList shown(const PreviewRows &rows)
@@ -88,15 +77,15 @@ QStringList shown(const PreviewRows &rows)
 }
 
 // ---- the rename observer's tests: stop the run, or take a name just before it is used ----
-RenameWorker *g_worker = nullptr;
+JobRecord *g_run = nullptr;
 int g_made = 0;
 int g_stop_after = 0;
 int g_intrude_at = 0; // the n-th rename finds its target taken
 
 void observe(const QString &, const QString &dst, bool made)
 {
-    if (made && ++g_made == g_stop_after && g_worker)
-        g_worker->request_stop();
+    if (made && ++g_made == g_stop_after && g_run)
+        g_run->stop();
     if (!made && g_made + 1 == g_intrude_at) {
         g_intrude_at = 0; // once: the rollback must find its names free
         write_file(dst, "came meanwhile");
@@ -108,15 +97,11 @@ int run_child()
     const QString folder = qEnvironmentVariable(kChildFolder);
     const int kill_after = qEnvironmentVariableIntValue(kChildKill);
     const Outcome previewed = preview(folder);
-    RenameWorker worker({ folder }, false);
-    worker.preview_plan_cache = previewed.plan;
-    QObject::connect(
-        &worker, &RenameWorker::undo_log_ready, &worker,
-        [](const QString &path) {
-            std::fprintf(stdout, "LOG\t%s\n", path.toUtf8().constData());
-            std::fflush(stdout);
-        },
-        Qt::DirectConnection);
+    JobRecord record;
+    record.on_undo_log = [](const QString &path) {
+        std::fprintf(stdout, "LOG\t%s\n", path.toUtf8().constData());
+        std::fflush(stdout);
+    };
     static int made = 0;
     static int limit = 0;
     limit = kill_after;
@@ -124,8 +109,7 @@ int run_child()
         if (done && ++made == limit)
             ::kill(::getpid(), SIGKILL);
     });
-    worker.start();
-    worker.wait();
+    rename(folder, previewed.plan, record);
     return 0;
 }
 
@@ -145,7 +129,7 @@ private slots:
     void cleanup()
     {
         engine::set_safe_rename_observer(nullptr);
-        g_worker = nullptr;
+        g_run = nullptr;
         g_made = g_stop_after = g_intrude_at = 0;
     }
 
@@ -161,6 +145,15 @@ private slots:
         QVERIFY(previewed.ok);
         QCOMPARE(shown(previewed.rows), raw_library_rows());
         QCOMPARE(previewed.rows.at(2).sidecar_of, QStringLiteral("DSC_0042.NEF"));
+        // Each row names its unit of the plan: a shot's files and their sidecars share one.
+        constexpr UnitRole shot = UnitRole::ShotMember, side = UnitRole::Sidecar, alone = UnitRole::Media;
+        const QList<std::pair<int, UnitRole>> units { { 0, shot }, { 0, shot }, { 0, side }, { 1, alone },
+            { 2, shot }, { 2, shot }, { 3, shot }, { 3, side }, { 3, shot }, { 3, shot }, { 4, alone },
+            { 4, side } };
+        for (qsizetype i = 0; i < units.size(); ++i) {
+            QCOMPARE(previewed.rows.at(i).unit_id, units.at(i).first);
+            QCOMPARE(previewed.rows.at(i).role, units.at(i).second);
+        }
 
         const Outcome renamed = rename(folder, previewed.plan);
         QVERIFY2(renamed.ok, qPrintable(renamed.log.join(u'\n')));
@@ -212,8 +205,7 @@ private slots:
             for (const QString &name : files)
                 inputs << folder + u'/' + name;
         }
-        RenameWorker worker(inputs, true, std::nullopt, filter);
-        const Outcome previewed = run(worker);
+        const Outcome previewed = preview(inputs, filter);
         QVERIFY(previewed.ok);
         QCOMPARE(shown(previewed.rows), rows);
     }
@@ -274,26 +266,38 @@ private slots:
         const Outcome previewed = preview(folder);
         QVERIFY(previewed.ok);
 
-        RenameWorker worker({ folder }, false);
-        worker.preview_plan_cache = previewed.plan;
-        g_worker = &worker;
+        JobRecord record;
+        g_run = &record;
         g_stop_after = stop_after;
         g_intrude_at = intrude_at;
         engine::set_safe_rename_observer(observe);
-        const Outcome outcome = run(worker);
+        const Outcome outcome = rename(folder, previewed.plan, record);
         engine::set_safe_rename_observer(nullptr);
         QVERIFY(!outcome.ok);
+        const RenameResult &result = outcome.renamed;
         if (stop_after) {
             QVERIFY(outcome.cancelled);
             QCOMPARE(UndoLogManager::load_actions(outcome.undo_log).size(), steps);
+            QVERIFY(!result.rolled_back);
+            QCOMPARE(result.moves.size(), steps);
             QVERIFY(undo(outcome.undo_log));
         } else {
-            // The other eleven steps were made, and all of them were reversed.
+            // The other eleven steps were made, and all of them were reversed: one line says so, and
+            // the moves follow each file there and back.
             QVERIFY2(unstamped(outcome.log)
                          .filter(QStringLiteral("Auto-rollback completed: ok 11, skipped 0, failed 0"))
                          .size()
                     == 1,
                 qPrintable(outcome.log.join(u'\n')));
+            QVERIFY(result.rolled_back);
+            QCOMPARE(result.rolled_back_count, 11);
+            QCOMPARE(result.actions.size(), 11);
+            QCOMPARE(result.moves.size(), 22);
+            QCOMPARE(result.moves.at(11),
+                (PathMove { result.actions.last().second, result.actions.last().first }));
+            QVERIFY(result.first_failure);
+            QCOMPARE(result.first_failure->kind, StepFailureKind::RenameFailed);
+            QVERIFY(UndoLogManager::read_log_summary(outcome.undo_log).rolled_back);
             // The file that took the name meanwhile is not ours to move.
             const QStringList intruders = QDir(folder).entryList({ QStringLiteral("20*") }, QDir::Files);
             QCOMPARE(intruders.size(), 1);

@@ -1,6 +1,7 @@
 // Rename runs that die or cannot write their undo log, driven in child processes of this test:
 // every original name must come back through undo from the log alone.
-#include "engine/rename_worker.h"
+#include "engine/jobs.h"
+#include "job_record.h"
 #include "engine/safe_rename.h"
 #include "engine/undo_log.h"
 #include "naming/rules.h"
@@ -135,37 +136,14 @@ int run_child()
         g_kill = KillPoint{kill.at(0), kill.at(1).toInt(), kill.at(2) == QLatin1String("after")};
         engine::set_safe_rename_observer(observe);
     }
-    std::unique_ptr<RenameWorker> worker;
-    if (qEnvironmentVariable(kChildMode) == QLatin1String("undo")) {
-        worker = std::make_unique<RenameWorker>(QStringList(), false, UndoInput(qEnvironmentVariable(kLog)));
-    } else {
-        const QString folder = qEnvironmentVariable(kFolder);
-        AppConfig config;
-        config.auto_rollback_on_error = !qEnvironmentVariableIsSet(kNoRollback);
-        worker = std::make_unique<RenameWorker>(QStringList{folder}, false, std::nullopt, QStringLiteral("all"), config);
-        // A preview's plan, so the run needs no ExifTool.
-        PreviewPlanCache cache;
-        cache.signature = *worker->_build_plan_signature();
-        cache.ops = make_plan(folder, qEnvironmentVariableIntValue(kFiles), qEnvironmentVariable(kDoomed) == QLatin1String("1"));
-        for (const RenameOp &op : std::as_const(cache.ops)) {
-            auto info = std::make_shared<FileInfo>();
-            info->File = op.src;
-            cache.unique_files_with_metadata.append(info);
-        }
-        cache.total_files = int(cache.ops.size());
-        worker->preview_plan_cache = cache;
-    }
-    QObject::connect(worker.get(), &RenameWorker::undo_log_ready, worker.get(), [](const QString &path) {
+    JobRecord record;
+    record.on_undo_log = [](const QString &path) {
         std::fprintf(stdout, "LOG\t%s\n", path.toUtf8().constData());
         std::fflush(stdout);
-    }, Qt::DirectConnection);
-    QObject::connect(
-        worker.get(), &RenameWorker::log_event, worker.get(),
-        [](const LogEvent &line_event) {
-            const QString line = line_event.text();
-            std::fprintf(stdout, "LINE\t%s\n", line.toUtf8().constData());
-        },
-        Qt::DirectConnection);
+    };
+    record.on_event = [](const LogEvent &event) {
+        std::fprintf(stdout, "LINE\t%s\n", event.text().toUtf8().constData());
+    };
     if (qEnvironmentVariableIsSet(kFileSize)) {
         // The log cannot grow past the limit; the write fails instead of killing the process.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -174,11 +152,25 @@ int run_child()
             return 4;
     }
     bool ok = false;
-    QObject::connect(worker.get(), &RenameWorker::finished, worker.get(), [&ok](bool success, const QString &) {
-        ok = success;
-    }, Qt::DirectConnection);
-    worker->start();
-    worker->wait();
+    if (qEnvironmentVariable(kChildMode) == QLatin1String("undo")) {
+        ok = run_undo({ UndoInput(qEnvironmentVariable(kLog)) }, record).end.success;
+    } else {
+        const QString folder = qEnvironmentVariable(kFolder);
+        AppConfig config;
+        config.auto_rollback_on_error = !qEnvironmentVariableIsSet(kNoRollback);
+        // A preview's plan, so the run needs no ExifTool.
+        auto plan = std::make_shared<PreviewPlan>();
+        plan->signature = { ren_media_norm_path(folder), QStringLiteral("all"), 0, 3, QStringLiteral("A1") };
+        plan->ops = make_plan(folder, qEnvironmentVariableIntValue(kFiles),
+            qEnvironmentVariable(kDoomed) == QLatin1String("1"));
+        for (const RenameOp &op : std::as_const(plan->ops)) {
+            auto info = std::make_shared<FileInfo>();
+            info->File = op.src;
+            plan->unique_files_with_metadata.append(info);
+        }
+        plan->total_files = int(plan->ops.size());
+        ok = run_rename({ { folder }, QStringLiteral("all"), config, plan }, record).end.success;
+    }
     std::fflush(stdout);
     return ok ? 0 : 1;
 }
@@ -243,21 +235,10 @@ QMap<QString, QString> rename_settings(const QString &folder, int files, bool do
 // Undoes a log in this process as the window's recovery action does; true when nothing failed.
 bool undo_from_log(const QString &log_path, QStringList *lines = nullptr)
 {
-    RenameWorker undo({}, false, UndoInput(log_path));
-    bool ok = false;
-    QObject::connect(&undo, &RenameWorker::finished, &undo, [&ok](bool success, const QString &) { ok = success; },
-                     Qt::DirectConnection);
-    if (lines) {
-        QObject::connect(
-            &undo, &RenameWorker::log_event, &undo,
-            [lines](const LogEvent &l_event) {
-                const QString l = l_event.text();
-                lines->append(l);
-            },
-            Qt::DirectConnection);
-    }
-    undo.start();
-    undo.wait();
+    JobRecord record;
+    const bool ok = run_undo({ UndoInput(log_path) }, record).end.success;
+    if (lines)
+        lines->append(record.log);
     return ok;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/executor.h"
+#include "executor_harness.h"
 #include "engine/rollback.h"
 #include "engine/safe_rename.h"
 #include "naming/rules.h"
@@ -402,17 +403,7 @@ private slots:
         create_state(folder, {QStringLiteral("甲.jpg=1"), QStringLiteral("乙.jpg=2"), QStringLiteral("丙.jpg=3")});
         QString log_path;
         {
-            UndoLogManager undo_log({}, {}, QStringLiteral("from_log"));
-            QVERIFY(undo_log.prepare());
-            log_path = undo_log.path();
-            ActionList steps;
-            RenameExecutorCallbacks cb;
-            cb.log_step_cb = [&](const QString &o, const QString &n, QString *error) {
-                return undo_log.append_record(undo_log_rename_record(o, n), error);
-            };
-            cb.emit_rename_step_cb = [&](const QString &o, const QString &n) { steps.append({o, n}); };
-            cb.rename_actions_ref = &steps;
-            RenameExecutor executor(cb);
+            ExecutorHarness harness(QStringLiteral("from_log"));
             QList<RenameOp> ops;
             for (const auto &[from, to] : {std::pair{QStringLiteral("甲.jpg"), QStringLiteral("乙.jpg")},
                                            std::pair{QStringLiteral("乙.jpg"), QStringLiteral("甲.jpg")},
@@ -420,9 +411,10 @@ private slots:
                 const QString src = QDir(folder).filePath(from);
                 ops.append(RenameOp{ren_media_norm_path(src), QString(), src, QDir(folder).filePath(to)});
             }
-            QVERIFY(executor.execute_ops(ops, 3, 0).success);
-            undo_log.finalize(undo_log_meta_members(0, false, steps.size()));
-            QCOMPARE(UndoLogManager::load_actions(log_path), steps);
+            QVERIFY(harness.run(ops).success);
+            log_path = harness.undo_log.path();
+            harness.undo_log.finalize(undo_log_meta_members(0, false, harness.steps.size()));
+            QCOMPARE(UndoLogManager::load_actions(log_path), harness.steps);
         }
         QCOMPARE(folder_state(folder), (QStringList{QStringLiteral("乙.jpg=1"), QStringLiteral("新 丙.jpg=3"),
                                                     QStringLiteral("甲.jpg=2")}));

@@ -2,6 +2,7 @@
 // take the name their media file really got, wait for it, stay when it stays, and are undone and
 // rolled back like every other step.
 #include "engine/executor.h"
+#include "executor_harness.h"
 #include "engine/rollback.h"
 #include "naming/rules.h"
 
@@ -39,40 +40,23 @@ struct Run {
     ExecutionResult result;
 };
 
-// `stop_after`: a stop is requested once that many renames are made (-1: never).
-Run execute(const QString &folder, QList<RenameOp> ops, bool auto_rollback, int stop_after = -1)
+int next_log_folder()
 {
-    Run run;
+    static int counter = 0;
+    return ++counter;
+}
+
+// `stop_after`: a stop is requested once that many renames are made (-1: never).
+Run execute(QList<RenameOp> ops, bool auto_rollback, int stop_after = -1)
+{
+    ExecutorHarness harness(QStringLiteral("sidecar_recovery_%1").arg(next_log_folder()));
     bool stop = stop_after == 0;
-    RenameExecutorCallbacks cb;
-    cb.log_cb = [&run](const LogEvent &line_event) {
-        const QString line = line_event.text();
-        run.log << line;
-    };
-    cb.norm_path_cb = [](const QString &p) { return ren_media_norm_path(p); };
-    cb.resolve_conflict_cb = [](const QString &dst, const QSet<QString> &reserved) {
-        return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
-    };
-    cb.make_temp_path_cb = engine::_make_temp_path;
-    cb.log_step_cb = [](const QString &, const QString &, QString *) { return true; };
-    cb.emit_rename_step_cb = [&](const QString &o, const QString &n) {
-        run.steps.append({ o, n });
-        stop = stop || run.steps.size() == stop_after;
-    };
-    cb.cancel_cb = [&stop] { return stop; };
-    cb.rollback_cb = [&run](const ActionList &actions) {
-        engine::RollbackCallbacks rollback;
-        rollback.log_cb = [&run](const LogEvent &line_event) {
-            const QString line = line_event.text();
-            run.log << line;
-        };
-        return engine::_rollback_rename_actions(actions, rollback);
-    };
-    cb.rename_actions_ref = &run.steps;
-    cb.auto_rollback_on_error = auto_rollback;
-    RenameExecutor executor(std::move(cb));
-    Q_UNUSED(folder);
-    run.result = executor.execute_ops(ops, int(ops.size()), 0);
+    harness.stop = [&stop] { return stop; };
+    harness.after_step = [&stop, stop_after](int made) { stop = stop || made == stop_after; };
+    Run run;
+    run.result = harness.run(ops, auto_rollback);
+    run.steps = harness.steps;
+    run.log = harness.log_lines;
     return run;
 }
 
@@ -148,7 +132,7 @@ private slots:
             write_file(dir.filePath(name), name.toUtf8());
         const QStringList before = folder_state(dir.path());
 
-        const Run run = execute(dir.path(), make_ops(dir.path(), plan), auto_rollback);
+        const Run run = execute(make_ops(dir.path(), plan), auto_rollback);
         QCOMPARE(folder_state(dir.path()), after);
         if (!log_line.isEmpty())
             QVERIFY2(unstamped(run.log).contains(log_line), qPrintable(run.log.join(u'\n')));
@@ -185,7 +169,7 @@ private slots:
         const QStringList plan { "A.nef>P.nef", "A.xmp>P.xmp@A.nef", "A.nef.xmp>P.nef.xmp@A.nef",
             "L.heic>Q.heic", "L.xmp>Q.xmp@L.heic", "L.mov>Q.mov#L.heic", "C.jpg>R.jpg", "C.xmp>R.xmp@C.jpg" };
 
-        const Run run = execute(dir.path(), make_ops(dir.path(), plan), true, stop_after);
+        const Run run = execute(make_ops(dir.path(), plan), true, stop_after);
         QCOMPARE(run.steps.size(), renamed);
         QCOMPARE(run.result.processed_count, renamed);
         QCOMPARE(run.result.success, renamed == 8);

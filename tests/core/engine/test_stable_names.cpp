@@ -1,6 +1,7 @@
 // Running the program again over a folder it renamed before must plan no rename at all: the names it
 // wrote carry their original part, which a later run reads back instead of nesting the whole name.
-#include "engine/rename_worker.h"
+#include "engine/jobs.h"
+#include "job_record.h"
 #include "media_fixtures.h"
 #include "test_support.h"
 
@@ -10,21 +11,16 @@
 
 namespace {
 
-bool run_worker(RenameWorker &worker, PreviewRows *rows = nullptr)
+PreviewResult preview(const QStringList &inputs, const AppConfig &config)
 {
-    bool finished = false;
-    bool ok = false;
-    QObject::connect(&worker, &RenameWorker::finished, &worker, [&](bool success, const QString &) {
-        finished = true;
-        ok = success;
-    });
-    if (rows)
-        QObject::connect(&worker, &RenameWorker::preview_ready, &worker, [rows](const PreviewRows &r) { *rows = r; });
-    worker.start();
-    if (!worker.wait(180000))
-        return false;
-    QCoreApplication::processEvents(); // deliver the queued reports
-    return finished && ok;
+    JobRecord record;
+    return run_preview({ inputs, QStringLiteral("all"), config }, record);
+}
+
+RenameResult rename(const QStringList &inputs, const AppConfig &config)
+{
+    JobRecord record;
+    return run_rename({ inputs, QStringLiteral("all"), config }, record);
 }
 
 AppConfig config_for(const QString &template_id, int digits, int tz_offset_minutes)
@@ -129,9 +125,9 @@ void TestStableNames::second_run_plans_no_rename()
 
     // A file outside the plan (it has no capture time) holds the name note.jpg would take, so the
     // rename gives note.jpg a conflict name.
-    PreviewRows planned;
-    RenameWorker first_look({root}, true, std::nullopt, QStringLiteral("all"), config);
-    QVERIFY(run_worker(first_look, &planned));
+    const PreviewResult first_look = preview({ root }, config);
+    QVERIFY(first_look.end.success);
+    const PreviewRows &planned = first_look.rows;
     QString note_target;
     for (const PreviewRow &row : std::as_const(planned)) {
         if (row.original == QLatin1String("note.jpg"))
@@ -140,9 +136,9 @@ void TestStableNames::second_run_plans_no_rename()
     QVERIFY(note_target.endsWith(QLatin1String("__note.jpg")));
     const QString holder = make_image(lyon + QLatin1Char('/') + note_target);
 
-    RenameWorker rename({root}, false, std::nullopt, QStringLiteral("all"), config);
-    QVERIFY(run_worker(rename));
-    QCOMPARE(rename.rename_actions.size(), 10);
+    const RenameResult renamed = rename({ root }, config);
+    QVERIFY(renamed.end.success);
+    QCOMPARE(renamed.actions.size(), 10);
 
     // The first run produced every kind of name the second one must read back.
     const QString conflict_copy = note_target.chopped(4) + QStringLiteral("__DUP1.jpg");
@@ -157,9 +153,9 @@ void TestStableNames::second_run_plans_no_rename()
     const QString folder_dated = name_ending(trip, QStringLiteral("__scan-0001.jpg"));
     QCOMPARE(folder_dated.count(u'.'), 1); // dated by its folder: no time part
 
-    PreviewRows again;
-    RenameWorker second_look({root}, true, std::nullopt, QStringLiteral("all"), config);
-    QVERIFY(run_worker(second_look, &again));
+    const PreviewResult second_look = preview({ root }, config);
+    QVERIFY(second_look.end.success);
+    const PreviewRows &again = second_look.rows;
     QCOMPARE(again.size(), 10);
     QStringList changed;
     for (const PreviewRow &row : std::as_const(again)) {
@@ -167,9 +163,9 @@ void TestStableNames::second_run_plans_no_rename()
             changed.append(row.original + QStringLiteral(" -> ") + row.new_name);
     }
     QCOMPARE(changed, QStringList());
-    QVERIFY(second_look.preview_plan_cache.has_value());
-    QVERIFY(second_look.preview_plan_cache->ops.isEmpty());
-    QCOMPARE(second_look.skipped_missing_capture_time_paths, QStringList{holder});
+    QVERIFY(second_look.plan);
+    QVERIFY(second_look.plan->ops.isEmpty());
+    QCOMPARE(second_look.skipped, (SkippedFiles { { holder, QStringLiteral("missing capture time") } }));
 }
 
 void TestStableNames::camera_number_survives_a_second_run_data()
@@ -225,22 +221,22 @@ void TestStableNames::camera_number_survives_a_second_run()
     }
 
     const QString target = folder + QLatin1Char('/') + renamed;
-    RenameWorker first({ file }, false, std::nullopt, QStringLiteral("all"), config);
-    QVERIFY(run_worker(first));
-    QCOMPARE(first.rename_actions, ActionList({ { file, target } }));
+    const RenameResult first = rename({ file }, config);
+    QVERIFY(first.end.success);
+    QCOMPARE(first.actions, ActionList({ { file, target } }));
     QVERIFY(QFileInfo::exists(target));
 
-    PreviewRows rows;
-    RenameWorker second_look({ target }, true, std::nullopt, QStringLiteral("all"), config);
-    QVERIFY(run_worker(second_look, &rows));
+    const PreviewResult second_look = preview({ target }, config);
+    QVERIFY(second_look.end.success);
+    const PreviewRows &rows = second_look.rows;
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().original, renamed);
     QCOMPARE(rows.first().new_name, renamed);
 
     const QStringList before = list_names(folder);
-    RenameWorker second({ target }, false, std::nullopt, QStringLiteral("all"), config);
-    QVERIFY(run_worker(second));
-    QCOMPARE(second.rename_actions, ActionList());
+    const RenameResult second = rename({ target }, config);
+    QVERIFY(second.end.success);
+    QCOMPARE(second.actions, ActionList());
     QCOMPARE(list_names(folder), before);
 }
 

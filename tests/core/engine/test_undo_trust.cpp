@@ -1,11 +1,12 @@
-// Undo that can be trusted, through the worker on real files: one log per run, honest rollbacks,
+// Undo that can be trusted, through the jobs on real files: one log per run, honest rollbacks,
 // undo progress in the log, and files that change between preview and rename.
 #include "engine/recovery_logs.h"
-#include "engine/rename_worker.h"
+#include "engine/jobs.h"
 #include "engine/safe_rename.h"
 #include "engine/run_history.h"
 #include "engine/undo_log.h"
 #include "engine/undo_log_lock.h"
+#include "job_record.h"
 #include "media_fixtures.h"
 #include "naming/rules.h"
 #include "test_support.h"
@@ -22,63 +23,48 @@
 
 namespace {
 
-struct Outcome {
-    bool ok = false;
-    QString message;
+struct Renamed {
+    RenameResult result;
     QStringList lines;
-    std::optional<std::pair<bool, QString>> rollback;
+    bool ok() const { return result.end.success; }
 };
 
-Outcome run(RenameWorker &worker)
-{
-    Outcome outcome;
-    QObject::connect(&worker, &RenameWorker::finished, &worker, [&](bool ok, const QString &message) {
-        outcome.ok = ok;
-        outcome.message = message;
-    }, Qt::DirectConnection);
-    QObject::connect(
-        &worker, &RenameWorker::log_event, &worker,
-        [&](const LogEvent &line_event) {
-            const QString line = line_event.text();
-            outcome.lines.append(line);
-        },
-        Qt::DirectConnection);
-    QObject::connect(&worker, &RenameWorker::rollback_performed, &worker,
-                     [&](bool ok, const QString &message) { outcome.rollback = std::make_pair(ok, message); },
-                     Qt::DirectConnection);
-    worker.start();
-    worker.wait();
-    return outcome;
-}
+struct Undone {
+    UndoResult result;
+    QStringList lines;
+    bool ok() const { return result.end.success; }
+};
 
 // A run over a plan made here (a preview's plan, so no ExifTool is needed): "old>new" in `folder`.
-std::unique_ptr<RenameWorker> planned_run(const QString &folder, const QStringList &plan)
+RenameRequest planned_run(const QString &folder, const QStringList &plan)
 {
-    auto worker = std::make_unique<RenameWorker>(QStringList{folder}, false, std::nullopt, QStringLiteral("all"));
-    PreviewPlanCache cache;
-    cache.signature = *worker->_build_plan_signature();
+    auto cached = std::make_shared<PreviewPlan>();
+    cached->signature = { ren_media_norm_path(folder), QStringLiteral("all"), 0, 3, QStringLiteral("A1") };
     for (const QString &entry : plan) {
         const QString src = QDir(folder).filePath(entry.section(u'>', 0, 0));
         const FileIdentity identity = path_status(src).identity;
-        cache.ops.append(RenameOp{ren_media_norm_path(src), QString(), src,
-                                  QDir(folder).filePath(entry.section(u'>', 1)), identity.device, identity.inode});
+        cached->ops.append(RenameOp { ren_media_norm_path(src), QString(), src,
+            QDir(folder).filePath(entry.section(u'>', 1)), identity.device, identity.inode });
         auto info = std::make_shared<FileInfo>();
         info->File = src;
-        cache.unique_files_with_metadata.append(info);
+        cached->unique_files_with_metadata.append(info);
     }
-    cache.total_files = int(cache.ops.size());
-    worker->preview_plan_cache = cache;
-    return worker;
+    cached->total_files = int(cached->ops.size());
+    return { { folder }, QStringLiteral("all"), {}, cached };
 }
 
-Outcome undo_log(const QString &path, RenameWorker **kept = nullptr)
+Renamed rename(const RenameRequest &request)
 {
-    static std::unique_ptr<RenameWorker> last;
-    last = std::make_unique<RenameWorker>(QStringList(), false, UndoInput(path));
-    const Outcome outcome = run(*last);
-    if (kept)
-        *kept = last.get();
-    return outcome;
+    JobRecord record;
+    RenameResult result = run_rename(request, record);
+    return { std::move(result), record.log };
+}
+
+Undone undo_log(const QString &path)
+{
+    JobRecord record;
+    UndoResult result = run_undo({ UndoInput(path) }, record);
+    return { std::move(result), record.log };
 }
 
 QString g_intruder; // a new file put at this old name as soon as its file is renamed away
@@ -150,17 +136,17 @@ private slots:
         for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
             const QString folder = dir.filePath(name);
             write_file(QDir(folder).filePath(QStringLiteral("IMG.jpg")), name.toUtf8());
-            auto worker = planned_run(folder, {"IMG.jpg>" + kDay + "IMG.jpg"});
-            QVERIFY(run(*worker).ok);
-            logs << worker->undo_log_path;
+            const Renamed run = rename(planned_run(folder, { "IMG.jpg>" + kDay + "IMG.jpg" }));
+            QVERIFY(run.ok());
+            logs << run.result.undo_log_path;
         }
         QCOMPARE(QFileInfo(logs.at(1)).fileName(), QStringLiteral("rename_undo_20240501_093015_2.jsonl"));
         const QString latest = find_latest_undo_log_path(QString(), QString());
         QCOMPARE(latest, logs.at(2));
-        QVERIFY(undo_log(latest).ok);
+        QVERIFY(undo_log(latest).ok());
         QCOMPARE(list_names(dir.filePath(QStringLiteral("c"))), QStringList{QStringLiteral("IMG.jpg")});
         QCOMPARE(list_names(dir.filePath(QStringLiteral("b"))), QStringList{kDay + QStringLiteral("IMG.jpg")});
-        QVERIFY(undo_log(logs.at(0)).ok);
+        QVERIFY(undo_log(logs.at(0)).ok());
         QCOMPARE(list_names(dir.filePath(QStringLiteral("a"))), QStringList{QStringLiteral("IMG.jpg")});
     }
 
@@ -184,8 +170,8 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("Trip"));
         for (const char *name : {"A.jpg", "B.jpg", "C.jpg"})
             write_file(QDir(folder).filePath(QString::fromLatin1(name)), name);
-        auto worker = planned_run(folder, {"A.jpg>" + kDay + "A.jpg", "B.jpg>" + kDay + "B.jpg",
-                                           "C.jpg>" + kDay + "C.jpg"});
+        const RenameRequest request = planned_run(
+            folder, { "A.jpg>" + kDay + "A.jpg", "B.jpg>" + kDay + "B.jpg", "C.jpg>" + kDay + "C.jpg" });
         const QString c = QDir(folder).filePath(QStringLiteral("C.jpg"));
         QVERIFY(QFile::remove(c));
         if (change == QLatin1String("folder"))
@@ -193,50 +179,53 @@ private slots:
         g_intruder = intruder ? QDir(folder).filePath(QStringLiteral("A.jpg")) : QString();
         engine::set_safe_rename_observer(put_intruder);
         const auto restore = qScopeGuard([] { engine::set_safe_rename_observer(nullptr); });
-        const Outcome outcome = run(*worker);
+        const Renamed outcome = rename(request);
         engine::set_safe_rename_observer(nullptr);
+        const RenameResult &run = outcome.result;
 
-        QVERIFY(!outcome.ok);
-        QVERIFY(outcome.rollback.has_value());
-        QCOMPARE(outcome.rollback->first, !intruder);
+        QVERIFY(!outcome.ok());
+        QCOMPARE(run.rolled_back, !intruder);
         const QString reason = change == QLatin1String("folder") ? QStringLiteral("Error: changed since preview: C.jpg")
                                                                  : QStringLiteral("Error: file not found: C.jpg");
         QVERIFY2(std::any_of(outcome.lines.begin(), outcome.lines.end(),
                              [&](const QString &l) { return l.endsWith(reason); }),
                  qPrintable(outcome.lines.join(u'\n')));
         QCOMPARE(path_status(c).kind, change == QLatin1String("folder") ? PathKind::Folder : PathKind::Missing);
-        const UndoLogContents contents = UndoLogManager::read_log(worker->undo_log_path);
+        const UndoLogContents contents = UndoLogManager::read_log(run.undo_log_path);
         if (!intruder) {
-            QCOMPARE(worker->rolled_back_count, 2);
+            QCOMPARE(run.rolled_back_count, 2);
             QCOMPARE(list_names(folder), (QStringList{"A.jpg", "B.jpg"}));
             QCOMPARE(contents.state, UndoLogState::RolledBack);
             QVERIFY(contents.remaining.isEmpty());
-            RenameWorker *undo = nullptr;
-            QVERIFY(undo_log(worker->undo_log_path, &undo).ok);
-            QVERIFY(undo->nothing_to_undo);
+            const Undone undo = undo_log(run.undo_log_path);
+            QVERIFY(undo.ok());
+            QVERIFY(undo.result.nothing_to_undo);
             return;
         }
         const QString renamed_a = QDir(folder).filePath(kDay + QStringLiteral("A.jpg"));
         const QString left = QStringLiteral("%1 (target already exists: A.jpg)").arg(renamed_a);
-        QCOMPARE(worker->left_renamed, QStringList{left});
-        QVERIFY2(outcome.rollback->second.contains(QStringLiteral("left with new names: ") + left),
-                 qPrintable(outcome.rollback->second));
+        QCOMPARE(run.left_renamed, QStringList { left });
+        // One line says what the rollback did, and names the file it left.
+        const QStringList said = unstamped(outcome.lines).filter(QStringLiteral("Auto-rollback incomplete"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(
+            said.first().contains(QStringLiteral("left with new names: ") + left), qPrintable(said.first()));
         QCOMPARE(contents.state, UndoLogState::PartlyRolledBack);
         QCOMPARE(contents.actions(), (ActionList{{QDir(folder).filePath(QStringLiteral("A.jpg")), renamed_a}}));
 
         // While the name is taken, an undo leaves the file and says so; once it is free, the undo
         // gives it back, and a further undo has nothing to do.
-        RenameWorker *undo = nullptr;
-        const Outcome blocked = undo_log(worker->undo_log_path, &undo);
-        QVERIFY(!blocked.ok);
-        QCOMPARE(undo->undo_left, QStringList{left});
+        const Undone blocked = undo_log(run.undo_log_path);
+        QVERIFY(!blocked.ok());
+        QCOMPARE(blocked.result.left, QStringList { left });
         QVERIFY(blocked.lines.contains(QStringLiteral("⚠️ Not restored: ") + left));
         QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("A.jpg"))));
-        QVERIFY(undo_log(worker->undo_log_path).ok);
+        QVERIFY(undo_log(run.undo_log_path).ok());
         QCOMPARE(read_all(QDir(folder).filePath(QStringLiteral("A.jpg"))), QByteArray("A.jpg"));
-        QCOMPARE(UndoLogManager::read_log(worker->undo_log_path).state, UndoLogState::Undone);
-        QVERIFY(undo_log(worker->undo_log_path, &undo).ok);
-        QVERIFY(undo->nothing_to_undo);
+        QCOMPARE(UndoLogManager::read_log(run.undo_log_path).state, UndoLogState::Undone);
+        const Undone again = undo_log(run.undo_log_path);
+        QVERIFY(again.ok());
+        QVERIFY(again.result.nothing_to_undo);
     }
 
     // The files come back under another device number, or (a card mounted again) with new inode
@@ -275,9 +264,10 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("Card"));
         for (const char *name : {"A.jpg", "B.jpg"})
             write_file(QDir(folder).filePath(QString::fromLatin1(name)), name);
-        auto worker = planned_run(folder, {"A.jpg>" + kDay + "A.jpg", "B.jpg>" + kDay + "B.jpg"});
-        QVERIFY(run(*worker).ok);
-        rewrite_identities(worker->undo_log_path, device_shift, inode_shift, size_time);
+        const Renamed run
+            = rename(planned_run(folder, { "A.jpg>" + kDay + "A.jpg", "B.jpg>" + kDay + "B.jpg" }));
+        QVERIFY(run.ok());
+        rewrite_identities(run.result.undo_log_path, device_shift, inode_shift, size_time);
         const QStringList renamed{kDay + QStringLiteral("A.jpg"), kDay + QStringLiteral("B.jpg")};
         for (const QString &name : renamed) {
             const QString path = QDir(folder).filePath(name);
@@ -296,17 +286,16 @@ private slots:
             engine::set_file_system_type_seam(seamed_file_system_type);
         const auto restore = qScopeGuard([] { engine::set_file_system_type_seam(nullptr); });
 
-        RenameWorker *undo = nullptr;
-        const Outcome outcome = undo_log(worker->undo_log_path, &undo);
-        QCOMPARE(outcome.ok, restored);
+        const Undone outcome = undo_log(run.result.undo_log_path);
+        QCOMPARE(outcome.ok(), restored);
         if (restored) {
             QCOMPARE(list_names(folder), (QStringList{"A.jpg", "B.jpg"}));
-            QCOMPARE(undo->processed_count, 2);
+            QCOMPARE(outcome.result.restored, 2);
             return;
         }
         QCOMPARE(list_names(folder), renamed);
-        QCOMPARE(undo->undo_left.size(), 2);
-        for (const QString &left : std::as_const(undo->undo_left))
+        QCOMPARE(outcome.result.left.size(), 2);
+        for (const QString &left : std::as_const(outcome.result.left))
             QVERIFY2(left.endsWith(QLatin1String(" (another file now has this name)")), qPrintable(left));
     }
 
@@ -349,27 +338,28 @@ private slots:
             write_file(QDir(folder).filePath(QString::fromLatin1(name)), name);
         const QString too_long = QString(300, u'x') + QStringLiteral(".jpg");
         const bool every_one_too_long = fault == QLatin1String("too long");
-        auto worker = planned_run(folder, {"A.jpg>" + (every_one_too_long ? too_long : kDay + "A.jpg"),
-                                           "B.jpg>" + (fault != QLatin1String("protected") ? too_long : kDay + "B.jpg"),
-                                           "C.jpg>" + (every_one_too_long ? "y" + too_long : kDay + "C.jpg")});
-        worker->auto_rollback_on_error = false;
+        RenameRequest request = planned_run(folder,
+            { "A.jpg>" + (every_one_too_long ? too_long : kDay + "A.jpg"),
+                "B.jpg>" + (fault != QLatin1String("protected") ? too_long : kDay + "B.jpg"),
+                "C.jpg>" + (every_one_too_long ? "y" + too_long : kDay + "C.jpg") });
+        request.config.auto_rollback_on_error = false;
         if (fault == QLatin1String("protected") && !write_protect(folder, true))
             QSKIP("no way to write-protect a folder here");
         const auto unprotect = qScopeGuard([&] { write_protect(folder, false); });
         const QStringList before = list_names(folder);
-        QVERIFY(!run(*worker).ok);
-        QCOMPARE(worker->processed_count, renamed);
+        const Renamed run = rename(request);
+        QVERIFY(!run.ok());
+        QCOMPARE(run.result.processed, renamed);
         write_protect(folder, false);
 
-        const RunHistoryEntry entry = read_run_history_entry(worker->undo_log_path);
+        const RunHistoryEntry entry = read_run_history_entry(run.result.undo_log_path);
         QCOMPARE(entry.renames, renamed);
         QCOMPARE(entry.remaining, renamed);
         QCOMPARE(entry.state_text(), QStringLiteral("failed"));
-        RenameWorker *undo = nullptr;
-        const Outcome outcome = undo_log(worker->undo_log_path, &undo);
-        QVERIFY2(outcome.ok, qPrintable(outcome.lines.join(u'\n')));
-        QCOMPARE(undo->processed_count, renamed);
-        QCOMPARE(undo->nothing_to_undo, renamed == 0);
+        const Undone outcome = undo_log(run.result.undo_log_path);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.lines.join(u'\n')));
+        QCOMPARE(outcome.result.restored, renamed);
+        QCOMPARE(outcome.result.nothing_to_undo, renamed == 0);
         if (renamed == 0)
             QVERIFY(outcome.lines.contains(QStringLiteral("Nothing to undo: this run renamed no file.")));
         QCOMPARE(list_names(folder), before);
@@ -382,20 +372,21 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Trip"));
         write_file(QDir(folder).filePath(QStringLiteral("A.jpg")), "A");
-        auto worker = planned_run(folder, {"A.jpg>" + kDay + "A.jpg"});
-        QVERIFY(run(*worker).ok);
-        const QByteArray log_before = read_all(worker->undo_log_path);
+        const Renamed run = rename(planned_run(folder, { "A.jpg>" + kDay + "A.jpg" }));
+        QVERIFY(run.ok());
+        const QString log = run.result.undo_log_path;
+        const QByteArray log_before = read_all(log);
         UndoLogLock held;
-        QVERIFY(held.try_take(worker->undo_log_path));
-        const Outcome refused = undo_log(worker->undo_log_path);
-        QVERIFY(!refused.ok);
+        QVERIFY(held.try_take(log));
+        const Undone refused = undo_log(log);
+        QVERIFY(!refused.ok());
         const QString message
             = QStringLiteral("This run is still going on (pid %1): stop it first").arg(QCoreApplication::applicationPid());
         QVERIFY2(refused.lines.contains(message), qPrintable(refused.lines.join(u'\n')));
         QCOMPARE(list_names(folder), QStringList{kDay + QStringLiteral("A.jpg")});
-        QCOMPARE(read_all(worker->undo_log_path), log_before);
+        QCOMPARE(read_all(log), log_before);
         held.release();
-        QVERIFY(undo_log(worker->undo_log_path).ok);
+        QVERIFY(undo_log(log).ok());
         QCOMPARE(list_names(folder), QStringList{QStringLiteral("A.jpg")});
     }
 
@@ -409,16 +400,15 @@ private slots:
         const QString second = kDay + QStringLiteral("002.jpg");
         write_file(QDir(folder).filePath(first), "one");
         write_file(QDir(folder).filePath(second), "two");
-        auto worker = planned_run(folder, {first + u'>' + second, second + u'>' + first});
-        QVERIFY(run(*worker).ok);
+        const Renamed run = rename(planned_run(folder, { first + u'>' + second, second + u'>' + first }));
+        QVERIFY(run.ok());
         QCOMPARE(read_all(QDir(folder).filePath(first)), QByteArray("two"));
 
-        QVERIFY(undo_log(worker->undo_log_path).ok);
+        QVERIFY(undo_log(run.result.undo_log_path).ok());
         QCOMPARE(read_all(QDir(folder).filePath(first)), QByteArray("one"));
-        RenameWorker *undo = nullptr;
-        const Outcome again = undo_log(worker->undo_log_path, &undo);
-        QVERIFY(again.ok);
-        QVERIFY(undo->nothing_to_undo);
+        const Undone again = undo_log(run.result.undo_log_path);
+        QVERIFY(again.ok());
+        QVERIFY(again.result.nothing_to_undo);
         QCOMPARE(read_all(QDir(folder).filePath(first)), QByteArray("one"));
         QCOMPARE(read_all(QDir(folder).filePath(second)), QByteArray("two"));
     }

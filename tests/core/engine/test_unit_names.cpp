@@ -2,9 +2,10 @@
 // "__DUP" name when a leftover holds one of theirs, and a unit whose names do not all fit keeps
 // them all, listed as skipped, while the rest of the folder is renamed.
 #include "engine/planner.h"
-#include "engine/rename_worker.h"
+#include "engine/jobs.h"
 #include "naming/rules.h"
 
+#include "job_record.h"
 #include "media_fixtures.h"
 #include "test_support.h"
 
@@ -22,35 +23,34 @@ struct Run {
     SkippedEntries skipped;
     ActionList actions;
     bool rolled_back = false;
-    std::optional<PreviewPlanCache> plan;
+    std::shared_ptr<const PreviewPlan> plan;
 };
 
-Run run_worker(
-    const QString &folder, bool preview, const std::optional<PreviewPlanCache> &plan = std::nullopt)
+Run run_job(const QString &folder, bool preview, const std::shared_ptr<const PreviewPlan> &plan = {})
 {
     AppConfig config;
     config.undo_log_prefix = QStringLiteral("units_");
     config.use_metadata_cache = false;
-    RenameWorker worker({ folder }, preview, std::nullopt, QStringLiteral("all"), config);
-    worker.preview_plan_cache = plan;
+    JobRecord record;
     Run run;
-    QObject receiver;
-    QObject::connect(&worker, &RenameWorker::log_event, &receiver, [&run](const LogEvent &line_event) {
-        const QString line = line_event.text();
-        run.log << line;
-    });
-    QObject::connect(&worker, &RenameWorker::preview_ready, &receiver,
-        [&run](const PreviewRows &rows) { run.rows = rows; });
-    QObject::connect(
-        &worker, &RenameWorker::finished, &receiver, [&run](bool ok, const QString &) { run.ok = ok; });
-    worker.start();
-    if (!worker.wait(180000))
-        qFatal("the worker did not end");
-    QCoreApplication::processEvents();
-    run.skipped = worker.skipped_entries;
-    run.actions = worker.rename_actions;
-    run.rolled_back = worker.rolled_back;
-    run.plan = worker.preview_plan_cache;
+    if (preview) {
+        const PreviewResult result = run_preview({ { folder }, QStringLiteral("all"), config }, record);
+        run.ok = result.end.success;
+        run.rows = result.rows;
+        run.skipped = result.skipped_entries;
+        run.plan = result.plan;
+    } else {
+        const RenameResult result = run_rename({ { folder }, QStringLiteral("all"), config, plan }, record);
+        run.ok = result.end.success;
+        // The files the plan left alone, without those that have no capture time.
+        for (const SkippedFile &file : result.skipped) {
+            if (file.reason != QLatin1String(SKIP_REASON_MISSING_CAPTURE_TIME))
+                run.skipped.append(file);
+        }
+        run.actions = result.actions;
+        run.rolled_back = result.rolled_back;
+    }
+    run.log = record.log;
     return run;
 }
 
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(stamp_tags({ { photo, { "-DateTimeOriginal=2020:01:01 10:00:00" } } }));
         write_file(folder + u'/' + sidecar, "edits of X");
 
-        const Run first = run_worker(folder, true);
+        const Run first = run_job(folder, true);
         QVERIFY(first.ok);
         const QString planned_photo = new_name_of(first.rows, QStringLiteral("X.JPG"));
         const QString planned_sidecar = new_name_of(first.rows, sidecar);
@@ -123,7 +123,7 @@ private slots:
             write_file(folder + u'/' + (n == 0 ? planned_sidecar : with_dup(planned_sidecar, stem, n)),
                 "another photo's edits");
 
-        const Run preview = run_worker(folder, true);
+        const Run preview = run_job(folder, true);
         QVERIFY(preview.ok);
         const QString photo_name = dup == 0 ? planned_photo : with_dup(planned_photo, stem, dup);
         const QString sidecar_name = dup == 0 ? planned_sidecar : with_dup(planned_sidecar, stem, dup);
@@ -131,7 +131,7 @@ private slots:
             QStringList({ QStringLiteral("X.JPG -> ") + photo_name,
                 sidecar + QStringLiteral(" -> ") + sidecar_name }));
 
-        const Run renamed = run_worker(folder, false, preview.plan);
+        const Run renamed = run_job(folder, false, preview.plan);
         QVERIFY(renamed.ok);
         QCOMPARE(read_all(folder + u'/' + sidecar_name), QByteArray("edits of X"));
         QVERIFY(QFile::exists(folder + u'/' + photo_name));
@@ -172,7 +172,7 @@ private slots:
         }
         // A stem that leaves the longest new name of the unit 2 bytes short of the limit, found
         // from the names a 100-letter stem gets.
-        const Run probe = run_worker(folder, true);
+        const Run probe = run_job(folder, true);
         QVERIFY(probe.ok);
         const qsizetype longest = new_name_of(probe.rows, unit.last()).size() - probe_stem.size();
         const QString stem(longest_name_bytes(folder) - 2 - longest, u'a');
@@ -196,7 +196,7 @@ private slots:
         }
         const QStringList before = list_names(folder);
 
-        const Run preview = run_worker(folder, true);
+        const Run preview = run_job(folder, true);
         QVERIFY(preview.ok);
         SkippedEntries expected;
         for (const QString &name : unit)
@@ -210,7 +210,7 @@ private slots:
         const qsizetype others = kind == QLatin1String("sidecar") ? 5 : 3;
         QCOMPARE(preview.rows.size(), others);
 
-        const Run renamed = run_worker(folder, false, preview.plan);
+        const Run renamed = run_job(folder, false, preview.plan);
         QVERIFY2(renamed.ok, qPrintable(renamed.log.join(u'\n')));
         QVERIFY(!renamed.rolled_back);
         QCOMPARE(renamed.actions.size(), others);

@@ -1,6 +1,6 @@
-// The worker keeps ExifTool running for the metadata passes of one run and leaves no ExifTool
-// process behind: after success, a failure, a stop, or the worker object being destroyed.
-#include "engine/rename_worker.h"
+// A job keeps ExifTool running for the metadata passes of one run and leaves no ExifTool process
+// behind: after success, a failure, a stop, or its thread object being destroyed.
+#include "engine/job_thread.h"
 #include "media_fixtures.h"
 #include "test_support.h"
 
@@ -83,18 +83,21 @@ void TestWorkerExifToolProcesses::no_process_outlives_the_run()
 
     AppConfig config;
     config.undo_log_prefix = QStringLiteral("processes_");
-    auto worker = std::make_unique<RenameWorker>(
-        QStringList { folder == QLatin1String("mixed") ? m_mixed : m_undated }, preview, std::nullopt,
-        QStringLiteral("all"), config);
+    const QStringList inputs { folder == QLatin1String("mixed") ? m_mixed : m_undated };
+    auto worker = preview
+        ? std::make_unique<JobThread>(PreviewRequest { inputs, QStringLiteral("all"), config })
+        : std::make_unique<JobThread>(RenameRequest { inputs, QStringLiteral("all"), config });
     // Reports still queued when the case ends die with this receiver.
     QObject receiver;
     QString finished_with;
-    connect(worker.get(), &RenameWorker::finished, &receiver,
-        [&finished_with](bool, const QString &message) { finished_with = message; });
+    connect(worker.get(), &JobThread::preview_finished, &receiver,
+        [&finished_with](const PreviewResult &result) { finished_with = result.end.outcome; });
+    connect(worker.get(), &JobThread::rename_finished, &receiver,
+        [&finished_with](const RenameResult &result) { finished_with = result.end.outcome; });
     // Stop or destroy once the first batch has answered, so the processes are surely running.
     std::atomic_bool reading { false };
     connect(
-        worker.get(), &RenameWorker::progress_updated, worker.get(),
+        worker.get(), &JobThread::progress_updated, worker.get(),
         [&, w = worker.get()](int) {
             if (!reading && end == QLatin1String("stop"))
                 w->request_stop();

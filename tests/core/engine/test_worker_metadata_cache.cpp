@@ -1,6 +1,7 @@
-// The worker with the metadata cache: the same preview rows whether the cache is cold, warm or off,
-// and a rerun over files the worker renamed reads nothing from ExifTool.
-#include "engine/rename_worker.h"
+// The jobs with the metadata cache: the same preview rows whether the cache is cold, warm or off,
+// and a rerun over files a rename moved reads nothing from ExifTool.
+#include "engine/jobs.h"
+#include "job_record.h"
 #include "engine/safe_rename.h"
 #include "media_fixtures.h"
 #include "test_support.h"
@@ -33,10 +34,10 @@ struct Reading {
 
 // Runs a preview (or a rename after `plan`'s preview) with the real ExifTool behind a wrapper that
 // notes every start.
-Run run_worker(const QString &folder, const QString &cache_path, bool preview, int tz_offset_minutes = 0,
-    const std::optional<PreviewPlanCache> &plan = std::nullopt,
-    std::optional<PreviewPlanCache> *plan_out = nullptr, Reading reading = {}, ActionList *actions = nullptr,
-    const std::optional<UndoInput> &undo = std::nullopt)
+Run run_job(const QString &folder, const QString &cache_path, bool preview, int tz_offset_minutes = 0,
+    const std::shared_ptr<const PreviewPlan> &plan = {},
+    std::shared_ptr<const PreviewPlan> *plan_out = nullptr, Reading reading = {},
+    ActionList *actions = nullptr, const std::optional<UndoInput> &undo = std::nullopt)
 {
     const QString starts = QDir::temp().filePath(
         QStringLiteral("vellamorine-cache-starts-%1.log").arg(QCoreApplication::applicationPid()));
@@ -56,41 +57,42 @@ Run run_worker(const QString &folder, const QString &cache_path, bool preview, i
     config.tz_offset_minutes = tz_offset_minutes;
     config.undo_log_prefix = QStringLiteral("cache_");
     config.use_metadata_cache = !cache_path.isEmpty();
-    RenameWorker worker({ folder }, preview, undo, QStringLiteral("all"), config);
-    worker.metadata_cache_path = cache_path;
-    worker.preview_plan_cache = plan;
+    const JobTuning tuning { cache_path };
     Run run;
-    QObject receiver;
-    QObject::connect(&worker, &RenameWorker::log_event, &receiver, [&run](const LogEvent &line_event) {
-        const QString line = line_event.text();
-        run.log.append(line);
-    });
-    QObject::connect(&worker, &RenameWorker::preview_ready, &receiver, [&run](const PreviewRows &rows) {
-        for (const PreviewRow &row : rows)
+    JobRecord record;
+    if (undo) {
+        run.ok = run_undo({ *undo, config, tuning }, record).end.success;
+    } else if (preview) {
+        const PreviewResult result
+            = run_preview({ { folder }, QStringLiteral("all"), config, true, tuning }, record);
+        run.ok = result.end.success;
+        for (const PreviewRow &row : result.rows)
             run.rows.append(row.original + QStringLiteral(" -> ") + row.new_name);
-    });
-    QObject::connect(
-        &worker, &RenameWorker::finished, &receiver, [&run](bool ok, const QString &) { run.ok = ok; });
-    worker.start();
-    if (!worker.wait(180000))
-        qFatal("the worker did not end");
-    QCoreApplication::processEvents();
+        run.cached = result.counts.cached;
+        run.read = result.counts.read;
+        run.native = result.counts.native;
+        if (plan_out)
+            *plan_out = result.plan;
+    } else {
+        const RenameResult result
+            = run_rename({ { folder }, QStringLiteral("all"), config, plan, tuning }, record);
+        run.ok = result.end.success;
+        run.cached = result.counts.cached;
+        run.read = result.counts.read;
+        run.native = result.counts.native;
+        if (actions)
+            *actions = result.actions;
+    }
+    run.log = record.log;
     qunsetenv("RENAME_MEDIA_EXIFTOOL_PATH");
     qputenv("PATH", saved_path);
 
-    run.cached = worker.metadata_cached_count;
-    run.read = worker.metadata_read_count;
-    run.native = worker.metadata_native_count;
     for (const QString &line : QString::fromUtf8(read_all(starts)).split(u'\n', Qt::SkipEmptyParts)) {
         if (line != QLatin1String("-ver"))
             run.reads.append(line);
         else
             ++run.version_checks;
     }
-    if (plan_out)
-        *plan_out = worker.preview_plan_cache;
-    if (actions)
-        *actions = worker.rename_actions;
     return run;
 }
 
@@ -160,27 +162,25 @@ void TestWorkerMetadataCache::same_rows_cold_warm_and_off()
     const QString cache
         = m_dir.filePath(QStringLiteral("cache-%1-%2/metadata.sqlite").arg(offset).arg(exiftool_only));
 
-    const Run off = run_worker(m_folder, QString(), true, offset, std::nullopt, nullptr, reading);
+    const Run off = run_job(m_folder, QString(), true, offset, {}, nullptr, reading);
     QVERIFY(off.ok);
     QCOMPARE(off.rows.size(), 8);
     QVERIFY(!off.reads.isEmpty());
     QVERIFY(!QFile::exists(cache));
     // The two dated JPEGs are read natively unless photos go to ExifTool only; the rows agree.
     QCOMPARE(off.native, exiftool_only ? 0 : 2);
-    const Run reference
-        = run_worker(m_folder, QString(), true, offset, std::nullopt, nullptr, { true, false });
+    const Run reference = run_job(m_folder, QString(), true, offset, {}, nullptr, { true, false });
     QCOMPARE(off.rows, reference.rows);
 
     // Cold with no offset, so the warm run below must apply its offset to what the cache holds.
-    const Run cold
-        = run_worker(m_folder, cache, true, offset == 0 ? 0 : -offset, std::nullopt, nullptr, reading);
+    const Run cold = run_job(m_folder, cache, true, offset == 0 ? 0 : -offset, {}, nullptr, reading);
     QVERIFY(cold.ok);
     QCOMPARE(cold.cached, 0);
     QCOMPARE(cold.read + cold.native, 8);
     if (offset == 0)
         QCOMPARE(cold.rows, off.rows);
 
-    const Run warm = run_worker(m_folder, cache, true, offset, std::nullopt, nullptr, reading);
+    const Run warm = run_job(m_folder, cache, true, offset, {}, nullptr, reading);
     QVERIFY(warm.ok);
     QCOMPARE(warm.rows, off.rows);
     QCOMPARE(warm.cached, 8);
@@ -219,8 +219,7 @@ void TestWorkerMetadataCache::exiftool_needed_only_for_what_it_reads()
         = m_dir.filePath(QStringLiteral("cache-needs-%1/metadata.sqlite").arg(QTest::currentDataTag()));
 
     for (int round = 0; round < 2; ++round) {
-        const Run run
-            = run_worker(folder, cache, true, 0, std::nullopt, nullptr, { exiftool_only, no_exiftool });
+        const Run run = run_job(folder, cache, true, 0, {}, nullptr, { exiftool_only, no_exiftool });
         QCOMPARE(run.ok, ok);
         if (!ok) {
             QVERIFY2(run.log.join(u'\n').contains(QStringLiteral("Error: ExifTool was not found.")),
@@ -239,16 +238,16 @@ void TestWorkerMetadataCache::rerun_after_rename_reads_nothing()
     const QString folder = make_mixed_folder(m_dir.filePath(QStringLiteral("renamed")));
     QVERIFY(!folder.isEmpty());
     const QString cache = m_dir.filePath(QStringLiteral("cache-renamed/metadata.sqlite"));
-    std::optional<PreviewPlanCache> plan;
-    const Run preview = run_worker(folder, cache, true, 0, std::nullopt, &plan);
+    std::shared_ptr<const PreviewPlan> plan;
+    const Run preview = run_job(folder, cache, true, 0, {}, &plan);
     QVERIFY(preview.ok && plan);
     const QStringList before = list_names(folder);
 
-    const Run rename = run_worker(folder, cache, false, 0, plan);
+    const Run rename = run_job(folder, cache, false, 0, plan);
     QVERIFY(rename.ok);
     QVERIFY(list_names(folder) != before);
 
-    const Run rerun = run_worker(folder, cache, true);
+    const Run rerun = run_job(folder, cache, true);
     QVERIFY(rerun.ok);
     QCOMPARE(rerun.reads, QStringList());
     QCOMPARE(rerun.cached, 8);
@@ -269,19 +268,19 @@ void TestWorkerMetadataCache::tag_edit_between_preview_and_rename_is_read_again(
     for (const QString &file : files)
         QCOMPARE(QProcess::execute(QStringLiteral("touch"), { "-m", "-d", "2022-04-05 12:00:00", file }), 0);
     const QString cache = m_dir.filePath(QStringLiteral("cache-edited/metadata.sqlite"));
-    std::optional<PreviewPlanCache> plan;
-    QVERIFY(run_worker(folder, cache, true, 0, std::nullopt, &plan).ok);
+    std::shared_ptr<const PreviewPlan> plan;
+    QVERIFY(run_job(folder, cache, true, 0, {}, &plan).ok);
 
     QTest::qSleep(20); // past the file system's clock tick, so the status-change time moves
     QCOMPARE(
         QProcess::execute(QStringLiteral("exiftool"),
             { "-q", "-P", "-overwrite_original_in_place", "-DateTimeOriginal+=0:0:0 5:00:00", files.last() }),
         0);
-    QVERIFY(run_worker(folder, cache, false, 0, plan).ok);
+    QVERIFY(run_job(folder, cache, false, 0, plan).ok);
 
-    const Run cached = run_worker(folder, cache, true);
+    const Run cached = run_job(folder, cache, true);
     QCOMPARE(cached.read + cached.native, 1);
-    QCOMPARE(cached.rows, run_worker(folder, QString(), true).rows);
+    QCOMPARE(cached.rows, run_job(folder, QString(), true).rows);
     QVERIFY2(cached.rows.last().contains(QStringLiteral("16.02.00")), qPrintable(cached.rows.join(u';')));
 }
 
@@ -312,21 +311,21 @@ void TestWorkerMetadataCache::edit_between_rename_and_cache_update_is_read_again
     const QStringList files
         = make_stamped_jpegs(folder, 4, QDateTime(QDate(2022, 4, 5), QTime(11, 0), Qt::UTC), 60);
     const QString cache = m_dir.filePath(QStringLiteral("cache-inplace/metadata.sqlite"));
-    std::optional<PreviewPlanCache> plan;
-    QVERIFY(run_worker(folder, cache, true, 0, std::nullopt, &plan).ok);
+    std::shared_ptr<const PreviewPlan> plan;
+    QVERIFY(run_job(folder, cache, true, 0, {}, &plan).ok);
 
     g_edit_suffix = QStringLiteral("__IMG_0002.jpg");
     g_edited = false;
     engine::set_safe_rename_observer(edit_after_rename);
-    const Run rename = run_worker(folder, cache, false, 0, plan);
+    const Run rename = run_job(folder, cache, false, 0, plan);
     engine::set_safe_rename_observer(nullptr);
     QVERIFY(rename.ok);
     QVERIFY(g_edited);
 
-    const Run cached = run_worker(folder, cache, true);
+    const Run cached = run_job(folder, cache, true);
     QCOMPARE(cached.cached, 3);
     QCOMPARE(cached.read + cached.native, 1); // natively or with ExifTool: read again either way
-    QCOMPARE(cached.rows, run_worker(folder, QString(), true).rows);
+    QCOMPARE(cached.rows, run_job(folder, QString(), true).rows);
     QVERIFY2(cached.rows.join(u';').contains(QStringLiteral("05.05.05")), qPrintable(cached.rows.join(u';')));
 }
 
@@ -336,20 +335,18 @@ void TestWorkerMetadataCache::preview_after_undo_reads_nothing()
     const QString folder = make_mixed_folder(m_dir.filePath(QStringLiteral("undone")));
     QVERIFY(!folder.isEmpty());
     const QString cache = m_dir.filePath(QStringLiteral("cache-undone/metadata.sqlite"));
-    std::optional<PreviewPlanCache> plan;
-    const Run preview = run_worker(folder, cache, true, 0, std::nullopt, &plan);
+    std::shared_ptr<const PreviewPlan> plan;
+    const Run preview = run_job(folder, cache, true, 0, {}, &plan);
     QVERIFY(preview.ok);
     const QStringList before = list_names(folder);
     ActionList actions;
-    QVERIFY(run_worker(folder, cache, false, 0, plan, nullptr, {}, &actions).ok);
+    QVERIFY(run_job(folder, cache, false, 0, plan, nullptr, {}, &actions).ok);
     QVERIFY(!actions.isEmpty());
 
-    QVERIFY(run_worker(
-        folder, cache, false, 0, std::nullopt, nullptr, {}, nullptr, RenameWorker::undo_input_from_pairs(actions))
-                .ok);
+    QVERIFY(run_job(folder, cache, false, 0, {}, nullptr, {}, nullptr, undo_input_from_pairs(actions)).ok);
     QCOMPARE(list_names(folder), before);
 
-    const Run again = run_worker(folder, cache, true);
+    const Run again = run_job(folder, cache, true);
     QCOMPARE(again.reads, QStringList());
     QCOMPARE(again.cached, 8);
     QCOMPARE(again.rows, preview.rows);
@@ -374,8 +371,8 @@ void TestWorkerMetadataCache::plan_takes_identities_as_read()
         ? m_dir.filePath(QStringLiteral("cache-identities-%1/metadata.sqlite").arg(exiftool_only))
         : QString();
     for (int round = 0; round < (cached ? 2 : 1); ++round) {
-        std::optional<PreviewPlanCache> plan;
-        const Run run = run_worker(m_folder, cache, true, 0, std::nullopt, &plan, { exiftool_only, false });
+        std::shared_ptr<const PreviewPlan> plan;
+        const Run run = run_job(m_folder, cache, true, 0, {}, &plan, { exiftool_only, false });
         QVERIFY(run.ok);
         QVERIFY(plan);
         QCOMPARE(plan->ops.size(), 8);

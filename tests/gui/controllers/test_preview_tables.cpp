@@ -8,6 +8,8 @@
 #include "panels/rename_settings_panel.h"
 #include "presentation/dotted_splitter.h"
 #include "main_window_peer.h"
+#include "job_record.h"
+#include "media_fixtures.h"
 #include "message_box_answerer.h"
 #include "test_support.h"
 
@@ -157,8 +159,7 @@ private slots:
     void init()
     {
         app->preview()->clear_preview_rows();
-        app->preview()->clear_preview_rows();
-        app->preview()->set_records({});
+        app->preview()->set_selection_folder(QString());
         app->preview()->set_skipped_files({});
         Peer::selected_paths(*app).clear();
         app->dialogs().save_file_dialog = nullptr;
@@ -336,24 +337,27 @@ private slots:
         QFETCH(bool, two_folders);
         QFETCH(QStringList, shown_left);
         QFETCH(QStringList, shown_right);
-        const PreviewRows rows{{QStringLiteral("IMG_0001.JPG"), QStringLiteral("n1.JPG")},
-            {QStringLiteral("DSC_0042.NEF"), QStringLiteral("n2.NEF")},
-            {QStringLiteral("DSC_0042.xmp"), QStringLiteral("n2.xmp"), QStringLiteral("DSC_0042.NEF")},
-            {QStringLiteral("DSC_0042.JPG"), QStringLiteral("n2.JPG")},
-            {QStringLiteral("IMG_0002.JPG"), QStringLiteral("n3.JPG")}};
-        show_and_fill(rows);
         const QString base = QStringLiteral("/photos/trip");
-        const QString last_folder = two_folders ? QStringLiteral("/Rome/") : QStringLiteral("/Paris/");
-        FileInfoList records;
-        for (const QString &path : {QStringLiteral("/Paris/IMG_0001.JPG"), QStringLiteral("/Paris/DSC_0042.NEF"),
-                 QStringLiteral("/Paris/DSC_0042.NEF"), QStringLiteral("/Paris/DSC_0042.JPG"),
-                 last_folder + QStringLiteral("IMG_0002.JPG")}) {
-            auto record = std::make_shared<FileInfo>();
-            record->File = base + path;
-            records.append(record);
-        }
+        const QString paris = base + QStringLiteral("/Paris");
+        const QString last_folder = base + (two_folders ? QStringLiteral("/Rome") : QStringLiteral("/Paris"));
+        const auto record = [](const QString &folder, const QString &name) {
+            auto info = std::make_shared<FileInfo>();
+            info->File = folder + u'/' + name;
+            return info;
+        };
+        // The plan's units: a file alone, a raw + JPEG shot whose raw file has a sidecar, a file alone.
+        const FileInfoPtr raw = record(paris, QStringLiteral("DSC_0042.NEF"));
+        const PreviewRows rows { { QStringLiteral("IMG_0001.JPG"), QStringLiteral("n1.JPG"), paris,
+                                     record(paris, "IMG_0001.JPG"), 0 },
+            { QStringLiteral("DSC_0042.NEF"), QStringLiteral("n2.NEF"), paris, raw, 1, UnitRole::ShotMember },
+            { QStringLiteral("DSC_0042.xmp"), QStringLiteral("n2.xmp"), paris, raw, 1, UnitRole::Sidecar,
+                QStringLiteral("DSC_0042.NEF") },
+            { QStringLiteral("DSC_0042.JPG"), QStringLiteral("n2.JPG"), paris, record(paris, "DSC_0042.JPG"),
+                1, UnitRole::ShotMember },
+            { QStringLiteral("IMG_0002.JPG"), QStringLiteral("n3.JPG"), last_folder,
+                record(last_folder, "IMG_0002.JPG"), 2 } };
         controller()->set_selection_folder(base);
-        controller()->set_records(records);
+        show_and_fill(rows);
         QCOMPARE(column_texts(left), shown_left);
         QCOMPARE(column_texts(right), shown_right);
         QCOMPARE(text_of(left, 2, Qt::ToolTipRole).split(u'\n').last(),
@@ -626,16 +630,9 @@ private slots:
         QCOMPARE(reasons, QString()); // no records held: the names alone
     }
 
-    void details_say_where_the_time_came_from_data()
-    {
-        QTest::addColumn<bool>("records_reversed");
-        QTest::newRow("records row for row") << false;
-        QTest::newRow("records in another order") << true;
-    }
-
+    // The details of a row tell why it got its name, from the record the row carries.
     void details_say_where_the_time_came_from()
     {
-        QFETCH(bool, records_reversed);
         MediaMetadata tagged;
         tagged.file_path = QStringLiteral("/photos/Trip/IMG_0001.jpg");
         tagged.date_time = QStringLiteral("2016-08-16_08.22.31");
@@ -647,12 +644,11 @@ private slots:
         dated->DateOnly = QStringLiteral("20230815");
         dated->CityName = QStringLiteral("Tokyo");
         dated->IsFolderDateFallback = true;
-        FileInfoList records{file_info_from_metadata(tagged), dated};
-        if (records_reversed)
-            std::reverse(records.begin(), records.end());
-        app->preview()->set_records(records);
-        show_and_fill({{QStringLiteral("IMG_0001.jpg"), QStringLiteral("20160816_001_2016-08-16_08.22.31.jpg")},
-            {QStringLiteral("scan.png"), QStringLiteral("20230815_001.png")}});
+        show_and_fill(
+            { { QStringLiteral("IMG_0001.jpg"), QStringLiteral("20160816_001_2016-08-16_08.22.31.jpg"),
+                  QStringLiteral("/photos/Trip"), file_info_from_metadata(tagged), 0 },
+                { QStringLiteral("scan.png"), QStringLiteral("20230815_001.png"),
+                    QStringLiteral("/photos/20230815___Tokyo"), dated, 1 } });
 
         QStringList reasons;
         for (int row : {0, 1}) {
@@ -667,23 +663,102 @@ private slots:
         QVERIFY2(reasons[1].contains(QStringLiteral("Capture date: 2023-08-15, taken from the dated folder name "
                                                     "“20230815___Tokyo”")),
             qPrintable(reasons[1]));
-    }
-
-    void details_of_a_name_shared_by_two_folders_show_no_record()
-    {
-        auto record = [](const char *path) {
-            auto info = std::make_shared<FileInfo>();
-            info->File = QString::fromLatin1(path);
-            return info;
-        };
-        // Records out of step with the rows: a unique name is still found, a shared one is not guessed.
-        app->preview()->set_records({record("/a/IMG_1.jpg"), record("/c/other.jpg"), record("/b/IMG_1.jpg")});
-        app->preview()->display_preview({{QStringLiteral("other.jpg"), QStringLiteral("x.jpg")},
-            {QStringLiteral("IMG_1.jpg"), QStringLiteral("y.jpg")}});
-        QCOMPARE(controller()->preview_record_for_row(0)->File, QStringLiteral("/c/other.jpg"));
-        QVERIFY(!controller()->preview_record_for_row(1));
         QVERIFY(!controller()->preview_record_for_row(7));
         QVERIFY(!controller()->preview_record_for_row(-1));
+    }
+
+    // Neighbouring names that mislead: two stills that share a name but are no shot, two shots with
+    // the same names in two folders, and a sidecar whose media file has no capture time beside a
+    // file of the same name elsewhere. The marks, tooltips, details and the saved list's Note
+    // follow the plan's units, never the names.
+    void marks_follow_the_plan_where_neighbours_mislead()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("Import"));
+        const QString dto = QStringLiteral("-DateTimeOriginal=2004:06:09 16:02:35");
+        QList<TagStamp> stamps;
+        for (const QString &folder : { QStringLiteral("Paris"), QStringLiteral("Rome") }) {
+            QVERIFY(!copy_corpus_file(
+                QStringLiteral("exiftool-raw/Nikon.nef"), root + u'/' + folder + QStringLiteral("/DSC_1.NEF"))
+                         .isEmpty());
+            stamps.append({ make_image(root + u'/' + folder + QStringLiteral("/DSC_1.JPG")), { dto } });
+        }
+        stamps.append({ make_image(root + QStringLiteral("/Lyon/IMG_5.jpg")), { dto } });
+        stamps.append({ make_image(root + QStringLiteral("/Lyon/IMG_5.jpeg")), { dto } });
+        stamps.append({ make_image(root + QStringLiteral("/Nice/note.jpg")), { dto } });
+        make_image(root + QStringLiteral("/Lyon/note.jpg")); // no capture time: skipped
+        write_file(root + QStringLiteral("/Lyon/note.xmp"), "<x/>");
+        QVERIFY(stamp_tags(stamps));
+
+        JobRecord record;
+        const PreviewResult result = run_preview({ { root } }, record);
+        QVERIFY2(result.end.success, qPrintable(record.log.join(u'\n')));
+        QVERIFY(result.plan);
+        controller()->set_selection_folder(root);
+        show_and_fill(result.rows);
+
+        // The plan's shots: the units of more than one media file.
+        QHash<QString, QStringList> unit_files;
+        QHash<QString, QString> unit_of_file;
+        for (const RenameOp &op : result.plan->ops) {
+            if (!op.follows.isEmpty())
+                continue;
+            unit_files[op.unit].append(op.src);
+            unit_of_file.insert(op.src, op.unit);
+        }
+        const PreviewRows &rows = controller()->rows();
+        QCOMPARE(rows.size(), 7);
+        QStringList shown;
+        for (int row = 0; row < rows.size(); ++row) {
+            const QString file = rows.at(row).record->File;
+            const QStringList members = unit_files.value(unit_of_file.value(file));
+            const bool shot = members.size() > 1;
+            QCOMPARE(text_of(left, row).endsWith(QStringLiteral("  (one shot)")), shot);
+            QVERIFY(!text_of(left, row).endsWith(QStringLiteral("  (sidecar)")));
+            shown << text_of(left, row);
+            if (!shot)
+                continue;
+            // The tooltip names the other files of its own shot only.
+            QStringList others;
+            for (const QString &member : members) {
+                if (member != file)
+                    others << QFileInfo(member).fileName();
+            }
+            QCOMPARE(text_of(left, row, Qt::ToolTipRole).split(u'\n').last(),
+                QStringLiteral("One shot with %1: they share one index.")
+                    .arg(others.join(QStringLiteral(", "))));
+        }
+        QCOMPARE(shown,
+            (QStringList { "Lyon/IMG_5.jpeg", "Lyon/IMG_5.jpg", "Nice/note.jpg",
+                "Paris/DSC_1.JPG  (one shot)", "Paris/DSC_1.NEF  (one shot)", "Rome/DSC_1.JPG  (one shot)",
+                "Rome/DSC_1.NEF  (one shot)" }));
+        QVERIFY(QFile::exists(root + QStringLiteral("/Lyon/note.xmp")));
+
+        // The details name the shot's files and the sidecars that follow the row's file.
+        QString details;
+        close_next_dialog<PreviewRowDetailsDialog>(
+            [&](PreviewRowDetailsDialog *dialog) { details = dialog->reasons_text(); });
+        controller()->open_preview_row_details(5);
+        QVERIFY2(details.contains(QStringLiteral("Shot: DSC_1.JPG, DSC_1.NEF share one index")),
+            qPrintable(details));
+        close_next_dialog<PreviewRowDetailsDialog>(
+            [&](PreviewRowDetailsDialog *dialog) { details = dialog->reasons_text(); });
+        controller()->open_preview_row_details(2);
+        QVERIFY2(!details.contains(QStringLiteral("Sidecar")) && !details.contains(QStringLiteral("Shot:")),
+            qPrintable(details));
+
+        // The saved list's Note says the same.
+        app->dialogs().save_file_dialog = [&](const QString &, const QString &, const QString &) {
+            return FileDialogs::SaveAnswer { dir.filePath(QStringLiteral("list.csv")),
+                QStringLiteral("CSV Files (*.csv)") };
+        };
+        controller()->download_preview_list();
+        QStringList notes;
+        const QStringList lines = QString::fromUtf8(read_all(dir.filePath(QStringLiteral("list.csv"))))
+                                      .split(QStringLiteral("\r\n"));
+        for (const QString &line : lines.mid(1, 7))
+            notes << line.section(u',', 2);
+        QCOMPARE(notes, (QStringList { "", "", "", "shot", "shot", "shot", "shot" }));
     }
 
     void export_target_data()

@@ -1,5 +1,6 @@
 #include "controllers/undo_ui_controller.h"
-#include "engine/rename_worker.h"
+#include "engine/jobs.h"
+#include "job_record.h"
 #include "engine/undo_log.h"
 #include "window/main_window.h"
 #include "panels/file_list_panel.h"
@@ -476,13 +477,10 @@ private slots:
         const QStringList before = list_names(folder);
         const QStringList content_before = folder_state(folder);
 
-        RenameWorker rename(QStringList { folder });
-        QSignalSpy rename_done(&rename, &RenameWorker::finished);
-        rename.start();
-        QVERIFY(rename_done.wait(120000));
-        QVERIFY2(rename_done.first().at(0).toBool(), qPrintable(rename_done.first().at(1).toString()));
-        rename.wait();
-        QVERIFY(rename.rename_actions.size() >= 3);
+        JobRecord record;
+        const RenameResult rename = run_rename({ { folder } }, record);
+        QVERIFY2(rename.end.success, qPrintable(rename.end.outcome));
+        QVERIFY(rename.actions.size() >= 3);
         QVERIFY(list_names(folder) != before);
         QVERIFY(QFileInfo(rename.undo_log_path).isFile());
 
@@ -491,8 +489,8 @@ private slots:
         MessageBoxAnswerer boxes({ QStringLiteral("Yes") });
         restore_action()->trigger();
         QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });
-        QVERIFY(boxes.seen[0].text.contains(
-            QStringLiteral("\n\nRecover %1 renames").arg(rename.rename_actions.size())));
+        QVERIFY(
+            boxes.seen[0].text.contains(QStringLiteral("\n\nRecover %1 renames").arg(rename.actions.size())));
 
         QTRY_COMPARE_WITH_TIMEOUT(list_names(folder), before, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!app->is_worker_running(), 30000);

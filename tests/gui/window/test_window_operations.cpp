@@ -1,6 +1,6 @@
 // Preview, rename, confirm, undo, stop and close, driven through the window's buttons with the real
 // ExifTool on copies of camera files; the questions are answered as a person would.
-#include "engine/rename_worker.h"
+#include "engine/job_thread.h"
 #include "engine/undo_log.h"
 #include "media_fixtures.h"
 #include "message_box_answerer.h"
@@ -152,7 +152,7 @@ private:
         QVERIFY(app.preview()->start_button()->isEnabled());
     }
 
-    // Holds the rename worker inside a report until released, so a Stop or a close lands where the
+    // Holds the rename job inside a report until released, so a Stop or a close lands where the
     // test wants it whatever the machine's speed. It is set up before the run starts: a quick run
     // would otherwise make its report before anyone listens.
     struct StepGate {
@@ -167,26 +167,28 @@ private:
     // The next rename holds at its first step (after its first file is renamed).
     void hold_first_step(MainWindow &app, StepGate &gate)
     {
-        Peer::before_worker_start(app) = [&gate](RenameWorker *worker) {
-            if (!worker->preview_mode)
-                connect(worker, &RenameWorker::rename_action, worker,
+        Peer::before_worker_start(app) = [&gate](JobThread *job) {
+            if (job->kind() == JobThread::Kind::Rename)
+                connect(
+                    job, &JobThread::rename_action, job,
                     [&gate](const QString &, const QString &) { gate.hold(); }, Qt::DirectConnection);
         };
     }
     // The next rename holds once its undo log exists, before its first step.
     void hold_before_first_step(MainWindow &app, StepGate &gate)
     {
-        Peer::before_worker_start(app) = [&gate](RenameWorker *worker) {
-            if (!worker->preview_mode)
-                connect(worker, &RenameWorker::undo_log_ready, worker,
-                    [&gate](const QString &) { gate.hold(); }, Qt::DirectConnection);
+        Peer::before_worker_start(app) = [&gate](JobThread *job) {
+            if (job->kind() == JobThread::Kind::Rename)
+                connect(
+                    job, &JobThread::undo_log_ready, job, [&gate](const QString &) { gate.hold(); },
+                    Qt::DirectConnection);
         };
     }
     void wait_until_held(MainWindow &app, StepGate &gate)
     {
-        auto *rename = qobject_cast<RenameWorker *>(Peer::worker(app));
+        auto *rename = qobject_cast<JobThread *>(Peer::worker(app));
         QVERIFY(rename);
-        QVERIFY(!rename->preview_mode);
+        QCOMPARE(rename->kind(), JobThread::Kind::Rename);
         // The run has started: later runs go unheld.
         Peer::before_worker_start(app) = {};
         QTRY_VERIFY_WITH_TIMEOUT(gate.held.load(), RUN_TIMEOUT_MS);
@@ -229,8 +231,10 @@ private slots:
         }
         QCOMPARE(window_rows, cli_rows);
         QCOMPARE(window_rows.size(), original_names.size());
-        QCOMPARE(app->preview()->records().size(), app->preview()->rows().size());
-        QVERIFY(Peer::plan_cache(*app).has_value());
+        // Each row carries its record.
+        for (const PreviewRow &row : app->preview()->rows())
+            QVERIFY(row.record);
+        QVERIFY(Peer::plan_cache(*app));
         QVERIFY(sorted(previewed_names) != original_names);
         QCOMPARE(app->statusBar()->currentMessage(),
             QStringLiteral("Preview ready: %1.").arg(plan_count_text(app->plan_summary())));
@@ -392,12 +396,13 @@ private slots:
 
         answers.plan({QMessageBox::Yes, QMessageBox::Yes});
         QTest::mouseClick(app->preview()->start_button(), Qt::LeftButton);
-        auto *rename = qobject_cast<RenameWorker *>(Peer::worker(*app));
-        QVERIFY(rename && !rename->preview_mode);
-        std::atomic<int> renames{0};
-        connect(rename, &RenameWorker::rename_action, rename, [&renames] { ++renames; }, Qt::DirectConnection);
+        auto *rename = qobject_cast<JobThread *>(Peer::worker(*app));
+        QVERIFY(rename && rename->kind() == JobThread::Kind::Rename);
+        std::atomic<int> renames { 0 };
         connect(
-            rename, &RenameWorker::log_event, app.get(), [] { QThread::msleep(1); }, Qt::QueuedConnection);
+            rename, &JobThread::rename_action, rename, [&renames] { ++renames; }, Qt::DirectConnection);
+        connect(
+            rename, &JobThread::log_event, app.get(), [] { QThread::msleep(1); }, Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(renames.load() >= 300, RUN_TIMEOUT_MS);
 
         const int at_request = renames.load();
@@ -429,7 +434,7 @@ private slots:
             QVERIFY(app->isVisible());
         }
         // Every rename made is the window's to undo.
-        QCOMPARE(Peer::state(*app).last_rename_actions.size(), rename->rename_actions.size());
+        QCOMPARE(Peer::state(*app).last_rename_actions.size(), renames.load());
         QCOMPARE(list_names(folder).filter(QStringLiteral("2023-06-01")).size(), renames.load());
     }
 
@@ -623,8 +628,11 @@ private slots:
         QCOMPARE(list_names(folder), names_before);
 
         const QStringList log = view_lines(*app);
-        const qsizetype at = log.indexOf(QStringLiteral("Auto-rollback completed: ok 4, skipped 0, failed 0"));
-        QVERIFY2(at >= 0, qPrintable(log.join(u'\n')));
+        // One line says what the rollback did.
+        const QStringList rollback_lines
+            = log.filter(QStringLiteral("Auto-rollback completed: ok 4, skipped 0, failed 0"));
+        QVERIFY2(rollback_lines.size() == 1, qPrintable(log.join(u'\n')));
+        const qsizetype at = log.indexOf(rollback_lines.first());
         QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), said}));
         QVERIFY(at < log.size() - 4);
         // No line repeats its own prefix, and nothing is said to be skipped: the run was rolled back.

@@ -103,7 +103,7 @@ private slots:
                 "Sidecar of DSC_0042.NEF: renamed with it, so it keeps matching its new name") });
         const QStringList heic = details_of(app, 8);
         QVERIFY(
-            heic.contains(QStringLiteral("Shot: IMG_0001.HEIC, IMG_0001.DNG, IMG_0001.MOV share one index")));
+            heic.contains(QStringLiteral("Shot: IMG_0001.DNG, IMG_0001.HEIC, IMG_0001.MOV share one index")));
         QVERIFY(
             heic.contains(QStringLiteral("Live Photo: the still and the video of the pair share one index")));
         QVERIFY(details_of(app, 3).filter(QStringLiteral("Shot")).isEmpty()); // a raw file alone

@@ -441,10 +441,11 @@ private slots:
         SettingsFile settings;
         MainWindow w;
         Peer::selected_paths(w) = { QStringLiteral("/photos") };
-        w.preview()->display_preview({ PreviewRow { QStringLiteral("a.jpg"), QStringLiteral("2016-08-16___001__a.jpg") } });
-        w.preview()->set_records({ std::make_shared<FileInfo>() });
+        w.preview()->display_preview(
+            { PreviewRow { QStringLiteral("a.jpg"), QStringLiteral("2016-08-16___001__a.jpg"),
+                QStringLiteral("/photos"), std::make_shared<FileInfo>(), 0 } });
         Peer::state(w).preview_valid = true;
-        Peer::plan_cache(w) = PreviewPlanCache {};
+        Peer::plan_cache(w) = std::make_shared<PreviewPlan>();
         Peer::set_buttons_enabled(w, true);
         QVERIFY(w.preview()->start_button()->isEnabled());
 
@@ -459,7 +460,6 @@ private slots:
 
         QVERIFY(!Peer::state(w).preview_valid);
         QVERIFY(w.preview()->rows().isEmpty());
-        QVERIFY(w.preview()->records().isEmpty());
         QVERIFY(!Peer::plan_cache(w));
         QVERIFY(!w.preview()->start_button()->isEnabled());
         QVERIFY(w.preview()->preview_button()->isEnabled());

@@ -1,6 +1,6 @@
 // The collection stage shared by preview and rename: files, metadata, both fallbacks, the skipped
 // report, sorting and deduplication.
-#include "engine/rename_worker.h"
+#include "engine/job_run.h"
 
 #include "engine/planner.h"
 #include "engine/safe_rename.h"
@@ -51,16 +51,15 @@ QList<std::pair<QString, QStringList>> skipped_by_folder(const QStringList &skip
     for (const QString &path : skipped)
         by_folder[ren_media_parent_path(path)].append(path);
     QStringList folders = by_folder.keys();
-    std::stable_sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
-        return a.toCaseFolded() < b.toCaseFolded();
-    });
+    std::stable_sort(folders.begin(), folders.end(),
+        [](const QString &a, const QString &b) { return a.toCaseFolded() < b.toCaseFolded(); });
     QList<std::pair<QString, QStringList>> groups;
     for (const QString &folder : std::as_const(folders)) {
         QStringList paths = by_folder.value(folder);
         std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
             return ren_media_base_name(a).toCaseFolded() < ren_media_base_name(b).toCaseFolded();
         });
-        groups.append({folder, paths});
+        groups.append({ folder, paths });
     }
     return groups;
 }
@@ -82,7 +81,7 @@ QList<LogEvent> skipped_folder_lines(const QString &folder, const QStringList &p
 
 } // namespace
 
-bool RenameWorker::exiftool_missing()
+bool JobRun::exiftool_missing()
 {
     if (!m_reader || !m_reader->exiftool_checked())
         return false;
@@ -91,25 +90,25 @@ bool RenameWorker::exiftool_missing()
     exiftool_version = client.exiftool_version;
     if (!m_reader->exiftool_missing())
         return false;
-    _fail(log_text_event(LogKind::Error, _build_exiftool_not_found_message()));
+    fail(log_text_event(LogKind::Error, exiftool_not_found_message()));
     return true;
 }
 
-SkippedFiles RenameWorker::skipped_files() const
+SkippedFiles JobRun::skipped_files() const
 {
     SkippedFiles skipped;
     for (const QString &path : skipped_missing_capture_time_paths)
-        skipped.append({path, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME)});
+        skipped.append({ path, QString::fromLatin1(SKIP_REASON_MISSING_CAPTURE_TIME) });
     for (const QString &path : skipped_invalid_name_paths)
-        skipped.append({path, QString::fromLatin1(SKIP_REASON_INVALID_NAME)});
+        skipped.append({ path, QString::fromLatin1(SKIP_REASON_INVALID_NAME) });
     // Unreadable folders and names too long for the file system.
     skipped.append(skipped_entries);
     return skipped;
 }
 
-QStringList RenameWorker::collect_files()
+QStringList JobRun::collect_files()
 {
-    const QSet<QString> &extensions = get_extensions_for_filter(format_filter);
+    const QSet<QString> &extensions = get_extensions_for_filter(settings.format_filter);
     QStringList found;
     QSet<QString> seen;
     skipped_invalid_name_paths.clear();
@@ -122,7 +121,7 @@ QStringList RenameWorker::collect_files()
         }
     };
 
-    for (const QString &input : input_paths) {
+    for (const QString &input : settings.inputs) {
         if (stop_requested())
             return found;
         if (input.isEmpty())
@@ -146,7 +145,7 @@ QStringList RenameWorker::collect_files()
         }
         for (const auto &[folder, reason] : scan.unreadable_folders) {
             const QString why = unreadable_folder_reason(reason);
-            skipped_entries.append({folder, why});
+            skipped_entries.append({ folder, why });
         }
         if (scan.cancelled)
             return found;
@@ -154,7 +153,7 @@ QStringList RenameWorker::collect_files()
     return found;
 }
 
-RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList &records)
+JobRun::Stage JobRun::collect_records(bool rename_mode, FileInfoList &records)
 {
     const int metadata_to = rename_mode ? 70 : 85;
     const int fallback_to = rename_mode ? 85 : 95;
@@ -163,8 +162,8 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     // ExifTool at all. Reading everything with ExifTool, its check runs beside the folder scan.
     ExifToolClient &client = exiftool_client();
     m_reader = std::make_unique<CachedMetadataReader>(client, metadata_cache());
-    m_reader->set_native_stills(!exiftool_only);
-    if (exiftool_only)
+    m_reader->set_native_stills(!settings.exiftool_only);
+    if (settings.exiftool_only)
         m_reader->start_exiftool_check();
     // The folders are scanned on a thread of their own while this one opens the metadata cache
     // (whose connection belongs to this thread); the scan touches nothing else until it is done.
@@ -182,48 +181,51 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         m_reader->look_up_ahead(files);
     // Folders the scan could not read.
     for (const SkippedFile &entry : std::as_const(skipped_entries))
-        emit log_event({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "⚠️ Skipped folder (%1): %2"),
+        log({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "⚠️ Skipped folder (%1): %2"),
             { skip_reason_text(entry.reason), entry.path } });
     const ExifToolSessionScope exiftool_session(client);
     if (!skipped_invalid_name_paths.isEmpty())
         emit_invalid_name_report(skipped_invalid_name_paths);
     if (files.isEmpty()) {
-        _fail({ LogKind::Error, kNoMediaFound });
+        fail({ LogKind::Error, kNoMediaFound });
         return Stage::Failed;
     }
     if (stop_requested())
         return Stage::Cancelled;
-    emit log_event({ LogKind::Progress,
-        QT_TRANSLATE_N_NOOP("Log", "Found %n media files. Extracting metadata..."), {}, int(files.size()) });
+    log({ LogKind::Progress, QT_TRANSLATE_N_NOOP("Log", "Found %n media files. Extracting metadata..."), {},
+        int(files.size()) });
 
-    const auto on_event = [this](const LogEvent &event) { _handle_log_event(event); };
-    const auto on_progress = [this](int value) { emit_progress(value); };
+    const auto on_event = [this](const LogEvent &event) { log(event); };
+    const auto on_progress = [this](int value) { context.progress(value); };
     const auto cancel = [this] { return stop_requested(); };
-    MediaMetadataResult metadata =
-        m_reader->get_media_metadata(files, tz_offset_minutes, 0, metadata_to, on_event, on_progress, cancel);
+    MediaMetadataResult metadata = m_reader->get_media_metadata(
+        files, settings.tz_offset_minutes, 0, metadata_to, on_event, on_progress, cancel);
     if (exiftool_missing())
         return Stage::Failed;
     if (stop_requested())
         return Stage::Cancelled;
-    metadata_cached_count = m_reader->cached_count();
-    metadata_read_count = m_reader->read_count();
-    metadata_native_count = m_reader->native_count();
+    counts.cached = m_reader->cached_count();
+    counts.read = m_reader->read_count();
+    counts.native = m_reader->native_count();
+    const qsizetype metadata_cached_count = counts.cached;
+    const qsizetype metadata_read_count = counts.read;
+    const qsizetype metadata_native_count = counts.native;
     // A cache that could not be opened answered nothing: the line says only what read the files.
     const bool cache_used = m_cache && (metadata_cached_count > 0 || m_cache->failure_reason().isEmpty());
     if (cache_used && metadata_native_count > 0)
-        emit log_event({ LogKind::Progress,
+        log({ LogKind::Progress,
             QT_TRANSLATE_NOOP("Log",
                 "Metadata of %1 files came from the metadata cache, %2 were read with ExifTool, %3 natively "
                 "with libexiv2."),
             { QString::number(metadata_cached_count), QString::number(metadata_read_count),
                 QString::number(metadata_native_count) } });
     else if (cache_used)
-        emit log_event({ LogKind::Progress,
+        log({ LogKind::Progress,
             QT_TRANSLATE_NOOP(
                 "Log", "Metadata of %1 files came from the metadata cache, %2 were read with ExifTool."),
             { QString::number(metadata_cached_count), QString::number(metadata_read_count) } });
     else if (metadata_native_count > 0)
-        emit log_event({ LogKind::Progress,
+        log({ LogKind::Progress,
             QT_TRANSLATE_NOOP("Log", "%1 stills were read natively with libexiv2, %2 with ExifTool."),
             { QString::number(metadata_native_count), QString::number(metadata_read_count) } });
 
@@ -256,7 +258,7 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     if (double(records.size()) < 0.8 * double(files.size())) {
         const QStringList failed = without_time();
         if (!failed.isEmpty()) {
-            emit log_event(fallback_message(failed.size()));
+            log(fallback_message(failed.size()));
             fallback_announced = true;
             process_fallback_files(failed, records, metadata_to, fallback_to);
             if (exiftool_missing())
@@ -271,7 +273,7 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
 
     const QStringList failed = without_time();
     if (!failed.isEmpty() && !fallback_announced)
-        emit log_event(fallback_message(failed.size()));
+        log(fallback_message(failed.size()));
     if (!failed.isEmpty())
         with_time.unite(process_folder_date_fallback_files(failed, records));
 
@@ -299,7 +301,7 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         for (const QString &path : std::as_const(skipped_missing_capture_time_paths)) {
             const auto reason = client.failed_files.constFind(path);
             if (reason != client.failed_files.cend())
-                skipped_entries.append({path, *reason});
+                skipped_entries.append({ path, *reason });
             else
                 missing.append(path);
         }
@@ -309,12 +311,12 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
         emit_skipped_report(skipped_missing_capture_time_paths);
 
     if (rename_mode) {
-        emit log_event({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Valid files collected: %1"),
+        log({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Valid files collected: %1"),
             { QString::number(records.size()) } });
-        emit_progress(85);
+        context.progress(85);
     }
     if (records.isEmpty()) {
-        _fail({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "No files with valid metadata were found.") });
+        fail({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "No files with valid metadata were found.") });
         return Stage::Failed;
     }
 
@@ -322,7 +324,7 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     std::vector<std::pair<QString, FileInfoPtr>> keyed;
     keyed.reserve(records.size());
     for (const FileInfoPtr &record : std::as_const(records))
-        keyed.emplace_back(_norm_path(record->File), record);
+        keyed.emplace_back(ren_media_norm_path(record->File), record);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         if (a.second->SortableDateTime != b.second->SortableDateTime)
             return a.second->SortableDateTime < b.second->SortableDateTime;
@@ -341,72 +343,70 @@ RenameWorker::Stage RenameWorker::collect_records(bool rename_mode, FileInfoList
     records = unique;
 
     if (rename_mode) {
-        emit log_event({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Unique files after deduplication: %1"),
+        log({ LogKind::Progress, QT_TRANSLATE_NOOP("Log", "Unique files after deduplication: %1"),
             { QString::number(records.size()) } });
         std::map<QString, int> per_date;
         for (const FileInfoPtr &record : std::as_const(records))
             ++per_date[record->DateOnly];
         for (const auto &[date, count] : per_date)
-            emit log_event(
-                { LogKind::Progress, QT_TRANSLATE_N_NOOP("Log", "  %1: %n files"), { date }, count });
+            log({ LogKind::Progress, QT_TRANSLATE_N_NOOP("Log", "  %1: %n files"), { date }, count });
     }
     return Stage::Done;
 }
 
-void RenameWorker::process_fallback_files(const QStringList &files, FileInfoList &records, int progress_from,
-                                          int progress_to)
+void JobRun::process_fallback_files(
+    const QStringList &files, FileInfoList &records, int progress_from, int progress_to)
 {
     QList<MediaMetadata> found;
     m_reader->process_fallback_files(
-        files, found, tz_offset_minutes, progress_from, progress_to,
-        [this](const LogEvent &event) { _handle_log_event(event); }, [this](int value) { emit_progress(value); },
+        files, found, settings.tz_offset_minutes, progress_from, progress_to,
+        [this](const LogEvent &event) { log(event); }, [this](int value) { context.progress(value); },
         [this] { return stop_requested(); });
     for (const MediaMetadata &item : std::as_const(found))
         records.append(file_info_from_metadata(item));
 }
 
-QSet<QString> RenameWorker::process_folder_date_fallback_files(const QStringList &files, FileInfoList &records)
+QSet<QString> JobRun::process_folder_date_fallback_files(const QStringList &files, FileInfoList &records)
 {
     return run_folder_date_fallback(
-        files, records, [this](const LogEvent &event) { emit log_event(event); },
-        [this] { return stop_requested(); });
+        files, records, [this](const LogEvent &event) { log(event); }, [this] { return stop_requested(); });
 }
 
-void RenameWorker::emit_skipped_report(const QStringList &skipped)
+void JobRun::emit_skipped_report(const QStringList &skipped)
 {
-    emit log_event({ LogKind::Progress,
+    log({ LogKind::Progress,
         QT_TRANSLATE_N_NOOP("Log", "Skipped %n files due to missing capture time metadata:"), {},
         int(skipped.size()) });
 
     for (const auto &[folder, paths] : skipped_by_folder(skipped)) {
         for (const LogEvent &line :
             skipped_folder_lines(folder, paths, QT_TRANSLATE_NOOP("Log", "    file skipped: %1")))
-            emit log_event(line);
+            log(line);
 
         const QString name = ren_media_base_name(folder);
         const bool dated = name.size() >= 10 && name.at(8) == u'_'
             && std::all_of(name.begin(), name.begin() + 8, [](QChar c) { return c.isDigit(); });
         if (dated) {
-            emit log_event({ LogKind::Detail,
+            log({ LogKind::Detail,
                 QT_TRANSLATE_NOOP("Log",
                     "  Tip: To rename these files using folder-date fallback, rename the folder to use "
                     "triple "
                     "underscores:") });
-            emit log_event({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "    Example: %1  →  %2"),
+            log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "    Example: %1  →  %2"),
                 { name, name.left(8) + QStringLiteral("___") + name.mid(9) } });
         }
     }
 }
 
-void RenameWorker::emit_invalid_name_report(const QStringList &skipped)
+void JobRun::emit_invalid_name_report(const QStringList &skipped)
 {
     // A summary line: such a file is never touched, and the short log must still say so.
-    emit log_event({ LogKind::Warning,
+    log({ LogKind::Warning,
         QT_TRANSLATE_N_NOOP("Log", "⚠️ Skipped %n files: name is not valid UTF-8 (left untouched)"), {},
         int(skipped.size()) });
     for (const auto &[folder, paths] : skipped_by_folder(skipped)) {
         for (const LogEvent &line : skipped_folder_lines(
                  folder, paths, QT_TRANSLATE_NOOP("Log", "    file skipped (name is not valid UTF-8): %1")))
-            emit log_event(line);
+            log(line);
     }
 }
