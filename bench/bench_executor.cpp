@@ -67,14 +67,13 @@ Timing run_once(const QString &work, int files, int swaps)
     records.reserve(files);
     for (int i = 0; i < files; ++i) {
         auto info = std::make_shared<FileInfo>();
-        info->File = QDir(folder).filePath(file_name(i));
-        info->DateTime = QStringLiteral("2016-08-16_08.00.00");
-        info->DateOnly = QStringLiteral("20160816");
+        info->path = QDir(folder).filePath(file_name(i));
+        info->capture_time = LocalDateTime(QDate(2016, 8, 16), QTime(8, 0));
         records << info;
     }
     // Files 0..2*swaps-1 trade names in pairs; the others get names no file holds.
     const auto new_name = [swaps](const FileInfo &info, long long) {
-        const int i = ren_media_base_name(info.File).mid(4, 6).toInt();
+        const int i = naming::base_name(info.path).mid(4, 6).toInt();
         if (i < 2 * swaps)
             return file_name(i % 2 == 0 ? i + 1 : i - 1);
         return QStringLiteral("2016-08-16__") + file_name(i);

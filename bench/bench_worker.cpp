@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
 
     JobThread preview(PreviewRequest { { folder } });
     const RunResult previewed = run(preview);
-    JobThread rename(RenameRequest { { folder }, QStringLiteral("all"), {}, previewed.plan });
+    JobThread rename(RenameRequest { { folder }, {}, previewed.plan });
     const RunResult renamed = run(rename);
     const QStringList after = names_in(folder);
     JobThread undo(UndoRequest { UndoInput(renamed.undo_log) });

@@ -6,8 +6,7 @@ include(GNUInstallDirs)
 install(TARGETS vellamorine vellamorine-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES assets/vellamorine.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES assets/org.vellamorine.Vellamorine.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES assets/ostrilan_icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-    RENAME vellamorine.svg)
+install(FILES assets/vellamorine.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # Manual pages are installed compressed, as Debian wants them.
 find_program(GZIP_PROGRAM gzip REQUIRED)

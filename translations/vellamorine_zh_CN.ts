@@ -1490,6 +1490,14 @@ PATH 为一个文件夹，或一个或多个媒体文件。
         <source>⚠️ Skipped %1: %2</source>
         <translation>⚠️ 已跳过 %1：%2</translation>
     </message>
+    <message>
+        <source>it is longer than any video</source>
+        <translation>比任何视频都长</translation>
+    </message>
+    <message>
+        <source>it is not a number of seconds</source>
+        <translation>不是秒数</translation>
+    </message>
 </context>
 <context>
     <name>LogPanel</name>

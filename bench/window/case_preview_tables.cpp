@@ -50,10 +50,9 @@ void make_preview(PreviewRows &rows)
                                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
                                     .arg(i % 60, 2, 10, QLatin1Char('0'));
         auto record = std::make_shared<FileInfo>();
-        record->File = folder + u'/' + original;
-        record->DateTime = QStringLiteral("2023-05-%1_12.00.00").arg(day, 2, 10, QLatin1Char('0'));
-        record->DateOnly = QStringLiteral("202305%1").arg(day, 2, 10, QLatin1Char('0'));
-        record->Make = QStringLiteral("Apple");
+        record->path = folder + u'/' + original;
+        record->capture_time = LocalDateTime(QDate(2023, 5, day), QTime(12, 0));
+        record->make = QStringLiteral("Apple");
         rows.append({ original, i % 10 == 0 ? original : renamed, folder, record, i });
     }
 }

@@ -78,9 +78,8 @@ bool hand_over_a_preview(MainWindow &window, const QString &folder)
         return false;
     // The signature a rename of this window checks the plan against.
     const AppConfig config = window.worker_config();
-    cache->signature
-        = { ren_media_norm_path(folder), window.file_list()->format_filter(), config.tz_offset_minutes,
-              config.daily_index_digits, ren_media_normalize_template_id(config.naming_template_id) };
+    cache->signature = { naming::norm_path(folder), window.file_list()->format_filter(),
+        config.tz_offset_minutes, config.daily_index_digits, config.naming_template };
 
     window.select_paths({folder});
     if (!wait_until([&] { return window.selected_paths() == QStringList{folder}; }, WAIT_MS))
@@ -105,9 +104,9 @@ bool make_folder_and_plan(const QString &folder, PreviewPlan &cache, PreviewRows
         const QString index = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
         const QString new_name = QStringLiteral("2023-06-01___%1___Stop___08.00.00__%2").arg(index, name);
         auto record = std::make_shared<FileInfo>();
-        record->File = path;
+        record->path = path;
         cache.unique_files_with_metadata.append(record);
-        cache.ops.append({ren_media_norm_path(path), index, path, folder + u'/' + new_name});
+        cache.ops.append({ naming::norm_path(path), index, path, folder + u'/' + new_name });
         rows.append({ name, new_name, folder, record, i - 1 });
     }
     cache.total_files = STOP_FILES;

@@ -54,7 +54,7 @@ QByteArray history_output(bool json)
     // add a field nor fake a line.
     QByteArray text;
     for (const RunHistoryEntry &run : runs) {
-        const QString started = started_text(run.started, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString started = started_text(run.started, QString::fromLatin1(LOG_TIME_FORMAT));
         QString state = undo_log_state_display(run.state);
         if (run.holder && run.holder->pid > 0)
             state = QCoreApplication::translate("Cli", "%1 (pid %2)").arg(state).arg(run.holder->pid);

@@ -48,10 +48,11 @@ std::optional<int> bounded_int(const QString &text, int lower, int upper)
 std::optional<QString> apply_option(CliOptions &options, const QString &name, const QString &value)
 {
     if (name == QLatin1String("--filter")) {
-        if (value != QLatin1String("all") && value != QLatin1String("photo") && value != QLatin1String("video"))
+        options.format_filter = parse_format_filter(value);
+        // Spelled exactly: "--filter Photo" is refused as before.
+        if (!options.format_filter || format_filter_text(*options.format_filter) != value)
             return QCoreApplication::translate("Cli", "--filter takes all, photo or video, not '%1'")
                 .arg(value);
-        options.format_filter = value;
     } else if (name == QLatin1String("--template")) {
         options.name_template = parse_name_template(value);
         if (!options.name_template)

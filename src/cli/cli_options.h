@@ -1,6 +1,7 @@
 #pragma once
 
-#include "naming/name_template.h"
+#include "records/format_filter.h"
+#include "records/name_template.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +15,7 @@ enum class CliCommand { Preview, Rename, Undo, History, Formats, Cache, Help, Ve
 struct CliOptions {
     CliCommand command = CliCommand::Help;
     QStringList paths;
-    std::optional<QString> format_filter; // "all", "photo" or "video"
+    std::optional<FormatFilter> format_filter;
     std::optional<NameTemplate> name_template;
     std::optional<int> daily_index_digits;
     std::optional<int> tz_offset_minutes;

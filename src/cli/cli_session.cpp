@@ -95,12 +95,6 @@ int exit_code_for(bool ok, bool stopped)
     return stopped ? 3 : (ok ? 0 : 1);
 }
 
-QString stored_format_filter(const ConfigMap &stored)
-{
-    static const QStringList filters = {QStringLiteral("all"), QStringLiteral("photo"), QStringLiteral("video")};
-    return filters.at(read_startup_settings(stored).format_filter_index);
-}
-
 } // namespace
 
 AppConfig cli_run_config(const CliOptions &options, const ConfigMap &stored)
@@ -111,7 +105,10 @@ AppConfig cli_run_config(const CliOptions &options, const ConfigMap &stored)
     settings.tz_offset_minutes = options.tz_offset_minutes.value_or(settings.tz_offset_minutes);
     settings.use_metadata_cache = settings.use_metadata_cache && !options.no_cache;
     settings.exiftool_only = settings.exiftool_only || options.exiftool_only;
-    return worker_config_from(settings);
+    AppConfig config = worker_config_from(settings);
+    if (options.format_filter)
+        config.format_filter = *options.format_filter;
+    return config;
 }
 
 CliSession::CliSession(CliOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
@@ -193,7 +190,7 @@ int CliSession::run_cache_clear()
     return 0;
 }
 
-QStringList CliSession::worker_inputs(const QString &format_filter) const
+QStringList CliSession::worker_inputs(FormatFilter format_filter) const
 {
     // One existing folder goes to the job unchanged; files are filtered by format first.
     QStringList absolute;
@@ -223,11 +220,10 @@ int CliSession::run_preview_or_rename()
     }
 
     const ConfigMap stored = load_app_config();
-    const QString filter = m_options.format_filter.value_or(stored_format_filter(stored));
     const AppConfig config = cli_run_config(m_options, stored);
-    const QStringList inputs = worker_inputs(filter);
+    const QStringList inputs = worker_inputs(config.format_filter);
 
-    PreviewRequest preview_request { inputs, filter, config };
+    PreviewRequest preview_request { inputs, config };
     // Only a rename reuses the preview's plan; a preview alone lets it go once its rows are made.
     preview_request.keep_plan = renaming;
     PreviewResult preview;
@@ -281,7 +277,7 @@ int CliSession::run_preview_or_rename()
 
     RenameResult rename;
     {
-        JobThread job(RenameRequest { inputs, filter, config, std::exchange(preview.plan, {}) });
+        JobThread job(RenameRequest { inputs, config, std::exchange(preview.plan, {}) });
         connect(&job, &JobThread::rename_finished, this, [&rename](const RenameResult &r) { rename = r; });
         run_job(job);
     }

@@ -50,7 +50,7 @@ private:
     void clear_progress();
     void on_stop_signal();
     bool confirm(const QString &question);
-    QStringList worker_inputs(const QString &format_filter) const;
+    QStringList worker_inputs(FormatFilter format_filter) const;
 
     CliOptions m_options;
     ExifToolDigest m_exiftool_digest;

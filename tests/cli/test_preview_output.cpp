@@ -23,7 +23,7 @@ PreviewRows rows_of(const QStringList &paths, const QStringList &new_names)
     PreviewRows rows;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         auto record = std::make_shared<FileInfo>();
-        record->File = paths.at(i);
+        record->path = paths.at(i);
         const bool sidecar = paths.at(i).endsWith(QLatin1String(".xmp"));
         rows.append({ paths.at(i).section(u'/', -1), new_names.at(i), paths.at(i).section(u'/', 0, -2),
             sidecar ? rows.constLast().record : record, int(i), sidecar ? UnitRole::Sidecar : UnitRole::Media,

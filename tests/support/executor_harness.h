@@ -54,7 +54,7 @@ struct ExecutorHarness final : ExecutorReport {
         QStringList names;
         for (const auto &[old_path, new_path] : steps) {
             const auto shown = [](const QString &path) {
-                const QString name = ren_media_base_name(path);
+                const QString name = naming::base_name(path);
                 return name.startsWith(QLatin1String("__renametmp__")) ? QStringLiteral("T") : name;
             };
             names << shown(old_path) + u'>' + shown(new_path);

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "records/local_date_time.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -150,4 +152,12 @@ void remove_raw(const QByteArray &path, bool everything)
 void remove_names_not_utf8(const QString &folder)
 {
     remove_raw(QFile::encodeName(folder), false);
+}
+
+LocalDateTime capture_time_of(const QString &text)
+{
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time
+        = text.size() > 11 ? QTime::fromString(text.mid(11), QStringLiteral("HH.mm.ss")) : QTime(0, 0);
+    return LocalDateTime(date, time);
 }

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class LocalDateTime;
+
 // Points HOME, the cache folder and the configuration variables at a fresh temporary folder for the
 // rest of the test process, so nothing is ever written into the real home folder. Returns that folder.
 QString isolate_home();
@@ -38,3 +40,6 @@ bool write_raw_file(const QByteArray &path, const QByteArray &content = QByteArr
 std::optional<QByteArray> read_raw_file(const QByteArray &path);
 // Removes everything under `folder` whose name is not valid UTF-8 (QTemporaryDir cannot).
 void remove_names_not_utf8(const QString &folder);
+
+// A capture time written as names write it: "yyyy-MM-dd_HH.mm.ss", or "yyyy-MM-dd" (midnight).
+LocalDateTime capture_time_of(const QString &text);

@@ -269,7 +269,8 @@ AppConfig worker_config_from(const StartupSettings &settings)
 {
     AppConfig config;
     config.daily_index_digits = std::max(1, settings.daily_index_digits);
-    config.naming_template_id = name_template_text(settings.naming_template);
+    config.naming_template = settings.naming_template;
+    config.format_filter = format_filter_from_index(settings.format_filter_index);
     config.tz_offset_minutes = settings.tz_offset_minutes;
     config.use_metadata_cache = settings.use_metadata_cache;
     config.exiftool_only = settings.exiftool_only;

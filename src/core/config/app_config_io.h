@@ -1,6 +1,6 @@
 #pragma once
 
-#include "naming/name_template.h"
+#include "records/name_template.h"
 #include "records/app_config.h"
 
 #include <QString>

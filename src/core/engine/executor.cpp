@@ -17,7 +17,7 @@ namespace {
 
 QString name_of(const QString &path)
 {
-    return ren_media_base_name(path);
+    return naming::base_name(path);
 }
 
 // A path is taken when anything is there, a dangling link included.
@@ -41,7 +41,7 @@ public:
     ExecutionResult run(int no_action_count);
 
 private:
-    static QString norm(const QString &path) { return ren_media_norm_path(path); }
+    static QString norm(const QString &path) { return naming::norm_path(path); }
     bool cancel_requested() const { return m_report.stop_requested(); }
     void log(const LogEvent &event) const { m_report.log(event); }
     void error(const LogEvent &event);
@@ -146,7 +146,7 @@ void Execution::step_error(
 
 void Execution::rename_failed(const QString &src, const LogEvent &file_error)
 {
-    const QString folder = ren_media_parent_path(src);
+    const QString folder = naming::parent_path(src);
     const std::optional<QString> refusal = folder_refuses_renames(folder);
     if (!refusal)
         return step_error(file_error, file_error.values.value(0), StepFailureKind::RenameFailed,
@@ -154,7 +154,7 @@ void Execution::rename_failed(const QString &src, const LogEvent &file_error)
     // Every other file there would fail alike: one line, and the run stops (and rolls back).
     error({ LogKind::Error,
         QT_TRANSLATE_NOOP("Log", "Error: files in %1 cannot be renamed (%2); the run stops here."),
-        { QDir::toNativeSeparators(folder), *refusal }, -1, engine::log_timestamp() });
+        { QDir::toNativeSeparators(folder), *refusal }, -1, log_stamp_now() });
     m_halted = true;
 }
 
@@ -225,7 +225,7 @@ ExecutionResult Execution::run(int no_action_count)
         RenameOp &op = m_ops[i];
         if (!m_index_of_id.contains(op.id))
             m_index_of_id.insert(op.id, i);
-        m_planned_stem[i] = ren_media_split_ext(name_of(op.dst)).first;
+        m_planned_stem[i] = naming::split_ext(name_of(op.dst)).first;
         if (op.src.isEmpty()) {
             m_finished[i] = true;
             if (!m_counted_ids.contains(op.id)) {
@@ -346,8 +346,8 @@ QString Execution::follower_target(int follower, int leader, const QString &lead
     const QString name = name_of(m_ops[follower].dst);
     if (!name.startsWith(planned))
         return m_ops[follower].dst;
-    return ren_media_join_path(ren_media_parent_path(m_ops[follower].dst),
-        ren_media_split_ext(name_of(leader_dst)).first + name.mid(planned.size()));
+    return naming::join_path(naming::parent_path(m_ops[follower].dst),
+        naming::split_ext(name_of(leader_dst)).first + name.mid(planned.size()));
 }
 
 std::optional<QString> Execution::resolve_unit(int op)
@@ -356,7 +356,7 @@ std::optional<QString> Execution::resolve_unit(int op)
     const QList<int> followers = m_followers_of.value(op);
     for (int attempt = 0; attempt < 10000; ++attempt) {
         const std::optional<QString> candidate
-            = ren_media_resolve_conflict_dst(m_ops[op].dst, refused, m_options.conflict_policy);
+            = naming::resolve_conflict_dst(m_ops[op].dst, refused, m_options.conflict_policy);
         if (!candidate || candidate->isEmpty())
             return std::nullopt;
         const bool followers_free = std::all_of(followers.cbegin(), followers.cend(), [&](int follower) {
@@ -398,12 +398,12 @@ void Execution::run_operation(const QString &key)
         if (!resolved || resolved->isEmpty()) {
             error({ LogKind::Error,
                 QT_TRANSLATE_NOOP("Log", "Error: destination already exists, cannot proceed: %1 -> %2"),
-                { name_of(op.src), name_of(op.dst) }, -1, engine::log_timestamp() });
+                { name_of(op.src), name_of(op.dst) }, -1, log_stamp_now() });
             return finish(key);
         }
         log({ LogKind::Warning,
             QT_TRANSLATE_NOOP("Log", "⚠️ Destination exists, auto-resolved: %1 -> %2"),
-            { name_of(op.dst), name_of(*resolved) }, -1, engine::log_timestamp() });
+            { name_of(op.dst), name_of(*resolved) }, -1, log_stamp_now() });
         release(m_dst_norm[index]);
         op.dst = *resolved;
         m_dst_norm[index] = norm(op.dst);
@@ -424,7 +424,7 @@ void Execution::run_operation(const QString &key)
     } else {
         rename_failed(op.src,
             { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to rename file %1: %2"),
-                { name_of(op.src), failure }, -1, engine::log_timestamp() });
+                { name_of(op.src), failure }, -1, log_stamp_now() });
     }
     finish(key);
 }
@@ -447,12 +447,12 @@ void Execution::rename_through_temp(const QString &key, const PathStatus &source
     if (!rename_stamped(op.src, temp, &failure, &stamped)) {
         rename_failed(op.src,
             { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to temp-rename file %1: %2"),
-                { name_of(op.src), failure }, -1, engine::log_timestamp() });
+                { name_of(op.src), failure }, -1, log_stamp_now() });
         return finish(key);
     }
     step_made(park, stamped);
     log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Temp rename: %1 -> %2"),
-        { name_of(op.src), name_of(temp) }, -1, engine::log_timestamp() });
+        { name_of(op.src), name_of(temp) }, -1, log_stamp_now() });
     const PathStatus parked = path_status(temp);
     const UndoStep step { temp, op.dst, parked.exists() ? identity(parked) : identity(source) };
     if (!log_step(step))
@@ -460,7 +460,7 @@ void Execution::rename_through_temp(const QString &key, const PathStatus &source
     if (!rename_stamped(temp, op.dst, &failure, &stamped)) {
         rename_failed(temp,
             { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to rename file %1: %2"),
-                { name_of(temp), failure }, -1, engine::log_timestamp() });
+                { name_of(temp), failure }, -1, log_stamp_now() });
         return finish(key);
     }
     step_made(step, stamped);
@@ -485,7 +485,7 @@ std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
     const PathStatus source = path_status(op.src);
     if (!source.exists()) {
         step_error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found: %1"),
-                       { name_of(op.src) }, -1, engine::log_timestamp() },
+                       { name_of(op.src) }, -1, log_stamp_now() },
             name_of(op.src), StepFailureKind::Missing);
         return std::nullopt;
     }
@@ -494,7 +494,7 @@ std::optional<PathStatus> Execution::planned_source(const RenameOp &op)
         || source.identity == FileIdentity{op.src_device, op.src_inode};
     if (!source.movable() || !same_file) {
         step_error({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: changed since preview: %1"),
-                       { name_of(op.src) }, -1, engine::log_timestamp() },
+                       { name_of(op.src) }, -1, log_stamp_now() },
             name_of(op.src), StepFailureKind::Changed);
         return std::nullopt;
     }
@@ -587,12 +587,12 @@ bool Execution::follow_leader(const QString &key, int index)
         return false;
     }
     const QString &planned = m_planned_stem[leader];
-    const QString final_stem = ren_media_split_ext(name_of(lead.dst)).first;
+    const QString final_stem = naming::split_ext(name_of(lead.dst)).first;
     const QString name = name_of(op.dst);
     if (final_stem == planned || !name.startsWith(planned))
         return true;
     release(m_dst_norm[index]);
-    op.dst = ren_media_join_path(ren_media_parent_path(op.dst), final_stem + name.mid(planned.size()));
+    op.dst = naming::join_path(naming::parent_path(op.dst), final_stem + name.mid(planned.size()));
     m_dst_norm[index] = norm(op.dst);
     reserve(m_dst_norm[index]);
     if (is_blocked(index)) {
@@ -631,12 +631,12 @@ void Execution::break_cycle()
     if (!rename_stamped(op.src, temp, &failure, &stamped)) {
         rename_failed(op.src,
             { LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: failed to temp-rename file %1: %2"),
-                { name_of(op.src), failure }, -1, engine::log_timestamp() });
+                { name_of(op.src), failure }, -1, log_stamp_now() });
         return finish(key);
     }
     step_made(step, stamped);
     log({ LogKind::Detail, QT_TRANSLATE_NOOP("Log", "Temp rename: %1 -> %2"),
-        { name_of(op.src), name_of(temp) }, -1, engine::log_timestamp() });
+        { name_of(op.src), name_of(temp) }, -1, log_stamp_now() });
 
     op.src = temp;
     const QString temp_key = norm(temp);
@@ -675,24 +675,20 @@ ExecutionResult RenameExecutor::execute_ops(QList<RenameOp> &ops, int total_file
 
 namespace engine {
 
-QString log_timestamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 QString _make_temp_path(const QString &src_path, const QSet<QString> &reserved_norms)
 {
-    const QString folder = ren_media_parent_path(src_path);
-    const QString extension = ren_media_split_ext(ren_media_base_name(src_path)).second;
+    const QString folder = naming::parent_path(src_path);
+    const QString extension = naming::split_ext(naming::base_name(src_path)).second;
     qint64 last = 0;
     for (;;) {
         qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
         now = std::max(now, last + 1); // a coarse clock must not offer the same name twice
         last = now;
-        const QString name = QStringLiteral("__renametmp__") + QString::number(now) + extension;
-        const QString candidate = ren_media_join_path(folder, name);
-        if (!reserved_norms.contains(ren_media_norm_path(candidate)) && !path_taken(candidate))
+        const QString name
+            = QString::fromLatin1(naming::TEMPORARY_NAME_PREFIX) + QString::number(now) + extension;
+        const QString candidate = naming::join_path(folder, name);
+        if (!reserved_norms.contains(naming::norm_path(candidate)) && !path_taken(candidate))
             return candidate;
     }
 }

@@ -65,11 +65,8 @@ private:
 
 namespace engine {
 
-// A free temporary name in the source's folder: "__renametmp__" + nanoseconds since the epoch +
-// the source's extension, not reserved and not on disk.
+// A free temporary name in the source's folder: the temporary-name prefix, nanoseconds since the
+// epoch and the source's extension, not reserved and not on disk.
 QString _make_temp_path(const QString &src_path, const QSet<QString> &reserved_norms);
-
-// "YYYY-MM-DD HH:MM:SS" in local time, the stamp of engine log lines.
-QString log_timestamp();
 
 } // namespace engine

@@ -49,7 +49,7 @@ QList<std::pair<QString, QStringList>> skipped_by_folder(const QStringList &skip
 {
     QMap<QString, QStringList> by_folder;
     for (const QString &path : skipped)
-        by_folder[ren_media_parent_path(path)].append(path);
+        by_folder[naming::parent_path(path)].append(path);
     QStringList folders = by_folder.keys();
     std::stable_sort(folders.begin(), folders.end(),
         [](const QString &a, const QString &b) { return a.toCaseFolded() < b.toCaseFolded(); });
@@ -57,7 +57,7 @@ QList<std::pair<QString, QStringList>> skipped_by_folder(const QStringList &skip
     for (const QString &folder : std::as_const(folders)) {
         QStringList paths = by_folder.value(folder);
         std::stable_sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
-            return ren_media_base_name(a).toCaseFolded() < ren_media_base_name(b).toCaseFolded();
+            return naming::base_name(a).toCaseFolded() < naming::base_name(b).toCaseFolded();
         });
         groups.append({ folder, paths });
     }
@@ -231,12 +231,11 @@ JobRun::Stage JobRun::collect_records(bool rename_mode, FileInfoList &records)
 
     records.clear();
     records.reserve(metadata.records.size());
-    // The reader gave the records their repeated texts shared already.
-    for (MediaMetadata &item : metadata.records) {
-        records.append(file_info_from_metadata(item));
-        item = MediaMetadata(); // the record holds what is needed; the read copy goes now
-    }
-    metadata.records = QList<MediaMetadata>();
+    // The reader gave the records their repeated texts shared already; each moves to the record
+    // the run shares from here on.
+    for (FileInfo &item : metadata.records)
+        records.append(std::make_shared<FileInfo>(std::move(item)));
+    metadata.records = QList<FileInfo>();
     QSet<QString> with_time = std::move(metadata.processed_paths);
 
     const auto without_time = [&] {
@@ -267,7 +266,7 @@ JobRun::Stage JobRun::collect_records(bool rename_mode, FileInfoList &records)
                 return Stage::Cancelled;
             with_time.clear();
             for (const FileInfoPtr &record : std::as_const(records))
-                with_time.insert(record->File);
+                with_time.insert(record->path);
         }
     }
 
@@ -283,11 +282,11 @@ JobRun::Stage JobRun::collect_records(bool rename_mode, FileInfoList &records)
         const QHash<QString, FileStamp> own = m_reader->take_own_identities();
         if (!own.isEmpty()) {
             for (const FileInfoPtr &record : std::as_const(records)) {
-                if (record->Device != 0 || record->Inode != 0)
+                if (record->device != 0 || record->inode != 0)
                     continue;
-                if (const auto identity = own.constFind(record->File); identity != own.cend()) {
-                    record->Device = quint64(identity->device);
-                    record->Inode = quint64(identity->inode);
+                if (const auto identity = own.constFind(record->path); identity != own.cend()) {
+                    record->device = quint64(identity->device);
+                    record->inode = quint64(identity->inode);
                 }
             }
         }
@@ -324,10 +323,10 @@ JobRun::Stage JobRun::collect_records(bool rename_mode, FileInfoList &records)
     std::vector<std::pair<QString, FileInfoPtr>> keyed;
     keyed.reserve(records.size());
     for (const FileInfoPtr &record : std::as_const(records))
-        keyed.emplace_back(ren_media_norm_path(record->File), record);
+        keyed.emplace_back(naming::norm_path(record->path), record);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        if (a.second->SortableDateTime != b.second->SortableDateTime)
-            return a.second->SortableDateTime < b.second->SortableDateTime;
+        if (a.second->capture_time != b.second->capture_time)
+            return a.second->capture_time < b.second->capture_time;
         return a.first < b.first;
     });
     FileInfoList unique;
@@ -336,7 +335,7 @@ JobRun::Stage JobRun::collect_records(bool rename_mode, FileInfoList &records)
     kept.reserve(qsizetype(keyed.size()));
     for (const auto &[norm, record] : keyed) {
         const qsizetype before = kept.size();
-        kept.insert(record->File);
+        kept.insert(record->path);
         if (kept.size() > before)
             unique.append(record);
     }
@@ -347,7 +346,7 @@ JobRun::Stage JobRun::collect_records(bool rename_mode, FileInfoList &records)
             { QString::number(records.size()) } });
         std::map<QString, int> per_date;
         for (const FileInfoPtr &record : std::as_const(records))
-            ++per_date[record->DateOnly];
+            ++per_date[capture_day_text(*record)];
         for (const auto &[date, count] : per_date)
             log({ LogKind::Progress, QT_TRANSLATE_N_NOOP("Log", "  %1: %n files"), { date }, count });
     }
@@ -357,13 +356,13 @@ JobRun::Stage JobRun::collect_records(bool rename_mode, FileInfoList &records)
 void JobRun::process_fallback_files(
     const QStringList &files, FileInfoList &records, int progress_from, int progress_to)
 {
-    QList<MediaMetadata> found;
+    QList<FileInfo> found;
     m_reader->process_fallback_files(
         files, found, settings.tz_offset_minutes, progress_from, progress_to,
         [this](const LogEvent &event) { log(event); }, [this](int value) { context.progress(value); },
         [this] { return stop_requested(); });
-    for (const MediaMetadata &item : std::as_const(found))
-        records.append(file_info_from_metadata(item));
+    for (FileInfo &item : found)
+        records.append(std::make_shared<FileInfo>(std::move(item)));
 }
 
 QSet<QString> JobRun::process_folder_date_fallback_files(const QStringList &files, FileInfoList &records)
@@ -383,7 +382,7 @@ void JobRun::emit_skipped_report(const QStringList &skipped)
             skipped_folder_lines(folder, paths, QT_TRANSLATE_NOOP("Log", "    file skipped: %1")))
             log(line);
 
-        const QString name = ren_media_base_name(folder);
+        const QString name = naming::base_name(folder);
         const bool dated = name.size() >= 10 && name.at(8) == u'_'
             && std::all_of(name.begin(), name.begin() + 8, [](QChar c) { return c.isDigit(); });
         if (dated) {

@@ -2,6 +2,8 @@
 
 #include "engine/plan_summary.h"
 #include "records/app_types.h"
+#include "records/format_filter.h"
+#include "records/name_template.h"
 #include "records/skipped_file.h"
 
 #include <QList>
@@ -35,10 +37,10 @@ using PreviewRows = QList<PreviewRow>;
 // The settings a plan was made with; a plan is reused only under equal settings.
 struct PlanSignature {
     QString folder; // normalised
-    QString format_filter;
+    FormatFilter format_filter = FormatFilter::All;
     int tz_offset_minutes = 0;
     int daily_index_digits = 3;
-    QString naming_template_id;
+    NameTemplate naming_template = DEFAULT_NAME_TEMPLATE;
 
     friend bool operator==(const PlanSignature &, const PlanSignature &) = default;
 };

@@ -20,15 +20,14 @@ QString outcome_text(const QString &outcome)
     return QCoreApplication::translate("Outcome", key.constData());
 }
 
-JobSettings JobSettings::from(
-    const QStringList &inputs, const QString &format_filter, const AppConfig &config, const JobTuning &tuning)
+JobSettings JobSettings::from(const QStringList &inputs, const AppConfig &config, const JobTuning &tuning)
 {
     JobSettings settings;
     settings.inputs = inputs;
-    settings.format_filter = format_filter;
+    settings.format_filter = config.format_filter;
     settings.tz_offset_minutes = config.tz_offset_minutes;
     settings.daily_index_digits = std::max(1, config.daily_index_digits);
-    settings.naming_template_id = ren_media_normalize_template_id(config.naming_template_id);
+    settings.naming_template = config.naming_template;
     settings.auto_rollback_on_error = config.auto_rollback_on_error;
     settings.conflict_policy
         = config.conflict_policy.isEmpty() ? QString::fromLatin1(CONFLICT_POLICY) : config.conflict_policy;
@@ -122,24 +121,23 @@ std::optional<PlanSignature> JobRun::plan_signature() const
     if (inputs.size() != 1 || inputs.first().isEmpty() || !QFileInfo(inputs.first()).isDir())
         return std::nullopt;
     PlanSignature signature;
-    signature.folder = ren_media_norm_path(inputs.first());
-    signature.format_filter
-        = settings.format_filter.isEmpty() ? QStringLiteral("all") : settings.format_filter;
+    signature.folder = naming::norm_path(inputs.first());
+    signature.format_filter = settings.format_filter;
     signature.tz_offset_minutes = settings.tz_offset_minutes;
     signature.daily_index_digits = settings.daily_index_digits == 0 ? 3 : settings.daily_index_digits;
-    signature.naming_template_id = settings.naming_template_id;
+    signature.naming_template = settings.naming_template;
     return signature;
 }
 
 std::optional<RenamePlan> JobRun::build_plan(const FileInfoList &records)
 {
     const int digits = settings.daily_index_digits;
-    const QString &template_id = settings.naming_template_id;
-    std::optional<RenamePlan> plan
-        = planner().build_ops(records, digits, [digits, &template_id](const FileInfo &info, long long index) {
-              return ren_media_build_new_filename(info.File, info.DateTime, index, info.IsPanorama,
-                  info.IsLivePhoto, info.VideoDuration, digits, template_id);
-          });
+    const NameTemplate name_template = settings.naming_template;
+    std::optional<RenamePlan> plan = planner().build_ops(
+        records, digits, [digits, name_template](const FileInfo &info, long long index) {
+            return naming::build_new_filename(info.path, name_date_time(info), index, info.is_panorama,
+                info.is_live_photo, info.video_duration, digits, name_template);
+        });
     if (plan) {
         plan_summary = summarise_plan(*plan, digits);
         const LogEvent overflow = index_overflow_event(plan_summary);
@@ -196,10 +194,9 @@ RenamePlanner &JobRun::planner()
 {
     if (!m_planner) {
         m_planner = std::make_unique<RenamePlanner>([this](const LogEvent &event) { log(event); },
-            [this] { return stop_requested(); },
-            [](const QString &path) { return ren_media_norm_path(path); },
+            [this] { return stop_requested(); }, [](const QString &path) { return naming::norm_path(path); },
             [this](const QString &dst, const QSet<QString> &reserved) {
-                return ren_media_resolve_conflict_dst(dst, reserved, settings.conflict_policy);
+                return naming::resolve_conflict_dst(dst, reserved, settings.conflict_policy);
             });
     }
     return *m_planner;

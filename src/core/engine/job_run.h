@@ -34,10 +34,10 @@ class RenamePlanner;
 // A run's settings, from its request's configuration (or the defaults where it gives none).
 struct JobSettings {
     QStringList inputs;
-    QString format_filter = QStringLiteral("all");
+    FormatFilter format_filter = FormatFilter::All;
     int tz_offset_minutes = 0;
     int daily_index_digits = DAILY_INDEX_DIGITS;
-    QString naming_template_id;
+    NameTemplate naming_template = DEFAULT_NAME_TEMPLATE;
     bool auto_rollback_on_error = AUTO_ROLLBACK_ON_ERROR;
     QString conflict_policy;
     bool use_metadata_cache = true;
@@ -46,8 +46,7 @@ struct JobSettings {
     QString undo_log_prefix;
     JobTuning tuning;
 
-    static JobSettings from(const QStringList &inputs, const QString &format_filter, const AppConfig &config,
-        const JobTuning &tuning);
+    static JobSettings from(const QStringList &inputs, const AppConfig &config, const JobTuning &tuning);
 };
 
 class JobRun

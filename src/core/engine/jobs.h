@@ -22,9 +22,9 @@ struct JobTuning {
     int exiftool_parallel_batches = 0;
 };
 
+// A request's configuration holds its settings, the format filter and the name template among them.
 struct PreviewRequest {
     QStringList inputs; // one folder, or files
-    QString format_filter = QStringLiteral("all");
     AppConfig config = {};
     // Whether the preview keeps its plan for a rename that follows (a preview that only shows its
     // rows lets the plan go as soon as the rows are made).
@@ -34,7 +34,6 @@ struct PreviewRequest {
 
 struct RenameRequest {
     QStringList inputs;
-    QString format_filter = QStringLiteral("all");
     AppConfig config = {};
     // The plan of the preview before, used when it was made for this folder under these settings;
     // otherwise the rename collects and plans again.

@@ -22,7 +22,8 @@ namespace {
 
 bool is_folder_date_unit(const FileInfoList &unit)
 {
-    return std::all_of(unit.cbegin(), unit.cend(), [](const FileInfoPtr &m) { return m->IsFolderDateFallback; });
+    return std::all_of(
+        unit.cbegin(), unit.cend(), [](const FileInfoPtr &m) { return m->is_folder_date_fallback; });
 }
 
 } // namespace
@@ -52,7 +53,7 @@ RenamePlanner::RenamePlanner(
     : m_log_cb(std::move(log_cb))
     , m_stop_test(std::move(stop_test))
     , m_norm_path(norm_path ? std::move(norm_path)
-                            : PathNormaliser([](const QString &p) { return ren_media_norm_path(p); }))
+                            : PathNormaliser([](const QString &p) { return naming::norm_path(p); }))
     , m_resolve_conflict(std::move(resolve_conflict))
 {
 }
@@ -87,10 +88,11 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
     const FileInfoList &records = unique_files_with_metadata;
     for (qsizetype day_start = 0, day_end = 0; day_start < records.size(); day_start = day_end) {
         day_end = day_start + 1;
-        while (day_end < records.size() && records.at(day_end)->DateOnly == records.at(day_start)->DateOnly)
+        while (day_end < records.size()
+            && records.at(day_end)->capture_time.date() == records.at(day_start)->capture_time.date())
             ++day_end;
         QList<FileInfoList> units
-            = ren_media_build_shot_units(records.mid(day_start, day_end - day_start), shot_role_of_extension);
+            = naming::build_shot_units(records.mid(day_start, day_end - day_start), shot_role_of_extension);
         for (FileInfoList &unit_slot : units) {
             if (stop_requested())
                 return std::nullopt;
@@ -103,7 +105,7 @@ std::optional<RenamePlan> RenamePlanner::build_ops(const FileInfoList &unique_fi
                 for (const FileInfoPtr &member : unit)
                     plan.shot_of.insert(member.get(), shot);
             }
-            const QString day = unit.first()->DateOnly;
+            const QString day = capture_day_text(*unit.first());
             if (!current_day || *current_day != day) {
                 if (current_day) {
                     if (!plan_day(*current_day, real_units, folder_units, daily_index_digits,
@@ -143,7 +145,7 @@ bool RenamePlanner::plan_day(const QString &day, QList<FileInfoList> &real_units
             // Every day counts from the same numbers: their texts are made once and shared.
             auto known = m_index_texts.constFind(index);
             if (known == m_index_texts.cend())
-                known = m_index_texts.insert(index, ren_media_format_daily_index(index, digits));
+                known = m_index_texts.insert(index, naming::format_daily_index(index, digits));
             if (!plan_unit(unit, index, *known, generate_new_filename, ops))
                 return std::nullopt;
             ++index;
@@ -154,7 +156,7 @@ bool RenamePlanner::plan_day(const QString &day, QList<FileInfoList> &real_units
     if (!after_real)
         return false;
     const long long highest_real = *after_real - 1;
-    const long long fallback_start = ren_media_compute_fallback_start_index(highest_real, digits, 100);
+    const long long fallback_start = naming::compute_fallback_start_index(highest_real, digits, 100);
     const auto after_fallback = number_units(folder_units, fallback_start);
     if (!after_fallback)
         return false;
@@ -199,11 +201,11 @@ void RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     const NameBuilder &generate_new_filename, QList<RenameOp> &ops, QStringList &too_long)
 {
     const QString new_name = generate_new_filename ? generate_new_filename(record, index) : QString();
-    const QString current_name = ren_media_base_name(record.File);
+    const QString current_name = naming::base_name(record.path);
     // The identity taken as the file was read stands for a look at the disk now (the run checks
     // it again right before the rename).
-    const FileIdentity known { record.Device, record.Inode };
-    const PathStatus source = known.known() ? PathStatus { PathKind::File, known } : path_status(record.File);
+    const FileIdentity known { record.device, record.inode };
+    const PathStatus source = known.known() ? PathStatus { PathKind::File, known } : path_status(record.path);
     if (!source.exists()) {
         log({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "Error: file not found, skipped: %1"),
             { current_name }, -1, log_stamp_now() });
@@ -211,17 +213,18 @@ void RenamePlanner::plan_member(const FileInfo &record, long long index, const Q
     }
     if (new_name.isEmpty() || new_name == current_name)
         return;
-    const QString folder = ren_media_parent_path(record.File);
-    const QString target = ren_media_join_path(folder, new_name);
-    const QString source_norm = m_norm_path(record.File);
+    const QString folder = naming::parent_path(record.path);
+    const QString target = naming::join_path(folder, new_name);
+    const QString source_norm = m_norm_path(record.path);
     if (m_norm_path(target) == source_norm)
         return;
     if (!fits(folder, new_name))
-        too_long.append(record.File);
-    ops.append(RenameOp{source_norm, index_text, record.File, target, source.identity.device, source.identity.inode, {}});
-    for (const QString &sidecar : m_sidecars.sidecars_of(record.File)) {
-        const QString sidecar_name = sidecar_new_name(ren_media_base_name(sidecar), current_name, new_name);
-        const QString sidecar_target = ren_media_join_path(folder, sidecar_name);
+        too_long.append(record.path);
+    ops.append(RenameOp {
+        source_norm, index_text, record.path, target, source.identity.device, source.identity.inode, {} });
+    for (const QString &sidecar : m_sidecars.sidecars_of(record.path)) {
+        const QString sidecar_name = sidecar_new_name(naming::base_name(sidecar), current_name, new_name);
+        const QString sidecar_target = naming::join_path(folder, sidecar_name);
         const QString sidecar_norm = m_norm_path(sidecar);
         if (m_norm_path(sidecar_target) == sidecar_norm)
             continue;
@@ -293,13 +296,13 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
         if (!any_taken)
             continue;
 
-        const QString planned_stem = ren_media_split_ext(ren_media_base_name(ops.at(first).dst)).first;
+        const QString planned_stem = naming::split_ext(naming::base_name(ops.at(first).dst)).first;
         const auto follower_target = [&](qsizetype i, const QString &stem) {
-            const QString name = ren_media_base_name(ops.at(i).dst);
+            const QString name = naming::base_name(ops.at(i).dst);
             if (!name.startsWith(planned_stem))
                 return ops.at(i).dst;
-            return ren_media_join_path(
-                ren_media_parent_path(ops.at(i).dst), stem + name.mid(planned_stem.size()));
+            return naming::join_path(
+                naming::parent_path(ops.at(i).dst), stem + name.mid(planned_stem.size()));
         };
         QSet<QString> refused = reserved;
         QStringList targets; // the unit's new targets, the file's first
@@ -307,7 +310,7 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
             const std::optional<QString> candidate = m_resolve_conflict(ops.at(first).dst, refused);
             if (!candidate || candidate->isEmpty())
                 break;
-            const QString stem = ren_media_split_ext(ren_media_base_name(*candidate)).first;
+            const QString stem = naming::split_ext(naming::base_name(*candidate)).first;
             QStringList unit_targets { *candidate };
             for (qsizetype i = first + 1; i < end; ++i) {
                 const QString target = follower_target(i, stem);
@@ -324,8 +327,7 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
             continue; // no free name: the run reports it
         QStringList too_long;
         for (qsizetype i = first; i < end; ++i) {
-            if (!fits(
-                    ren_media_parent_path(targets.at(i - first)), ren_media_base_name(targets.at(i - first))))
+            if (!fits(naming::parent_path(targets.at(i - first)), naming::base_name(targets.at(i - first))))
                 too_long.append(ops.at(i).src);
         }
         if (!too_long.isEmpty()) {
@@ -334,7 +336,7 @@ void RenamePlanner::settle_taken_targets(QList<RenameOp> &ops)
         }
         log({ LogKind::Warning,
             QT_TRANSLATE_NOOP("Log", "⚠️ Destination exists, auto-resolved: %1 -> %2"),
-            { ren_media_base_name(ops.at(first).dst), ren_media_base_name(targets.constFirst()) }, -1,
+            { naming::base_name(ops.at(first).dst), naming::base_name(targets.constFirst()) }, -1,
             log_stamp_now() });
         for (qsizetype i = first; i < end; ++i) {
             ops[i].dst = targets.at(i - first);

@@ -48,18 +48,18 @@ bool make_preview(JobRun &run, bool keep_plan_wanted, PreviewResult &result)
             if (op.follows.isEmpty())
                 new_name_of.insert(op.id, op.dst);
             else
-                sidecars_of[op.follows].append({ ren_media_base_name(op.src), ren_media_base_name(op.dst) });
+                sidecars_of[op.follows].append({ naming::base_name(op.src), naming::base_name(op.dst) });
         }
     } else {
         // Each target gives way to its name first (about half of it), so that the table below never
         // sits beside a million paths.
         for (RenameOp &op : plan->ops)
-            op.dst = ren_media_base_name(op.dst);
+            op.dst = naming::base_name(op.dst);
         // From the last step back, so the step that came last keeps its name as it would in order.
         while (!plan->ops.isEmpty()) {
             RenameOp &op = plan->ops.last();
             if (!op.follows.isEmpty())
-                sidecars_of[op.follows].prepend({ ren_media_base_name(op.src), std::move(op.dst) });
+                sidecars_of[op.follows].prepend({ naming::base_name(op.src), std::move(op.dst) });
             else if (!new_name_of.contains(op.id))
                 new_name_of.insert(op.id, std::move(op.dst));
             plan->ops.removeLast();
@@ -92,17 +92,17 @@ bool make_preview(JobRun &run, bool keep_plan_wanted, PreviewResult &result)
         if (run.stop_requested())
             return run.cancel();
         const FileInfoPtr &record = records.at(i);
-        if (skipped_paths.contains(record->File))
+        if (skipped_paths.contains(record->path))
             continue;
-        const QString original = ren_media_base_name(record->File);
-        const QString id = ren_media_norm_path(record->File);
+        const QString original = naming::base_name(record->path);
+        const QString id = naming::norm_path(record->path);
         QString renamed = original;
         if (const auto target = new_name_of.find(id); target != new_name_of.end()) {
             // The name stays in the table in place of the path (a name is its own base name).
-            renamed = ren_media_base_name(*target);
+            renamed = naming::base_name(*target);
             *target = renamed;
         }
-        const QString parent = ren_media_parent_path(record->File);
+        const QString parent = naming::parent_path(record->path);
         if (parent != folder_source) {
             folder_source = parent;
             folder = QDir::toNativeSeparators(parent);
@@ -136,8 +136,7 @@ bool make_preview(JobRun &run, bool keep_plan_wanted, PreviewResult &result)
 
 PreviewResult run_preview(const PreviewRequest &request, JobContext &context)
 {
-    JobRun run(
-        context, JobSettings::from(request.inputs, request.format_filter, request.config, request.tuning));
+    JobRun run(context, JobSettings::from(request.inputs, request.config, request.tuning));
     PreviewResult result;
     if (context.stop_requested()) {
         run.cancel();

@@ -129,7 +129,7 @@ RollbackStats RenameRun::roll_back()
     callbacks.log_cb = [this](const LogEvent &event) { log(event); };
     callbacks.cancel_cb = [this] { return stop_requested(); };
     callbacks.mark_cancelled_cb = [this] { m_run.cancelled = true; };
-    callbacks.norm_path_cb = [](const QString &path) { return ren_media_norm_path(path); };
+    callbacks.norm_path_cb = [](const QString &path) { return naming::norm_path(path); };
     // The run's log learns how far the rollback got, so an undo after a crash goes on from there.
     callbacks.step_reached_cb = [this](const QString &old_path, const QString &new_path) {
         m_undo_log.append_record(undo_log_undo_record(old_path, new_path));
@@ -190,7 +190,7 @@ bool RenameRun::execute(QList<RenameOp> &ops, int total_files, int no_action_cou
         summary += fill_placeholders(QCoreApplication::translate("Log", "; left with new names: %1"),
             { stats.left_renamed.join(QStringLiteral("; ")) });
     log({ LogKind::Error, QT_TRANSLATE_NOOP("Log", "❌ Errors occurred. %1"), { summary }, -1,
-        engine::log_timestamp() });
+        log_stamp_now() });
     return execution.success;
 }
 
@@ -260,7 +260,7 @@ bool RenameRun::process(const std::shared_ptr<const PreviewPlan> &cached)
         return false;
     }
     log({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "--- Index processing completed: %1 ---"),
-        { engine::log_timestamp() } });
+        { log_stamp_now() } });
     // The sidecars that moved count as files of the run.
     log({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "Total processed: %1, renamed: %2"),
         { QString::number(std::max<qsizetype>(records.size(), total_files)),
@@ -274,8 +274,7 @@ bool RenameRun::process(const std::shared_ptr<const PreviewPlan> &cached)
 
 RenameResult run_rename(RenameRequest request, JobContext &context)
 {
-    JobRun run(
-        context, JobSettings::from(request.inputs, request.format_filter, request.config, request.tuning));
+    JobRun run(context, JobSettings::from(request.inputs, request.config, request.tuning));
     RenameResult result;
     if (context.stop_requested()) {
         run.cancel();

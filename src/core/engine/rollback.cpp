@@ -51,7 +51,7 @@ NormalizedAction from_sequence(const QVariantList &items)
 
 QString norm(const std::function<QString(const QString &)> &norm_path_cb, const QString &path)
 {
-    return norm_path_cb ? norm_path_cb(path) : ren_media_norm_path(path);
+    return norm_path_cb ? norm_path_cb(path) : naming::norm_path(path);
 }
 
 // Another file holds the old name (a case-only rename on Windows normalises to the same text).
@@ -65,9 +65,10 @@ bool old_name_taken(const QString &old_path, const QString &new_path,
 // exists, so a crafted path cannot pass for a neighbour.
 QString folder_of(const QString &path, const std::function<QString(const QString &)> &norm_path_cb)
 {
-    const QString parent = ren_media_parent_path(path);
+    const QString parent = naming::parent_path(path);
     const QString canonical = parent.isEmpty() ? QString() : QFileInfo(parent).canonicalFilePath();
-    return norm(norm_path_cb, canonical.isEmpty() ? ren_media_parent_path(norm(norm_path_cb, path)) : canonical);
+    return norm(
+        norm_path_cb, canonical.isEmpty() ? naming::parent_path(norm(norm_path_cb, path)) : canonical);
 }
 
 // The program only ever renames a file within its folder; a step between folders comes from a
@@ -128,8 +129,8 @@ QVariantList actions_to_variants(const ActionList &actions)
 
 bool has_program_name_shape(const QString &path)
 {
-    static const QRegularExpression shape(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}_|__renametmp__\\d+)"));
-    return shape.match(ren_media_base_name(path)).hasMatch();
+    static const QRegularExpression date_first(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_"));
+    return naming::is_temporary_name(path) || date_first.match(naming::base_name(path)).hasMatch();
 }
 
 namespace {
@@ -172,8 +173,8 @@ struct WalkSetup {
 
 StepResult reverse_step(const UndoStep &step, const QString &invalid_text, const WalkSetup &setup)
 {
-    const QString old_name = ren_media_base_name(step.old_path);
-    const QString new_name = ren_media_base_name(step.new_path);
+    const QString old_name = naming::base_name(step.old_path);
+    const QString new_name = naming::base_name(step.new_path);
     // The reason is kept in English in the undo log; the user reads it translated.
     const auto reason = [](const char *text, const QString &value = QString()) {
         return std::pair { fill_placeholders(QString::fromUtf8(text), { value }),
@@ -243,7 +244,7 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
     RollbackStats stats;
     if (steps.isEmpty())
         return stats;
-    const QString time = log_timestamp();
+    const QString time = log_stamp_now();
     const WalkSetup setup { cb.norm_path_cb, false, false, cb.take_stamps };
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {
         if (cb.cancel_cb && cb.cancel_cb()) {
@@ -270,7 +271,7 @@ RollbackStats rollback_walk(const UndoStepList &steps, const QHash<qsizetype, QS
             if (cb.log_cb)
                 cb.log_cb({ LogKind::Warning,
                     QT_TRANSLATE_NOOP("Log", "Warning: auto rollback failed: %1 -> %2: %3"),
-                    { ren_media_base_name(step.new_path), ren_media_base_name(step.old_path),
+                    { naming::base_name(step.new_path), naming::base_name(step.old_path),
                         result.shown_reason },
                     -1, time });
             break;
@@ -304,7 +305,7 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
     }
     const int total = static_cast<int>(steps.size());
     log({ LogKind::Progress, QT_TRANSLATE_N_NOOP("Log", "Recovery started (%n actions)"), {}, total,
-        log_timestamp() });
+        log_stamp_now() });
 
     const WalkSetup setup { cb.norm_path_cb, true, cb.replay_checks, cb.take_stamps };
     int skipped = 0;
@@ -351,7 +352,7 @@ UndoOutcome undo_walk(const UndoStepList &steps, const QHash<qsizetype, QString>
     }
     log({ LogKind::Summary, QT_TRANSLATE_NOOP("Log", "Recovery completed: success %1, skipped %2, failed %3"),
         { QString::number(outcome.undone), QString::number(skipped), QString::number(outcome.failed) }, -1,
-        log_timestamp() });
+        log_stamp_now() });
     // Without these the short log would not say which files keep their new names.
     for (const QString &entry : std::as_const(outcome.left))
         log({ LogKind::Warning, QT_TRANSLATE_NOOP("Log", "⚠️ Not restored: %1"), { entry } });

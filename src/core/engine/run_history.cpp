@@ -25,7 +25,7 @@ QString describe_run(const QDateTime &started, const QString &folder, qsizetype 
         return n < 0 ? english : english.replace(QLatin1String("%n"), QString::number(n));
     };
     const QString when = started.isValid()
-        ? started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        ? started.toLocalTime().toString(QString::fromLatin1(LOG_TIME_FORMAT))
         : text(QT_TRANSLATE_NOOP("RunHistory", "an unknown time"));
     const QString where = folder.isEmpty() ? text(QT_TRANSLATE_NOOP("RunHistory", "an unknown folder"))
                                            : QDir::toNativeSeparators(folder);

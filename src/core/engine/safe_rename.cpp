@@ -148,10 +148,10 @@ std::optional<QString> folder_refuses_renames(const QString &folder)
 
 bool CaseAliases::is_alias(const QString &src, const QString &dst)
 {
-    const QString src_name = ren_media_base_name(src);
-    const QString dst_name = ren_media_base_name(dst);
-    const QString folder = ren_media_parent_path(src);
-    if (src_name == dst_name || ren_media_parent_path(dst) != folder
+    const QString src_name = naming::base_name(src);
+    const QString dst_name = naming::base_name(dst);
+    const QString folder = naming::parent_path(src);
+    if (src_name == dst_name || naming::parent_path(dst) != folder
         || src_name.compare(dst_name, Qt::CaseInsensitive) != 0)
         return false;
 #if defined(Q_OS_UNIX)

@@ -60,7 +60,7 @@ bool UndoRun::walk(const UndoInput &input, engine::UndoCallbacks &callbacks)
     callbacks.file_processed_cb = [&context](int done, int total) { context.files_done(done, total); };
     callbacks.cancel_cb = [this] { return m_run.stop_requested(); };
     callbacks.mark_cancelled_cb = [this] { m_run.cancelled = true; };
-    callbacks.norm_path_cb = [](const QString &path) { return ren_media_norm_path(path); };
+    callbacks.norm_path_cb = [](const QString &path) { return naming::norm_path(path); };
 
     const QString *path = std::get_if<QString>(&input);
     if (!path)
@@ -147,7 +147,7 @@ bool UndoRun::walk(const UndoInput &input, engine::UndoCallbacks &callbacks)
 
 UndoResult run_undo(const UndoRequest &request, JobContext &context)
 {
-    JobRun run(context, JobSettings::from({}, QStringLiteral("all"), request.config, request.tuning));
+    JobRun run(context, JobSettings::from({}, request.config, request.tuning));
     UndoResult result;
     if (context.stop_requested()) {
         run.cancel();

@@ -56,11 +56,6 @@ std::optional<quint64> whole_number(const QJsonValue &value)
     return static_cast<quint64>(number);
 }
 
-bool is_temporary_name(const QString &path)
-{
-    return ren_media_base_name(path).startsWith(QLatin1String("__renametmp__"));
-}
-
 // One walk of an undo or rollback over the steps written before it: the lowest step it reached,
 // and whether it came to its end.
 struct Walk {
@@ -300,7 +295,7 @@ void Reader::step_failed(const QString &old_path, const QString &new_path)
         return;
     m_failed.insert(index);
     m_contents.failed_steps += 1;
-    if (!is_temporary_name(new_path))
+    if (!naming::is_temporary_name(new_path))
         m_contents.renames -= 1;
 }
 
@@ -310,7 +305,7 @@ void Reader::add_step(UndoStep step)
     m_last_old = step.old_path;
     m_last_new = step.new_path;
     note_folder(step.old_path);
-    if (!is_temporary_name(step.new_path))
+    if (!naming::is_temporary_name(step.new_path))
         m_contents.renames += 1;
     m_count += 1;
     if (m_contents.step_file_present == false)
@@ -332,7 +327,7 @@ quint64 Reader::step_key(const QString &old_path, const QString &new_path)
 // a folder found missing is not asked again for each of its files.
 void Reader::look_for_file(const QString &path)
 {
-    const QString folder = ren_media_parent_path(path);
+    const QString folder = naming::parent_path(path);
     if (!m_missing_folder.isEmpty() && folder == m_missing_folder)
         return;
     if (QFileInfo::exists(path)) {
@@ -345,7 +340,7 @@ void Reader::look_for_file(const QString &path)
 
 void Reader::note_folder(const QString &path)
 {
-    const QString folder = ren_media_parent_path(path);
+    const QString folder = naming::parent_path(path);
     if (m_folder_set && folder == m_last_folder)
         return;
     m_last_folder = folder;
@@ -358,7 +353,7 @@ void Reader::note_folder(const QString &path)
     while (!common.isEmpty() && folder != common
            && !(folder.startsWith(common) && (common.endsWith(u'/') || common.endsWith(u'\\')
                                               || folder.at(common.size()) == u'/' || folder.at(common.size()) == u'\\'))) {
-        const QString parent = ren_media_parent_path(common);
+        const QString parent = naming::parent_path(common);
         common = parent == common ? QString() : parent;
     }
 }

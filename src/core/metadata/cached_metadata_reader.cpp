@@ -240,7 +240,7 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
         }
         // Only a row that gives a capture time is taken: a still without one goes to ExifTool,
         // whose passes may find a date in places the native reader does not look.
-        std::optional<MediaMetadata> record;
+        std::optional<FileInfo> record;
         if (read.row)
             record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, {});
         if (!record) {
@@ -260,7 +260,7 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
             record->inode = quint64(identity.stamp->inode);
         }
         m_shared.share(*record);
-        result.processed_paths.insert(record->file_path);
+        result.processed_paths.insert(record->path);
         result.records.append(std::move(*record));
         if (store && identity.stamp) {
             entries.append(
@@ -302,10 +302,10 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
         if (entry.fallback)
             m_fallbacks.insert(file, *entry.fallback);
         ++m_cached_count;
-        if (std::optional<MediaMetadata> record = m_client.process_metadata_row(
+        if (std::optional<FileInfo> record = m_client.process_metadata_row(
                 file, csv_row(entry.main), tz_offset_minutes, m_client.date_warning_once(file, on_event))) {
             m_shared.share(*record);
-            result.processed_paths.insert(record->file_path);
+            result.processed_paths.insert(record->path);
             result.records.append(std::move(*record));
         }
     };
@@ -367,13 +367,13 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
         take_identities(exiftool_files);
     QHash<QString, QString> miss_by_norm;
     for (const QString &file : std::as_const(exiftool_files))
-        miss_by_norm.insert(ren_media_norm_path(file), file);
+        miss_by_norm.insert(naming::norm_path(file), file);
     // Only files ExifTool gave a row for are kept: a file it could not read is asked again next time.
     RowKeeper keeper;
     QList<MetadataCacheEntry> entries;
     if (store) {
         m_client.on_row = [&](const QString &path, const CsvRow &row) {
-            const auto file = miss_by_norm.constFind(ren_media_norm_path(path));
+            const auto file = miss_by_norm.constFind(naming::norm_path(path));
             if (file == miss_by_norm.constEnd())
                 return;
             const auto identity = m_identities.constFind(*file);
@@ -394,14 +394,14 @@ MediaMetadataResult CachedMetadataReader::get_media_metadata(const QStringList &
     if (store)
         m_cache->store_later(std::exchange(entries, {}), m_reader);
 
-    for (MediaMetadata &record : read.records)
+    for (FileInfo &record : read.records)
         m_shared.share(record);
     result.records += read.records;
     result.processed_paths.unite(read.processed_paths);
     return result;
 }
 
-void CachedMetadataReader::process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
+void CachedMetadataReader::process_fallback_files(const QStringList &files, QList<FileInfo> &records,
     int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
     const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
@@ -414,8 +414,8 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
     }
 
     QSet<QString> recorded;
-    for (const MediaMetadata &record : std::as_const(records))
-        recorded.insert(ren_media_norm_path(record.file_path));
+    for (const FileInfo &record : std::as_const(records))
+        recorded.insert(naming::norm_path(record.path));
     QStringList unread;
     for (const QString &file : files) {
         const auto fallback = m_fallbacks.constFind(file);
@@ -423,10 +423,10 @@ void CachedMetadataReader::process_fallback_files(const QStringList &files, QLis
             unread.append(file);
             continue;
         }
-        const QString key = ren_media_norm_path(file);
+        const QString key = naming::norm_path(file);
         if (recorded.contains(key))
             continue;
-        if (std::optional<MediaMetadata> record = ExifToolClient::fallback_record(
+        if (std::optional<FileInfo> record = ExifToolClient::fallback_record(
                 file, csv_row(*fallback), tz_offset_minutes, m_client.date_warning_once(file, on_event))) {
             records.append(std::move(*record));
             recorded.insert(key);

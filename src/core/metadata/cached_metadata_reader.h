@@ -48,8 +48,8 @@ public:
         int progress_to, const ExifToolEventCallback &on_event, const ExifToolProgressCallback &on_progress,
         const ExifToolCancelCallback &cancel);
 
-    void process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
-        int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+    void process_fallback_files(const QStringList &files, QList<FileInfo> &records, int tz_offset_minutes,
+        int progress_from, int progress_to, const ExifToolEventCallback &on_event,
         const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel);
 
     // Files of the main pass answered from the cache, sent to ExifTool, and read natively.

@@ -193,7 +193,7 @@ std::optional<QString> ExifToolCandidates::next()
         for (const QString &folder : { base, join_path(base, QStringLiteral("exiftool"), m_platform) }) {
             for (const QString &name : EXIFTOOL_EXECUTABLE_NAMES) {
                 const QString candidate = join_path(folder, name, m_platform);
-                const QString key = ren_media_norm_path(candidate, m_platform);
+                const QString key = naming::norm_path(candidate, m_platform);
                 if (m_seen.contains(key))
                     continue;
                 m_seen.insert(key);

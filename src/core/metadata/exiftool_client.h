@@ -149,12 +149,10 @@ QByteArray exiftool_argument_file_bytes(const QStringList &paths, OsPlatform pla
 
 struct ParsedCaptureTime {
     LocalDateTime value; // after the offset
-    QString date_time; // yyyy-MM-dd_HH.mm.ss
-    QString date_only; // yyyyMMdd
 };
 
 struct MediaMetadataResult {
-    QList<MediaMetadata> records; // in the order of the CSV rows, batch after batch
+    QList<FileInfo> records; // in the order of the CSV rows, batch after batch
     QSet<QString> processed_paths; // file_path of every record
 };
 
@@ -218,7 +216,7 @@ public:
         int progress_to, const ExifToolEventCallback &on_event, const ExifToolProgressCallback &on_progress,
         const ExifToolCancelCallback &cancel);
 
-    std::optional<MediaMetadata> process_metadata_row(const QString &file_path, const CsvRow &row,
+    std::optional<FileInfo> process_metadata_row(const QString &file_path, const CsvRow &row,
         int tz_offset_minutes, const ExifToolEventCallback &on_event) const;
 
     static std::optional<ParsedCaptureTime> parse_date_time_with_tz(const QString &text,
@@ -229,8 +227,8 @@ public:
 
     // The narrower second pass for files without a record. Appends to `records`, passing over files
     // that already have one there; what was appended stays when cancelled.
-    void process_fallback_files(const QStringList &files, QList<MediaMetadata> &records,
-        int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
+    void process_fallback_files(const QStringList &files, QList<FileInfo> &records, int tz_offset_minutes,
+        int progress_from, int progress_to, const ExifToolEventCallback &on_event,
         const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel);
 
     // `on_event` for the reading of one file, that lets through a warning about its date only the
@@ -240,7 +238,7 @@ public:
     // The capture-time text a fallback row offers, if any.
     static std::optional<QString> fallback_capture_time_text(const CsvRow &row);
     // The record a fallback row gives for a file, if it offers a capture time that parses.
-    static std::optional<MediaMetadata> fallback_record(
+    static std::optional<FileInfo> fallback_record(
         const QString &file, const CsvRow &row, int tz_offset_minutes, const ExifToolEventCallback &on_event);
 
 private:

@@ -58,7 +58,7 @@ std::optional<QString> ExifToolClient::fallback_capture_time_text(const CsvRow &
     return std::nullopt;
 }
 
-std::optional<MediaMetadata> ExifToolClient::fallback_record(
+std::optional<FileInfo> ExifToolClient::fallback_record(
     const QString &file, const CsvRow &row, int tz_offset_minutes, const ExifToolEventCallback &on_event)
 {
     const std::optional<QString> text = fallback_capture_time_text(row);
@@ -68,16 +68,14 @@ std::optional<MediaMetadata> ExifToolClient::fallback_record(
         = parse_date_time_with_tz(*text, tz_offset_minutes, file, on_event);
     if (!parsed)
         return std::nullopt;
-    MediaMetadata record;
-    record.file_path = file;
-    record.date_time = parsed->date_time;
-    record.sortable_date_time = parsed->value;
-    record.date_only = parsed->date_only;
-    record.city_name = ren_media_parse_city_name(ren_media_parent_name(file));
+    FileInfo record;
+    record.path = file;
+    record.capture_time = parsed->value;
+    record.city_name = naming::parse_city_name(naming::parent_name(file));
     return record;
 }
 
-void ExifToolClient::process_fallback_files(const QStringList &all_files, QList<MediaMetadata> &records,
+void ExifToolClient::process_fallback_files(const QStringList &all_files, QList<FileInfo> &records,
     int tz_offset_minutes, int progress_from, int progress_to, const ExifToolEventCallback &on_event,
     const ExifToolProgressCallback &on_progress, const ExifToolCancelCallback &cancel)
 {
@@ -94,8 +92,8 @@ void ExifToolClient::process_fallback_files(const QStringList &all_files, QList<
     const qsizetype total = files.size();
     const int width = std::max(0, progress_to - progress_from);
     QSet<QString> recorded;
-    for (const MediaMetadata &record : records)
-        recorded.insert(ren_media_norm_path(record.file_path));
+    for (const FileInfo &record : records)
+        recorded.insert(naming::norm_path(record.path));
 
     const ExifToolBatchPlan plan = exiftool_batch_plan(total);
     const int timeout = batch_timeout(plan);
@@ -159,7 +157,7 @@ void ExifToolClient::process_fallback_files(const QStringList &all_files, QList<
                         path = row.value_or_empty(QStringLiteral("Source File"));
                     path = path.trimmed();
                     if (!path.isEmpty())
-                        batch.rows_by_path.insert(ren_media_norm_path(path), row);
+                        batch.rows_by_path.insert(naming::norm_path(path), row);
                 }
                 return next_group();
             }
@@ -200,13 +198,13 @@ void ExifToolClient::process_fallback_files(const QStringList &all_files, QList<
             ++processed;
             if (on_progress)
                 on_progress(std::clamp(progress_from + int(qint64(processed) * width / total), 0, 100));
-            const QString key = ren_media_norm_path(file);
+            const QString key = naming::norm_path(file);
             const auto row = batch->rows_by_path.constFind(key);
             if (on_row && row != batch->rows_by_path.constEnd())
                 on_row(file, *row);
             if (recorded.contains(key))
                 continue;
-            std::optional<MediaMetadata> record = fallback_record(
+            std::optional<FileInfo> record = fallback_record(
                 file, batch->rows_by_path.value(key), tz_offset_minutes, date_warning_once(file, on_event));
             if (!record)
                 continue;

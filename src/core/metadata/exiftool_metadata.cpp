@@ -293,27 +293,26 @@ std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const Q
     if (!shifted) {
         if (file_path && on_event) {
             on_event({ LogKind::Warning, kDateWarning,
-                { ren_media_base_name(*file_path), text, QCoreApplication::translate("Log", error) } });
+                { naming::base_name(*file_path), text, QCoreApplication::translate("Log", error) } });
         }
         return std::nullopt;
     }
-    return ParsedCaptureTime { *shifted, shifted->to_string(QStringLiteral("yyyy-MM-dd_HH.mm.ss")),
-        shifted->to_string(QStringLiteral("yyyyMMdd")) };
+    return ParsedCaptureTime { *shifted };
 }
 
 QString ExifToolClient::parse_video_duration(const CsvRow &row, const ExifToolEventCallback &on_event)
 {
     const QString duration = row.value_or_empty(QStringLiteral("Duration"));
-    const auto [text, error] = ren_media_parse_video_duration_str(duration);
+    const auto [text, error] = naming::parse_video_duration_str(duration);
     if (error && !error->isEmpty() && on_event) {
         on_event({ LogKind::Warning,
             QT_TRANSLATE_NOOP("Log", "Warning: cannot read the video duration: %1, error: %2"),
-            { duration, *error } });
+            { duration, QCoreApplication::translate("Log", error->toUtf8().constData()) } });
     }
     return text;
 }
 
-std::optional<MediaMetadata> ExifToolClient::process_metadata_row(const QString &file_path, const CsvRow &row,
+std::optional<FileInfo> ExifToolClient::process_metadata_row(const QString &file_path, const CsvRow &row,
     int tz_offset_minutes, const ExifToolEventCallback &on_event) const
 {
     std::optional<ParsedCaptureTime> parsed;
@@ -331,14 +330,12 @@ std::optional<MediaMetadata> ExifToolClient::process_metadata_row(const QString 
     if (!parsed)
         return std::nullopt;
 
-    const QString suffix = ren_media_split_ext(ren_media_base_name(file_path)).second;
-    MediaMetadata record;
-    record.file_path = to_platform_form(file_path, current_platform());
-    record.date_time = parsed->date_time;
-    record.sortable_date_time = parsed->value;
-    record.date_only = parsed->date_only;
-    record.city_name = ren_media_parse_city_name(ren_media_parent_name(file_path));
-    record.is_panorama = ren_media_detect_panorama(row.to_hash(), suffix);
+    const QString suffix = naming::split_ext(naming::base_name(file_path)).second;
+    FileInfo record;
+    record.path = to_platform_form(file_path, current_platform());
+    record.capture_time = parsed->value;
+    record.city_name = naming::parse_city_name(naming::parent_name(file_path));
+    record.is_panorama = naming::detect_panorama(row.to_hash(), suffix);
     if (duration_suffixes().contains(suffix.toLower()))
         record.video_duration = parse_video_duration(row, on_event);
     record.make = row.value_or_empty(QStringLiteral("Make"));
@@ -358,7 +355,7 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
     const int width = std::max(0, progress_to - progress_from);
     QSet<QString> requested;
     for (const QString &file : files)
-        requested.insert(ren_media_norm_path(file));
+        requested.insert(naming::norm_path(file));
 
     QStringList options { QStringLiteral("-csv"), QStringLiteral("-d"), EXIFTOOL_DATE_FORMAT };
     options += EXIFTOOL_METADATA_TAGS;
@@ -450,7 +447,7 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
                 const QString path = exiftool_detail::row_source_file(row);
                 if (path.isEmpty())
                     continue;
-                const auto asked = requested.constFind(ren_media_norm_path(path));
+                const auto asked = requested.constFind(naming::norm_path(path));
                 if (asked == requested.cend())
                     continue;
                 // The path as it was asked for, when ExifTool gave it back unchanged: the record
@@ -458,9 +455,9 @@ MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files,
                 const QString &source = *asked == path ? *asked : path;
                 if (on_row)
                     on_row(source, row);
-                if (std::optional<MediaMetadata> record = process_metadata_row(
+                if (std::optional<FileInfo> record = process_metadata_row(
                         source, row, tz_offset_minutes, date_warning_once(source, on_event))) {
-                    result.processed_paths.insert(record->file_path);
+                    result.processed_paths.insert(record->path);
                     result.records.append(std::move(*record));
                 }
             }

@@ -67,7 +67,7 @@ QSet<QString> run_folder_date_fallback(const QStringList &files, FileInfoList &f
     for (const QString &path : files) {
         if (stop_requested())
             return {};
-        const QString folder = ren_media_parent_name(path);
+        const QString folder = naming::parent_name(path);
         if (folder.isEmpty())
             continue;
         const std::optional<QDate> date = folder_date_prefix(folder);
@@ -77,7 +77,7 @@ QSet<QString> run_folder_date_fallback(const QStringList &files, FileInfoList &f
         entry.path = path;
         entry.folder = folder;
         entry.folder_folded = folder.toCaseFolded();
-        entry.name_folded = ren_media_base_name(path).toCaseFolded();
+        entry.name_folded = naming::base_name(path).toCaseFolded();
         entry.date_digits = folder.left(8);
         entry.date = *date;
         entry.mtime_ns = modification_time_ns(path);
@@ -121,13 +121,11 @@ QSet<QString> run_folder_date_fallback(const QStringList &files, FileInfoList &f
                 return added;
             const DatedFile &entry = entries.at(n);
             auto info = std::make_shared<FileInfo>();
-            info->File = entry.path;
-            info->DateTime = entry.date.toString(QStringLiteral("yyyy-MM-dd"));
+            info->path = entry.path;
             // Midnight plus the file's position keeps the day's order through every later sort.
-            info->SortableDateTime = LocalDateTime(entry.date, QTime(0, 0), int(n));
-            info->DateOnly = entry.date_digits;
-            info->CityName = ren_media_fallback_manual_date_event(entry.folder);
-            info->IsFolderDateFallback = true;
+            info->capture_time = LocalDateTime(entry.date, QTime(0, 0), int(n));
+            info->city_name = naming::fallback_manual_date_event(entry.folder);
+            info->is_folder_date_fallback = true;
             file_infos.append(info);
             added.insert(entry.path);
         }

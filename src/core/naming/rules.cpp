@@ -1,6 +1,6 @@
 #include "naming/rules.h"
 
-#include "naming/name_template.h"
+#include "records/name_template.h"
 #include "naming/shot_units.h"
 
 #include <QDir>
@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+
+namespace naming {
 
 namespace {
 
@@ -149,14 +151,14 @@ QString two_digits(long long value)
 
 } // namespace
 
-QString ren_media_norm_path(const QString &path, OsPlatform platform)
+QString norm_path(const QString &path, OsPlatform platform)
 {
     if (platform == OsPlatform::Windows)
         return normalize_windows(path).toLower();
     return normalize_posix(path);
 }
 
-std::pair<QString, QString> ren_media_split_ext(const QString &file_name)
+std::pair<QString, QString> split_ext(const QString &file_name)
 {
     const int dot = file_name.lastIndexOf(u'.');
     if (dot <= 0)
@@ -168,7 +170,7 @@ std::pair<QString, QString> ren_media_split_ext(const QString &file_name)
     return {file_name, QString()};
 }
 
-QString ren_media_base_name(const QString &path, OsPlatform platform)
+QString base_name(const QString &path, OsPlatform platform)
 {
     for (int i = path.size() - 1; i >= 0; --i) {
         if (is_separator(path.at(i), platform))
@@ -177,7 +179,15 @@ QString ren_media_base_name(const QString &path, OsPlatform platform)
     return path;
 }
 
-QString ren_media_join_path(const QString &folder, const QString &name)
+bool is_temporary_name(const QString &path)
+{
+    // As the executor writes them: the prefix, then the moment in nanoseconds.
+    const QString name = base_name(path);
+    const QLatin1String prefix(TEMPORARY_NAME_PREFIX);
+    return name.startsWith(prefix) && name.size() > prefix.size() && name.at(prefix.size()).isDigit();
+}
+
+QString join_path(const QString &folder, const QString &name)
 {
     if (folder.isEmpty())
         return name;
@@ -191,7 +201,7 @@ QString ren_media_join_path(const QString &folder, const QString &name)
     return path;
 }
 
-QString ren_media_parent_path(const QString &path, OsPlatform platform)
+QString parent_path(const QString &path, OsPlatform platform)
 {
     int i = path.size() - 1;
     while (i >= 0 && !is_separator(path.at(i), platform))
@@ -205,12 +215,12 @@ QString ren_media_parent_path(const QString &path, OsPlatform platform)
     return end == 0 ? path.left(i + 1) : path.left(end);
 }
 
-QString ren_media_parent_name(const QString &path, OsPlatform platform)
+QString parent_name(const QString &path, OsPlatform platform)
 {
-    return ren_media_base_name(ren_media_parent_path(path, platform), platform);
+    return base_name(parent_path(path, platform), platform);
 }
 
-QStringList ren_media_get_allowed_template_ids()
+QStringList get_allowed_template_ids()
 {
     QStringList ids;
     for (NameTemplate name_template : all_name_templates())
@@ -218,18 +228,7 @@ QStringList ren_media_get_allowed_template_ids()
     return ids;
 }
 
-QString ren_media_get_default_template_id()
-{
-    return name_template_text(DEFAULT_NAME_TEMPLATE);
-}
-
-QString ren_media_normalize_template_id(const std::optional<QString> &template_id)
-{
-    const std::optional<NameTemplate> parsed = template_id ? parse_name_template(*template_id) : std::nullopt;
-    return name_template_text(parsed.value_or(DEFAULT_NAME_TEMPLATE));
-}
-
-QString ren_media_format_daily_index(long long index_value, int digits)
+QString format_daily_index(long long index_value, int digits)
 {
     const int width = std::max(1, digits);
     QString text = QString::number(std::llabs(index_value));
@@ -343,17 +342,17 @@ std::optional<QString> own_original_part(const QString &stem)
 
 } // namespace
 
-QString ren_media_extract_original_token(const QString &file_name, const QString &fallback_stem)
+QString extract_original_token(const QString &file_name, const QString &fallback_stem)
 {
     if (const std::optional<QString> part = own_original_part(fallback_stem)) {
         // A part this program wrote is clean already; it is kept whole even where cleaning joined a
         // camera-like piece ("Trip-P1"), and an empty one stays empty rather than nesting the name.
-        if (ren_media_sanitize_name_part(*part) == *part)
+        if (sanitize_name_part(*part) == *part)
             return *part;
         const QRegularExpressionMatch match = camera_pattern().match(*part);
         if (match.hasMatch())
             return match.captured(0);
-        const QString cleaned = ren_media_sanitize_name_part(*part);
+        const QString cleaned = sanitize_name_part(*part);
         if (!cleaned.isEmpty())
             return cleaned;
     }
@@ -361,22 +360,22 @@ QString ren_media_extract_original_token(const QString &file_name, const QString
     const QRegularExpressionMatch match = camera_pattern().match(file_name);
     if (match.hasMatch())
         return match.captured(0);
-    return ren_media_sanitize_name_part(fallback_stem);
+    return sanitize_name_part(fallback_stem);
 }
 
-QString ren_media_build_new_filename(const QString &file_path, const QString &date_time, long long index,
-                                     bool is_panorama, bool is_live_photo, const QString &video_duration,
-                                     int daily_index_digits, const QString &naming_template_id)
+QString build_new_filename(const QString &file_path, const QString &date_time, long long index,
+    bool is_panorama, bool is_live_photo, const QString &video_duration, int daily_index_digits,
+    NameTemplate name_template)
 {
     const QStringList date_pieces = date_time.split(u'_');
     const QString date_part = date_pieces.value(0);
     const QString time_part = date_pieces.size() >= 2 ? date_pieces.at(1) : QString();
 
-    const auto [location, moment] = ren_media_parse_folder_location_activity(ren_media_parent_name(file_path));
-    const QString file_name = ren_media_base_name(file_path);
-    const auto [stem, extension] = ren_media_split_ext(file_name);
-    const QString token = ren_media_extract_original_token(file_name, stem);
-    const QString index_text = ren_media_format_daily_index(index, daily_index_digits);
+    const auto [location, moment] = parse_folder_location_activity(parent_name(file_path));
+    const QString file_name = base_name(file_path);
+    const auto [stem, extension] = split_ext(file_name);
+    const QString token = extract_original_token(file_name, stem);
+    const QString index_text = format_daily_index(index, daily_index_digits);
 
     QString time_component;
     if (!time_part.isEmpty()) {
@@ -386,11 +385,11 @@ QString ren_media_build_new_filename(const QString &file_path, const QString &da
         if (!video_duration.isEmpty())
             time_component += kPieceSeparator + video_duration;
         if (is_live_photo)
-            time_component += REN_MEDIA_LIVE_MARKER;
+            time_component += LIVE_MARKER;
     }
 
     QStringList pieces;
-    switch (parse_name_template(naming_template_id).value_or(DEFAULT_NAME_TEMPLATE)) {
+    switch (name_template) {
     case NameTemplate::A2:
         pieces = {date_part, index_text, location, time_component, moment};
         break;
@@ -417,7 +416,7 @@ QString ren_media_build_new_filename(const QString &file_path, const QString &da
     return new_name;
 }
 
-bool ren_media_detect_panorama(const QHash<QString, QString> &metadata, const QString &file_suffix)
+bool detect_panorama(const QHash<QString, QString> &metadata, const QString &file_suffix)
 {
     static const QStringList kPanoramaSuffixes = {QStringLiteral(".heic"), QStringLiteral(".jpg"),
                                                   QStringLiteral(".jpeg"), QStringLiteral(".png")};
@@ -447,7 +446,7 @@ bool ren_media_detect_panorama(const QHash<QString, QString> &metadata, const QS
     return height > 0 && double(width) / double(height) > 2.5;
 }
 
-std::pair<QString, std::optional<QString>> ren_media_parse_video_duration_str(const QString &duration_str)
+std::pair<QString, std::optional<QString>> parse_video_duration_str(const QString &duration_str)
 {
     static const QRegularExpression hms = unicode_regex(QStringLiteral("^(\\d+):(\\d{2}):(\\d{2})$"));
     static const QRegularExpression ms = unicode_regex(QStringLiteral("^(\\d+):(\\d{2})$"));
@@ -457,9 +456,9 @@ std::pair<QString, std::optional<QString>> ren_media_parse_video_duration_str(co
     if (text.isEmpty() || text == QLatin1String("-"))
         return {QString(), std::nullopt};
 
-    const auto out_of_range = [&text] {
-        return std::pair<QString, std::optional<QString>>(QString(),
-                                                          QStringLiteral("duration out of range: '%1'").arg(text));
+    const auto out_of_range = [] {
+        return std::pair<QString, std::optional<QString>>(
+            QString(), QString::fromLatin1(QT_TRANSLATE_NOOP("Log", "it is longer than any video")));
     };
     long long h = 0, m = 0, s = 0;
     if (const auto match = hms.match(text); match.hasMatch()) {
@@ -479,7 +478,8 @@ std::pair<QString, std::optional<QString>> ren_media_parse_video_duration_str(co
         bool ok = false;
         const double value = number.count(u'.') <= 1 && number != QLatin1String(".") ? number.toDouble(&ok) : 0.0;
         if (!ok || !std::isfinite(value))
-            return {QString(), QStringLiteral("could not convert string to float: '%1'").arg(match.captured(1))};
+            return { QString(),
+                QString::fromLatin1(QT_TRANSLATE_NOOP("Log", "it is not a number of seconds")) };
         // Far beyond any video; the whole seconds would not fit the integer below.
         if (value >= 9.0e18)
             return out_of_range();
@@ -493,7 +493,7 @@ std::pair<QString, std::optional<QString>> ren_media_parse_video_duration_str(co
     return {two_digits(h) + two_digits(m) + two_digits(s), std::nullopt};
 }
 
-QString ren_media_sanitize_name_part(const std::optional<QString> &text)
+QString sanitize_name_part(const std::optional<QString> &text)
 {
     if (!text)
         return QString();
@@ -510,7 +510,7 @@ QString ren_media_sanitize_name_part(const std::optional<QString> &text)
     return result;
 }
 
-QString ren_media_strip_folder_date_prefix(const std::optional<QString> &folder_name)
+QString strip_folder_date_prefix(const std::optional<QString> &folder_name)
 {
     static const QRegularExpression date_prefix = unicode_regex(QStringLiteral("^\\d{8}"));
     const QString name = folder_name.value_or(QString());
@@ -528,31 +528,25 @@ QString ren_media_strip_folder_date_prefix(const std::optional<QString> &folder_
     return rest.mid(i);
 }
 
-std::pair<QString, QString> ren_media_parse_folder_location_activity(const QString &folder_name)
+std::pair<QString, QString> parse_folder_location_activity(const QString &folder_name)
 {
-    const QStringList pieces = ren_media_strip_folder_date_prefix(folder_name).split(kPieceSeparator);
-    const QString location = ren_media_sanitize_name_part(pieces.value(0));
-    const QString moment = pieces.size() >= 2 ? ren_media_sanitize_name_part(pieces.at(1)) : QString();
+    const QStringList pieces = strip_folder_date_prefix(folder_name).split(kPieceSeparator);
+    const QString location = sanitize_name_part(pieces.value(0));
+    const QString moment = pieces.size() >= 2 ? sanitize_name_part(pieces.at(1)) : QString();
     return {location, moment};
 }
 
-QString ren_media_parse_city_name(const QString &folder_name)
+QString parse_city_name(const QString &folder_name)
 {
-    return ren_media_parse_folder_location_activity(folder_name).first;
+    return parse_folder_location_activity(folder_name).first;
 }
 
-QString ren_media_fallback_manual_date_event(const QString &folder_name)
+QString fallback_manual_date_event(const QString &folder_name)
 {
-    return ren_media_parse_city_name(folder_name);
+    return parse_city_name(folder_name);
 }
 
-QList<FileInfoList> ren_media_build_live_photo_units(const FileInfoList &file_infos)
-{
-    // A Live Photo is the shot of one still and its video.
-    return ren_media_build_shot_units(file_infos, ren_media_live_photo_role);
-}
-
-long long ren_media_compute_fallback_start_index(long long max_real_index, int daily_index_digits, long long block)
+long long compute_fallback_start_index(long long max_real_index, int daily_index_digits, long long block)
 {
     if (block <= 0)
         block = 100;
@@ -566,19 +560,19 @@ long long ren_media_compute_fallback_start_index(long long max_real_index, int d
     return candidate > limit ? max_real_index + 1 : candidate;
 }
 
-std::optional<QString> ren_media_resolve_conflict_dst(const QString &dst, const QSet<QString> &reserved_norms,
-                                                      const QString &conflict_policy)
+std::optional<QString> resolve_conflict_dst(
+    const QString &dst, const QSet<QString> &reserved_norms, const QString &conflict_policy)
 {
     if (conflict_policy.trimmed().toLower() != QLatin1String("unique_suffix"))
         return std::nullopt;
-    const QString folder = ren_media_parent_path(dst);
-    const auto [stem, extension] = ren_media_split_ext(ren_media_base_name(dst));
+    const QString folder = parent_path(dst);
+    const auto [stem, extension] = split_ext(base_name(dst));
     for (int counter = 1; counter <= 9999; ++counter) {
         const QString name = stem + QStringLiteral("__DUP") + QString::number(counter) + extension;
         const QString candidate = folder.isEmpty() || is_separator(folder.back(), current_platform())
             ? folder + name
             : folder + QDir::separator() + name;
-        if (reserved_norms.contains(ren_media_norm_path(candidate)))
+        if (reserved_norms.contains(norm_path(candidate)))
             continue;
         if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
             continue;
@@ -586,3 +580,5 @@ std::optional<QString> ren_media_resolve_conflict_dst(const QString &dst, const 
     }
     return std::nullopt;
 }
+
+} // namespace naming

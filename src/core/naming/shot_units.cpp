@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace naming {
+
 namespace {
 
 struct Shot {
@@ -16,17 +18,17 @@ struct Shot {
 
 ShotRole role_of_record(const FileInfoPtr &info, const ShotRoleOf &role_of)
 {
-    const QString extension = ren_media_split_ext(ren_media_base_name(info->File)).second.toLower();
-    return role_of ? role_of(extension) : ren_media_live_photo_role(extension);
+    const QString extension = split_ext(base_name(info->path)).second.toLower();
+    return role_of ? role_of(extension) : live_photo_role(extension);
 }
 
 // Folder and camera name; cameras and computers disagree on letter case ("dsc_0042.nef" beside
 // "DSC_0042.JPG"), so the name compares without it.
 QString shot_key(const FileInfoPtr &info)
 {
-    const QString name = ren_media_base_name(info->File);
-    const QString token = ren_media_extract_original_token(name, ren_media_split_ext(name).first);
-    return ren_media_norm_path(ren_media_parent_path(info->File)) + QChar(0) + token.toCaseFolded();
+    const QString name = base_name(info->path);
+    const QString token = extract_original_token(name, split_ext(name).first);
+    return norm_path(parent_path(info->path)) + QChar(0) + token.toCaseFolded();
 }
 
 // One still with a raw file, a video or both is a shot; anything else (two stills, a raw file
@@ -70,7 +72,7 @@ std::optional<Shot> as_shot(const FileInfoList &group, const ShotRoleOf &role_of
 
 } // namespace
 
-ShotRole ren_media_live_photo_role(const QString &lower_extension)
+ShotRole live_photo_role(const QString &lower_extension)
 {
     if (lower_extension == QLatin1String(".jpg") || lower_extension == QLatin1String(".jpeg")
         || lower_extension == QLatin1String(".heic"))
@@ -80,14 +82,14 @@ ShotRole ren_media_live_photo_role(const QString &lower_extension)
     return ShotRole::None;
 }
 
-QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const ShotRoleOf &role_of)
+QList<ShotUnit> group_shots(const FileInfoList &file_infos, const ShotRoleOf &role_of)
 {
     QList<ShotUnit> units;
     qsizetype day_start = 0;
     while (day_start < file_infos.size()) {
         qsizetype day_end = day_start + 1;
         while (day_end < file_infos.size()
-            && file_infos.at(day_end)->DateOnly == file_infos.at(day_start)->DateOnly)
+            && file_infos.at(day_end)->capture_time.date() == file_infos.at(day_start)->capture_time.date())
             ++day_end;
 
         QHash<QString, FileInfoList> groups;
@@ -95,7 +97,7 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
         QList<QString> keys(day_end - day_start);
         for (qsizetype i = day_start; i < day_end; ++i) {
             const FileInfoPtr &info = file_infos.at(i);
-            if (info->File.isEmpty())
+            if (info->path.isEmpty())
                 continue;
             keys[i - day_start] = shot_key(info);
             groups[keys[i - day_start]].append(info);
@@ -110,11 +112,11 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
         placed.reserve(day_end - day_start);
         for (qsizetype i = day_start; i < day_end; ++i) {
             const FileInfoPtr &info = file_infos.at(i);
-            if (info->File.isEmpty()) {
+            if (info->path.isEmpty()) {
                 units.append(ShotUnit { { info }, false });
                 continue;
             }
-            const QString norm = ren_media_norm_path(info->File);
+            const QString norm = norm_path(info->path);
             const auto shot = shots.constFind(keys.at(i - day_start));
             if (shot == shots.constEnd()) {
                 const qsizetype before = placed.size();
@@ -129,7 +131,7 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
             if (shot->has_raw && shot->unit.members.first() != info)
                 continue;
             for (const FileInfoPtr &member : shot->unit.members)
-                placed.insert(ren_media_norm_path(member->File));
+                placed.insert(norm_path(member->path));
             units.append(shot->unit);
         }
         day_start = day_end;
@@ -137,18 +139,20 @@ QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const Shot
     return units;
 }
 
-QList<FileInfoList> ren_media_build_shot_units(const FileInfoList &file_infos, const ShotRoleOf &role_of)
+QList<FileInfoList> build_shot_units(const FileInfoList &file_infos, const ShotRoleOf &role_of)
 {
     QList<FileInfoList> units;
-    const QList<ShotUnit> shots = ren_media_group_shots(file_infos, role_of);
+    const QList<ShotUnit> shots = group_shots(file_infos, role_of);
     units.reserve(shots.size());
     for (const ShotUnit &shot : shots) {
         // The still and the video are the Live Photo; a raw file between them is not.
         if (shot.live_photo) {
-            shot.members.first()->IsLivePhoto = true;
-            shot.members.last()->IsLivePhoto = true;
+            shot.members.first()->is_live_photo = true;
+            shot.members.last()->is_live_photo = true;
         }
         units.append(shot.members);
     }
     return units;
 }
+
+} // namespace naming

@@ -13,8 +13,12 @@ enum class ShotRole { None, Still, Raw, LiveVideo };
 // Role of a lower-case extension with its dot (".jpg").
 using ShotRoleOf = std::function<ShotRole(const QString &lower_extension)>;
 
+namespace naming {
+
 // The Live Photo roles alone: ".jpg", ".jpeg", ".heic" stills and the ".mov" video.
-ShotRole ren_media_live_photo_role(const QString &lower_extension);
+ShotRole live_photo_role(const QString &lower_extension);
+
+} // namespace naming
 
 // One unit of the numbering: the files that share one index, ordered still, raw, video.
 struct ShotUnit {
@@ -27,7 +31,10 @@ struct ShotUnit {
 // still with a raw file, a video, or both; any other group stays single files. A shot holding a
 // raw file takes the place of its still in the day's order, a Live Photo the place of its first
 // member.
-QList<ShotUnit> ren_media_group_shots(const FileInfoList &file_infos, const ShotRoleOf &role_of);
+namespace naming {
+QList<ShotUnit> group_shots(const FileInfoList &file_infos, const ShotRoleOf &role_of);
 
-// The units of `ren_media_group_shots`, with `IsLivePhoto` set on both files of every still + video.
-QList<FileInfoList> ren_media_build_shot_units(const FileInfoList &file_infos, const ShotRoleOf &role_of);
+// The units of `group_shots`, with `is_live_photo` set on both files of every still + video.
+QList<FileInfoList> build_shot_units(const FileInfoList &file_infos, const ShotRoleOf &role_of);
+
+} // namespace naming

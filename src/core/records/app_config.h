@@ -1,5 +1,8 @@
 #pragma once
 
+#include "records/format_filter.h"
+#include "records/name_template.h"
+
 #include <QString>
 
 // Start-up constants: the values every window-built configuration passes through unchanged, and
@@ -12,7 +15,9 @@ inline constexpr const char *UNDO_LOG_PREFIX = "rename_undo_";
 
 struct AppConfig {
     int daily_index_digits = DAILY_INDEX_DIGITS;
-    QString naming_template_id = QStringLiteral("A1");
+    NameTemplate naming_template = DEFAULT_NAME_TEMPLATE;
+    // Which media files a run takes.
+    FormatFilter format_filter = FormatFilter::All;
     int tz_offset_minutes = 0;
     QString conflict_policy = QString::fromLatin1(CONFLICT_POLICY);
     bool auto_rollback_on_error = AUTO_ROLLBACK_ON_ERROR;

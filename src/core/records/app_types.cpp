@@ -1,28 +1,16 @@
 #include "records/app_types.h"
 
-FileInfoPtr file_info_from_metadata(const MediaMetadata &metadata)
+QString name_date_time(const FileInfo &record)
 {
-    auto info = std::make_shared<FileInfo>();
-    info->File = metadata.file_path;
-    info->DateTime = metadata.date_time;
-    info->SortableDateTime = metadata.sortable_date_time;
-    info->DateOnly = metadata.date_only;
-    info->CityName = metadata.city_name;
-    info->IsPanorama = metadata.is_panorama;
-    info->VideoDuration = metadata.video_duration;
-    info->Make = metadata.make;
-    info->Device = metadata.device;
-    info->Inode = metadata.inode;
-    return info;
+    return record.capture_time.to_string(record.is_folder_date_fallback
+            ? QStringLiteral("yyyy-MM-dd")
+            : QStringLiteral("yyyy-MM-dd_HH.mm.ss"));
 }
 
-namespace {
-
-// How many capture seconds are kept to be shared: a burst or a pair read one after another shares
-// its text, while a library of distinct seconds never holds a table of all of them.
-constexpr qsizetype kRecentTimes = 256;
-
-} // namespace
+QString capture_day_text(const FileInfo &record)
+{
+    return record.capture_time.date().toString(QStringLiteral("yyyyMMdd"));
+}
 
 void SharedTexts::share(QSet<QString> &texts, QString &text)
 {
@@ -35,24 +23,9 @@ void SharedTexts::share(QSet<QString> &texts, QString &text)
         texts.insert(text);
 }
 
-void SharedTexts::share(MediaMetadata &record)
+void SharedTexts::share(FileInfo &record)
 {
-    if (m_recent_times.size() >= kRecentTimes)
-        m_recent_times.clear();
-    share(m_recent_times, record.date_time);
-    share(m_texts, record.date_only);
     share(m_texts, record.city_name);
     share(m_texts, record.video_duration);
     share(m_texts, record.make);
-}
-
-void SharedTexts::share(FileInfo &record)
-{
-    if (m_recent_times.size() >= kRecentTimes)
-        m_recent_times.clear();
-    share(m_recent_times, record.DateTime);
-    share(m_texts, record.DateOnly);
-    share(m_texts, record.CityName);
-    share(m_texts, record.VideoDuration);
-    share(m_texts, record.Make);
 }

@@ -14,59 +14,47 @@
 #include <optional>
 #include <utility>
 
-struct MediaMetadata {
-    QString file_path;
-    QString date_time; // YYYY-MM-DD_HH.MM.SS, after the configured offset
-    LocalDateTime sortable_date_time;
-    QString date_only; // YYYYMMDD
-    QString city_name;
-    bool is_panorama = false;
-    QString video_duration; // HHMMSS or empty
+// The record of one media file: what its metadata says, read once and then shared by reference
+// through sorting, pairing, planning, the preview and its plan (pairing marks is_live_photo on the
+// shared object). The capture time is held once, typed; its texts are made where they are shown or
+// written into a name.
+struct FileInfo {
+    QString path;
+    // After the configured offset. A file dated by its folder has the folder's day at midnight,
+    // placed within it by a microsecond count so that such files keep their order.
+    LocalDateTime capture_time;
+    QString city_name; // the folder's Event/Location label
+    QString video_duration; // HHMMSS, or empty
     QString make;
-    // The device and inode of the file itself as its metadata was read (both zero: not taken, or
-    // the path is a link).
+    // The device and inode of the file itself as its metadata was read (both zero: not known, or the
+    // path is a link): the plan takes them instead of a look at the disk.
     quint64 device = 0;
     quint64 inode = 0;
-};
-
-// The per-file record. One object per file travels through sorting, live-photo pairing, planning,
-// preview and the plan cache; pairing marks IsLivePhoto on the shared object.
-struct FileInfo {
-    QString File;
-    QString DateTime; // YYYY-MM-DD_HH.MM.SS, or YYYY-MM-DD alone for a folder-dated record
-    LocalDateTime SortableDateTime;
-    QString DateOnly; // YYYYMMDD
-    QString CityName;
-    QString VideoDuration;
-    QString Make;
-    // The device and inode of the file itself as its metadata was read (both zero: not known): the
-    // plan takes them instead of a look at the disk.
-    quint64 Device = 0;
-    quint64 Inode = 0;
     // The flags side by side: a library holds a million records, and each gap costs a word.
-    bool IsPanorama = false;
-    bool IsFolderDateFallback = false;
-    bool IsLivePhoto = false;
+    bool is_panorama = false;
+    bool is_folder_date_fallback = false;
+    bool is_live_photo = false;
 };
 
 using FileInfoPtr = std::shared_ptr<FileInfo>;
 using FileInfoList = QList<FileInfoPtr>;
 
-FileInfoPtr file_info_from_metadata(const MediaMetadata &metadata);
+// The capture time as a name writes it: "YYYY-MM-DD_HH.MM.SS", or "YYYY-MM-DD" for a file dated by
+// its folder.
+QString name_date_time(const FileInfo &record);
+// The capture day, "YYYYMMDD".
+QString capture_day_text(const FileInfo &record);
 
-// Texts that many records repeat (a capture day, a folder's Event/Location label, a camera make, a
-// video length) held once and shared by every record that carries them. A capture second repeats
-// only in a burst or a Live Photo's pair, so only the latest ones are kept to be shared.
+// Texts that many records repeat (a folder's Event/Location label, a camera make, a video length)
+// held once and shared by every record that carries them.
 class SharedTexts
 {
 public:
-    void share(MediaMetadata &record);
     void share(FileInfo &record);
 
 private:
     static void share(QSet<QString> &texts, QString &text);
     QSet<QString> m_texts;
-    QSet<QString> m_recent_times;
 };
 
 struct RenameOp {

@@ -18,7 +18,6 @@ public:
 
     static LocalDateTime from_microseconds(qint64 microseconds);
 
-    bool is_valid() const { return m_valid; }
     QDate date() const;
     QTime time() const; // millisecond resolution
     int microsecond() const; // 0..999999 within the second

@@ -82,5 +82,5 @@ Q_COREAPP_STARTUP_FUNCTION(install_english_catalogue)
 QString log_stamp_now()
 {
     // Dates are written the same in every language.
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::currentDateTime().toString(QString::fromLatin1(LOG_TIME_FORMAT));
 }

@@ -44,7 +44,10 @@ bool shown_in_short_log(LogKind kind);
 // of the system); shown as it stands.
 LogEvent log_text_event(LogKind kind, const QString &text);
 
-// "2026-12-15 10:04:05": the stamp of an event made now.
+// How the program writes a moment wherever a person reads it (log stamps, run history, the undo
+// question): "2026-12-15 10:04:05", the same in every language.
+inline constexpr char LOG_TIME_FORMAT[] = "yyyy-MM-dd HH:mm:ss";
+// The stamp of an event made now.
 QString log_stamp_now();
 
 // Replaces %1 ... %9 in one pass, so a value holding "%2" (a file name) is never replaced again.

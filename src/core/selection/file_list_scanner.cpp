@@ -10,7 +10,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -291,7 +290,7 @@ MediaFileScan scan_media_files(const QString &folder, const QSet<QString> &exten
 
 QString media_extension_of(const QString &path)
 {
-    return ren_media_split_ext(ren_media_base_name(path)).second.toLower();
+    return naming::split_ext(naming::base_name(path)).second.toLower();
 }
 
 bool is_hidden_name(const QString &name)
@@ -299,7 +298,7 @@ bool is_hidden_name(const QString &name)
     return name.isEmpty() || name.startsWith(u'.');
 }
 
-QStringList filter_files_by_format(const QStringList &paths, const QString &format_filter)
+QStringList filter_files_by_format(const QStringList &paths, FormatFilter format_filter)
 {
     const QSet<QString> &extensions = get_extensions_for_filter(format_filter);
     QStringList kept;
@@ -326,8 +325,8 @@ SkippedFiles skipped_entries(const MediaFileScan &scan)
     return skipped;
 }
 
-FolderListing list_folder_entries(const QString &folder, const QString &format_filter,
-                                  const std::function<bool()> &cancel)
+FolderListing list_folder_entries(
+    const QString &folder, FormatFilter format_filter, const std::function<bool()> &cancel)
 {
     FolderListing listing;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -393,40 +392,8 @@ FolderListing list_folder_entries(const QString &folder, const QString &format_f
     return listing;
 }
 
-QStringList build_folder_entries(const QString &folder, const QString &format_filter,
-                                 const std::function<bool()> &cancel)
+QStringList build_folder_entries(
+    const QString &folder, FormatFilter format_filter, const std::function<bool()> &cancel)
 {
     return list_folder_entries(folder, format_filter, cancel).lines;
-}
-
-FileListWorker::FileListWorker(const QString &folder, const QString &format_filter, const QString &header,
-                               const QString &empty_hint, int request_id, QObject *parent)
-    : QThread(parent)
-    , m_folder(folder)
-    , m_format_filter(format_filter)
-    , m_header(header)
-    , m_empty_hint(empty_hint)
-    , m_request_id(request_id)
-{
-}
-
-void FileListWorker::run()
-{
-    FolderListing listing;
-    try {
-        listing = list_folder_entries(m_folder, m_format_filter, [this] { return isInterruptionRequested(); });
-    } catch (const std::exception &) {
-        listing = FolderListing();
-    }
-    if (isInterruptionRequested())
-        return;
-    // The files a rename would leave alone are counted under the folder, one line per reason.
-    QString header = m_header;
-    if (listing.sidecar_count > 0)
-        header += u'\n'
-            + QCoreApplication::translate("FileList", "Sidecars renamed with these files: %n", nullptr,
-                                          listing.sidecar_count);
-    for (const QString &line : skipped_count_lines(listing.skipped))
-        header += u'\n' + line;
-    emit result_ready(header, listing.lines, m_empty_hint, m_request_id);
 }

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <functional>
 #include <utility>
@@ -17,7 +16,7 @@ QString media_extension_of(const QString &path);
 // A name starting with "." (or empty) is hidden: scans skip such files and folders.
 bool is_hidden_name(const QString &name);
 
-QStringList filter_files_by_format(const QStringList &paths, const QString &format_filter);
+QStringList filter_files_by_format(const QStringList &paths, FormatFilter format_filter);
 
 // The bytes as text, each byte that is not part of a valid UTF-8 sequence written as \xHH, so a name
 // no path text can hold can still be shown and told apart.
@@ -60,32 +59,8 @@ struct FolderListing {
     int media_count = 0;
     int sidecar_count = 0;
 };
-FolderListing list_folder_entries(const QString &folder, const QString &format_filter = QStringLiteral("all"),
-                                  const std::function<bool()> &cancel = {});
+FolderListing list_folder_entries(const QString &folder, FormatFilter format_filter = FormatFilter::All,
+    const std::function<bool()> &cancel = {});
 // The lines alone.
-QStringList build_folder_entries(const QString &folder, const QString &format_filter = QStringLiteral("all"),
-                                 const std::function<bool()> &cancel = {});
-
-class FileListWorker final : public QThread
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(FileListWorker)
-
-public:
-    FileListWorker(const QString &folder, const QString &format_filter, const QString &header,
-                   const QString &empty_hint, int request_id, QObject *parent = nullptr);
-
-signals:
-    void result_ready(const QString &header, const QStringList &entries, const QString &empty_hint,
-                      int request_id);
-
-protected:
-    void run() override;
-
-private:
-    const QString m_folder;
-    const QString m_format_filter;
-    const QString m_header;
-    const QString m_empty_hint;
-    const int m_request_id;
-};
+QStringList build_folder_entries(const QString &folder, FormatFilter format_filter = FormatFilter::All,
+    const std::function<bool()> &cancel = {});

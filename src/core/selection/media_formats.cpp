@@ -33,12 +33,16 @@ const QSet<QString> &get_supported_extensions()
     return set;
 }
 
-const QSet<QString> &get_extensions_for_filter(const QString &format_filter)
+const QSet<QString> &get_extensions_for_filter(FormatFilter format_filter)
 {
-    if (format_filter == QLatin1String("photo"))
+    switch (format_filter) {
+    case FormatFilter::Photo:
         return get_photo_extensions();
-    if (format_filter == QLatin1String("video"))
+    case FormatFilter::Video:
         return get_video_extensions();
+    case FormatFilter::All:
+        break;
+    }
     return get_supported_extensions();
 }
 
@@ -52,7 +56,7 @@ ShotRole shot_role_of_extension(const QString &lower_extension)
 {
     if (get_raw_extensions().contains(lower_extension))
         return ShotRole::Raw;
-    return ren_media_live_photo_role(lower_extension);
+    return naming::live_photo_role(lower_extension);
 }
 
 QString media_dialog_patterns()

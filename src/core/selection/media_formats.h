@@ -1,6 +1,7 @@
 #pragma once
 
 #include "naming/shot_units.h"
+#include "records/format_filter.h"
 
 #include <QSet>
 #include <QString>
@@ -10,8 +11,8 @@ const QSet<QString> &get_raw_extensions();
 const QSet<QString> &get_photo_extensions();
 const QSet<QString> &get_video_extensions();
 const QSet<QString> &get_supported_extensions();
-// "photo" and "video" give their sets; any other filter gives every supported extension.
-const QSet<QString> &get_extensions_for_filter(const QString &format_filter);
+// The extensions a filter takes: photos, videos, or every supported one.
+const QSet<QString> &get_extensions_for_filter(FormatFilter format_filter);
 
 // Files that carry a media file's edits or companion data and are named after it (".xmp" from raw
 // developers, ".aae" from phones, ".thm" thumbnails, ".srt" flight logs). Never media of their own.

@@ -29,7 +29,7 @@ int owner_rank(const QString &media_name, const QString &sidecar_extension)
 
 const SidecarFinder::Folder &SidecarFinder::folder(const QString &path)
 {
-    const QString key = ren_media_norm_path(path);
+    const QString key = naming::norm_path(path);
     auto found = m_folders.constFind(key);
     if (found != m_folders.constEnd())
         return *found;
@@ -48,7 +48,7 @@ const SidecarFinder::Folder &SidecarFinder::folder(const QString &path)
 void SidecarFinder::take_listing(const QString &folder, QStringList names)
 {
     std::sort(names.begin(), names.end());
-    m_folders.insert(ren_media_norm_path(folder), sidecars_by_media(names));
+    m_folders.insert(naming::norm_path(folder), sidecars_by_media(names));
 }
 
 SidecarFinder::Folder SidecarFinder::sidecars_by_media(const QStringList &names)
@@ -69,17 +69,17 @@ SidecarFinder::Folder SidecarFinder::sidecars_by_media(const QStringList &names)
         QHash<QString, QStringList> media_by_stem;
         for (const QString &name : std::as_const(media)) {
             media_by_name[name.toCaseFolded()].append(name);
-            media_by_stem[ren_media_split_ext(name).first.toCaseFolded()].append(name);
+            media_by_stem[naming::split_ext(name).first.toCaseFolded()].append(name);
         }
         for (const QString &sidecar : std::as_const(sidecars)) {
             // Plain names rather than a structured binding: the lambdas below capture them.
-            const std::pair<QString, QString> split = ren_media_split_ext(sidecar);
+            const std::pair<QString, QString> split = naming::split_ext(sidecar);
             const QString &stem = split.first;
             const QString extension = split.second.toLower();
             // Exact letter case first, then name order, so the choice never depends on the listing.
             const auto best = [&](const QStringList &candidates, bool by_name) {
                 const auto key = [&](const QString &name) {
-                    const QString part = by_name ? name : ren_media_split_ext(name).first;
+                    const QString part = by_name ? name : naming::split_ext(name).first;
                     return std::make_tuple(by_name ? 0 : owner_rank(name, extension), part != stem, name);
                 };
                 return *std::min_element(candidates.begin(), candidates.end(),
@@ -105,20 +105,20 @@ SidecarFinder::Folder SidecarFinder::sidecars_by_media(const QStringList &names)
 
 QStringList SidecarFinder::sidecars_of(const QString &media_path)
 {
-    const QString parent = ren_media_parent_path(media_path);
-    const QStringList names = folder(parent).value(ren_media_base_name(media_path));
+    const QString parent = naming::parent_path(media_path);
+    const QStringList names = folder(parent).value(naming::base_name(media_path));
     QStringList paths;
     paths.reserve(names.size());
     for (const QString &name : names)
-        paths.append(ren_media_join_path(parent, name));
+        paths.append(naming::join_path(parent, name));
     return paths;
 }
 
 QString sidecar_new_name(
     const QString &sidecar_name, const QString &media_name, const QString &new_media_name)
 {
-    const auto [stem, extension] = ren_media_split_ext(sidecar_name);
+    const auto [stem, extension] = naming::split_ext(sidecar_name);
     if (stem.compare(media_name, Qt::CaseInsensitive) == 0)
         return new_media_name + extension;
-    return ren_media_split_ext(new_media_name).first + extension;
+    return naming::split_ext(new_media_name).first + extension;
 }

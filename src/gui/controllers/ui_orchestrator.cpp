@@ -2,6 +2,7 @@
 
 #include "controllers/window_host.h"
 #include "engine/job_results.h"
+#include "naming/rules.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
 
@@ -122,7 +123,7 @@ int renamed_file_count(const ActionList &actions)
     // A file parked under a temporary name on its way to a taken name counts once, at its last step.
     int count = 0;
     for (const auto &[old_path, new_path] : actions) {
-        if (!QFileInfo(new_path).fileName().startsWith(QLatin1String("__renametmp__")))
+        if (!naming::is_temporary_name(new_path))
             ++count;
     }
     return count;

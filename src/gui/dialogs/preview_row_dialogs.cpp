@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRunnable>
 #include <QTextBrowser>
 #include <QThreadPool>
@@ -20,16 +19,6 @@
 namespace {
 
 constexpr int PICTURE_BOX_PX = 160;
-
-// "2016-08-16_08.22.31" as "2016-08-16 08:22:31"; any other form stays as it is.
-QString readable_date_time(const QString &value)
-{
-    static const QRegularExpression shape(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})_(\\d{2})\\.(\\d{2})\\.(\\d{2})$"));
-    const QRegularExpressionMatch match = shape.match(value);
-    if (!match.hasMatch())
-        return value;
-    return QStringLiteral("%1 %2:%3:%4").arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4));
-}
 
 // "000123" as "00:01:23".
 QString readable_duration(const QString &value)
@@ -113,32 +102,32 @@ private:
 QStringList preview_row_reasons(const FileInfo &record)
 {
     QStringList lines;
-    if (record.IsFolderDateFallback) {
-        const QString folder = QFileInfo(QFileInfo(record.File).absolutePath()).fileName();
+    if (record.is_folder_date_fallback) {
+        const QString folder = QFileInfo(QFileInfo(record.path).absolutePath()).fileName();
         lines << QCoreApplication::translate("PreviewRowDialogs",
             "Capture date: %1, taken from the dated folder name “%2” (the file's tags hold no "
             "capture time, so the name carries no time)")
-                     .arg(readable_date_time(record.DateTime), folder);
+                     .arg(record.capture_time.to_string(QStringLiteral("yyyy-MM-dd")), folder);
     } else {
         lines << QCoreApplication::translate(
             "PreviewRowDialogs", "Capture time: %1, read from the file's tags")
-                     .arg(readable_date_time(record.DateTime));
+                     .arg(record.capture_time.to_string(QString::fromLatin1(LOG_TIME_FORMAT)));
     }
-    if (!record.CityName.isEmpty())
+    if (!record.city_name.isEmpty())
         lines << QCoreApplication::translate("PreviewRowDialogs", "Event/Location: %1, from the folder name")
-                     .arg(record.CityName);
-    if (record.IsLivePhoto)
+                     .arg(record.city_name);
+    if (record.is_live_photo)
         lines << QCoreApplication::translate(
             "PreviewRowDialogs", "Live Photo: the still and the video of the pair share one index");
-    if (record.IsPanorama)
+    if (record.is_panorama)
         lines << QCoreApplication::translate("PreviewRowDialogs", "Panorama: yes");
-    if (!record.VideoDuration.isEmpty())
+    if (!record.video_duration.isEmpty())
         lines << QCoreApplication::translate("PreviewRowDialogs", "Video length: %1")
-                     .arg(readable_duration(record.VideoDuration));
-    if (!record.Make.isEmpty())
-        lines << QCoreApplication::translate("PreviewRowDialogs", "Camera make: %1").arg(record.Make);
+                     .arg(readable_duration(record.video_duration));
+    if (!record.make.isEmpty())
+        lines << QCoreApplication::translate("PreviewRowDialogs", "Camera make: %1").arg(record.make);
     lines << QCoreApplication::translate("PreviewRowDialogs", "Folder: %1")
-                 .arg(QFileInfo(record.File).absolutePath());
+                 .arg(QFileInfo(record.path).absolutePath());
     return lines;
 }
 
@@ -197,8 +186,8 @@ PreviewRowDetailsDialog::PreviewRowDetailsDialog(QWidget *parent, const QString 
         m_picture_label->setVisible(false);
         why_row->addWidget(m_picture_label, 0, Qt::AlignTop);
         layout->addLayout(why_row);
-        if (record && preview_row_has_picture_format(record->File))
-            start_picture_load(record->File);
+        if (record && preview_row_has_picture_format(record->path))
+            start_picture_load(record->path);
     }
 
     auto *buttons = new QHBoxLayout;

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString TIME_FORMAT = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString TIME_FORMAT = QString::fromLatin1(LOG_TIME_FORMAT);
 
 QString shown_time(const QDateTime &time)
 {

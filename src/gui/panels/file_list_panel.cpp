@@ -147,16 +147,9 @@ FileListPanel::FileListPanel(int page_size, int render_chunk_size, QWidget *pare
     m_list_text->installEventFilter(this);
 }
 
-QString FileListPanel::format_filter() const
+FormatFilter FileListPanel::format_filter() const
 {
-    switch (m_format_combo->currentIndex()) {
-    case 1:
-        return QStringLiteral("photo");
-    case 2:
-        return QStringLiteral("video");
-    default:
-        return QStringLiteral("all");
-    }
+    return format_filter_from_index(m_format_combo->currentIndex());
 }
 
 void FileListPanel::set_format_filter_index(int index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/format_filter.h"
+
 #include <QFont>
 #include <QStringList>
 #include <QWidget>
@@ -38,7 +40,7 @@ public:
     int loading_frame_index() const { return m_loading_frame_index; }
 
     // "all", "photo" or "video", from the filter's current item.
-    QString format_filter() const;
+    FormatFilter format_filter() const;
     // Shows a stored filter without announcing a change.
     void set_format_filter_index(int index);
     void set_selection_enabled(bool enabled);

@@ -222,13 +222,6 @@ bool LogPanel::is_log_empty() const
     return m_log_text->document()->isEmpty();
 }
 
-void LogPanel::set_log_buttons_enabled(bool enabled)
-{
-    const bool on = enabled && !is_log_empty();
-    for (QPushButton *button : { m_copy_btn, m_save_btn, m_clear_btn })
-        button->setEnabled(on);
-}
-
 void LogPanel::set_progress_bar_theme(const QString &color)
 {
     if (!m_progress_bar)
@@ -313,7 +306,7 @@ void LogPanel::show_progress_outcome(const QString &text, int value)
 
 QString LogPanel::now_timestamp() const
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return log_stamp_now();
 }
 
 QString LogPanel::timestamp_line() const

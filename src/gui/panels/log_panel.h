@@ -83,8 +83,6 @@ public:
     // Shows the stored switch without announcing a change.
     void set_verbose(bool on);
     bool is_log_empty() const;
-    // Copy, Save and Clear are usable while the window is and the log holds text.
-    void set_log_buttons_enabled(bool enabled);
 
     void set_progress_bar_theme(const QString &color);
     // A run's share done in percent, until its steps are counted (update_status then fills the bar);

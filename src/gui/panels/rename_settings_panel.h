@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/app_config_io.h"
-#include "naming/name_template.h"
+#include "records/name_template.h"
 
 #include <QWidget>
 

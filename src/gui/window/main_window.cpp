@@ -3,6 +3,7 @@
 #include "controllers/ui_orchestrator.h"
 #include "controllers/undo_ui_controller.h"
 #include "panels/file_list_panel.h"
+#include "panels/file_list_worker.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
 #include "panels/rename_settings_panel.h"
@@ -240,12 +241,9 @@ void MainWindow::connect_panels()
 
 void MainWindow::apply_window_icon()
 {
-    const QDir program_dir(QCoreApplication::applicationDirPath());
-    for (const char *relative :
-        { "vellamorine_app/assets/ostrilan_icon.svg", "ren_media_app/assets/ostrilan_icon.svg" }) {
-        const QString path = program_dir.filePath(QString::fromLatin1(relative));
-        if (!QFileInfo(path).isFile())
-            continue;
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("vellamorine_app/assets/vellamorine.svg"));
+    if (QFileInfo(path).isFile()) {
         const QIcon icon(path);
         if (!icon.isNull())
             setWindowIcon(icon);
@@ -259,7 +257,10 @@ void MainWindow::apply_window_icon()
 
 AppConfig MainWindow::worker_config() const
 {
-    return worker_config_from(m_settings);
+    AppConfig config = worker_config_from(m_settings);
+    // The filter the list shows is the one a run takes.
+    config.format_filter = m_file_list->format_filter();
+    return config;
 }
 
 bool MainWindow::is_worker_running() const

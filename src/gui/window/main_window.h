@@ -165,8 +165,8 @@ private:
     void reset_after_selection();
     QStringList worker_input_paths() const;
     void refresh_file_list_from_selection();
-    void start_file_list_worker(const QString &folder, const QString &format_filter, const QString &header,
-        const QString &empty_hint);
+    void start_file_list_worker(
+        const QString &folder, FormatFilter format_filter, const QString &header, const QString &empty_hint);
     void on_file_list_worker_result(
         const QString &header, const QStringList &entries, const QString &empty_hint, int request_id);
     void on_format_filter_changed(int index);

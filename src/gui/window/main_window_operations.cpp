@@ -237,8 +237,7 @@ void MainWindow::show_preview()
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Generating preview..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_PREVIEW));
     m_log->update_progress(0);
-    start_worker(new JobThread(
-        PreviewRequest { worker_input_paths(), m_file_list->format_filter(), worker_config() }, this));
+    start_worker(new JobThread(PreviewRequest { worker_input_paths(), worker_config() }, this));
 }
 
 void MainWindow::on_preview_finished(const PreviewResult &result)
@@ -344,9 +343,8 @@ void MainWindow::start_processing()
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_log->update_progress(0);
     // The job itself decides whether the last preview's plan still fits its settings.
-    start_worker(new JobThread(
-        RenameRequest { worker_input_paths(), m_file_list->format_filter(), worker_config(), m_preview_plan },
-        this));
+    start_worker(
+        new JobThread(RenameRequest { worker_input_paths(), worker_config(), m_preview_plan }, this));
 }
 
 void MainWindow::on_rename_action(const QString &old_path, const QString &new_path)

@@ -3,6 +3,7 @@
 #include "window/main_window.h"
 
 #include "panels/file_list_panel.h"
+#include "panels/file_list_worker.h"
 #include "panels/log_panel.h"
 #include "panels/preview_panel.h"
 #include "presentation/ui_palette.h"
@@ -25,19 +26,19 @@ const QString MEDIA_FILE_DIALOG_FILTER
     = QCoreApplication::translate("MainWindow", "Media Files (%1);;All Files (*)")
           .arg(media_dialog_patterns());
 
-QString empty_list_hint(const QString &format_filter)
+QString empty_list_hint(FormatFilter format_filter)
 {
-    return format_filter == QStringLiteral("all")
+    return format_filter == FormatFilter::All
         ? QCoreApplication::translate("MainWindow", "(No supported media files found)")
         : QCoreApplication::translate("MainWindow", "(No files match the current filter)");
 }
 
-QString folder_header(const QString &folder, const QString &format_filter)
+QString folder_header(const QString &folder, FormatFilter format_filter)
 {
     QString suffix;
-    if (format_filter == QStringLiteral("photo"))
+    if (format_filter == FormatFilter::Photo)
         suffix = QCoreApplication::translate("MainWindow", " (Photos only)");
-    else if (format_filter == QStringLiteral("video"))
+    else if (format_filter == FormatFilter::Video)
         suffix = QCoreApplication::translate("MainWindow", " (Videos only)");
     return QCoreApplication::translate("MainWindow", "Selected folder%1:\n%2").arg(suffix, folder);
 }
@@ -127,7 +128,7 @@ void MainWindow::refresh_file_list_from_selection()
 {
     if (m_selected_paths.isEmpty())
         return;
-    const QString format_filter = m_file_list->format_filter();
+    const FormatFilter format_filter = m_file_list->format_filter();
     const QString hint = empty_list_hint(format_filter);
     if (m_selected_paths.size() == 1 && is_existing_folder(m_selected_paths.first())) {
         const QString folder = m_selected_paths.first();
@@ -150,7 +151,7 @@ void MainWindow::refresh_file_list_from_selection()
         if (request_id != m_file_list_request_id)
             return;
         const QStringList kept = filter_files_by_format(paths, format_filter);
-        const QString header = format_filter == QStringLiteral("all")
+        const QString header = format_filter == FormatFilter::All
             ? QCoreApplication::translate("MainWindow", "Selected %n files:", nullptr, int(paths.size()))
             : QCoreApplication::translate(
                 "MainWindow", "Selected %n files (%1 after filter):", nullptr, int(paths.size()))
@@ -170,7 +171,7 @@ void MainWindow::refresh_file_list_from_selection()
 }
 
 void MainWindow::start_file_list_worker(
-    const QString &folder, const QString &format_filter, const QString &header, const QString &empty_hint)
+    const QString &folder, FormatFilter format_filter, const QString &header, const QString &empty_hint)
 {
     const int request_id = ++m_file_list_request_id;
     if (m_file_list_worker && m_file_list_worker->isRunning())

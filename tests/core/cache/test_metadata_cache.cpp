@@ -58,8 +58,8 @@ Read read_folder(const QStringList &files, MetadataCache *cache, const QString &
             missing.append(file);
     }
     reader.process_fallback_files(missing, metadata.records, 0, 80, 100, on_event, {}, {});
-    for (const MediaMetadata &record : std::as_const(metadata.records))
-        result.times.append(QFileInfo(record.file_path).fileName() + u' ' + record.date_time);
+    for (const FileInfo &record : std::as_const(metadata.records))
+        result.times.append(QFileInfo(record.path).fileName() + u' ' + name_date_time(record));
     result.times.sort();
     result.cached = reader.cached_count();
     result.read = reader.read_count();

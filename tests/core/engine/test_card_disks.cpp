@@ -32,9 +32,9 @@ QList<RenameOp> make_ops(const QString &root, const QStringList &plan)
     int index = 1;
     for (const QString &entry : plan) {
         const QString src = QDir(root).filePath(entry.section(u'>', 0, 0));
-        const QString dst = ren_media_join_path(ren_media_parent_path(src), entry.section(u'>', 1));
+        const QString dst = naming::join_path(naming::parent_path(src), entry.section(u'>', 1));
         ops.append(RenameOp {
-            ren_media_norm_path(src), QStringLiteral("%1").arg(index++, 3, 10, QChar(u'0')), src, dst });
+            naming::norm_path(src), QStringLiteral("%1").arg(index++, 3, 10, QChar(u'0')), src, dst });
     }
     return ops;
 }
@@ -176,11 +176,10 @@ void TestCardDisks::plan_of_a_case_only_change_on_a_card()
         { QStringLiteral("2016-08-16___001___paris___08.00.00__IMG_1.jpg"),
             QStringLiteral("2016-08-16___001___paris___08.00.00__IMG_1.xmp") });
     auto record = std::make_shared<FileInfo>();
-    record->File = QDir(folder).filePath(QStringLiteral("2016-08-16___001___paris___08.00.00__IMG_1.jpg"));
-    record->DateTime = QStringLiteral("2016-08-16_08.00.00");
-    record->DateOnly = QStringLiteral("20160816");
+    record->path = QDir(folder).filePath(QStringLiteral("2016-08-16___001___paris___08.00.00__IMG_1.jpg"));
+    record->capture_time = LocalDateTime(QDate(2016, 8, 16), QTime(8, 0));
     RenamePlanner planner({}, {}, {}, [](const QString &dst, const QSet<QString> &reserved) {
-        return ren_media_resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
+        return naming::resolve_conflict_dst(dst, reserved, QStringLiteral("unique_suffix"));
     });
     const auto plan = planner.build_ops({ record }, 3, [](const FileInfo &, long long) {
         return QStringLiteral("2016-08-16___001___Paris___08.00.00__IMG_1.jpg");
@@ -188,7 +187,7 @@ void TestCardDisks::plan_of_a_case_only_change_on_a_card()
     QVERIFY(plan);
     QStringList targets;
     for (const RenameOp &op : plan->ops)
-        targets << ren_media_base_name(op.dst);
+        targets << naming::base_name(op.dst);
     QCOMPARE(targets,
         (QStringList { QStringLiteral("2016-08-16___001___Paris___08.00.00__IMG_1.jpg"),
             QStringLiteral("2016-08-16___001___Paris___08.00.00__IMG_1.xmp") }));

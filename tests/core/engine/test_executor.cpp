@@ -38,8 +38,8 @@ QList<RenameOp> make_ops(const QString &folder, const QStringList &plan)
     for (const QString &entry : plan) {
         const QStringList ends = entry.split(u'>');
         const QString src = QDir(folder).filePath(ends.at(0));
-        ops.append(RenameOp{ren_media_norm_path(src), QStringLiteral("%1").arg(index++, 3, 10, QChar(u'0')), src,
-                            QDir(folder).filePath(ends.at(1))});
+        ops.append(RenameOp { naming::norm_path(src), QStringLiteral("%1").arg(index++, 3, 10, QChar(u'0')),
+            src, QDir(folder).filePath(ends.at(1)) });
     }
     return ops;
 }
@@ -102,7 +102,7 @@ struct Harness final : ExecutorReport {
         QStringList names;
         for (const auto &[old_path, new_path] : steps) {
             const auto shown = [](const QString &path) {
-                const QString name = ren_media_base_name(path);
+                const QString name = naming::base_name(path);
                 return temp.match(name).hasMatch() ? QStringLiteral("T") : name;
             };
             names << shown(old_path) + u'>' + shown(new_path);
@@ -236,7 +236,7 @@ private slots:
         Harness harness(dir.path());
         RenameExecutor executor(harness);
         executor.execute_ops(ops, 2, 0);
-        const QString temp = ren_media_base_name(harness.steps.first().second);
+        const QString temp = naming::base_name(harness.steps.first().second);
         QVERIFY(QRegularExpression(kTempPattern).match(temp).hasMatch());
         QCOMPARE(unstamped(harness.lines),
             (QStringList { QStringLiteral("Temp rename: A.jpg -> ") + temp,
@@ -254,15 +254,14 @@ private slots:
         FileInfoList records;
         for (const QString &name : {QStringLiteral("IMG_1.JPG"), QStringLiteral("IMG_2.JPG")}) {
             auto info = std::make_shared<FileInfo>();
-            info->File = QDir(folder).filePath(name);
-            info->DateTime = QStringLiteral("2016-08-16_08.00.00");
-            info->DateOnly = QStringLiteral("20160816");
+            info->path = QDir(folder).filePath(name);
+            info->capture_time = LocalDateTime(QDate(2016, 8, 16), QTime(8, 0));
             records << info;
         }
         RenamePlanner planner({}, {}, {});
         auto plan = planner.build_ops(records, 3, [](const FileInfo &info, long long index) {
-            return ren_media_build_new_filename(info.File, info.DateTime, index, false, false, QString(), 3,
-                                                QStringLiteral("A1"));
+            return naming::build_new_filename(
+                info.path, name_date_time(info), index, false, false, QString(), 3, NameTemplate::A1);
         });
         QVERIFY(plan && plan->ops.size() == 2);
         const QString intruder = plan->ops.at(0).dst;
@@ -273,8 +272,8 @@ private slots:
         const ExecutionResult result = executor.execute_ops(plan->ops, plan->total_files, plan->no_action_count);
         QVERIFY(result.success);
         QCOMPARE(read_all(intruder), QByteArray("someone else's file"));
-        const QString target_name = ren_media_base_name(intruder);
-        const QString resolved = ren_media_split_ext(target_name).first + QStringLiteral("__DUP1.JPG");
+        const QString target_name = naming::base_name(intruder);
+        const QString resolved = naming::split_ext(target_name).first + QStringLiteral("__DUP1.JPG");
         QCOMPARE(plan->ops.at(0).dst, QDir(folder).filePath(resolved));
         QCOMPARE(read_all(QDir(folder).filePath(resolved)), QByteArray("IMG_1.JPG"));
         QVERIFY(unstamped(harness.lines)
@@ -402,8 +401,8 @@ private slots:
         static QString s_intruder;
         s_intruder.clear();
         engine::set_safe_rename_observer([](const QString &src, const QString &dst, bool made) {
-            const QString name = ren_media_base_name(dst);
-            if (!made && ren_media_base_name(src) == QLatin1String("A.jpg")
+            const QString name = naming::base_name(dst);
+            if (!made && naming::base_name(src) == QLatin1String("A.jpg")
                 && (name.contains(QLatin1String("__DUP"))
                     || name.startsWith(QLatin1String("__renametmp__")))) {
                 s_intruder = dst;

@@ -17,11 +17,11 @@
 
 namespace {
 
-AppConfig config_with(const QString &prefix, const QString &template_id = QStringLiteral("A1"))
+AppConfig config_with(const QString &prefix, NameTemplate name_template = NameTemplate::A1)
 {
     AppConfig config;
     config.undo_log_prefix = prefix;
-    config.naming_template_id = template_id;
+    config.naming_template = name_template;
     return config;
 }
 
@@ -102,7 +102,7 @@ void TestJobs::preview_reports_rows_skipped_files_and_progress()
     stamp(first, QStringLiteral("2016:08:16 08:00:00"));
     stamp(named, QStringLiteral("2016:08:16 09:00:00"));
 
-    PreviewRequest request { { folder }, QStringLiteral("all"), config_with("t1_") };
+    PreviewRequest request { { folder }, config_with("t1_") };
     request.keep_plan = keep_plan;
     JobRecord record;
     const PreviewResult result = run_preview(request, record);
@@ -119,7 +119,7 @@ void TestJobs::preview_reports_rows_skipped_files_and_progress()
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(rows.at(i).folder, QDir::toNativeSeparators(folder));
         QVERIFY(rows.at(i).record);
-        QCOMPARE(QFileInfo(rows.at(i).record->File).fileName(), rows.at(i).original);
+        QCOMPARE(QFileInfo(rows.at(i).record->path).fileName(), rows.at(i).original);
         QCOMPARE(rows.at(i).unit_id, i);
         QCOMPARE(rows.at(i).role, UnitRole::Media);
     }
@@ -155,7 +155,7 @@ void TestJobs::selected_files_keep_no_plan()
     const QStringList files = make_stamped_jpegs(
         dir.filePath(QStringLiteral("Sel")), 2, QDateTime(QDate(2020, 1, 2), QTime(10, 0)));
     JobRecord record;
-    const PreviewResult result = run_preview({ files, QStringLiteral("all"), config_with("t2_") }, record);
+    const PreviewResult result = run_preview({ files, config_with("t2_") }, record);
     QCOMPARE(result.end.outcome, QStringLiteral("Completed"));
     QCOMPARE(result.rows.size(), 2);
     QVERIFY(!result.plan);
@@ -168,8 +168,7 @@ void TestJobs::preview_then_cached_rename_then_changed_template()
     QVERIFY(!folder.isEmpty());
 
     JobRecord previewed;
-    const PreviewResult preview
-        = run_preview({ { folder }, QStringLiteral("all"), config_with("t3_") }, previewed);
+    const PreviewResult preview = run_preview({ { folder }, config_with("t3_") }, previewed);
     QCOMPARE(preview.end.outcome, QStringLiteral("Completed"));
     QStringList planned;
     for (const PreviewRow &row : preview.rows)
@@ -191,8 +190,7 @@ void TestJobs::preview_then_cached_rename_then_changed_template()
     qputenv("PATH", "/nonexistent");
     qputenv("RENAME_MEDIA_EXIFTOOL_PATH", "/nonexistent/exiftool");
     JobRecord renamed;
-    const RenameResult rename
-        = run_rename({ { folder }, QStringLiteral("all"), config_with("t3_"), preview.plan }, renamed);
+    const RenameResult rename = run_rename({ { folder }, config_with("t3_"), preview.plan }, renamed);
     qputenv("PATH", saved_path);
     qunsetenv("RENAME_MEDIA_EXIFTOOL_PATH");
     QCOMPARE(rename.end.outcome, QStringLiteral("Completed"));
@@ -219,7 +217,7 @@ void TestJobs::preview_then_cached_rename_then_changed_template()
     // Another template: the old plan no longer fits, so the folder is read again.
     JobRecord reread;
     const RenameResult again
-        = run_rename({ { folder }, QStringLiteral("all"), config_with("t3b_", "A3"), preview.plan }, reread);
+        = run_rename({ { folder }, config_with("t3b_", NameTemplate::A3), preview.plan }, reread);
     QCOMPARE(again.end.outcome, QStringLiteral("Completed"));
     QVERIFY(!reread.has_line_starting(QStringLiteral("Using cached preview plan")));
     QVERIFY(reread.has_line(QStringLiteral("Found 5 media files. Extracting metadata...")));
@@ -254,7 +252,7 @@ void TestJobs::exiftool_fallback_runs_below_eighty_percent()
     }
     QVERIFY(stamp_tags(stamps));
 
-    PreviewRequest request { { folder }, QStringLiteral("all"), config_with("t4_") };
+    PreviewRequest request { { folder }, config_with("t4_") };
     request.tuning.exiftool_parallel_batches = 1;
     JobRecord record;
     const PreviewResult result = run_preview(request, record);
@@ -277,7 +275,7 @@ void TestJobs::folder_without_media_fails()
     write_file(folder + QStringLiteral("/notes.txt"));
     make_image(folder + QStringLiteral("/.cache/inside.jpg"));
     JobRecord record;
-    const RenameResult result = run_rename({ { folder }, QStringLiteral("all"), config_with("t5_") }, record);
+    const RenameResult result = run_rename({ { folder }, config_with("t5_") }, record);
     QVERIFY(!result.end.success);
     QCOMPARE(result.end.outcome, QStringLiteral("Failed"));
     QCOMPARE(result.end.errors, QStringList { QStringLiteral("No supported media files found.") });
@@ -291,8 +289,7 @@ void TestJobs::skipped_report_suggests_folder_date()
     const QString folder = dir.filePath(QStringLiteral("20160816_Paris"));
     const QString undated = make_image(folder + QStringLiteral("/scan.jpg"));
     JobRecord record;
-    const PreviewResult result
-        = run_preview({ { folder }, QStringLiteral("all"), config_with("t6_") }, record);
+    const PreviewResult result = run_preview({ { folder }, config_with("t6_") }, record);
     QCOMPARE(result.end.outcome, QStringLiteral("Failed"));
     QVERIFY(record.has_line(QStringLiteral("No files with valid metadata were found.")));
     const qsizetype report = record.log.indexOf("Skipped 1 file due to missing capture time metadata:");
@@ -334,8 +331,8 @@ void TestJobs::stop_during_metadata_cancels()
         if (event.text().startsWith(QLatin1String("Found ")))
             record.stop();
     };
-    const RenameResult result = run_rename(
-        { { dir.filePath(QStringLiteral("Big")) }, QStringLiteral("all"), config_with("t7_") }, record);
+    const RenameResult result
+        = run_rename({ { dir.filePath(QStringLiteral("Big")) }, config_with("t7_") }, record);
     QCOMPARE(result.end.outcome, QStringLiteral("Cancelled"));
     QVERIFY(record.actions.isEmpty());
     QCOMPARE(list_names(dir.filePath(QStringLiteral("Big"))).first(), QStringLiteral("IMG_0001.jpg"));
@@ -353,7 +350,7 @@ void TestJobs::stop_during_rename_then_undo_restores()
         if (record.actions.size() == 5)
             record.stop();
     };
-    const RenameResult result = run_rename({ { folder }, QStringLiteral("all"), config_with("t8_") }, record);
+    const RenameResult result = run_rename({ { folder }, config_with("t8_") }, record);
     QCOMPARE(result.end.outcome, QStringLiteral("Cancelled"));
     QCOMPARE(record.actions.size(), 5);
     QCOMPARE(result.actions, record.actions);
@@ -385,8 +382,7 @@ void TestJobs::name_too_long_keeps_its_name()
     stamp(doomed, QStringLiteral("2017:07:01 09:00:00"));
 
     JobRecord previewed;
-    const PreviewResult preview
-        = run_preview({ { root }, QStringLiteral("all"), config_with("t9_") }, previewed);
+    const PreviewResult preview = run_preview({ { root }, config_with("t9_") }, previewed);
     const SkippedEntries skipped { { doomed, QStringLiteral("new name too long for the file system") } };
     QCOMPARE(preview.skipped_entries, skipped);
     QCOMPARE(preview.skipped, skipped);
@@ -394,8 +390,7 @@ void TestJobs::name_too_long_keeps_its_name()
         QStringLiteral("⚠️ Skipped: new name too long for the file system: ") + doomed));
 
     JobRecord record;
-    const RenameResult result
-        = run_rename({ { root }, QStringLiteral("all"), config_with("t9_"), preview.plan }, record);
+    const RenameResult result = run_rename({ { root }, config_with("t9_"), preview.plan }, record);
     QCOMPARE(result.end.outcome, QStringLiteral("Completed"));
     QCOMPARE(result.skipped, skipped);
     QVERIFY(QFile::exists(doomed));
@@ -469,8 +464,7 @@ void TestJobs::names_that_are_not_utf8_are_reported_and_never_touched()
         = { folder + QStringLiteral("/D\\xFCsseldorf/IMG_7.jpg"), folder + QStringLiteral("/caf\\xE9.jpg") };
 
     JobRecord previewed;
-    const PreviewResult preview
-        = run_preview({ { folder }, QStringLiteral("all"), config_with("t20_") }, previewed);
+    const PreviewResult preview = run_preview({ { folder }, config_with("t20_") }, previewed);
     QCOMPARE(preview.end.outcome, QStringLiteral("Completed"));
     QCOMPARE(preview.rows.size(), 1);
     QCOMPARE(preview.rows.first().original, QStringLiteral("cafe.jpg"));
@@ -490,8 +484,7 @@ void TestJobs::names_that_are_not_utf8_are_reported_and_never_touched()
 
     // A rename that collects again leaves them exactly as they were.
     JobRecord renamed;
-    const RenameResult rename
-        = run_rename({ { folder }, QStringLiteral("all"), config_with("t20_") }, renamed);
+    const RenameResult rename = run_rename({ { folder }, config_with("t20_") }, renamed);
     QCOMPARE(rename.end.outcome, QStringLiteral("Completed"));
     QCOMPARE(renamed.actions.size(), 1);
     QCOMPARE(renamed.actions.first().first, folder + QStringLiteral("/cafe.jpg"));
@@ -501,8 +494,7 @@ void TestJobs::names_that_are_not_utf8_are_reported_and_never_touched()
     // Nothing but such names: the user is still told before the run fails.
     QVERIFY(write_raw_file(QFile::encodeName(lonely_dir.path()) + "/\xe9t\xe9.jpg"));
     JobRecord failed;
-    const PreviewResult nothing
-        = run_preview({ { lonely_dir.path() }, QStringLiteral("all"), config_with("t20_") }, failed);
+    const PreviewResult nothing = run_preview({ { lonely_dir.path() }, config_with("t20_") }, failed);
     QCOMPARE(nothing.end.outcome, QStringLiteral("Failed"));
     QVERIFY(
         failed.has_line(QStringLiteral("⚠️ Skipped 1 file: name is not valid UTF-8 (left untouched)")));

@@ -36,10 +36,10 @@ void TestPhoneVideoNames::named_by_local_time()
     }
 
     AppConfig config;
-    config.naming_template_id = QStringLiteral("A1");
+    config.naming_template = NameTemplate::A1;
     config.daily_index_digits = 3;
     JobRecord record;
-    const PreviewResult result = run_preview({ { folder }, QStringLiteral("all"), config }, record);
+    const PreviewResult result = run_preview({ { folder }, config }, record);
     QVERIFY(result.end.success);
     const PreviewRows &rows = result.rows;
 

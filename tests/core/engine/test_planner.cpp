@@ -13,27 +13,26 @@
 
 namespace {
 
-// "folder/name|DateTime|flags": flags F = dated by its folder, M = file missing on disk,
-// V = video duration 000002.
+// "folder/name|capture time as a name writes it|flags": flags F = dated by its folder, M = file missing on
+// disk, V = video duration 000002.
 FileInfoPtr make_record(const QString &root, const QString &entry)
 {
     const QStringList parts = entry.split(u'|');
     auto info = std::make_shared<FileInfo>();
-    info->File = QDir(root).filePath(parts.at(0));
-    info->DateTime = parts.at(1);
-    info->DateOnly = parts.at(1).left(10).remove(u'-');
+    info->path = QDir(root).filePath(parts.at(0));
+    info->capture_time = capture_time_of(parts.at(1));
     const QString flags = parts.value(2);
-    info->IsFolderDateFallback = flags.contains(u'F');
-    info->VideoDuration = flags.contains(u'V') ? QStringLiteral("000002") : QString();
+    info->is_folder_date_fallback = flags.contains(u'F');
+    info->video_duration = flags.contains(u'V') ? QStringLiteral("000002") : QString();
     if (!flags.contains(u'M'))
-        write_file(info->File);
+        write_file(info->path);
     return info;
 }
 
 QString generate_new_filename(const FileInfo &info, long long index)
 {
-    return ren_media_build_new_filename(info.File, info.DateTime, index, info.IsPanorama, info.IsLivePhoto,
-                                        info.VideoDuration, 3, QStringLiteral("A1"));
+    return naming::build_new_filename(info.path, name_date_time(info), index, info.is_panorama,
+        info.is_live_photo, info.video_duration, 3, NameTemplate::A1);
 }
 
 } // namespace
@@ -59,7 +58,7 @@ private slots:
         };
         QStringList log;
         RenamePlanner planner([&](const LogEvent &l) { log << l.text(); }, [] { return false; },
-            [](const QString &p) { return ren_media_norm_path(p); });
+            [](const QString &p) { return naming::norm_path(p); });
         const auto plan = planner.build_ops(records, 3, generate_new_filename);
         QVERIFY(plan);
         const QString folder = dir.filePath(QStringLiteral("20160816___Paris"));
@@ -75,7 +74,7 @@ private slots:
             const auto &[source, index, target] = expected.at(i);
             const RenameOp &op = plan->ops.at(i);
             QCOMPARE(op.src, QDir(folder).filePath(source));
-            QCOMPARE(op.id, ren_media_norm_path(op.src));
+            QCOMPARE(op.id, naming::norm_path(op.src));
             QCOMPARE(op.index_string, index);
             QCOMPARE(op.dst, QDir(folder).filePath(target));
         }
@@ -130,7 +129,7 @@ private slots:
         QVERIFY(plan);
         QStringList got;
         for (const RenameOp &op : plan->ops)
-            got << ren_media_base_name(op.src) + u':' + op.index_string;
+            got << naming::base_name(op.src) + u':' + op.index_string;
         QCOMPARE(got, expected);
         QCOMPARE(plan->total_files, records.size());
         QCOMPARE(plan->no_action_count, no_action_count);
@@ -152,7 +151,8 @@ private slots:
         QFETCH(int, operations);
         QTemporaryDir dir;
         const FileInfoList infos = {make_record(dir.path(), QStringLiteral("Trip/img.jpg|2016-08-16_08.00.00"))};
-        RenamePlanner planner({}, {}, [platform](const QString &p) { return ren_media_norm_path(p, OsPlatform(platform)); });
+        RenamePlanner planner(
+            {}, {}, [platform](const QString &p) { return naming::norm_path(p, OsPlatform(platform)); });
         const auto plan = planner.build_ops(infos, 3, [](const FileInfo &, long long) { return QStringLiteral("IMG.JPG"); });
         QVERIFY(plan);
         QCOMPARE(plan->ops.size(), operations);
@@ -198,10 +198,10 @@ private slots:
                 infos << make_record(dir.path(), folder + QStringLiteral("IMG_%1.jpg|%2_%3").arg(i).arg(date, time));
             }
         }
-        RenamePlanner planner({}, {}, [](const QString &p) { return ren_media_norm_path(p); });
+        RenamePlanner planner({}, {}, [](const QString &p) { return naming::norm_path(p); });
         const auto plan = planner.build_ops(infos, digits, [digits](const FileInfo &info, long long index) {
-            return ren_media_build_new_filename(info.File, info.DateTime, index, false, false, QString(), digits,
-                QStringLiteral("A1"));
+            return naming::build_new_filename(
+                info.path, name_date_time(info), index, false, false, QString(), digits, NameTemplate::A1);
         });
         QVERIFY(plan);
         QStringList got;

@@ -37,10 +37,12 @@ struct Outcome {
     RenameResult renamed;
 };
 
-Outcome preview(const QStringList &inputs, const QString &filter = QStringLiteral("all"))
+Outcome preview(const QStringList &inputs, FormatFilter filter = FormatFilter::All)
 {
     JobRecord record;
-    const PreviewResult result = run_preview({ inputs, filter }, record);
+    AppConfig config;
+    config.format_filter = filter;
+    const PreviewResult result = run_preview({ inputs, config }, record);
     return { result.end.success, result.end.cancelled, result.rows, record.log, {}, result.plan, {} };
 }
 
@@ -51,7 +53,7 @@ Outcome preview(const QString &folder)
 
 Outcome rename(const QString &folder, const std::shared_ptr<const PreviewPlan> &plan, JobRecord &record)
 {
-    const RenameResult result = run_rename({ { folder }, QStringLiteral("all"), {}, plan }, record);
+    const RenameResult result = run_rename({ { folder }, {}, plan }, record);
     return { result.end.success, result.end.cancelled, {}, record.log, result.undo_log_path, {}, result };
 }
 
@@ -180,20 +182,20 @@ private slots:
     // Sidecars stay where their media file stays: filtered out, or outside the selected files.
     void sidecars_of_untouched_media_stay_data()
     {
-        QTest::addColumn<QString>("filter");
+        QTest::addColumn<FormatFilter>("filter");
         QTest::addColumn<QStringList>("files"); // selected files; empty: the folder
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("video filter")
-            << "video" << QStringList {}
+            << FormatFilter::Video << QStringList {}
             << QStringList { "IMG_0001.MOV -> 2016-08-16___001___Import___08.05.00___000005__IMG_0001.MOV" };
         QTest::newRow("the JPEG selected without its raw file")
-            << "all" << QStringList { "DSC_0042.JPG" }
+            << FormatFilter::All << QStringList { "DSC_0042.JPG" }
             << QStringList { "DSC_0042.JPG -> 2004-06-09___001___Import___16.02.35__DSC_0042.JPG" };
     }
 
     void sidecars_of_untouched_media_stay()
     {
-        QFETCH(QString, filter);
+        QFETCH(FormatFilter, filter);
         QFETCH(QStringList, files);
         QFETCH(QStringList, rows);
         QTemporaryDir dir;

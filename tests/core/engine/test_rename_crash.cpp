@@ -50,7 +50,8 @@ QList<RenameOp> make_plan(const QString &folder, int count, bool doomed)
     QList<RenameOp> ops;
     const auto add = [&](const QString &from, const QString &to) {
         const QString src = dir.filePath(from);
-        ops.append(RenameOp{ren_media_norm_path(src), QString::number(ops.size() + 1), src, dir.filePath(to)});
+        ops.append(
+            RenameOp { naming::norm_path(src), QString::number(ops.size() + 1), src, dir.filePath(to) });
     };
     for (int base = 0; base + 10 <= count; base += 10) {
         add(file_name(base), file_name(base + 1));
@@ -102,7 +103,7 @@ QSet<QString> g_made; // "src > dst" of every rename made so far
 
 QString kind_of(const QString &dst)
 {
-    const QString name = ren_media_base_name(dst);
+    const QString name = naming::base_name(dst);
     if (g_rolling_back)
         return QStringLiteral("rollback");
     if (name.startsWith(QLatin1String("__renametmp__")))
@@ -160,16 +161,16 @@ int run_child()
         config.auto_rollback_on_error = !qEnvironmentVariableIsSet(kNoRollback);
         // A preview's plan, so the run needs no ExifTool.
         auto plan = std::make_shared<PreviewPlan>();
-        plan->signature = { ren_media_norm_path(folder), QStringLiteral("all"), 0, 3, QStringLiteral("A1") };
+        plan->signature = { naming::norm_path(folder), FormatFilter::All, 0, 3, NameTemplate::A1 };
         plan->ops = make_plan(folder, qEnvironmentVariableIntValue(kFiles),
             qEnvironmentVariable(kDoomed) == QLatin1String("1"));
         for (const RenameOp &op : std::as_const(plan->ops)) {
             auto info = std::make_shared<FileInfo>();
-            info->File = op.src;
+            info->path = op.src;
             plan->unique_files_with_metadata.append(info);
         }
         plan->total_files = int(plan->ops.size());
-        ok = run_rename({ { folder }, QStringLiteral("all"), config, plan }, record).end.success;
+        ok = run_rename({ { folder }, config, plan }, record).end.success;
     }
     std::fflush(stdout);
     return ok ? 0 : 1;

@@ -409,7 +409,7 @@ private slots:
                                            std::pair{QStringLiteral("乙.jpg"), QStringLiteral("甲.jpg")},
                                            std::pair{QStringLiteral("丙.jpg"), QStringLiteral("新 丙.jpg")}}) {
                 const QString src = QDir(folder).filePath(from);
-                ops.append(RenameOp{ren_media_norm_path(src), QString(), src, QDir(folder).filePath(to)});
+                ops.append(RenameOp { naming::norm_path(src), QString(), src, QDir(folder).filePath(to) });
             }
             QVERIFY(harness.run(ops).success);
             log_path = harness.undo_log.path();

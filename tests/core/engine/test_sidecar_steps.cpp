@@ -25,11 +25,11 @@ QList<RenameOp> make_ops(const QString &folder, const QStringList &plan)
         const QStringList parts = unit_parts.at(0).split(u'@');
         const QStringList ends = parts.at(0).split(u'>');
         const QString src = dir.filePath(ends.at(0));
-        const QString follows = parts.size() > 1 ? ren_media_norm_path(dir.filePath(parts.at(1))) : QString();
+        const QString follows = parts.size() > 1 ? naming::norm_path(dir.filePath(parts.at(1))) : QString();
         const QString unit
-            = unit_parts.size() > 1 ? ren_media_norm_path(dir.filePath(unit_parts.at(1))) : QString();
-        ops.append(RenameOp { ren_media_norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)),
-            0, 0, follows, unit });
+            = unit_parts.size() > 1 ? naming::norm_path(dir.filePath(unit_parts.at(1))) : QString();
+        ops.append(RenameOp { naming::norm_path(src), QStringLiteral("001"), src, dir.filePath(ends.at(1)), 0,
+            0, follows, unit });
     }
     return ops;
 }

@@ -14,19 +14,19 @@ namespace {
 PreviewResult preview(const QStringList &inputs, const AppConfig &config)
 {
     JobRecord record;
-    return run_preview({ inputs, QStringLiteral("all"), config }, record);
+    return run_preview({ inputs, config }, record);
 }
 
 RenameResult rename(const QStringList &inputs, const AppConfig &config)
 {
     JobRecord record;
-    return run_rename({ inputs, QStringLiteral("all"), config }, record);
+    return run_rename({ inputs, config }, record);
 }
 
 AppConfig config_for(const QString &template_id, int digits, int tz_offset_minutes)
 {
     AppConfig config;
-    config.naming_template_id = template_id;
+    config.naming_template = parse_name_template(template_id).value();
     config.daily_index_digits = digits;
     config.tz_offset_minutes = tz_offset_minutes;
     config.undo_log_prefix = QStringLiteral("stable_");

@@ -39,18 +39,18 @@ struct Undone {
 RenameRequest planned_run(const QString &folder, const QStringList &plan)
 {
     auto cached = std::make_shared<PreviewPlan>();
-    cached->signature = { ren_media_norm_path(folder), QStringLiteral("all"), 0, 3, QStringLiteral("A1") };
+    cached->signature = { naming::norm_path(folder), FormatFilter::All, 0, 3, NameTemplate::A1 };
     for (const QString &entry : plan) {
         const QString src = QDir(folder).filePath(entry.section(u'>', 0, 0));
         const FileIdentity identity = path_status(src).identity;
-        cached->ops.append(RenameOp { ren_media_norm_path(src), QString(), src,
+        cached->ops.append(RenameOp { naming::norm_path(src), QString(), src,
             QDir(folder).filePath(entry.section(u'>', 1)), identity.device, identity.inode });
         auto info = std::make_shared<FileInfo>();
-        info->File = src;
+        info->path = src;
         cached->unique_files_with_metadata.append(info);
     }
     cached->total_files = int(cached->ops.size());
-    return { { folder }, QStringLiteral("all"), {}, cached };
+    return { { folder }, {}, cached };
 }
 
 Renamed rename(const RenameRequest &request)

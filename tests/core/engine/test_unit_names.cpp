@@ -34,13 +34,13 @@ Run run_job(const QString &folder, bool preview, const std::shared_ptr<const Pre
     JobRecord record;
     Run run;
     if (preview) {
-        const PreviewResult result = run_preview({ { folder }, QStringLiteral("all"), config }, record);
+        const PreviewResult result = run_preview({ { folder }, config }, record);
         run.ok = result.end.success;
         run.rows = result.rows;
         run.skipped = result.skipped_entries;
         run.plan = result.plan;
     } else {
-        const RenameResult result = run_rename({ { folder }, QStringLiteral("all"), config, plan }, record);
+        const RenameResult result = run_rename({ { folder }, config, plan }, record);
         run.ok = result.end.success;
         // The files the plan left alone, without those that have no capture time.
         for (const SkippedFile &file : result.skipped) {
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(first.ok);
         const QString planned_photo = new_name_of(first.rows, QStringLiteral("X.JPG"));
         const QString planned_sidecar = new_name_of(first.rows, sidecar);
-        const QString stem = ren_media_split_ext(planned_photo).first;
+        const QString stem = naming::split_ext(planned_photo).first;
         QVERIFY2(planned_sidecar.startsWith(stem), qPrintable(row_texts(first.rows).join(u';')));
         for (int n : leftovers)
             write_file(folder + u'/' + (n == 0 ? planned_sidecar : with_dup(planned_sidecar, stem, n)),
@@ -177,7 +177,7 @@ private slots:
         const qsizetype longest = new_name_of(probe.rows, unit.last()).size() - probe_stem.size();
         const QString stem(longest_name_bytes(folder) - 2 - longest, u'a');
         for (QString &name : unit) {
-            const QString renamed = stem + ren_media_split_ext(name).second;
+            const QString renamed = stem + naming::split_ext(name).second;
             QVERIFY(QFile::rename(folder + u'/' + name, folder + u'/' + renamed));
             name = renamed;
         }

@@ -84,9 +84,8 @@ void TestWorkerExifToolProcesses::no_process_outlives_the_run()
     AppConfig config;
     config.undo_log_prefix = QStringLiteral("processes_");
     const QStringList inputs { folder == QLatin1String("mixed") ? m_mixed : m_undated };
-    auto worker = preview
-        ? std::make_unique<JobThread>(PreviewRequest { inputs, QStringLiteral("all"), config })
-        : std::make_unique<JobThread>(RenameRequest { inputs, QStringLiteral("all"), config });
+    auto worker = preview ? std::make_unique<JobThread>(PreviewRequest { inputs, config })
+                          : std::make_unique<JobThread>(RenameRequest { inputs, config });
     // Reports still queued when the case ends die with this receiver.
     QObject receiver;
     QString finished_with;

@@ -63,8 +63,7 @@ Run run_job(const QString &folder, const QString &cache_path, bool preview, int 
     if (undo) {
         run.ok = run_undo({ *undo, config, tuning }, record).end.success;
     } else if (preview) {
-        const PreviewResult result
-            = run_preview({ { folder }, QStringLiteral("all"), config, true, tuning }, record);
+        const PreviewResult result = run_preview({ { folder }, config, true, tuning }, record);
         run.ok = result.end.success;
         for (const PreviewRow &row : result.rows)
             run.rows.append(row.original + QStringLiteral(" -> ") + row.new_name);
@@ -74,8 +73,7 @@ Run run_job(const QString &folder, const QString &cache_path, bool preview, int 
         if (plan_out)
             *plan_out = result.plan;
     } else {
-        const RenameResult result
-            = run_rename({ { folder }, QStringLiteral("all"), config, plan, tuning }, record);
+        const RenameResult result = run_rename({ { folder }, config, plan, tuning }, record);
         run.ok = result.end.success;
         run.cached = result.counts.cached;
         run.read = result.counts.read;

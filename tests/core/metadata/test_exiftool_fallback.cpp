@@ -15,15 +15,15 @@
 
 namespace {
 
-QStringList record_lines(const QList<MediaMetadata> &records, const QString &base)
+QStringList record_lines(const QList<FileInfo> &records, const QString &base)
 {
     QStringList lines;
-    for (const MediaMetadata &r : records) {
-        QString path = r.file_path;
+    for (const FileInfo &r : records) {
+        QString path = r.path;
         if (path.startsWith(base + u'/'))
             path = path.mid(base.size() + 1);
-        lines.append(QStringList { path, r.date_time, r.date_only, r.city_name, r.is_panorama ? "pano" : "",
-            r.video_duration, r.make }
+        lines.append(QStringList { path, name_date_time(r), capture_day_text(r), r.city_name,
+            r.is_panorama ? "pano" : "", r.video_duration, r.make }
                          .join(u'|'));
     }
     return lines;
@@ -144,7 +144,7 @@ void TestExifToolFallback::charset_attempts()
     client.batch_timeout_seconds = 2;
     const QStringList files = { folder + QStringLiteral("/a.jpg"), folder + QStringLiteral("/b.mov"),
         folder + QStringLiteral("/c.jpg") };
-    QList<MediaMetadata> found;
+    QList<FileInfo> found;
     Capture capture;
     client.process_fallback_files(files, found, -480, 85, 95, capture.on_event(), capture.on_progress(), {});
 
@@ -222,9 +222,9 @@ void TestExifToolFallback::fallback_reads_real_files()
     if (mov.isEmpty())
         QSKIP("the shared camera files are not available");
 
-    QList<MediaMetadata> records(1);
-    records[0].file_path = folder + QStringLiteral("/./known.jpg");
-    records[0].date_time = QStringLiteral("kept");
+    QList<FileInfo> records(1);
+    records[0].path = folder + QStringLiteral("/./known.jpg");
+    records[0].make = QStringLiteral("kept");
 
     ExifToolClient client;
     QVERIFY(client.check_available());
@@ -232,7 +232,7 @@ void TestExifToolFallback::fallback_reads_real_files()
     client.process_fallback_files(
         { created, bare, known, mov }, records, -720, 85, 95, capture.on_event(), capture.on_progress(), {});
     QCOMPARE(record_lines(records, base),
-        (QStringList { "Paris/./known.jpg|kept|||||",
+        (QStringList { "Paris/./known.jpg||||||kept",
             "Paris/created.jpg|2022-12-31_18.00.00|20221231|Paris|||",
             "Paris/clip.mov|2005-08-11_02.03.54|20050811|Paris|||" }));
     QVERIFY(capture.events.isEmpty());
@@ -263,7 +263,7 @@ void TestExifToolFallback::fallback_cancel_keeps_what_was_added()
         = write_script(folder + QStringLiteral("/exiftool"), QStringLiteral("cat '%1'").arg(csv));
     Capture capture;
     const ExifToolCancelCallback cancel = [&] { return capture.progress.size() >= cancel_after_progress; };
-    QList<MediaMetadata> found;
+    QList<FileInfo> found;
     client.process_fallback_files({ folder + "/a.jpg", folder + "/b.jpg", folder + "/c.jpg" }, found, 0, 0,
         100, capture.on_event(), capture.on_progress(), cancel);
     QCOMPARE(found.size(), records);
@@ -339,15 +339,15 @@ void TestExifToolFallback::folder_dates()
     for (qsizetype i = 1; i < infos.size(); ++i) {
         const FileInfo &info = *infos.at(i);
         const LocalDateTime midnight(
-            QDate::fromString(info.DateOnly, QStringLiteral("yyyyMMdd")), QTime(0, 0));
-        got.append(QStringList { info.File.mid(base.size() + 1), info.DateTime, info.DateOnly,
-            QString::number(info.SortableDateTime.to_microseconds() - midnight.to_microseconds()) }
+            QDate::fromString(capture_day_text(info), QStringLiteral("yyyyMMdd")), QTime(0, 0));
+        got.append(QStringList { info.path.mid(base.size() + 1), name_date_time(info), capture_day_text(info),
+            QString::number(info.capture_time.to_microseconds() - midnight.to_microseconds()) }
                        .join(u'|'));
-        QVERIFY(info.IsFolderDateFallback);
-        QVERIFY(!info.IsPanorama);
-        QVERIFY(info.VideoDuration.isEmpty() && info.Make.isEmpty());
-        QCOMPARE(info.CityName, ren_media_fallback_manual_date_event(ren_media_parent_name(info.File)));
-        got_paths.insert(info.File);
+        QVERIFY(info.is_folder_date_fallback);
+        QVERIFY(!info.is_panorama);
+        QVERIFY(info.video_duration.isEmpty() && info.make.isEmpty());
+        QCOMPARE(info.city_name, naming::fallback_manual_date_event(naming::parent_name(info.path)));
+        got_paths.insert(info.path);
     }
     QCOMPARE(got, expected);
     QCOMPARE(added, got_paths);

@@ -126,8 +126,8 @@ void TestExifToolLimits::bad_file_costs_only_itself()
         = client.get_media_metadata(files, 0, 0, 50, capture.on_event(), capture.on_progress(), {});
 
     QStringList read;
-    for (const MediaMetadata &record : result.records)
-        read << QFileInfo(record.file_path).fileName() + u'|' + record.date_time;
+    for (const FileInfo &record : result.records)
+        read << QFileInfo(record.path).fileName() + u'|' + name_date_time(record);
     QCOMPARE(read,
         (QStringList { "a.jpg|2021-06-01_10.00.00", "b.jpg|2021-06-01_10.00.00", "c.jpg|2021-06-01_10.00.00",
             "d.jpg|2021-06-01_10.00.00" }));
@@ -138,7 +138,7 @@ void TestExifToolLimits::bad_file_costs_only_itself()
     QCOMPARE(capture.progress, QList<int> { 50 });
 
     // The fallback pass leaves the file out: it would only fail again.
-    QList<MediaMetadata> fallback;
+    QList<FileInfo> fallback;
     client.process_fallback_files({ bad_path }, fallback, 0, 50, 60, capture.on_event(), {}, {});
     QVERIFY(fallback.isEmpty());
     client.end_session();
@@ -162,11 +162,11 @@ void TestExifToolLimits::every_file_failing_alone_is_skipped()
     client.parallel_batches = 1;
     client.limits = ExifToolLimits { 256, 2 };
     Capture capture;
-    QList<MediaMetadata> records;
+    QList<FileInfo> records;
     client.process_fallback_files(files, records, 0, 0, 100, capture.on_event(), {}, {});
     QStringList read;
-    for (const MediaMetadata &record : std::as_const(records))
-        read << QFileInfo(record.file_path).fileName();
+    for (const FileInfo &record : std::as_const(records))
+        read << QFileInfo(record.path).fileName();
     QCOMPARE(read, (QStringList { "a.jpg", "b.jpg" }));
     QCOMPARE(client.failed_files.size(), 2);
     QCOMPARE(client.failed_files.value(files.at(0)),

@@ -15,12 +15,12 @@
 
 namespace {
 
-QStringList record_lines(const QList<MediaMetadata> &records)
+QStringList record_lines(const QList<FileInfo> &records)
 {
     QStringList lines;
-    for (const MediaMetadata &r : records) {
-        lines.append(QStringList { r.file_path, r.date_time, r.date_only,
-            r.sortable_date_time.to_string(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.city_name,
+    for (const FileInfo &r : records) {
+        lines.append(QStringList { r.path, name_date_time(r), capture_day_text(r),
+            r.capture_time.to_string(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.city_name,
             r.is_panorama ? QStringLiteral("pano") : QString(), r.video_duration, r.make }
                          .join(u'|'));
     }
@@ -208,9 +208,8 @@ void TestExifToolMetadata::parse_capture_time()
         capture.on_event());
     QCOMPARE(parsed.has_value(), !date_time.isEmpty());
     if (parsed) {
-        QCOMPARE(parsed->date_time, date_time);
-        QCOMPARE(parsed->date_only, date_only);
         QCOMPARE(parsed->value.to_string(QStringLiteral("yyyy-MM-dd_HH.mm.ss")), date_time);
+        QCOMPARE(parsed->value.to_string(QStringLiteral("yyyyMMdd")), date_only);
     }
     QCOMPARE(capture.events.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty()) {
@@ -325,7 +324,7 @@ void TestExifToolMetadata::reads_real_files()
     const MediaMetadataResult result
         = client.get_media_metadata(files, 0, 0, 85, capture.on_event(), capture.on_progress(), {});
 
-    const QString city = ren_media_parse_city_name(QStringLiteral("20230815___Tokyo_Trip"));
+    const QString city = naming::parse_city_name(QStringLiteral("20230815___Tokyo_Trip"));
     const QString d = QStringLiteral("|%1|").arg(city);
     QCOMPARE(record_lines(result.records),
         (QStringList { photo + "|2023-03-26_02.30.00|20230326|2023-03-26 02:30:00" + d + "||TestCam",
@@ -338,8 +337,8 @@ void TestExifToolMetadata::reads_real_files()
             mp4 + "|2005-10-28_17.46.46|20051028|2005-10-28 17:46:46" + d + "|000005|",
             mpg + "|2005-10-28_17.46.46|20051028|2005-10-28 17:46:46" + d + "||" }));
     QSet<QString> expected_paths;
-    for (const MediaMetadata &record : result.records)
-        expected_paths.insert(record.file_path);
+    for (const FileInfo &record : result.records)
+        expected_paths.insert(record.path);
     QCOMPARE(result.processed_paths, expected_paths);
     QVERIFY(!result.processed_paths.contains(bare));
     QVERIFY(!result.processed_paths.contains(zero));
@@ -378,8 +377,7 @@ void TestExifToolMetadata::rows_from_output_data()
         << QStringList { "a.jpg|2023-05-01_12.00.00|", "v.mov|2023-05-01_12.00.00|",
                "w.mov|2023-05-01_12.00.01|000105" }
         << QStringList {
-               "warning|Warning: cannot read the video duration: 1.2.3, error: could not convert string to "
-               "float: '1.2.3'"
+               "warning|Warning: cannot read the video duration: 1.2.3, error: it is not a number of seconds"
            };
     QTest::newRow("non-zero exit with error text: rows still read")
         << QByteArray("SourceFile,DateTimeOriginal\n{dir}/a.jpg,2023-05-01_12.00.00\n")
@@ -428,8 +426,9 @@ void TestExifToolMetadata::rows_from_output()
     const MediaMetadataResult result
         = client.get_media_metadata(files, 0, 10, 90, capture.on_event(), capture.on_progress(), {});
     QStringList got;
-    for (const MediaMetadata &r : result.records)
-        got.append(QStringList { r.file_path.mid(dir.size() + 1), r.date_time, r.video_duration }.join(u'|'));
+    for (const FileInfo &r : result.records)
+        got.append(
+            QStringList { r.path.mid(dir.size() + 1), name_date_time(r), r.video_duration }.join(u'|'));
     QCOMPARE(got, records);
     QCOMPARE(result.processed_paths.size(), records.size());
     for (QString &event : events)
@@ -496,9 +495,9 @@ void TestExifToolMetadata::capture_time_column_choice()
     row.names = header.split(u',');
     row.values = values.split(u',');
     Capture capture;
-    const std::optional<MediaMetadata> record
-        = ExifToolClient().process_metadata_row(QStringLiteral("/videos/v.mov"), row, offset, capture.on_event());
-    QCOMPARE(record ? record->date_time : QString(), date_time);
+    const std::optional<FileInfo> record = ExifToolClient().process_metadata_row(
+        QStringLiteral("/videos/v.mov"), row, offset, capture.on_event());
+    QCOMPARE(record ? name_date_time(*record) : QString(), date_time);
     QCOMPARE(capture.event_texts(), events);
 }
 
@@ -568,12 +567,12 @@ void TestExifToolMetadata::timed_out_batch_costs_only_its_file()
     // The batch is read again in halves (the stand-in hangs before ExifTool can tell the file it
     // is on) until the hanging file is alone; only that file is skipped.
     QStringList read;
-    for (const MediaMetadata &record : result.records)
-        read.append(record.file_path);
+    for (const FileInfo &record : result.records)
+        read.append(record.path);
     QStringList expected = files;
     expected.removeAt(59);
     QCOMPARE(read, expected);
-    QCOMPARE(result.records.last().date_time, QStringLiteral("2023-05-01_08.01.59"));
+    QCOMPARE(name_date_time(result.records.last()), QStringLiteral("2023-05-01_08.01.59"));
     QCOMPARE(capture.event_texts(),
         QStringList { "warning|⚠️ Skipped " + hanging + ": ExifTool took too long on this file" });
     QCOMPARE(client.failed_files.keys(), QStringList { hanging });

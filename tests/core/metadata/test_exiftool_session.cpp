@@ -14,12 +14,12 @@
 
 namespace {
 
-QStringList record_lines(const QList<MediaMetadata> &records)
+QStringList record_lines(const QList<FileInfo> &records)
 {
     QStringList lines;
-    for (const MediaMetadata &r : records)
+    for (const FileInfo &r : records)
         lines.append(
-            QStringList { r.file_path, r.date_time, r.city_name, r.video_duration, r.make }.join(u'|'));
+            QStringList { r.path, name_date_time(r), r.city_name, r.video_duration, r.make }.join(u'|'));
     return lines;
 }
 
@@ -86,7 +86,7 @@ PassResult read_both_passes(ExifToolClient &client, const QStringList &files)
     out.events = main.event_texts();
     out.progress = main.progress;
     Capture fallback;
-    QList<MediaMetadata> found;
+    QList<FileInfo> found;
     client.process_fallback_files(files, found, 60, 70, 85, fallback.on_event(), fallback.on_progress(), {});
     out.fallback_records = record_lines(found);
     out.fallback_events = fallback.event_texts();
@@ -214,7 +214,7 @@ void TestExifToolSession::hanging_command_is_read_again()
     // by a fresh process, which answers: no file is lost.
     QCOMPARE(result.records.size(), 250);
     for (qsizetype i = 0; i < files.size(); ++i)
-        QCOMPARE(result.records.at(i).file_path, files.at(i));
+        QCOMPARE(result.records.at(i).path, files.at(i));
     QCOMPARE(capture.event_texts(), QStringList());
     QCOMPARE(capture.progress, (QList<int> { 20, 40, 60, 80, 100 }));
     // Every process hangs on its third file command: the three that hung were replaced, without a

@@ -25,10 +25,10 @@ QHash<QString, CsvRow> exiftool_rows(const QStringList &files)
         qFatal("ExifTool is needed");
     QHash<QString, QString> by_norm;
     for (const QString &file : files)
-        by_norm.insert(ren_media_norm_path(file), file);
+        by_norm.insert(naming::norm_path(file), file);
     QHash<QString, CsvRow> rows;
     client.on_row = [&](const QString &path, const CsvRow &row) {
-        rows.insert(by_norm.value(ren_media_norm_path(path), path), row);
+        rows.insert(by_norm.value(naming::norm_path(path), path), row);
     };
     client.get_media_metadata(files, 0, 0, 100, {}, {}, {});
     return rows;
@@ -51,11 +51,11 @@ QString row_difference(const CsvRow &exiftool, const CsvRow &native)
     return differences.join(QStringLiteral("; "));
 }
 
-QString record_text(const std::optional<MediaMetadata> &record)
+QString record_text(const std::optional<FileInfo> &record)
 {
     if (!record)
         return QStringLiteral("(no record)");
-    return QStringList { record->date_time, record->date_only,
+    return QStringList { name_date_time(*record), capture_day_text(*record),
         record->is_panorama ? QStringLiteral("pano") : QString(), record->video_duration, record->make }
         .join(u'|');
 }

@@ -28,30 +28,30 @@ namespace {
 using namespace still_variants;
 
 // ExifTool's records of `files` (the program's own reading), by path as given.
-QHash<QString, std::optional<MediaMetadata>> exiftool_records(const QStringList &files)
+QHash<QString, std::optional<FileInfo>> exiftool_records(const QStringList &files)
 {
     ExifToolClient client;
     if (!client.check_available())
         qFatal("ExifTool is needed");
     QHash<QString, QString> by_norm;
     for (const QString &file : files)
-        by_norm.insert(ren_media_norm_path(file), file);
-    QHash<QString, std::optional<MediaMetadata>> records;
+        by_norm.insert(naming::norm_path(file), file);
+    QHash<QString, std::optional<FileInfo>> records;
     for (const QString &file : files)
         records.insert(file, std::nullopt);
     client.on_row = [&](const QString &path, const CsvRow &row) {
-        const QString file = by_norm.value(ren_media_norm_path(path), path);
+        const QString file = by_norm.value(naming::norm_path(path), path);
         records.insert(file, client.process_metadata_row(file, row, 0, {}));
     };
     client.get_media_metadata(files, 0, 0, 100, {}, {}, {});
     return records;
 }
 
-QString record_text(const std::optional<MediaMetadata> &record)
+QString record_text(const std::optional<FileInfo> &record)
 {
     if (!record)
         return QStringLiteral("(no record)");
-    return QStringList { record->date_time, record->date_only,
+    return QStringList { name_date_time(*record), capture_day_text(*record),
         record->is_panorama ? QStringLiteral("pano") : QString(), record->make }
         .join(u'|');
 }
@@ -243,14 +243,14 @@ void TestNativeStillVariants::variants_agree_or_defer()
     }
 
     const QList<NativeStillRead> reads = native_still_reader::read_files(files);
-    const QHash<QString, std::optional<MediaMetadata>> expected = exiftool_records(files);
+    const QHash<QString, std::optional<FileInfo>> expected = exiftool_records(files);
     QStringList mismatches;
     int answered = 0;
     QMap<QString, int> deferrals;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const NativeStillRead &read = reads.at(i);
         ExifToolClient client;
-        const std::optional<MediaMetadata> native
+        const std::optional<FileInfo> native
             = read.row ? client.process_metadata_row(files.at(i), *read.row, 0, {}) : std::nullopt;
         // A row without a capture time goes to ExifTool as a deferred file does.
         if (!native) {

@@ -1,5 +1,5 @@
 #include "naming/rules.h"
-#include "naming/name_template.h"
+#include "records/name_template.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -122,11 +122,9 @@ void TestRules::new_filename_data()
         << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg" << "2016-08-16_08.22.31" << 1
         << false << false << "" << 3 << "A1" << "2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg";
     QTest::newRow("conflict copy planned elsewhere drops its counter")
-        << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg" << "2016-08-16_08.22.31" << 3
-        << false << false << "" << 3 << "A1" << "2016-08-16___003___Paris___08.22.31__holiday.jpg";
-    QTest::newRow("unknown template acts as A1") << pe + "IMG_1001.HEIC" << "2016-08-16_08.22.31" << 1 << false
-                                                 << false << "" << 3 << " zz "
-                                                 << "2016-08-16___001___Paris___Eiffel_Tower___08.22.31__IMG_1001.HEIC";
+        << "/photos/Paris/2016-08-16___001___Paris___08.22.31__holiday__DUP1.jpg"
+        << "2016-08-16_08.22.31" << 3 << false << false << "" << 3 << "A1"
+        << "2016-08-16___003___Paris___08.22.31__holiday.jpg";
     QTest::newRow("folder cleaning to nothing drops the labels")
         << "/photos/20160816/IMG_1.JPG" << "2016-08-16_08.22.31" << 1 << false << false << "" << 3 << "A1"
         << "2016-08-16___001___08.22.31__IMG_1.JPG";
@@ -143,7 +141,9 @@ void TestRules::new_filename()
     QFETCH(int, digits);
     QFETCH(QString, tpl);
     QFETCH(QString, expected);
-    QCOMPARE(ren_media_build_new_filename(path, date_time, index, pano, live, duration, digits, tpl), expected);
+    QCOMPARE(naming::build_new_filename(
+                 path, date_time, index, pano, live, duration, digits, parse_name_template(tpl).value()),
+        expected);
 }
 
 void TestRules::folder_labels_data()
@@ -176,11 +176,11 @@ void TestRules::folder_labels()
     QFETCH(QString, folder);
     QFETCH(QString, location);
     QFETCH(QString, moment);
-    const auto [got_location, got_moment] = ren_media_parse_folder_location_activity(folder);
+    const auto [got_location, got_moment] = naming::parse_folder_location_activity(folder);
     QCOMPARE(got_location, location);
     QCOMPARE(got_moment, moment);
-    QCOMPARE(ren_media_parse_city_name(folder), location);
-    QCOMPARE(ren_media_fallback_manual_date_event(folder), location);
+    QCOMPARE(naming::parse_city_name(folder), location);
+    QCOMPARE(naming::fallback_manual_date_event(folder), location);
 }
 
 void TestRules::sanitize_data()
@@ -199,7 +199,7 @@ void TestRules::sanitize()
 {
     QFETCH(std::optional<QString>, text);
     QFETCH(QString, expected);
-    QCOMPARE(ren_media_sanitize_name_part(text), expected);
+    QCOMPARE(naming::sanitize_name_part(text), expected);
 }
 
 void TestRules::original_token_data()
@@ -288,7 +288,7 @@ void TestRules::original_token()
 {
     QFETCH(QString, name);
     QFETCH(QString, token);
-    QCOMPARE(ren_media_extract_original_token(name, ren_media_split_ext(name).first), token);
+    QCOMPARE(naming::extract_original_token(name, naming::split_ext(name).first), token);
 }
 
 void TestRules::daily_index_data()
@@ -307,7 +307,7 @@ void TestRules::daily_index()
     QFETCH(long long, index);
     QFETCH(int, digits);
     QFETCH(QString, expected);
-    QCOMPARE(ren_media_format_daily_index(index, digits), expected);
+    QCOMPARE(naming::format_daily_index(index, digits), expected);
 }
 
 void TestRules::template_ids_data()
@@ -325,8 +325,10 @@ void TestRules::template_ids()
 {
     QFETCH(std::optional<QString>, id);
     QFETCH(QString, expected);
-    QCOMPARE(ren_media_normalize_template_id(id), expected);
-    QCOMPARE(ren_media_get_allowed_template_ids(), QStringList({"A1", "A2", "A3"}));
+    // An id the settings file holds is read with the default for anything unknown.
+    QCOMPARE(name_template_text(parse_name_template(id.value_or(QString())).value_or(DEFAULT_NAME_TEMPLATE)),
+        expected);
+    QCOMPARE(naming::get_allowed_template_ids(), QStringList({ "A1", "A2", "A3" }));
     // Parsing gives nothing for an unknown id; every template prints as it parses.
     const std::optional<NameTemplate> parsed = id ? parse_name_template(*id) : std::nullopt;
     QCOMPARE(parsed.has_value(), id && id->trimmed().compare(expected, Qt::CaseInsensitive) == 0);
@@ -360,24 +362,24 @@ void TestRules::video_duration()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QFETCH(bool, has_error);
-    const auto [duration, error] = ren_media_parse_video_duration_str(text);
+    const auto [duration, error] = naming::parse_video_duration_str(text);
     QCOMPARE(duration, expected);
     QCOMPARE(error.has_value(), has_error);
     if (error)
-        QVERIFY(error->contains(QStringLiteral("1.2.3")));
+        QCOMPARE(*error, QStringLiteral("it is not a number of seconds"));
 }
 
 void TestRules::video_duration_out_of_range()
 {
     // A crafted Duration tag: the file gets no duration and a warning, never a garbled name.
     const QString huge = QStringLiteral(" ") + QString(77, u'9');
-    const auto [duration, error] = ren_media_parse_video_duration_str(huge);
+    const auto [duration, error] = naming::parse_video_duration_str(huge);
     QCOMPARE(duration, QString());
-    QVERIFY(error && error->contains(QStringLiteral("out of range")));
-    QCOMPARE(ren_media_parse_video_duration_str(QStringLiteral("8999999999999999999 s")).first, QString());
-    QCOMPARE(ren_media_parse_video_duration_str(QString(20, u'2') + QStringLiteral(":00:00")).first, QString());
-    QCOMPARE(ren_media_parse_video_duration_str(QString(20, u'7') + QStringLiteral(":30")).first, QString());
-    QCOMPARE(ren_media_parse_video_duration_str(QStringLiteral("359999")).first, QStringLiteral("995959"));
+    QCOMPARE(error, std::optional(QStringLiteral("it is longer than any video")));
+    QCOMPARE(naming::parse_video_duration_str(QStringLiteral("8999999999999999999 s")).first, QString());
+    QCOMPARE(naming::parse_video_duration_str(QString(20, u'2') + QStringLiteral(":00:00")).first, QString());
+    QCOMPARE(naming::parse_video_duration_str(QString(20, u'7') + QStringLiteral(":30")).first, QString());
+    QCOMPARE(naming::parse_video_duration_str(QStringLiteral("359999")).first, QStringLiteral("995959"));
 }
 
 void TestRules::panorama_data()
@@ -417,7 +419,7 @@ void TestRules::panorama()
         metadata.insert(QStringLiteral("ImageWidth"), width);
     if (height != QLatin1String("<missing>"))
         metadata.insert(QStringLiteral("ImageHeight"), height);
-    QCOMPARE(ren_media_detect_panorama(metadata, suffix), expected);
+    QCOMPARE(naming::detect_panorama(metadata, suffix), expected);
 }
 
 void TestRules::norm_path_data()
@@ -441,9 +443,9 @@ void TestRules::norm_path()
     QFETCH(QString, path);
     QFETCH(QString, windows);
     QFETCH(QString, other);
-    QCOMPARE(ren_media_norm_path(path, OsPlatform::Windows), windows);
-    QCOMPARE(ren_media_norm_path(path, OsPlatform::Other), other);
-    QCOMPARE(ren_media_norm_path(path, OsPlatform::MacOS), other);
+    QCOMPARE(naming::norm_path(path, OsPlatform::Windows), windows);
+    QCOMPARE(naming::norm_path(path, OsPlatform::Other), other);
+    QCOMPARE(naming::norm_path(path, OsPlatform::MacOS), other);
 }
 
 void TestRules::norm_path_of_posix_paths_data()
@@ -468,7 +470,7 @@ void TestRules::norm_path_of_posix_paths()
 {
     QFETCH(QString, path);
     QFETCH(QString, normal);
-    const QString result = ren_media_norm_path(path, OsPlatform::Other);
+    const QString result = naming::norm_path(path, OsPlatform::Other);
     QCOMPARE(result, normal);
     QCOMPARE(result.isSharedWith(path), path == normal);
 }
@@ -497,7 +499,7 @@ void TestRules::fallback_start_index()
     QFETCH(long long, max_real);
     QFETCH(int, digits);
     QFETCH(long long, start);
-    QCOMPARE(ren_media_compute_fallback_start_index(max_real, digits), start);
+    QCOMPARE(naming::compute_fallback_start_index(max_real, digits), start);
 }
 
 void TestRules::conflict_candidates_data()
@@ -533,10 +535,11 @@ void TestRules::conflict_candidates()
         write_file(dir.filePath(name));
     QSet<QString> reserved_norms;
     for (const QString &name : reserved)
-        reserved_norms.insert(ren_media_norm_path(dir.filePath(name)));
+        reserved_norms.insert(naming::norm_path(dir.filePath(name)));
 
-    const auto result = ren_media_resolve_conflict_dst(
-        dir.filePath(QStringLiteral("2016-08-16___001___Paris___08.22.31__IMG_1001.HEIC")), reserved_norms, policy);
+    const auto result = naming::resolve_conflict_dst(
+        dir.filePath(QStringLiteral("2016-08-16___001___Paris___08.22.31__IMG_1001.HEIC")), reserved_norms,
+        policy);
     if (expected.isEmpty()) {
         QVERIFY(!result.has_value());
     } else {

@@ -16,8 +16,10 @@ FileInfoList make_records(const QStringList &entries)
     for (const QString &entry : entries) {
         auto info = std::make_shared<FileInfo>();
         const QStringList parts = entry.split(u'@');
-        info->File = parts.at(0).isEmpty() ? QString() : QStringLiteral("/media/") + parts.at(0);
-        info->DateOnly = parts.value(1, QStringLiteral("20160816"));
+        info->path = parts.at(0).isEmpty() ? QString() : QStringLiteral("/media/") + parts.at(0);
+        info->capture_time = LocalDateTime(
+            QDate::fromString(parts.value(1, QStringLiteral("20160816")), QStringLiteral("yyyyMMdd")),
+            QTime(0, 0));
         records.append(info);
     }
     return records;
@@ -30,7 +32,8 @@ QString describe(const QList<FileInfoList> &units)
     for (const FileInfoList &unit : units) {
         QStringList members;
         for (const FileInfoPtr &info : unit)
-            members.append(info->File.mid(QStringLiteral("/media/").size()) + (info->IsLivePhoto ? "*" : ""));
+            members.append(
+                info->path.mid(QStringLiteral("/media/").size()) + (info->is_live_photo ? "*" : ""));
         texts.append(members.join(u'+'));
     }
     return texts.join(QStringLiteral(" | "));
@@ -81,17 +84,17 @@ private slots:
         QFETCH(QStringList, records);
         QFETCH(QString, units);
         const FileInfoList infos = make_records(records);
-        QCOMPARE(describe(ren_media_build_live_photo_units(infos)), units);
+        QCOMPARE(describe(naming::build_shot_units(infos, naming::live_photo_role)), units);
     }
 
     void units_share_the_callers_records()
     {
         const FileInfoList infos = make_records({"a/IMG_5.HEIC", "a/IMG_5.MOV"});
-        const QList<FileInfoList> units = ren_media_build_live_photo_units(infos);
+        const QList<FileInfoList> units = naming::build_shot_units(infos, naming::live_photo_role);
         QCOMPARE(units.size(), 1);
         QCOMPARE(units.at(0).at(0).get(), infos.at(0).get());
-        QVERIFY(infos.at(0)->IsLivePhoto && infos.at(1)->IsLivePhoto);
-        QVERIFY(!infos.at(0)->IsFolderDateFallback);
+        QVERIFY(infos.at(0)->is_live_photo && infos.at(1)->is_live_photo);
+        QVERIFY(!infos.at(0)->is_folder_date_fallback);
     }
     void shots_data()
     {
@@ -133,18 +136,18 @@ private slots:
     {
         QFETCH(QStringList, records);
         QFETCH(QString, units);
-        QCOMPARE(describe(ren_media_build_shot_units(make_records(records), shot_role_of_extension)), units);
+        QCOMPARE(describe(naming::build_shot_units(make_records(records), shot_role_of_extension)), units);
     }
 
     // Grouping alone marks nothing: the window asks it about rows already shown.
     void grouping_leaves_the_records_alone()
     {
         const FileInfoList infos = make_records({ "a/IMG_5.HEIC", "a/IMG_5.DNG", "a/IMG_5.MOV" });
-        const QList<ShotUnit> units = ren_media_group_shots(infos, shot_role_of_extension);
+        const QList<ShotUnit> units = naming::group_shots(infos, shot_role_of_extension);
         QCOMPARE(units.size(), 1);
         QVERIFY(units.first().live_photo);
         QVERIFY(
-            std::none_of(infos.begin(), infos.end(), [](const FileInfoPtr &i) { return i->IsLivePhoto; }));
+            std::none_of(infos.begin(), infos.end(), [](const FileInfoPtr &i) { return i->is_live_photo; }));
     }
 };
 

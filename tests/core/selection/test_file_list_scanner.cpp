@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
@@ -22,27 +21,27 @@ private slots:
         QCOMPARE(get_photo_extensions().size(), 35); // 12 stills and 23 raw formats
         QCOMPARE(get_video_extensions().size(), 12);
         QCOMPARE(get_supported_extensions().size(), 47);
-        QCOMPARE(get_extensions_for_filter(QStringLiteral("photo")), get_photo_extensions());
-        QCOMPARE(get_extensions_for_filter(QStringLiteral("video")), get_video_extensions());
-        QCOMPARE(get_extensions_for_filter(QStringLiteral("Photos")), get_supported_extensions());
+        QCOMPARE(get_extensions_for_filter(FormatFilter::Photo), get_photo_extensions());
+        QCOMPARE(get_extensions_for_filter(FormatFilter::Video), get_video_extensions());
+        QCOMPARE(get_extensions_for_filter(FormatFilter::All), get_supported_extensions());
     }
 
     void filter_paths_data()
     {
-        QTest::addColumn<QString>("filter");
+        QTest::addColumn<FormatFilter>("filter");
         QTest::addColumn<QStringList>("kept");
         const QStringList all = {"/a/IMG_1.JPG", "/a/clip.mov", "/a/archive.jpg.txt", "/a/.trip.jpg",
                                  "/a/noext", "/a/.jpg", "", "/a/x.Tiff"};
-        QTest::newRow("all") << "all" << QStringList{"/a/IMG_1.JPG", "/a/clip.mov", "/a/.trip.jpg", "/a/x.Tiff"};
-        QTest::newRow("photo") << "photo" << QStringList{"/a/IMG_1.JPG", "/a/.trip.jpg", "/a/x.Tiff"};
-        QTest::newRow("video") << "video" << QStringList{"/a/clip.mov"};
-        QTest::newRow("unknown acts as all") << "pictures"
-                                             << QStringList{"/a/IMG_1.JPG", "/a/clip.mov", "/a/.trip.jpg", "/a/x.Tiff"};
+        QTest::newRow("all") << FormatFilter::All
+                             << QStringList { "/a/IMG_1.JPG", "/a/clip.mov", "/a/.trip.jpg", "/a/x.Tiff" };
+        QTest::newRow("photo") << FormatFilter::Photo
+                               << QStringList { "/a/IMG_1.JPG", "/a/.trip.jpg", "/a/x.Tiff" };
+        QTest::newRow("video") << FormatFilter::Video << QStringList { "/a/clip.mov" };
     }
 
     void filter_paths()
     {
-        QFETCH(QString, filter);
+        QFETCH(FormatFilter, filter);
         QFETCH(QStringList, kept);
         const QStringList paths = {"/a/IMG_1.JPG", "/a/clip.mov", "/a/archive.jpg.txt", "/a/.trip.jpg",
                                    "/a/noext", "/a/.jpg", "", "/a/x.Tiff"};
@@ -52,35 +51,37 @@ private slots:
     void folder_entries_data()
     {
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("filter");
+        QTest::addColumn<FormatFilter>("filter");
         QTest::addColumn<QStringList>("entries");
 
         const QStringList tree = {"a.jpg", "Trip/B.mov", "Trip/Day1/c.png", "Empty/notes.txt", "Empty/Inner/x.doc"};
-        QTest::newRow("five-line example") << tree << "all"
-                                           << QStringList{"📄 a.jpg", "📁 Trip", "  📄 B.mov", "  📁 Day1",
-                                                          "    📄 c.png"};
-        QTest::newRow("photo filter") << tree << "photo"
-                                      << QStringList{"📄 a.jpg", "📁 Trip", "  📁 Day1", "    📄 c.png"};
-        QTest::newRow("video filter") << tree << "video" << QStringList{"📁 Trip", "  📄 B.mov"};
-        QTest::newRow("only hidden files") << QStringList{".DS_Store", ".hidden.jpg"} << "all" << QStringList{};
-        QTest::newRow("hidden folder not entered")
-            << QStringList{".thumbs/t.jpg", "Keep/.x.jpg", "Keep/y.JPG"} << "all"
-            << QStringList{"📁 Keep", "  📄 y.JPG"};
-        QTest::newRow("intermediate folders shown") << QStringList{"One/Two/deep.heic"} << "all"
-                                                    << QStringList{"📁 One", "  📁 Two", "    📄 deep.heic"};
-        QTest::newRow("videos only under photo filter") << QStringList{"a.mp4", "b.MKV"} << "photo" << QStringList{};
+        QTest::newRow("five-line example")
+            << tree << FormatFilter::All
+            << QStringList { "📄 a.jpg", "📁 Trip", "  📄 B.mov", "  📁 Day1", "    📄 c.png" };
+        QTest::newRow("photo filter")
+            << tree << FormatFilter::Photo << QStringList { "📄 a.jpg", "📁 Trip", "  📁 Day1", "    📄 c.png" };
+        QTest::newRow("video filter") << tree << FormatFilter::Video << QStringList { "📁 Trip", "  📄 B.mov" };
+        QTest::newRow("only hidden files")
+            << QStringList { ".DS_Store", ".hidden.jpg" } << FormatFilter::All << QStringList {};
+        QTest::newRow("hidden folder not entered") << QStringList { ".thumbs/t.jpg", "Keep/.x.jpg",
+            "Keep/y.JPG" } << FormatFilter::All << QStringList { "📁 Keep", "  📄 y.JPG" };
+        QTest::newRow("intermediate folders shown")
+            << QStringList { "One/Two/deep.heic" } << FormatFilter::All
+            << QStringList { "📁 One", "  📁 Two", "    📄 deep.heic" };
+        QTest::newRow("videos only under photo filter")
+            << QStringList { "a.mp4", "b.MKV" } << FormatFilter::Photo << QStringList {};
         QTest::newRow("upper-case extension and lower-case sort")
-            << QStringList{"Zeta.jpg", "alpha.jpg", "IMG_1.JPG", "archive.jpg.txt"} << "all"
-            << QStringList{"📄 alpha.jpg", "📄 IMG_1.JPG", "📄 Zeta.jpg"};
+            << QStringList { "Zeta.jpg", "alpha.jpg", "IMG_1.JPG", "archive.jpg.txt" } << FormatFilter::All
+            << QStringList { "📄 alpha.jpg", "📄 IMG_1.JPG", "📄 Zeta.jpg" };
         QTest::newRow("folders sorted case-folded after files")
-            << QStringList{"zoo/1.jpg", "Alps/2.jpg", "root.png"} << "whatever"
-            << QStringList{"📄 root.png", "📁 Alps", "  📄 2.jpg", "📁 zoo", "  📄 1.jpg"};
+            << QStringList { "zoo/1.jpg", "Alps/2.jpg", "root.png" } << FormatFilter::All
+            << QStringList { "📄 root.png", "📁 Alps", "  📄 2.jpg", "📁 zoo", "  📄 1.jpg" };
     }
 
     void folder_entries()
     {
         QFETCH(QStringList, files);
-        QFETCH(QString, filter);
+        QFETCH(FormatFilter, filter);
         QFETCH(QStringList, entries);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -111,7 +112,8 @@ private slots:
         for (int i = 0; i < 5; ++i)
             write_file(dir.filePath(QStringLiteral("d%1/x.jpg").arg(i)));
         std::atomic<int> calls = 0;
-        QCOMPARE(build_folder_entries(dir.path(), QStringLiteral("all"), [&] { return ++calls > 3; }), QStringList{});
+        QCOMPARE(
+            build_folder_entries(dir.path(), FormatFilter::All, [&] { return ++calls > 3; }), QStringList {});
     }
 
     void escaped_names_data()
@@ -180,50 +182,6 @@ private slots:
         QVERIFY(scan.files.size() < 5);
         QCOMPARE(scan_media_files(dir.filePath(QStringLiteral("missing")), get_supported_extensions()).files,
                  QStringList{});
-    }
-
-    void worker_emits_once_with_request_number()
-    {
-        QTemporaryDir dir;
-        write_file(dir.filePath(QStringLiteral("Trip/B.mov")));
-        FileListWorker worker(dir.path(), QStringLiteral("all"), QStringLiteral("header"), QStringLiteral("hint"), 7);
-        QSignalSpy spy(&worker, &FileListWorker::result_ready);
-        worker.start();
-        QVERIFY(worker.wait(10000));
-        QCoreApplication::processEvents();
-        QCOMPARE(spy.size(), 1);
-        const QList<QVariant> args = spy.at(0);
-        QCOMPARE(args.at(0).toString(), QStringLiteral("header"));
-        QCOMPARE(args.at(1).toStringList(), (QStringList{"📁 Trip", "  📄 B.mov"}));
-        QCOMPARE(args.at(2).toString(), QStringLiteral("hint"));
-        QCOMPARE(args.at(3).toInt(), 7);
-    }
-
-    void worker_on_missing_folder_emits_empty_list()
-    {
-        FileListWorker worker(QStringLiteral("/no/such/folder"), QStringLiteral("all"), QStringLiteral("h"),
-                              QStringLiteral("hint"), 3);
-        QSignalSpy spy(&worker, &FileListWorker::result_ready);
-        worker.start();
-        QVERIFY(worker.wait(10000));
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy.at(0).at(1).toStringList(), QStringList{});
-    }
-
-    void interrupted_worker_emits_nothing()
-    {
-        QTemporaryDir dir;
-        for (int i = 0; i < 50; ++i)
-            write_file(dir.filePath(QStringLiteral("d%1/x.jpg").arg(i)));
-        FileListWorker worker(dir.path(), QStringLiteral("all"), QStringLiteral("h"), QStringLiteral("hint"), 1);
-        QSignalSpy spy(&worker, &FileListWorker::result_ready);
-        // Interrupted on its own thread just before the scan begins: it gives up and emits nothing.
-        connect(&worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
-                Qt::DirectConnection);
-        worker.start();
-        QVERIFY(worker.wait(10000));
-        QCoreApplication::processEvents();
-        QCOMPARE(spy.size(), 0);
     }
 };
 

@@ -38,12 +38,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, kind);
         const QString path = QStringLiteral("/pictures/") + name;
-        QCOMPARE(!filter_files_by_format({ path }, QStringLiteral("photo")).isEmpty(),
-            kind == QLatin1String("photo"));
-        QCOMPARE(!filter_files_by_format({ path }, QStringLiteral("video")).isEmpty(),
-            kind == QLatin1String("video"));
-        QCOMPARE(!filter_files_by_format({ path }, QStringLiteral("all")).isEmpty(),
-            kind != QLatin1String("none"));
+        QCOMPARE(
+            !filter_files_by_format({ path }, FormatFilter::Photo).isEmpty(), kind == QLatin1String("photo"));
+        QCOMPARE(
+            !filter_files_by_format({ path }, FormatFilter::Video).isEmpty(), kind == QLatin1String("video"));
+        QCOMPARE(
+            !filter_files_by_format({ path }, FormatFilter::All).isEmpty(), kind != QLatin1String("none"));
         // A folder lists exactly its media files.
         QTemporaryDir dir;
         write_file(dir.filePath(name));

@@ -342,7 +342,7 @@ private slots:
         const QString last_folder = base + (two_folders ? QStringLiteral("/Rome") : QStringLiteral("/Paris"));
         const auto record = [](const QString &folder, const QString &name) {
             auto info = std::make_shared<FileInfo>();
-            info->File = folder + u'/' + name;
+            info->path = folder + u'/' + name;
             return info;
         };
         // The plan's units: a file alone, a raw + JPEG shot whose raw file has a sidecar, a file alone.
@@ -633,20 +633,18 @@ private slots:
     // The details of a row tell why it got its name, from the record the row carries.
     void details_say_where_the_time_came_from()
     {
-        MediaMetadata tagged;
-        tagged.file_path = QStringLiteral("/photos/Trip/IMG_0001.jpg");
-        tagged.date_time = QStringLiteral("2016-08-16_08.22.31");
-        tagged.date_only = QStringLiteral("20160816");
+        FileInfo tagged;
+        tagged.path = QStringLiteral("/photos/Trip/IMG_0001.jpg");
+        tagged.capture_time = capture_time_of(QStringLiteral("2016-08-16_08.22.31"));
         tagged.make = QStringLiteral("Apple");
         auto dated = std::make_shared<FileInfo>();
-        dated->File = QStringLiteral("/photos/20230815___Tokyo/scan.png");
-        dated->DateTime = QStringLiteral("2023-08-15");
-        dated->DateOnly = QStringLiteral("20230815");
-        dated->CityName = QStringLiteral("Tokyo");
-        dated->IsFolderDateFallback = true;
+        dated->path = QStringLiteral("/photos/20230815___Tokyo/scan.png");
+        dated->capture_time = capture_time_of(QStringLiteral("2023-08-15"));
+        dated->city_name = QStringLiteral("Tokyo");
+        dated->is_folder_date_fallback = true;
         show_and_fill(
             { { QStringLiteral("IMG_0001.jpg"), QStringLiteral("20160816_001_2016-08-16_08.22.31.jpg"),
-                  QStringLiteral("/photos/Trip"), file_info_from_metadata(tagged), 0 },
+                  QStringLiteral("/photos/Trip"), std::make_shared<FileInfo>(tagged), 0 },
                 { QStringLiteral("scan.png"), QStringLiteral("20230815_001.png"),
                     QStringLiteral("/photos/20230815___Tokyo"), dated, 1 } });
 
@@ -710,7 +708,7 @@ private slots:
         QCOMPARE(rows.size(), 7);
         QStringList shown;
         for (int row = 0; row < rows.size(); ++row) {
-            const QString file = rows.at(row).record->File;
+            const QString file = rows.at(row).record->path;
             const QStringList members = unit_files.value(unit_of_file.value(file));
             const bool shot = members.size() > 1;
             QCOMPARE(text_of(left, row).endsWith(QStringLiteral("  (one shot)")), shot);

@@ -143,25 +143,23 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QStringList, expected);
-        MediaMetadata metadata;
-        metadata.file_path = QStringLiteral("/photos/Trip/IMG_0001.jpg");
-        metadata.date_time = QStringLiteral("2016-08-16_08.22.31");
-        metadata.date_only = QStringLiteral("20160816");
+        FileInfo metadata;
+        metadata.path = QStringLiteral("/photos/Trip/IMG_0001.jpg");
+        metadata.capture_time = capture_time_of(QStringLiteral("2016-08-16_08.22.31"));
         metadata.is_panorama = kind == QStringLiteral("pano");
-        FileInfoPtr record = file_info_from_metadata(metadata);
+        FileInfoPtr record = std::make_shared<FileInfo>(metadata);
         if (kind == QStringLiteral("folder")) {
             record = std::make_shared<FileInfo>();
-            record->File = QStringLiteral("/photos/20230815___Tokyo/scan.png");
-            record->DateTime = QStringLiteral("2023-08-15");
-            record->DateOnly = QStringLiteral("20230815");
-            record->CityName = QStringLiteral("Tokyo");
-            record->IsFolderDateFallback = true;
+            record->path = QStringLiteral("/photos/20230815___Tokyo/scan.png");
+            record->capture_time = capture_time_of(QStringLiteral("2023-08-15"));
+            record->city_name = QStringLiteral("Tokyo");
+            record->is_folder_date_fallback = true;
         } else if (kind == QStringLiteral("live")) {
-            record->File = QStringLiteral("/photos/Trip/IMG_0001.MOV");
-            record->DateTime = QStringLiteral("2021-01-02_03.04.05");
-            record->VideoDuration = QStringLiteral("000123");
-            record->Make = QStringLiteral("Apple");
-            record->IsLivePhoto = true;
+            record->path = QStringLiteral("/photos/Trip/IMG_0001.MOV");
+            record->capture_time = capture_time_of(QStringLiteral("2021-01-02_03.04.05"));
+            record->video_duration = QStringLiteral("000123");
+            record->make = QStringLiteral("Apple");
+            record->is_live_photo = true;
         }
         QCOMPARE(preview_row_reasons(*record), expected);
     }
@@ -199,8 +197,8 @@ private slots:
                 QSKIP("corpus file not available");
         }
         FileInfo record;
-        record.File = path;
-        record.DateTime = QStringLiteral("2020-01-01_00.00.00");
+        record.path = path;
+        record.capture_time = capture_time_of(QStringLiteral("2020-01-01_00.00.00"));
         PreviewRowDetailsDialog dialog(nullptr, QFileInfo(path).fileName(), QStringLiteral("x.jpg"), record);
         QSignalSpy loaded(&dialog, &PreviewRowDetailsDialog::picture_loaded);
         if (loads) {
@@ -224,7 +222,7 @@ private slots:
     {
         QTemporaryDir dir;
         FileInfo record;
-        record.File = make_image(dir.filePath(QStringLiteral("big.jpg")), QSize(2000, 1500));
+        record.path = make_image(dir.filePath(QStringLiteral("big.jpg")), QSize(2000, 1500));
         {
             PreviewRowDetailsDialog dialog(nullptr, QStringLiteral("big.jpg"), QStringLiteral("x.jpg"), record);
         }

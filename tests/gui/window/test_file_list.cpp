@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(Peer::worker_input_paths(w), QStringList { folder });
 
         w.file_list()->format_combo()->setCurrentIndex(2);
-        QCOMPARE(w.file_list()->format_filter(), QStringLiteral("video"));
+        QCOMPARE(w.file_list()->format_filter(), FormatFilter::Video);
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_COMPARE(w.file_list()->list_view()->toPlainText(),
             QStringLiteral("Selected folder (Videos only):\n%1\nPage 1/1 | 2 media files | PgUp/PgDn\n"

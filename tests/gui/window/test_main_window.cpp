@@ -319,7 +319,7 @@ private slots:
     void window_icon_beside_program()
     {
         const QString assets = QCoreApplication::applicationDirPath() + QStringLiteral("/vellamorine_app/assets");
-        const QString icon = assets + QStringLiteral("/ostrilan_icon.svg");
+        const QString icon = assets + QStringLiteral("/vellamorine.svg");
         QVERIFY(!QFileInfo::exists(icon));
         QVERIFY(MainWindow().windowIcon().isNull());
 

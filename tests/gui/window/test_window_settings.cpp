@@ -11,7 +11,7 @@
 #include "test_support.h"
 
 #include "cli_session.h"
-#include "naming/name_template.h"
+#include "records/name_template.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -200,7 +200,7 @@ private slots:
 
         const AppConfig run = w.worker_config();
         QCOMPARE(run.daily_index_digits, digits);
-        QCOMPARE(run.naming_template_id, template_id);
+        QCOMPARE(name_template_text(run.naming_template), template_id);
         QCOMPARE(run.tz_offset_minutes, minutes);
         QCOMPARE(run.conflict_policy, QStringLiteral("unique_suffix"));
         QVERIFY(run.auto_rollback_on_error);
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(w.settings().use_metadata_cache, read.use_metadata_cache);
         const AppConfig cli = cli_run_config(CliOptions{}, stored);
         QCOMPARE(cli.daily_index_digits, run.daily_index_digits);
-        QCOMPARE(cli.naming_template_id, run.naming_template_id);
+        QCOMPARE(cli.naming_template, run.naming_template);
         QCOMPARE(cli.tz_offset_minutes, run.tz_offset_minutes);
         QCOMPARE(cli.use_metadata_cache, run.use_metadata_cache);
         QCOMPARE(cli.conflict_policy, run.conflict_policy);

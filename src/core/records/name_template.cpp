@@ -1,4 +1,4 @@
-#include "naming/name_template.h"
+#include "records/name_template.h"
 
 QList<NameTemplate> all_name_templates()
 {
