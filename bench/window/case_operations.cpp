@@ -59,7 +59,8 @@ double window_preview_seconds(MainWindow &window)
     QElapsedTimer clock;
     clock.start();
     window.preview()->preview_button()->click();
-    if (!wait_until([&] { return window.last_run_reported(); }, WAIT_MS) || !window.operation_state().preview_valid)
+    if (!wait_until([&] { return window.last_run_reported(); }, WAIT_MS)
+        || window.operation_state().phase != Phase::Previewed)
         return -1;
     return double(clock.nsecsElapsed()) / 1e9;
 }

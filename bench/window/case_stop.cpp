@@ -86,8 +86,7 @@ bool hand_over_a_preview(MainWindow &window, const QString &folder)
         return false;
     window.preview()->display_preview(rows);
     Peer::plan_cache(window) = cache;
-    Peer::state(window).preview_valid = true;
-    Peer::set_buttons_enabled(window, true);
+    Peer::set_phase(window, Phase::Previewed);
     return window.preview()->start_button()->isEnabled();
 }
 

@@ -23,7 +23,8 @@ struct MainWindowTestPeer {
     static std::shared_ptr<const PreviewPlan> &plan_cache(MainWindow &w) { return w.m_preview_plan; }
     static QThread *file_list_worker(MainWindow &w) { return w.m_file_list_worker; }
     static int &file_list_request_id(MainWindow &w) { return w.m_file_list_request_id; }
-    static void set_buttons_enabled(MainWindow &w, bool enabled) { w.set_buttons_enabled(enabled); }
+    static void set_phase(MainWindow &w, Phase phase) { w.set_phase(phase); }
+    static void update_controls(MainWindow &w) { w.update_controls(); }
     static void refresh_file_list(MainWindow &w) { w.refresh_file_list_from_selection(); }
     static void on_file_list_worker_result(
         MainWindow &w, const QString &header, const QStringList &entries, const QString &hint, int request_id)

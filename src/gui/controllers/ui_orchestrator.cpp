@@ -39,11 +39,6 @@ void UIOperationOrchestrator::write_closing_lines(const QString &last_line)
     log.append_log_direct(last_line);
 }
 
-void UIOperationOrchestrator::enable_undo_when_steps_recorded()
-{
-    preview.undo_button()->setEnabled(!state.last_rename_actions.isEmpty());
-}
-
 bool UIOperationOrchestrator::dialogs_allowed() const
 {
     // A window that is closing once its worker ends asks nothing more of the user.
@@ -52,12 +47,8 @@ bool UIOperationOrchestrator::dialogs_allowed() const
 
 void UIOperationOrchestrator::on_preview_finished(bool success, const QString &)
 {
-    const bool stopped = !success && state.stop_requested;
-    state.preview_valid = success && !preview.rows().isEmpty();
-    state.rename_confirmed = false;
-    state.rename_pending_confirm = false;
-    state.stop_requested = false;
-    host.set_buttons_enabled(true);
+    const bool stopped = !success && state.phase == Phase::Stopping;
+    host.set_phase(success && !preview.rows().isEmpty() ? Phase::Previewed : Phase::Idle);
     if (stopped) {
         host.show_status(QCoreApplication::translate("MainWindow", "Preview stopped"), 5000);
         write_closing_lines(QCoreApplication::translate("MainWindow", "Preview stopped"));
@@ -162,12 +153,9 @@ QString UIOperationOrchestrator::failure_text(int renamed, int planned, const QS
 
 void UIOperationOrchestrator::on_finished(bool success, const QString &message)
 {
-    const bool stopped = !success && state.stop_requested;
-    state.preview_valid = false;
-    state.rename_confirmed = false;
-    state.rename_pending_confirm = !state.last_rename_actions.isEmpty();
-    state.stop_requested = false;
-    host.set_buttons_enabled(true);
+    const bool stopped = !success && state.phase == Phase::Stopping;
+    // New names wait for Confirm or Undo.
+    host.set_phase(state.last_rename_actions.isEmpty() ? Phase::Idle : Phase::Renamed);
     const int renamed = renamed_file_count(state.last_rename_actions);
     const int planned = std::max(state.planned_renames, renamed);
     const QString keep_or_undo = QCoreApplication::translate(
@@ -194,7 +182,6 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
         host.show_status(outcome, 0);
         write_closing_lines(outcome);
         log.append_log_session_end();
-        enable_undo_when_steps_recorded();
         return;
     }
     if (success) {
@@ -224,37 +211,29 @@ void UIOperationOrchestrator::on_finished(bool success, const QString &message)
             QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Warning"), text);
     }
     log.append_log_session_end();
-    enable_undo_when_steps_recorded();
 }
 
 void UIOperationOrchestrator::on_undo_finished(bool success, const QString &message)
 {
-    const bool stopped = !success && state.stop_requested;
-    state.undo_in_progress = false;
+    const bool stopped = !success && state.phase == Phase::Stopping;
     const auto forget_run = qScopeGuard([this] {
         state.undo_run.clear();
         state.undo_restores = 0;
     });
-    state.preview_valid = false;
     if (success) {
         state.last_rename_actions.clear();
         state.last_undo_log_path.clear();
     }
-    state.rename_confirmed = false;
-    state.rename_pending_confirm = false;
-    state.stop_requested = false;
-    host.set_buttons_enabled(true);
+    host.set_phase(Phase::Idle);
     host.show_status(
         stopped ? QCoreApplication::translate("MainWindow", "Recovery stopped") : outcome_text(message),
         stopped ? 5000 : 8000);
     if (stopped) {
         write_closing_lines(QCoreApplication::translate("MainWindow", "Recovery stopped"));
-        enable_undo_when_steps_recorded();
     } else if (success) {
         write_closing_lines(state.undo_run.isEmpty()
                 ? QCoreApplication::translate("MainWindow", "Recovery completed.")
                 : QCoreApplication::translate("MainWindow", "Recovery completed: %1.").arg(state.undo_run));
-        preview.undo_button()->setEnabled(false);
         if (dialogs_allowed())
             QMessageBox::information(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Done"),
                 state.undo_restores > 0 ? QCoreApplication::translate(
@@ -262,7 +241,6 @@ void UIOperationOrchestrator::on_undo_finished(bool success, const QString &mess
                                         : QCoreApplication::translate("MainWindow", "Recovery completed."));
     } else {
         write_closing_lines(QCoreApplication::translate("MainWindow", "Recovery failed or cancelled."));
-        enable_undo_when_steps_recorded();
         if (dialogs_allowed())
             QMessageBox::warning(host.dialog_parent(), QCoreApplication::translate("MainWindow", "Warning"),
                 QCoreApplication::translate(

@@ -40,7 +40,6 @@ public:
 private:
     // An empty line, the separator and the run's last line, straight into the log.
     void write_closing_lines(const QString &last_line);
-    void enable_undo_when_steps_recorded();
     bool dialogs_allowed() const;
     // "IMG_0105.JPG was no longer there. All 11 renames were undone; nothing changed. Preview again."
     QString failure_text(int renamed, int planned, const QString &message) const;

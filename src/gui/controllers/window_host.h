@@ -1,20 +1,17 @@
 #pragma once
 
 #include "records/app_types.h"
+#include "controllers/window_phase.h"
 
 #include <QString>
 
 class FileDialogs;
 class QWidget;
 
-// The interaction state of the window that the operation flows read and change: whether the preview
-// is valid, where a rename stands, and the steps of the last rename.
+// The interaction state of the window that the operation flows read and change: its phase (which
+// decides every control's state) and the steps of the last rename.
 struct OperationState {
-    bool preview_valid = false;
-    bool rename_confirmed = false;
-    bool rename_pending_confirm = false;
-    bool undo_in_progress = false;
-    bool stop_requested = false;
+    Phase phase = Phase::Idle;
     ActionList last_rename_actions;
     // How many files the rename in progress (or the last one) set out to give a new name.
     int planned_renames = 0;
@@ -50,8 +47,8 @@ public:
     // The parent of message boxes and dialogs.
     virtual QWidget *dialog_parent() = 0;
     virtual const FileDialogs &file_dialogs() const = 0;
-    // Decides which controls are usable (false while an operation runs).
-    virtual void set_buttons_enabled(bool enabled) = 0;
+    // Moves the window to `phase` and sets every control's state from it.
+    virtual void set_phase(Phase phase) = 0;
     virtual void show_status(const QString &text, int timeout_ms) = 0;
     virtual bool open_folder_in_file_manager(const QString &folder) = 0;
     // An undo of a log may start now (no run, no undo, no rename awaiting its confirmation).

@@ -1,19 +1,16 @@
 #pragma once
 
-// Which controls a person may use, decided in one place from the window's state.
+#include "controllers/window_phase.h"
+
+// Which controls a person may use, decided in one place from the window's phase.
 struct EnablingInputs {
-    bool enabled = true; // false while an operation starts or runs
-    bool worker_running = false;
-    bool preview_valid = false;
+    Phase phase = Phase::Idle;
     bool preview_has_rows = false;
     // The preview renames at least one file (false when every row keeps its name).
     bool preview_has_renames = true;
     bool has_selection = false;
-    bool rename_pending_confirm = false;
-    bool rename_confirmed = false;
-    bool undo_in_progress = false;
+    // A rename's steps are known, so Undo can take them back.
     bool has_rename_actions = false;
-    bool stop_requested = false;
     bool log_has_text = false;
 };
 

@@ -160,7 +160,7 @@ QString text_in_language(const QString &choice, const char *source)
 void MainWindow::offer_restart_for_language(const QString &language)
 {
     // A run in progress is never cut short for a language: the choice waits for the next start.
-    if (is_worker_running() || m_state.rename_pending_confirm) {
+    if (is_worker_running() || m_state.phase == Phase::Renamed) {
         show_status(text_in_language(language, QT_TRANSLATE_NOOP("MainWindow",
                         "The language changes at the next start.")),
             8000);

@@ -73,7 +73,7 @@ MainWindow::MainWindow(QWidget *parent)
         if (m_settings.help_pane_collapsed)
             set_help_pane_collapsed(true);
     });
-    set_buttons_enabled(true);
+    set_phase(Phase::Idle);
     // A new user starts by choosing a folder.
     m_file_list->folder_button()->setFocus(Qt::OtherFocusReason);
     schedule_apply_titlebar_caption_color();
@@ -178,19 +178,16 @@ void MainWindow::connect_panels()
         [this](NameTemplate name_template) {
             m_settings.naming_template = name_template;
             invalidate_preview();
-            set_buttons_enabled(true);
             note_setting_changed();
         });
     connect(m_settings_panel, &RenameSettingsPanel::daily_index_digits_changed, this, [this](int digits) {
         m_settings.daily_index_digits = digits;
         invalidate_preview();
-        set_buttons_enabled(true);
         note_setting_changed();
     });
     connect(m_settings_panel, &RenameSettingsPanel::tz_offset_changed, this, [this](int minutes) {
         m_settings.tz_offset_minutes = minutes;
         invalidate_preview();
-        set_buttons_enabled(true);
         note_setting_changed();
     });
     // The cache gives the same capture times as ExifTool: a preview stays valid either way.
@@ -273,25 +270,26 @@ bool MainWindow::last_run_reported() const
     return m_worker && m_worker_finish_reported;
 }
 
-void MainWindow::set_buttons_enabled(bool enabled)
+void MainWindow::set_phase(Phase phase)
 {
-    // The first disabling of a run (before its worker starts) notes the control that started it.
-    if (!enabled && !is_worker_running()) {
+    // Entering a run (before its job starts) notes the control that started it, to give the focus
+    // back when it ends.
+    if (phase_runs(phase) && !phase_runs(m_state.phase)) {
         QWidget *focus = QApplication::focusWidget();
         m_action_origin = focus && focus->window() == this ? focus : nullptr;
     }
+    m_state.phase = phase;
+    update_controls();
+}
+
+void MainWindow::update_controls()
+{
     EnablingInputs in;
-    in.enabled = enabled;
-    in.worker_running = is_worker_running();
-    in.preview_valid = m_state.preview_valid;
+    in.phase = m_state.phase;
     in.preview_has_rows = !m_preview->rows().isEmpty();
     in.preview_has_renames = preview_has_renames();
     in.has_selection = !m_selected_paths.isEmpty();
-    in.rename_pending_confirm = m_state.rename_pending_confirm;
-    in.rename_confirmed = m_state.rename_confirmed;
-    in.undo_in_progress = m_state.undo_in_progress;
     in.has_rename_actions = !m_state.last_rename_actions.isEmpty();
-    in.stop_requested = m_state.stop_requested;
     in.log_has_text = !m_log->is_log_empty();
     const EnabledControls on = enabled_controls(in);
 
@@ -353,7 +351,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // stop and close once its thread has ended (the thread's end calls close() again).
     if (m_worker && m_worker->isRunning()) {
         m_state.close_when_worker_ends = true;
-        if (is_worker_running() && !m_state.stop_requested)
+        if (is_worker_running() && m_state.phase != Phase::Stopping)
             stop_processing();
         event->ignore();
         return;

@@ -30,7 +30,7 @@ class QThread;
 class QTimer;
 
 // The main window: it creates the four panels (file list, rename settings, preview, log), lays them
-// out, wires their signals to the operations, and decides in one place (set_buttons_enabled) which
+// out, wires their signals to the operations, and decides in one place (update_controls) which
 // controls the user may use. Its state is its own; tests reach the controls through the panels or
 // by object name.
 class MainWindow final : public QMainWindow, private WindowHost
@@ -100,7 +100,9 @@ private:
     // WindowHost
     QWidget *dialog_parent() override { return this; }
     const FileDialogs &file_dialogs() const override { return m_dialogs; }
-    void set_buttons_enabled(bool enabled) override;
+    void set_phase(Phase phase) override;
+    // Sets every control's state from the phase and what the window shows.
+    void update_controls();
     void show_status(const QString &text, int timeout_ms) override;
     bool open_folder_in_file_manager(const QString &folder) override;
     bool can_start_undo_from_log() const override;

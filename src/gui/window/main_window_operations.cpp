@@ -223,17 +223,13 @@ void MainWindow::show_preview()
         warn_select_first(this);
         return;
     }
-    m_state.stop_requested = false;
     m_preview->clear_preview_rows();
     m_preview->set_skipped_files({});
-    m_state.preview_valid = false;
     m_preview_plan.reset();
     m_plan_summary = PlanSummary();
     m_settings_panel->set_index_warning({});
     m_file_list->set_preview_note({});
-    m_state.rename_confirmed = false;
-    m_state.rename_pending_confirm = false;
-    set_buttons_enabled(false);
+    set_phase(Phase::Previewing);
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Generating preview..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_PREVIEW));
     m_log->update_progress(0);
@@ -293,7 +289,7 @@ void MainWindow::start_processing()
         warn_select_first(this);
         return;
     }
-    if (!m_state.preview_valid || m_preview->rows().isEmpty()) {
+    if (m_state.phase != Phase::Previewed || m_preview->rows().isEmpty()) {
         QMessageBox::information(this, QCoreApplication::translate("MainWindow", "Notice"),
             QCoreApplication::translate("MainWindow", "Please click “Preview Renames” first."));
         return;
@@ -322,11 +318,6 @@ void MainWindow::start_processing()
                 "restore via Undo.\n\nContinue anyway?")))
         return;
 
-    m_state.stop_requested = false;
-    m_state.rename_confirmed = false;
-    m_state.rename_pending_confirm = false;
-    set_buttons_enabled(false);
-    m_state.undo_in_progress = false;
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
     m_state.failed_file.clear();
@@ -339,6 +330,7 @@ void MainWindow::start_processing()
         : int(std::count_if(m_preview->rows().cbegin(), m_preview->rows().cend(),
             [](const PreviewRow &row) { return row.original != row.new_name; }));
     m_state.planned_sidecar_renames = m_plan_summary.sidecar_renames;
+    set_phase(Phase::Renaming);
     m_log->start_log_session(QCoreApplication::translate("MainWindow", "Processing media files..."));
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_log->update_progress(0);
@@ -378,7 +370,6 @@ void MainWindow::on_rename_finished(const RenameResult &result)
         m_state.rolled_back_renames = renamed_file_count(m_state.last_rename_actions);
         // The files are back under their old names: nothing is left to undo.
         m_state.last_rename_actions.clear();
-        m_preview->undo_button()->setEnabled(false);
     }
     m_orchestrator->on_finished(result.end.success, result.end.outcome);
     follow_files_on_disk(m_state.last_rename_actions);
@@ -386,16 +377,14 @@ void MainWindow::on_rename_finished(const RenameResult &result)
 
 void MainWindow::on_confirm_click()
 {
-    m_state.rename_confirmed = true;
-    m_state.rename_pending_confirm = false;
-    set_buttons_enabled(true);
+    // The new names are kept; Undo can still take them back.
+    set_phase(Phase::Idle);
     // A stopped run kept what it renamed: the rest is one preview away.
     if (m_state.files_left > 0)
         show_status(QCoreApplication::translate(
                         "MainWindow", "Preview again to rename the %Ln files left", nullptr, m_state.files_left),
             0);
     m_state.files_left = 0;
-    m_preview->undo_button()->setEnabled(!m_state.last_rename_actions.isEmpty());
 }
 
 void MainWindow::cancel_operation()
@@ -429,19 +418,20 @@ void MainWindow::stop_processing()
 {
     if (!is_worker_running())
         return;
-    m_state.stop_requested = true;
-    m_log->stop_button()->setEnabled(false);
+    if (m_state.phase == Phase::Stopping)
+        return;
+    const bool undo = m_state.phase == Phase::Undoing;
+    set_phase(Phase::Stopping);
     JobThread *w = current_job();
-    const bool preview = !m_state.undo_in_progress && w && w->kind() == JobThread::Kind::Preview;
+    const bool preview = !undo && w && w->kind() == JobThread::Kind::Preview;
     m_log->append_log_direct(QString());
-    m_log->append_log_direct(m_state.undo_in_progress
-            ? QCoreApplication::translate("MainWindow", "Stop requested (undo)...")
-            : preview ? QCoreApplication::translate("MainWindow", "Stop requested (preview)...")
-                      : QCoreApplication::translate("MainWindow", "Stop requested (rename)..."));
+    m_log->append_log_direct(undo ? QCoreApplication::translate("MainWindow", "Stop requested (undo)...")
+            : preview             ? QCoreApplication::translate("MainWindow", "Stop requested (preview)...")
+                                  : QCoreApplication::translate("MainWindow", "Stop requested (rename)..."));
     m_log->ensure_log_horizontal_left();
-    show_status(m_state.undo_in_progress ? QCoreApplication::translate("MainWindow", "Stopping undo...")
-            : preview                    ? QCoreApplication::translate("MainWindow", "Stopping preview...")
-                                         : QCoreApplication::translate("MainWindow", "Stopping rename..."),
+    show_status(undo  ? QCoreApplication::translate("MainWindow", "Stopping undo...")
+            : preview ? QCoreApplication::translate("MainWindow", "Stopping preview...")
+                      : QCoreApplication::translate("MainWindow", "Stopping rename..."),
         0);
     // The job stops between two steps and reports its end; the end handler closes the run then.
     if (w)
@@ -457,11 +447,8 @@ void MainWindow::start_undo_worker(const ActionList &actions)
 
 void MainWindow::start_undo_worker_input(const UndoInput &input)
 {
-    m_state.preview_valid = false;
     m_preview->clear_preview_rows();
-    m_state.stop_requested = false;
-    set_buttons_enabled(false);
-    m_state.undo_in_progress = true;
+    set_phase(Phase::Undoing);
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_PROGRESS_UNDO));
     m_log->update_progress(0);
     start_worker(new JobThread(UndoRequest { input, worker_config() }, this));

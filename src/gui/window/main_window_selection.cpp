@@ -100,17 +100,11 @@ void MainWindow::apply_selection(const QStringList &paths, const QString &status
 void MainWindow::reset_after_selection()
 {
     m_preview->set_selection_folder(selection_folder_of(m_selected_paths));
-    m_state.preview_valid = false;
     m_preview_plan.reset();
     m_state.last_rename_actions.clear();
     m_state.last_undo_log_path.clear();
-    m_state.undo_in_progress = false;
-    m_state.rename_confirmed = false;
-    m_state.rename_pending_confirm = false;
     m_preview->clear_preview_rows();
-    m_preview->undo_button()->setEnabled(false);
-    m_preview->confirm_button()->setEnabled(false);
-    set_buttons_enabled(true);
+    set_phase(Phase::Idle);
     m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
     m_log->update_progress(0);
 }
@@ -221,6 +215,5 @@ void MainWindow::on_format_filter_changed(int index)
     m_settings.format_filter_index = std::max(0, index);
     refresh_file_list_from_selection();
     invalidate_preview();
-    set_buttons_enabled(true);
     note_setting_changed();
 }

@@ -14,17 +14,18 @@
 void MainWindow::invalidate_preview()
 {
     // A preview the change throws away is not dropped silently.
-    if (m_state.preview_valid || !m_preview->rows().isEmpty()) {
+    if (m_state.phase == Phase::Previewed || !m_preview->rows().isEmpty()) {
         show_status(QCoreApplication::translate("MainWindow", "Settings changed: preview again"), 8000);
         m_log->set_progress_bar_theme(QString::fromLatin1(UI_COLOR_ACTION_RENAME));
         m_log->update_progress(0);
     }
-    m_state.preview_valid = false;
     m_preview_plan.reset();
     m_preview->clear_preview_rows();
     m_plan_summary = PlanSummary();
     m_settings_panel->set_index_warning({});
     m_file_list->set_preview_note({});
+    // A rename awaiting its confirmation stays so: only the preview is gone.
+    set_phase(m_state.phase == Phase::Previewed ? Phase::Idle : m_state.phase);
 }
 
 void MainWindow::note_setting_changed()

@@ -344,7 +344,7 @@ private slots:
         app->log()->append_log_direct(QStringLiteral("old"));
         for (const QString &line : numbered(QStringLiteral("pending "), 0, 300))
             app->log()->append_log(detail(line));
-        Peer::set_buttons_enabled(*app, true);
+        Peer::update_controls(*app);
         QVERIFY(app->log()->clear_button()->isEnabled());
         QTest::mouseClick(app->log()->clear_button(), Qt::LeftButton);
         QCOMPARE(view_lines(*app), QStringList({QStringLiteral("Log cleared"), SEPARATOR}));

@@ -187,7 +187,7 @@ private slots:
             write_log(QDir(home.legacy()).filePath(name), "{}\n");
         for (const QString &name : recovery_files)
             write_log(QDir(home.recovery()).filePath(name), "{}\n");
-        Peer::set_buttons_enabled(*app, true);
+        Peer::update_controls(*app);
         restore_action()->trigger();
         const QString start = expected == QLatin1String("recovery") ? home.recovery()
             : expected == QLatin1String("legacy")                   ? home.legacy()
@@ -429,7 +429,7 @@ private slots:
         else if (content != "-")
             write_log(log_path, QByteArray(content).replace("{dir}", folder.toUtf8()));
         open_answer = log_path;
-        Peer::set_buttons_enabled(*app, true);
+        Peer::update_controls(*app);
         QVERIFY(restore_action()->isEnabled());
 
         MessageBoxAnswerer boxes({ QStringLiteral("No") });
@@ -485,7 +485,7 @@ private slots:
         QVERIFY(QFileInfo(rename.undo_log_path).isFile());
 
         open_answer = rename.undo_log_path;
-        Peer::set_buttons_enabled(*app, true);
+        Peer::update_controls(*app);
         MessageBoxAnswerer boxes({ QStringLiteral("Yes") });
         restore_action()->trigger();
         QCOMPARE(boxes.titles(), QStringList { QStringLiteral("Confirm Recovery") });

@@ -80,7 +80,7 @@ private slots:
                       QStringList { title, QFileInfo(proposed).fileName().left(10), filters }.join(u'|'));
                   return save_answer;
               };
-        Peer::set_buttons_enabled(*app, true);
+        Peer::update_controls(*app);
         app->show();
     }
 

@@ -235,16 +235,14 @@ private slots:
             calls.append({ title, start_dir, {} });
             return folder;
         };
-        Peer::state(w).preview_valid = true;
-        Peer::state(w).rename_confirmed = true;
+        Peer::set_phase(w, Phase::Previewed);
         Peer::state(w).last_undo_log_path = QStringLiteral("/old/log.jsonl");
         QTest::mouseClick(w.file_list()->folder_button(), Qt::LeftButton);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().title, QStringLiteral("Select a folder to process"));
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Selected folder: Holiday"));
         QCOMPARE(Peer::selected_paths(w), QStringList { folder });
-        QVERIFY(!Peer::state(w).preview_valid);
-        QVERIFY(!Peer::state(w).rename_confirmed);
+        QCOMPARE(Peer::state(w).phase, Phase::Idle);
         QVERIFY(Peer::state(w).last_undo_log_path.isEmpty());
         QTRY_VERIFY(w.file_list()->loading_bar()->isHidden());
         QTRY_VERIFY(render_done(w));
@@ -499,11 +497,10 @@ private slots:
         QFETCH(QString, state);
         MainWindow w;
         if (state == QStringLiteral("pending")) {
-            Peer::state(w).rename_pending_confirm = true;
             Peer::state(w).last_rename_actions = { { QStringLiteral("/p/a"), QStringLiteral("/p/b") } };
-            Peer::set_buttons_enabled(w, true);
+            Peer::set_phase(w, Phase::Renamed);
         } else {
-            Peer::set_buttons_enabled(w, false);
+            Peer::set_phase(w, Phase::Renaming);
         }
         QVERIFY(!w.file_list()->folder_button()->isEnabled());
         bool accepted = true;

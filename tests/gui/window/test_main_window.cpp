@@ -76,17 +76,6 @@ QStringList names(const char *text)
     return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// A worker thread that runs until told to stop.
-class IdleThread final : public QThread
-{
-public:
-    ~IdleThread() override
-    {
-        quit();
-        wait();
-    }
-};
-
 } // namespace
 
 class TestMainWindow : public QObject
@@ -95,81 +84,84 @@ class TestMainWindow : public QObject
 
 private:
     std::unique_ptr<MainWindow> app;
-    IdleThread running_worker;
 
 private slots:
     void initTestCase()
     {
         isolate_home();
         app = std::make_unique<MainWindow>();
-        running_worker.start();
-        QVERIFY(running_worker.isRunning());
     }
 
     void cleanupTestCase() { app.reset(); }
 
     void enabled_controls_by_state_data()
     {
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<QString>("worker"); // "none", "running", "reported" (running, finish taken)
-        QTest::addColumn<QString>("state"); // flags: valid data selected pending confirmed undoing actions stop log
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<QString>("state"); // what the window shows: data unchanged selected actions log
         QTest::addColumn<QStringList>("expected");
 
         const QStringList settings = names("preview index template timezone");
         const QStringList always = names("open_dir export");
         const QStringList log = names("copy save clear");
         QTest::newRow("start-up, nothing selected, empty log")
-            << true << "none" << "" << settings + names("files folder filter restore") + always;
+            << Phase::Idle << "" << settings + names("files folder filter restore") + always;
         QTest::newRow("selection, no preview, log has text")
-            << true << "none" << "selected log" << settings + names("files folder filter") + log + names("restore") + always;
-        QTest::newRow("operation running") << false << "running" << "selected log" << names("stop") + always;
-        QTest::newRow("operation running after Stop") << false << "running" << "selected stop log" << always;
-        QTest::newRow("undo running") << false << "running" << "undoing actions log" << names("stop") + always;
-        QTest::newRow("preview ready, thread still winding down")
-            << true << "reported" << "valid data selected log"
-            << names("start") + settings + names("files folder filter download") + log + names("restore") + always;
-        QTest::newRow("preview finish not yet reported") << true << "running" << "valid data selected log"
-            << names("start") + settings + names("files folder filter download") + log + names("stop") + always;
+            << Phase::Idle << "selected log"
+            << settings + names("files folder filter") + log + names("restore") + always;
+        QTest::newRow("preview running") << Phase::Previewing << "selected log" << names("stop") + always;
+        QTest::newRow("rename running, rows shown")
+            << Phase::Renaming << "data selected actions log" << names("stop") + always;
+        QTest::newRow("after Stop") << Phase::Stopping << "data selected actions log" << always;
+        QTest::newRow("undo running") << Phase::Undoing << "actions log" << names("stop") + always;
+        QTest::newRow("preview ready") << Phase::Previewed << "data selected log"
+                                       << names("start") + settings + names("files folder filter download")
+                + log + names("restore") + always;
+        // A preview made after a kept run still offers to undo that run.
+        QTest::newRow("preview ready after a kept run") << Phase::Previewed << "data selected actions log"
+                                                        << names("start") + settings
+                + names("files folder filter download") + log + names("undo restore") + always;
         QTest::newRow("rename done, awaiting confirmation")
-            << true << "reported" << "selected pending actions log" << names("confirm filter") + log + names("undo") + always;
+            << Phase::Renamed << "selected actions log"
+            << names("confirm filter") + log + names("undo") + always;
+        QTest::newRow("rename done, no step recorded")
+            << Phase::Renamed << "selected log" << names("filter") + log + always;
         // A confirmed run (after a Stop too) may be previewed again for the files it left.
-        QTest::newRow("rename confirmed") << true << "reported" << "selected confirmed actions log"
-                                          << settings + names("files folder filter") + log + names("undo restore") + always;
+        QTest::newRow("rename confirmed")
+            << Phase::Idle << "selected actions log"
+            << settings + names("files folder filter") + log + names("undo restore") + always;
         // Every row keeps its name: Start would ask twice to rename nothing.
-        QTest::newRow("preview renames nothing") << true << "reported" << "valid unchanged selected log"
+        QTest::newRow("preview renames nothing")
+            << Phase::Previewed << "unchanged selected log"
             << settings + names("files folder filter download") + log + names("restore") + always;
-        QTest::newRow("undo finished")
-            << true << "reported" << "selected log" << settings + names("files folder filter") + log + names("restore") + always;
-        QTest::newRow("log text only counts when enabled") << false << "none" << "log" << names("stop") + always;
+        QTest::newRow("rows of an out-of-date preview")
+            << Phase::Idle << "data selected log"
+            << settings + names("files folder filter download") + log + names("restore") + always;
+        QTest::newRow("log text only counts outside a run")
+            << Phase::Renaming << "log" << names("stop") + always;
     }
 
     void enabled_controls_by_state()
     {
-        QFETCH(bool, enabled);
-        QFETCH(QString, worker);
+        QFETCH(Phase, phase);
         QFETCH(QString, state);
         QFETCH(QStringList, expected);
         const QStringList flags = state.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const auto has = [&flags](const char *flag) { return flags.contains(QString::fromLatin1(flag)); };
 
-        Peer::worker(*app) = worker == QStringLiteral("none") ? nullptr : &running_worker;
-        Peer::finish_reported(*app) = worker == QStringLiteral("reported");
-        Peer::state(*app).preview_valid = has("valid");
         if (has("data"))
             app->preview()->display_preview({PreviewRow{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}});
         else if (has("unchanged"))
             app->preview()->display_preview({PreviewRow{QStringLiteral("a.jpg"), QStringLiteral("a.jpg")}});
         else
             app->preview()->clear_preview_rows();
-        Peer::selected_paths(*app) = has("selected") ? QStringList{QStringLiteral("/photos")} : QStringList{};
-        Peer::state(*app).rename_pending_confirm = has("pending");
-        Peer::state(*app).rename_confirmed = has("confirmed");
-        Peer::state(*app).undo_in_progress = has("undoing");
-        Peer::state(*app).last_rename_actions = has("actions") ? ActionList{{QStringLiteral("/p/a"), QStringLiteral("/p/b")}} : ActionList{};
-        Peer::state(*app).stop_requested = has("stop");
+        Peer::selected_paths(*app)
+            = has("selected") ? QStringList { QStringLiteral("/photos") } : QStringList {};
+        Peer::state(*app).last_rename_actions = has("actions")
+            ? ActionList { { QStringLiteral("/p/a"), QStringLiteral("/p/b") } }
+            : ActionList {};
         app->log()->log_view()->setPlainText(has("log") ? QStringLiteral("line") : QString());
 
-        Peer::set_buttons_enabled(*app, enabled);
+        Peer::set_phase(*app, phase);
         QStringList actual = enabled_controls(*app);
         actual.sort();
         expected.sort();

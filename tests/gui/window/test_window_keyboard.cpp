@@ -140,7 +140,7 @@ private slots:
         QVERIFY(tab_to(app->preview()->preview_button(), TABS));
         QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
         wait_run_end(*app);
-        QVERIFY(Peer::state(*app).preview_valid);
+        QCOMPARE(Peer::state(*app).phase, Phase::Previewed);
         QCOMPARE(app->preview()->rows().size(), photos.size());
 
         // Tab leaves the preview tables (the arrows move between their rows), both ways.

@@ -339,7 +339,7 @@ private slots:
         QTRY_COMPARE(Peer::selected_paths(window), QStringList { m_folder });
         QTest::mouseClick(window.preview()->preview_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window.last_run_reported(), RUN_TIMEOUT_MS);
-        QVERIFY(Peer::state(window).preview_valid);
+        QCOMPARE(Peer::state(window).phase, Phase::Previewed);
         const QString log = window.log()->log_view()->toPlainText();
         const QString ready
             = chinese ? QStringLiteral("预览就绪：3 个文件") : QStringLiteral("Preview ready: 3 files");
@@ -373,7 +373,7 @@ private slots:
                     QVERIFY2(!has_chinese(text), qPrintable(text));
             }
         }
-        QVERIFY(Peer::state(window).preview_valid);
+        QCOMPARE(Peer::state(window).phase, Phase::Previewed);
 
         // No visible text of the window is in the other language.
         const QStringList texts = visible_texts(window);

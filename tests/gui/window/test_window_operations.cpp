@@ -148,7 +148,7 @@ private:
         QVERIFY(app.preview()->preview_button()->isEnabled());
         QTest::mouseClick(app.preview()->preview_button(), Qt::LeftButton);
         wait_run_end(app);
-        QVERIFY(Peer::state(app).preview_valid);
+        QCOMPARE(Peer::state(app).phase, Phase::Previewed);
         QVERIFY(app.preview()->start_button()->isEnabled());
     }
 
@@ -252,7 +252,7 @@ private slots:
                 "you can restore via Undo.\n\nContinue anyway?"));
         QCOMPARE(list_names(folder), original_names);
         QVERIFY(app->preview()->start_button()->isEnabled());
-        QVERIFY(Peer::state(*app).preview_valid);
+        QCOMPARE(Peer::state(*app).phase, Phase::Previewed);
 
         // Yes twice: the files carry exactly the previewed names.
         answers.plan({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok});
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(!app->preview()->preview_button()->isEnabled());
 
         QTest::mouseClick(app->preview()->confirm_button(), Qt::LeftButton);
-        QVERIFY(Peer::state(*app).rename_confirmed);
+        QCOMPARE(Peer::state(*app).phase, Phase::Idle);
         QVERIFY(!app->preview()->confirm_button()->isEnabled());
         QVERIFY(app->preview()->undo_button()->isEnabled());
 
@@ -719,7 +719,7 @@ private slots:
         QVERIFY(app->preview()->preview_button()->isEnabled());
         QTest::mouseClick(app->preview()->preview_button(), Qt::LeftButton);
         wait_run_end(*app);
-        QVERIFY(Peer::state(*app).preview_valid);
+        QCOMPARE(Peer::state(*app).phase, Phase::Previewed);
         // Nothing to rename: Start is greyed and the status says why, so nobody is asked twice.
         QVERIFY(!app->preview()->start_button()->isEnabled());
         QCOMPARE(app->statusBar()->currentMessage(),

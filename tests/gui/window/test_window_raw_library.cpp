@@ -67,7 +67,7 @@ private slots:
         QTRY_COMPARE(Peer::selected_paths(app), QStringList { folder });
         QTest::mouseClick(app.preview()->preview_button(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(app.last_run_reported(), RUN_TIMEOUT_MS);
-        QVERIFY(Peer::state(app).preview_valid);
+        QCOMPARE(Peer::state(app).phase, Phase::Previewed);
 
         // Both tables, row for row: each sidecar right below its media file.
         const QStringList &rows = raw_library_rows();

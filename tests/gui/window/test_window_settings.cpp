@@ -364,11 +364,11 @@ private slots:
         QCOMPARE(check->accessibleName(), QStringLiteral("Read photos with ExifTool only"));
         QVERIFY(check->toolTip().contains(QStringLiteral("libexiv2")));
         QVERIFY(check->isVisible());
-        Peer::state(w).preview_valid = true;
+        Peer::set_phase(w, Phase::Previewed);
         QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
         QCOMPARE(w.worker_config().exiftool_only, !on);
         QCOMPARE(settings.map().at("exiftool_only").get<bool>(), !on);
-        QVERIFY(Peer::state(w).preview_valid);
+        QCOMPARE(Peer::state(w).phase, Phase::Previewed);
     }
 
     // "tz_offset_hours" 5.5 alone gives both keys after the next write; the width and template are
@@ -444,9 +444,8 @@ private slots:
         w.preview()->display_preview(
             { PreviewRow { QStringLiteral("a.jpg"), QStringLiteral("2016-08-16___001__a.jpg"),
                 QStringLiteral("/photos"), std::make_shared<FileInfo>(), 0 } });
-        Peer::state(w).preview_valid = true;
         Peer::plan_cache(w) = std::make_shared<PreviewPlan>();
-        Peer::set_buttons_enabled(w, true);
+        Peer::set_phase(w, Phase::Previewed);
         QVERIFY(w.preview()->start_button()->isEnabled());
 
         if (control == QStringLiteral("template"))
@@ -458,7 +457,7 @@ private slots:
         else
             w.file_list()->format_combo()->setCurrentIndex(1);
 
-        QVERIFY(!Peer::state(w).preview_valid);
+        QVERIFY(Peer::state(w).phase != Phase::Previewed);
         QVERIFY(w.preview()->rows().isEmpty());
         QVERIFY(!Peer::plan_cache(w));
         QVERIFY(!w.preview()->start_button()->isEnabled());
