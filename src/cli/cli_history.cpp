@@ -1,4 +1,5 @@
 #include "cli_history.h"
+#include "cli_print.h"
 
 #include "engine/text_escape.h"
 #include "engine/run_history.h"
@@ -13,11 +14,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
 
 // Local time, as the window shows it.
 QString started_text(const QDateTime &started, const QString &format)

@@ -16,21 +16,26 @@ struct OptionSpec {
 
 const QList<CliCommand> kRunCommands = {CliCommand::Preview, CliCommand::Rename};
 const QList<CliCommand> kOutputCommands = {CliCommand::Preview, CliCommand::Rename, CliCommand::Undo};
+// The commands that read a selection's metadata.
+const QList<CliCommand> kReadCommands = { CliCommand::Preview, CliCommand::Rename, CliCommand::Cameras };
 
 const QHash<QString, OptionSpec> &option_specs()
 {
     static const QHash<QString, OptionSpec> specs = {
-        {QStringLiteral("--filter"), {true, kRunCommands}},
-        {QStringLiteral("--template"), {true, kRunCommands}},
-        {QStringLiteral("--digits"), {true, kRunCommands}},
-        {QStringLiteral("--tz-offset-minutes"), {true, kRunCommands}},
-        {QStringLiteral("--json"), {false, kOutputCommands + QList<CliCommand>{CliCommand::History}}},
-        {QStringLiteral("--verbose"), {false, kOutputCommands}},
-        {QStringLiteral("--yes"), {false, {CliCommand::Rename, CliCommand::Undo}}},
-        {QStringLiteral("--latest"), {false, {CliCommand::Undo}}},
-        {QStringLiteral("--no-cache"), {false, kRunCommands}},
-        {QStringLiteral("--exiftool-only"), {false, kRunCommands}},
-        {QStringLiteral("--clear"), {false, {CliCommand::Cache}}},
+        { QStringLiteral("--filter"), { true, kReadCommands } },
+        { QStringLiteral("--template"), { true, kRunCommands } },
+        { QStringLiteral("--digits"), { true, kRunCommands } },
+        { QStringLiteral("--tz-offset-minutes"), { true, kReadCommands } },
+        { QStringLiteral("--json"),
+            { false, kOutputCommands + QList<CliCommand> { CliCommand::History, CliCommand::Cameras } } },
+        { QStringLiteral("--verbose"), { false, kOutputCommands } },
+        { QStringLiteral("--yes"), { false, { CliCommand::Rename, CliCommand::Undo } } },
+        { QStringLiteral("--latest"), { false, { CliCommand::Undo } } },
+        { QStringLiteral("--no-cache"), { false, kReadCommands } },
+        { QStringLiteral("--exiftool-only"), { false, kReadCommands } },
+        { QStringLiteral("--clear"), { false, { CliCommand::Cache } } },
+        { QStringLiteral("--match"), { false, { CliCommand::Cameras } } },
+        { QStringLiteral("--clock"), { true, { CliCommand::Cameras } } },
     };
     return specs;
 }
@@ -82,6 +87,15 @@ std::optional<QString> apply_option(CliOptions &options, const QString &name, co
         options.exiftool_only = true;
     } else if (name == QLatin1String("--clear")) {
         options.clear = true;
+    } else if (name == QLatin1String("--match")) {
+        options.match = true;
+    } else if (name == QLatin1String("--clock")) {
+        QString why;
+        const std::optional<ClockOption> clock = parse_clock_option(value, &why);
+        if (!clock)
+            return QCoreApplication::translate("Cli", "--clock '%1': %2")
+                .arg(value, QCoreApplication::translate("Cli", why.toUtf8().constData()));
+        options.clocks.append(*clock);
     }
     return std::nullopt;
 }
@@ -98,6 +112,8 @@ QString cli_usage()
         "  vellamorine-cli history [--json]\n"
         "  vellamorine-cli formats\n"
         "  vellamorine-cli cache --clear\n"
+        "  vellamorine-cli cameras [OPTIONS] [--clock CAMERA=CORRECTION]... PATH...\n"
+        "  vellamorine-cli cameras --match REFERENCE OTHER\n"
         "  vellamorine-cli --help | --version\n"
         "\n"
         "PATH is one folder, or one or more media files.\n"
@@ -115,6 +131,9 @@ QString cli_usage()
         "  --no-cache                     read every file again, without the metadata cache\n"
         "  --exiftool-only                read photos with ExifTool only (none natively with libexiv2)\n"
         "  --clear                        drop every entry of the metadata cache\n"
+        "  --clock CAMERA=[+|-]H:MM[:SS]  correct that camera's clock for this run (cameras lists the "
+        "names)\n"
+        "  --match                        the correction that makes OTHER's camera read REFERENCE's time\n"
         "  --lang en|zh_CN                language of the messages (default: the system's locale)\n"
         "\n"
         "Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.\n");
@@ -138,12 +157,11 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
         options.command = CliCommand::Version;
         return options;
     }
-    static const QHash<QString, CliCommand> commands = {{QStringLiteral("preview"), CliCommand::Preview},
-                                                        {QStringLiteral("rename"), CliCommand::Rename},
-                                                        {QStringLiteral("undo"), CliCommand::Undo},
-                                                        {QStringLiteral("history"), CliCommand::History},
-                                                        {QStringLiteral("formats"), CliCommand::Formats},
-                                                        {QStringLiteral("cache"), CliCommand::Cache}};
+    static const QHash<QString, CliCommand> commands = { { QStringLiteral("preview"), CliCommand::Preview },
+        { QStringLiteral("rename"), CliCommand::Rename }, { QStringLiteral("undo"), CliCommand::Undo },
+        { QStringLiteral("history"), CliCommand::History },
+        { QStringLiteral("formats"), CliCommand::Formats }, { QStringLiteral("cache"), CliCommand::Cache },
+        { QStringLiteral("cameras"), CliCommand::Cameras } };
     if (!commands.contains(first))
         return QCoreApplication::translate("Cli", "unknown command '%1'").arg(first);
     options.command = commands.value(first);
@@ -200,6 +218,13 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
         if (!options.clear || !options.paths.isEmpty())
             return QCoreApplication::translate("Cli", "'cache' takes --clear");
         break;
+    case CliCommand::Cameras:
+        if (options.match && (options.paths.size() != 2 || !options.clocks.isEmpty()))
+            return QCoreApplication::translate(
+                "Cli", "'cameras --match' takes two files: REFERENCE and OTHER");
+        if (options.paths.isEmpty())
+            return QCoreApplication::translate("Cli", "'%1' needs at least one PATH").arg(first);
+        break;
     case CliCommand::History:
         if (!options.paths.isEmpty())
             return QCoreApplication::translate("Cli", "'history' takes no arguments");
@@ -214,7 +239,7 @@ std::variant<CliOptions, QString> parse_cli_arguments(const QStringList &argumen
 std::optional<QString> check_cli_paths(const CliOptions &options)
 {
     const bool takes_paths = options.command == CliCommand::Preview || options.command == CliCommand::Rename
-        || (options.command == CliCommand::Undo && !options.latest);
+        || options.command == CliCommand::Cameras || (options.command == CliCommand::Undo && !options.latest);
     if (!takes_paths)
         return std::nullopt;
     for (const QString &path : options.paths) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "naming/camera_clock.h"
 #include "records/format_filter.h"
 #include "records/name_template.h"
 
@@ -10,7 +11,7 @@
 #include <optional>
 #include <variant>
 
-enum class CliCommand { Preview, Rename, Undo, History, Formats, Cache, Help, Version };
+enum class CliCommand { Preview, Rename, Undo, History, Formats, Cache, Cameras, Help, Version };
 
 struct CliOptions {
     CliCommand command = CliCommand::Help;
@@ -26,6 +27,8 @@ struct CliOptions {
     bool no_cache = false; // read every file again, leaving the metadata cache alone
     bool exiftool_only = false; // read every photo with ExifTool, none natively
     bool clear = false;    // "cache --clear"
+    bool match = false; // "cameras --match REFERENCE OTHER"
+    QList<ClockOption> clocks; // each --clock "CAMERA=CORRECTION", for this run only
 };
 
 QString cli_usage();

@@ -2,6 +2,7 @@
 #include "preview_output.h"
 
 #include "cli_history.h"
+#include "cli_print.h"
 
 #include "cache/metadata_cache.h"
 #include "records/app_meta.h"
@@ -42,52 +43,6 @@ extern "C" void forward_stop_signal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signal_pipe[1], &byte, 1);
-}
-
-void write_out(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stdout);
-}
-
-// Terminal drawing of the tool's own (the progress bar), never text that holds a name.
-void write_err_raw(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-}
-
-// Every line of text the tool prints goes through here: a name's control characters are escaped,
-// so a name can neither steer the terminal nor fake a line. JSON is printed as it is (exact).
-QString terminal_line(const QString &line)
-{
-    return escape_control_characters(line);
-}
-
-void print_out_line(const QString &line)
-{
-    write_out(terminal_line(line) + u'\n');
-}
-
-void print_err_line(const QString &line)
-{
-    write_err_raw(terminal_line(line) + u'\n');
-}
-
-// A question on standard error, the answer typed after it on the same line.
-void print_err_prompt(const QString &text)
-{
-    write_err_raw(terminal_line(text));
-}
-
-void print_json(const nlohmann::ordered_json &json)
-{
-    write_out(QString::fromStdString(json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
-              + u'\n');
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
 }
 
 int exit_code_for(bool ok, bool stopped)
@@ -144,6 +99,8 @@ int CliSession::run()
         return run_formats();
     case CliCommand::Cache:
         return run_cache_clear();
+    case CliCommand::Cameras:
+        return run_cameras();
     case CliCommand::Undo:
         return run_undo();
     case CliCommand::History:

@@ -37,6 +37,8 @@ private:
     int run_undo();
     int run_formats();
     int run_cache_clear();
+    // "cameras": the cameras of a selection, or with --match the correction between two of them.
+    int run_cameras();
 
     // Runs a job to its end while printing its reports (its result arrives with its end signal).
     void run_job(JobThread &job);

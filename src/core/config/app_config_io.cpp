@@ -1,4 +1,5 @@
 #include "config/app_config_io.h"
+#include "naming/camera_clock.h"
 #include "records/user_folders.h"
 
 #include "records/language.h"
@@ -236,6 +237,23 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
         current.help_pane_collapsed = config_switch_is_on(*collapsed);
     if (const ConfigMap *folder = find("preview_list_folder"); folder && folder->is_string())
         current.preview_list_folder = QString::fromStdString(folder->get<std::string>());
+    if (const ConfigMap *clocks = find("camera_clocks"); clocks && clocks->is_object()) {
+        // A correction that is no whole number of seconds, or beyond any clock's error, is dropped.
+        current.camera_clocks.clear();
+        for (auto it = clocks->begin(); it != clocks->end(); ++it) {
+            const auto seconds = config_value_to_int(it.value());
+            if (seconds && std::llabs(*seconds) <= max_clock_correction_seconds())
+                current.camera_clocks.insert(QString::fromStdString(it.key()), *seconds);
+        }
+    }
+    if (const ConfigMap *set = find("camera_clocks_set"); set && set->is_object()) {
+        current.camera_clocks_set.clear();
+        for (auto it = set->begin(); it != set->end(); ++it) {
+            if (it.value().is_string())
+                current.camera_clocks_set.insert(
+                    QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()));
+        }
+    }
     if (const ConfigMap *language = find("language"); language && language->is_string()) {
         const QString text = QString::fromStdString(language->get<std::string>());
         if (is_language_choice(text))
@@ -259,6 +277,17 @@ ConfigMap settings_to_config(const ConfigMap &base, const StartupSettings &setti
     data["file_list_render_chunk_size"] = settings.file_list_render_chunk_size;
     data["language"] = settings.language.toStdString();
     data["help_pane_collapsed"] = settings.help_pane_collapsed;
+    if (!settings.camera_clocks.isEmpty() || data.contains("camera_clocks")) {
+        ConfigMap clocks = ConfigMap::object();
+        ConfigMap set = ConfigMap::object();
+        for (auto it = settings.camera_clocks.cbegin(); it != settings.camera_clocks.cend(); ++it) {
+            clocks[it.key().toStdString()] = it.value();
+            if (const QString when = settings.camera_clocks_set.value(it.key()); !when.isEmpty())
+                set[it.key().toStdString()] = when.toStdString();
+        }
+        data["camera_clocks"] = clocks;
+        data["camera_clocks_set"] = set;
+    }
     // Written once the list has been saved somewhere; a file that never had it stays as it was.
     if (!settings.preview_list_folder.isEmpty())
         data["preview_list_folder"] = settings.preview_list_folder.toStdString();

@@ -3,6 +3,7 @@
 #include "records/name_template.h"
 #include "records/app_config.h"
 
+#include <QHash>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -69,6 +70,10 @@ struct StartupSettings {
     QString language = QStringLiteral("system");
     // Where the preview list was last saved (empty until it first is): its save dialog starts there.
     QString preview_list_folder;
+    // The clock correction of each camera, in seconds ("camera_clocks"), and when each was set
+    // (ISO 8601 local time, "camera_clocks_set").
+    QHash<QString, qint64> camera_clocks;
+    QHash<QString, QString> camera_clocks_set;
 };
 
 // The settings read from a stored map; each one that is unusable keeps its value in `current`. A

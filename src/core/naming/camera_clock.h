@@ -1,5 +1,8 @@
 #pragma once
 
+#include "records/app_types.h"
+#include "records/local_date_time.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -32,6 +35,9 @@ QStringList camera_names(const QList<CameraTags> &tags);
 // nothing and says why in English in `error`.
 std::optional<qint64> parse_clock_correction(const QString &text, QString *error = nullptr);
 
+// The largest correction taken, in seconds: far beyond any clock's error, and never near an overflow.
+qint64 max_clock_correction_seconds();
+
 // The form parse_clock_correction() reads: a sign always, seconds only when not zero.
 QString format_clock_correction(qint64 seconds);
 
@@ -45,3 +51,28 @@ std::optional<ClockOption> parse_clock_option(const QString &text, QString *erro
 // The corrections in effect for one run: those given for this run win over the saved ones.
 QHash<QString, qint64> merged_clock_corrections(
     const QHash<QString, qint64> &saved, const QList<ClockOption> &given);
+
+// The tags of `record` that name its camera.
+CameraTags camera_tags(const FileInfo &record);
+
+// One camera of a selection: its files and their first and last capture time as read (after the
+// time-zone offset, before any clock correction).
+struct CameraFiles {
+    QString name;
+    int files = 0;
+    LocalDateTime first;
+    LocalDateTime last;
+    qint64 clock_seconds = 0; // the correction in effect for it, 0 for none
+};
+
+// The cameras of `records` (each record counted once), in the order of their first capture time,
+// with the corrections of `corrections` that name them. `names`, when given, receives each record's
+// camera name.
+QList<CameraFiles> cameras_of(const FileInfoList &records, const QHash<QString, qint64> &corrections,
+    QHash<const FileInfo *, QString> *names = nullptr);
+
+// The correction that makes `other`'s camera read the moment `reference`'s camera read, for two
+// files showing one moment; `reference_seconds` is the correction already in effect for the
+// reference's camera, so that the other camera joins its corrected time.
+qint64 matching_clock_correction(
+    const LocalDateTime &reference, qint64 reference_seconds, const LocalDateTime &other);

@@ -25,7 +25,10 @@ struct FileInfo {
     LocalDateTime capture_time;
     QString city_name; // the folder's Event/Location label
     QString video_duration; // HHMMSS, or empty
+    // The camera, as the file names it (each empty when not given).
     QString make;
+    QString model;
+    QString serial;
     // The device and inode of the file itself as its metadata was read (both zero: not known, or the
     // path is a link): the plan takes them instead of a look at the disk.
     quint64 device = 0;
