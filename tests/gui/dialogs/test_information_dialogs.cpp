@@ -144,7 +144,9 @@ private slots:
                    "the files it already renamed get their old names back at once.",
                    "", "License: GNU General Public License, version 3 or later (GPL-3.0-or-later).", "",
                    "Third\u2011Party Components:", "- Qt 6 (The Qt Company), LGPL-3.0",
-                   "- Exiv2 (libexiv2), GPL-2.0-or-later", "- SQLite, public domain",
+                   "- Exiv2 (libexiv2), GPL-2.0-or-later", "- libheif, LGPL-3.0-or-later",
+                   "- ffmpegthumbnailer with the FFmpeg libraries, GPL-2.0-or-later", "- zlib, Zlib licence",
+                   "- SQLite, public domain",
                    "- JSON for Modern C++ (Niels Lohmann), MIT",
                    "- ExifTool (Phil Harvey), run as a program, Artistic or GPL" }
             << "For more information, see Help > Release Notes and Help > Licenses Compliance.";
@@ -218,6 +220,23 @@ private slots:
                  "  MIT License. https://github.com/nlohmann/json", "Data & Privacy",
                  "  Please preview first and consider testing on copies." })
             QVERIFY2(text.split(QLatin1Char('\n')).contains(QString::fromUtf8(line)), line);
+    }
+
+    // The libraries the pictures come from are among the components, before the privacy notes.
+    void licenses_name_the_picture_libraries()
+    {
+        const QStringList lines = licenses_compliance_text().split(QLatin1Char('\n'));
+        const qsizetype components = lines.indexOf(QStringLiteral("Third\u2011Party Components"));
+        const qsizetype privacy = lines.indexOf(QStringLiteral("Data & Privacy"));
+        QVERIFY(components > 0 && privacy > components);
+        for (const char *line : { "- libheif: makes the pictures of HEIC, HEIF and AVIF files, linked dynamically",
+                 "- ffmpegthumbnailer (libffmpegthumbnailer) with the FFmpeg libraries: makes a frame of a video "
+                 "as its picture, linked dynamically",
+                 "- zlib: reads and writes the text of thumbnail files, linked dynamically" }) {
+            const qsizetype at = lines.indexOf(QString::fromUtf8(line));
+            QVERIFY2(at > components && at < privacy, line);
+        }
+        QCOMPARE(lines.at(privacy - 1), QString());
     }
 
     // The boxes point to the notices file where it really is: beside the program when it is there.
