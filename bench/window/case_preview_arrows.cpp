@@ -69,8 +69,8 @@ PreviewRows make_rows(const QString &folder)
                                .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
                                .arg(i % 60, 2, 10, QLatin1Char('0'));
         record->Make = QStringLiteral("Canon");
-        rows.append({ original, QStringLiteral("2023-05-01_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0')), folder,
-            record, i });
+        rows.append({ original, QStringLiteral("2023-05-01_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0')),
+            folder, record, i });
     }
     return rows;
 }
@@ -142,10 +142,12 @@ static const WindowBenchRegistration preview_arrows_case({ QStringLiteral("previ
         report(QStringLiteral("longest stall while the arrow key is held"), ms(longest));
         // The last row's own picture in the pane.
         PhotoPane *pane = preview->photo_pane();
-        const QString last = QDir(folder).filePath(QStringLiteral("IMG_%1.JPG").arg(STEPS, 4, 10, QLatin1Char('0')));
+        const QString last
+            = QDir(folder).filePath(QStringLiteral("IMG_%1.JPG").arg(STEPS, 4, 10, QLatin1Char('0')));
         const bool shown = wait_until(
             [&] { return pane->shown_row() == STEPS && !pane->waiting_paths().contains(last); }, 60000);
-        report(QStringLiteral("last row's picture shown after the last key"), ms(clock.nsecsElapsed() - keys_done));
+        report(QStringLiteral("last row's picture shown after the last key"),
+            ms(clock.nsecsElapsed() - keys_done));
         report(QStringLiteral("pictures answered / rows stepped through"),
             QStringLiteral("%1 / %2").arg(answered).arg(STEPS));
         ticker.stop();

@@ -20,18 +20,18 @@ const QList<CliCommand> kOutputCommands = {CliCommand::Preview, CliCommand::Rena
 const QHash<QString, OptionSpec> &option_specs()
 {
     static const QHash<QString, OptionSpec> specs = {
-        {QStringLiteral("--filter"), {true, kRunCommands}},
-        {QStringLiteral("--template"), {true, kRunCommands}},
-        {QStringLiteral("--digits"), {true, kRunCommands}},
-        {QStringLiteral("--tz-offset-minutes"), {true, kRunCommands}},
-        {QStringLiteral("--json"), {false, kOutputCommands + QList<CliCommand>{CliCommand::History}}},
-        {QStringLiteral("--verbose"), {false, kOutputCommands}},
-        {QStringLiteral("--yes"), {false, {CliCommand::Rename, CliCommand::Undo}}},
-        {QStringLiteral("--latest"), {false, {CliCommand::Undo}}},
-        {QStringLiteral("--no-cache"), {false, kRunCommands}},
-        {QStringLiteral("--exiftool-only"), {false, kRunCommands}},
-        {QStringLiteral("--no-thumbnails"), {false, {CliCommand::Rename, CliCommand::Undo}}},
-        {QStringLiteral("--clear"), {false, {CliCommand::Cache}}},
+        { QStringLiteral("--filter"), { true, kRunCommands } },
+        { QStringLiteral("--template"), { true, kRunCommands } },
+        { QStringLiteral("--digits"), { true, kRunCommands } },
+        { QStringLiteral("--tz-offset-minutes"), { true, kRunCommands } },
+        { QStringLiteral("--json"), { false, kOutputCommands + QList<CliCommand> { CliCommand::History } } },
+        { QStringLiteral("--verbose"), { false, kOutputCommands } },
+        { QStringLiteral("--yes"), { false, { CliCommand::Rename, CliCommand::Undo } } },
+        { QStringLiteral("--latest"), { false, { CliCommand::Undo } } },
+        { QStringLiteral("--no-cache"), { false, kRunCommands } },
+        { QStringLiteral("--exiftool-only"), { false, kRunCommands } },
+        { QStringLiteral("--no-thumbnails"), { false, { CliCommand::Rename, CliCommand::Undo } } },
+        { QStringLiteral("--clear"), { false, { CliCommand::Cache } } },
     };
     return specs;
 }
@@ -49,7 +49,8 @@ std::optional<int> bounded_int(const QString &text, int lower, int upper)
 std::optional<QString> apply_option(CliOptions &options, const QString &name, const QString &value)
 {
     if (name == QLatin1String("--filter")) {
-        if (value != QLatin1String("all") && value != QLatin1String("photo") && value != QLatin1String("video"))
+        if (value != QLatin1String("all") && value != QLatin1String("photo")
+            && value != QLatin1String("video"))
             return QCoreApplication::translate("Cli", "--filter takes all, photo or video, not '%1'")
                 .arg(value);
         options.format_filter = value;

@@ -97,7 +97,8 @@ int exit_code_for(bool ok, bool stopped)
 
 QString stored_format_filter(const ConfigMap &stored)
 {
-    static const QStringList filters = {QStringLiteral("all"), QStringLiteral("photo"), QStringLiteral("video")};
+    static const QStringList filters
+        = { QStringLiteral("all"), QStringLiteral("photo"), QStringLiteral("video") };
     return filters.at(read_startup_settings(stored).format_filter_index);
 }
 

@@ -27,7 +27,8 @@ void CliThumbnails::follow(const QList<PathMove> &moves)
     Run *run = m_run.get();
     // A failure is a report, never an exception: the renames on disk stay as they are whatever
     // the cache does.
-    run->thread = std::thread([run, moves] { run->report = move_thumbnails(moves, default_thumbnail_root()); });
+    run->thread
+        = std::thread([run, moves] { run->report = move_thumbnails(moves, default_thumbnail_root()); });
 }
 
 std::optional<QString> CliThumbnails::finish()

@@ -26,7 +26,8 @@ void give_thumbnails(const ThumbnailCache &cache, const QStringList &files)
         const std::optional<CachedFile> known = cached_file(file, nullptr, nullptr);
         QVERIFY(known);
         for (const ThumbnailSize size : { ThumbnailSize::Normal, ThumbnailSize::Large })
-            QVERIFY(cache.store(*known, size, picture, QStringLiteral("image/jpeg"), picture.size(), nullptr));
+            QVERIFY(
+                cache.store(*known, size, picture, QStringLiteral("image/jpeg"), picture.size(), nullptr));
     }
 }
 
@@ -84,7 +85,8 @@ private slots:
         const QString folder = work.filePath(QStringLiteral("Trip 2022 北京"));
         QDir().mkpath(home);
         QDir().mkpath(folder);
-        const QStringList old_paths = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const QStringList old_paths
+            = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
         const QString cache_home = work.filePath(QStringLiteral("cache"));
         const ThumbnailCache cache(cache_home + QStringLiteral("/thumbnails"));
         give_thumbnails(cache, old_paths);
@@ -92,7 +94,8 @@ private slots:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_home);
         const QStringList flag = follow ? QStringList() : QStringList { QStringLiteral("--no-thumbnails") };
 
-        const CliRun renamed = run_cli_in(env, QStringList { "rename", "--yes" } + flag + QStringList { folder });
+        const CliRun renamed
+            = run_cli_in(env, QStringList { "rename", "--yes" } + flag + QStringList { folder });
         QVERIFY2(renamed.exit_code == 0, renamed.err.constData());
         const QStringList new_paths = paths_in(folder, list_names(folder));
         QCOMPARE(new_paths.size(), 3);
@@ -118,7 +121,8 @@ private slots:
         const QString folder = work.filePath(QStringLiteral("photos"));
         QDir().mkpath(home);
         QDir().mkpath(folder);
-        const QStringList old_paths = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        const QStringList old_paths
+            = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
         const QString cache_home = work.filePath(QStringLiteral("cache"));
         const ThumbnailCache cache(cache_home + QStringLiteral("/thumbnails"));
         give_thumbnails(cache, old_paths);
@@ -134,7 +138,8 @@ private slots:
             new_paths << QDir(folder).filePath(row.toObject().value("new").toString());
         QCOMPARE(new_paths.size(), 3);
         for (const QString &path : new_paths)
-            write_file(cache.thumbnail_path(thumbnail_uri(path), ThumbnailSize::Normal) + QStringLiteral("/x"));
+            write_file(
+                cache.thumbnail_path(thumbnail_uri(path), ThumbnailSize::Normal) + QStringLiteral("/x"));
 
         const CliRun renamed = run_cli_in(env, { "rename", "--yes", folder });
         QVERIFY2(renamed.exit_code == 0, renamed.err.constData());

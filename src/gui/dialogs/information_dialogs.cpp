@@ -160,9 +160,9 @@ QString about_text()
         QCoreApplication::translate("InformationDialogs", "- JSON for Modern C++ (Niels Lohmann), MIT"),
         QCoreApplication::translate(
             "InformationDialogs", "- ExifTool (Phil Harvey), run as a program, Artistic or GPL"),
-        notices.isEmpty()
-            ? QCoreApplication::translate("InformationDialogs", "Notices: THIRD_PARTY_NOTICES.txt in the source")
-            : QCoreApplication::translate("InformationDialogs", "Notices: %1").arg(notices),
+        notices.isEmpty() ? QCoreApplication::translate(
+            "InformationDialogs", "Notices: THIRD_PARTY_NOTICES.txt in the source")
+                          : QCoreApplication::translate("InformationDialogs", "Notices: %1").arg(notices),
         QString(),
         QCoreApplication::translate(
             "InformationDialogs", "This software does not collect personal information."),

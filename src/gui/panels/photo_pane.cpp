@@ -251,7 +251,8 @@ void PhotoPane::refresh()
             const PreviewRow &file = rows.at(member);
             const QString note = role_note(file.role);
             auto *item = new QListWidgetItem(
-                note.isEmpty() ? file.original : QStringLiteral("%1 (%2)").arg(file.original, note), m_entries);
+                note.isEmpty() ? file.original : QStringLiteral("%1 (%2)").arg(file.original, note),
+                m_entries);
             item->setData(Qt::UserRole, member);
             const QString member_path = path_of(member);
             if (isVisible() && member != m_row)

@@ -64,7 +64,8 @@ private:
     void show_picture(const QString &path);
     void set_entry_icon(QListWidgetItem *item, const QString &path);
     void want(const QString &path, ThumbnailSize size);
-    void on_picture_ready(const QString &path, ThumbnailSize size, const QImage &image, const QString &reason);
+    void on_picture_ready(
+        const QString &path, ThumbnailSize size, const QImage &image, const QString &reason);
     static QString key(const QString &path, ThumbnailSize size);
 
     PreviewRowsModel *m_rows;

@@ -36,10 +36,11 @@ PreviewFilterModel::PreviewFilterModel(PreviewRowsModel *rows, QObject *parent)
 {
     // The rows model only inserts and removes rows (and changes their folders' text). Each change
     // is passed on for the rows it touches that are shown.
-    connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int last) {
-        if (!m_filtering)
-            beginInsertRows(QModelIndex(), first, last);
-    });
+    connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this,
+        [this](const QModelIndex &, int first, int last) {
+            if (!m_filtering)
+                beginInsertRows(QModelIndex(), first, last);
+        });
     connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         if (!m_filtering) {
             endInsertRows();
@@ -60,16 +61,17 @@ PreviewFilterModel::PreviewFilterModel(PreviewRowsModel *rows, QObject *parent)
         }
         emit shown_rows_changed();
     });
-    connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
-        if (!m_filtering) {
-            beginRemoveRows(QModelIndex(), first, last);
-            return;
-        }
-        m_removing_from = std::lower_bound(m_shown.cbegin(), m_shown.cend(), first) - m_shown.cbegin();
-        m_removing_to = std::upper_bound(m_shown.cbegin(), m_shown.cend(), last) - m_shown.cbegin();
-        if (m_removing_to > m_removing_from)
-            beginRemoveRows(QModelIndex(), int(m_removing_from), int(m_removing_to) - 1);
-    });
+    connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this](const QModelIndex &, int first, int last) {
+            if (!m_filtering) {
+                beginRemoveRows(QModelIndex(), first, last);
+                return;
+            }
+            m_removing_from = std::lower_bound(m_shown.cbegin(), m_shown.cend(), first) - m_shown.cbegin();
+            m_removing_to = std::upper_bound(m_shown.cbegin(), m_shown.cend(), last) - m_shown.cbegin();
+            if (m_removing_to > m_removing_from)
+                beginRemoveRows(QModelIndex(), int(m_removing_from), int(m_removing_to) - 1);
+        });
     connect(rows, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
         if (!m_filtering) {
             endRemoveRows();

@@ -92,8 +92,8 @@ PreviewPanel::PreviewPanel(
     m_filter = new PreviewFilterModel(m_model, this);
     m_original_names = new PreviewColumnModel(m_filter, PreviewRowsModel::ORIGINAL_COLUMN,
         QCoreApplication::translate("PreviewPanel", "Original name"), this);
-    m_new_names = new PreviewColumnModel(
-        m_filter, PreviewRowsModel::NEW_COLUMN, QCoreApplication::translate("PreviewPanel", "New name"), this);
+    m_new_names = new PreviewColumnModel(m_filter, PreviewRowsModel::NEW_COLUMN,
+        QCoreApplication::translate("PreviewPanel", "New name"), this);
     m_thumbnails = new PhotoThumbnails(this);
     m_photo_timer = coalescing_timer(this);
     connect(m_photo_timer, &QTimer::timeout, this, &PreviewPanel::show_current_photo);
@@ -286,9 +286,8 @@ PreviewPanel::PreviewPanel(
     connect(m_thumbnails, &PhotoThumbnails::renames_followed, this,
         [this](int, int failed, const QString &first_error) {
             if (failed > 0)
-                emit log_line(QCoreApplication::translate(
-                    "PreviewPanel", "⚠️ Thumbnails were not moved to the new names (%n left behind): %1",
-                    nullptr, failed)
+                emit log_line(QCoreApplication::translate("PreviewPanel",
+                    "⚠️ Thumbnails were not moved to the new names (%n left behind): %1", nullptr, failed)
                                   .arg(first_error));
         });
     update_row_count();
@@ -319,8 +318,8 @@ void PreviewPanel::apply_find()
 {
     // The selected file stays selected when the find keeps it.
     const int selected = source_row(m_left_table->currentIndex().row());
-    m_filter->set_filter(m_find_edit->text(),
-        static_cast<PreviewRowChoice>(m_find_choice->currentData().toInt()));
+    m_filter->set_filter(
+        m_find_edit->text(), static_cast<PreviewRowChoice>(m_find_choice->currentData().toInt()));
     const int shown = m_filter->shown_row(selected);
     if (shown >= 0) {
         m_left_table->setCurrentIndex(m_left_table->model()->index(shown, 0));

@@ -42,8 +42,8 @@ PreviewRows sample_rows(const QString &folder)
 {
     const auto photo = record(folder + QStringLiteral("/IMG_0001.JPG"), QStringLiteral("2023-05-01_12.30.05"),
         QStringLiteral("Canon"));
-    const auto still = record(folder + QStringLiteral("/IMG_0002.HEIC"), QStringLiteral("2023-05-01_13.00.00"),
-        QStringLiteral("Apple"));
+    const auto still = record(folder + QStringLiteral("/IMG_0002.HEIC"),
+        QStringLiteral("2023-05-01_13.00.00"), QStringLiteral("Apple"));
     const auto video = record(folder + QStringLiteral("/IMG_0002.MOV"), QStringLiteral("2023-05-01_13.00.00"),
         QStringLiteral("Apple"));
     return {
@@ -82,8 +82,10 @@ private:
         for (int row = 0; row < left->model()->rowCount(); ++row) {
             const int source = panel()->shown_rows()->source_row(row);
             const PreviewRowsModel *model = panel()->preview_model();
-            if (left->model()->index(row, 0).data() != model->shown_text(source, PreviewRowsModel::ORIGINAL_COLUMN)
-                || right->model()->index(row, 0).data() != model->shown_text(source, PreviewRowsModel::NEW_COLUMN))
+            if (left->model()->index(row, 0).data()
+                    != model->shown_text(source, PreviewRowsModel::ORIGINAL_COLUMN)
+                || right->model()->index(row, 0).data()
+                    != model->shown_text(source, PreviewRowsModel::NEW_COLUMN))
                 return { QStringLiteral("row %1 is not aligned").arg(row) };
             names << rows.at(source).original;
         }
@@ -133,24 +135,24 @@ private slots:
         QTest::newRow("the old name, any case")
             << "img_0002" << int(PreviewRowChoice::All) << QStringList { "IMG_0002.HEIC", "IMG_0002.MOV" }
             << "2 of 6 rows";
-        QTest::newRow("the new name only") << "_003" << int(PreviewRowChoice::All) << QStringList { "Café.jpg" }
-                                           << "1 of 6 rows";
-        QTest::newRow("a letter with an accent") << "CAFÉ" << int(PreviewRowChoice::All)
-                                                 << QStringList { "Café.jpg" } << "1 of 6 rows";
+        QTest::newRow("the new name only")
+            << "_003" << int(PreviewRowChoice::All) << QStringList { "Café.jpg" } << "1 of 6 rows";
+        QTest::newRow("a letter with an accent")
+            << "CAFÉ" << int(PreviewRowChoice::All) << QStringList { "Café.jpg" } << "1 of 6 rows";
         QTest::newRow("only renames")
             << "" << int(PreviewRowChoice::Renames)
             << QStringList { "IMG_0001.JPG", "IMG_0001.xmp", "IMG_0002.HEIC", "IMG_0002.MOV", "Café.jpg" }
             << "5 of 6 rows";
         QTest::newRow("only unchanged rows")
             << "" << int(PreviewRowChoice::Unchanged) << QStringList { "keep.jpg" } << "1 of 6 rows";
-        QTest::newRow("only sidecars") << "" << int(PreviewRowChoice::Sidecars) << QStringList { "IMG_0001.xmp" }
-                                       << "1 of 6 rows";
+        QTest::newRow("only sidecars")
+            << "" << int(PreviewRowChoice::Sidecars) << QStringList { "IMG_0001.xmp" } << "1 of 6 rows";
         QTest::newRow("only shots") << "" << int(PreviewRowChoice::Shots)
                                     << QStringList { "IMG_0002.HEIC", "IMG_0002.MOV" } << "2 of 6 rows";
         QTest::newRow("text and choice together")
             << "mov" << int(PreviewRowChoice::Shots) << QStringList { "IMG_0002.MOV" } << "1 of 6 rows";
-        QTest::newRow("nothing found") << "0002" << int(PreviewRowChoice::Sidecars) << QStringList()
-                                       << "0 of 6 rows";
+        QTest::newRow("nothing found")
+            << "0002" << int(PreviewRowChoice::Sidecars) << QStringList() << "0 of 6 rows";
     }
 
     void find_keeps_rows_in_both_tables()
@@ -183,7 +185,8 @@ private slots:
         PreviewRows many;
         for (int i = 0; i < 3022; ++i) {
             const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
-            many.append({ name, i % 250 == 0 ? QStringLiteral("keep_%1.JPG").arg(i) : name, folder.path(), {}, i });
+            many.append(
+                { name, i % 250 == 0 ? QStringLiteral("keep_%1.JPG").arg(i) : name, folder.path(), {}, i });
         }
         panel()->display_preview(many);
         QCOMPARE(panel()->original_table()->model()->rowCount(), 13);
@@ -212,16 +215,20 @@ private slots:
         QTest::addColumn<QStringList>("entries");
 
         QTest::newRow("a photo with its sidecar")
-            << 0 << "Photo of IMG_0001.JPG" << "Captured: 2023-05-01 12:30:05" << "Camera: Canon"
-            << QStringList { "IMG_0001.JPG", "IMG_0001.xmp (sidecar)" };
+            << 0 << "Photo of IMG_0001.JPG"
+            << "Captured: 2023-05-01 12:30:05"
+            << "Camera: Canon" << QStringList { "IMG_0001.JPG", "IMG_0001.xmp (sidecar)" };
         QTest::newRow("the sidecar: its media file's time")
-            << 1 << "Photo of IMG_0001.xmp" << "Captured: 2023-05-01 12:30:05" << "Camera: Canon"
-            << QStringList { "IMG_0001.JPG", "IMG_0001.xmp (sidecar)" };
+            << 1 << "Photo of IMG_0001.xmp"
+            << "Captured: 2023-05-01 12:30:05"
+            << "Camera: Canon" << QStringList { "IMG_0001.JPG", "IMG_0001.xmp (sidecar)" };
         QTest::newRow("a Live Photo's video")
-            << 4 << "Photo of IMG_0002.MOV" << "Captured: 2023-05-01 13:00:00" << "Camera: Apple"
-            << QStringList { "IMG_0002.HEIC (one shot)", "IMG_0002.MOV (one shot)" };
-        QTest::newRow("a file alone, nothing known")
-            << 2 << "Photo of keep.jpg" << "Capture time unknown" << "Camera unknown" << QStringList();
+            << 4 << "Photo of IMG_0002.MOV"
+            << "Captured: 2023-05-01 13:00:00"
+            << "Camera: Apple" << QStringList { "IMG_0002.HEIC (one shot)", "IMG_0002.MOV (one shot)" };
+        QTest::newRow("a file alone, nothing known") << 2 << "Photo of keep.jpg"
+                                                     << "Capture time unknown"
+                                                     << "Camera unknown" << QStringList();
     }
 
     void the_pane_shows_the_row_and_its_unit()
@@ -304,7 +311,8 @@ private slots:
         // A thumbnail under the old name, and a folder in the way of its new name: it cannot move.
         const QString cache = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails/normal/");
         QDir().mkpath(cache);
-        const QStringList olds { folder.filePath(QStringLiteral("a.jpg")), folder.filePath(QStringLiteral("b.jpg")) };
+        const QStringList olds { folder.filePath(QStringLiteral("a.jpg")),
+            folder.filePath(QStringLiteral("b.jpg")) };
         QList<PathMove> moves;
         for (const QString &old : olds) {
             const QString renamed = old + QStringLiteral(".new.jpg");

@@ -309,11 +309,10 @@ private slots:
         const ConfigMap stored = settings.map();
         QCOMPARE(QString::fromStdString(stored.at(key.toStdString()).dump()), value);
         QCOMPARE(settings.keys(),
-            QStringList(
-                { "other_tool", "naming_template_id", "zz_note", "daily_index_digits", "tz_offset_minutes",
-                    "tz_offset_hours", "format_filter_index", "log_detail", "use_metadata_cache",
-                    "exiftool_only", "file_list_page_size", "file_list_render_chunk_size", "language",
-                    "help_pane_collapsed", "photo_pane_shown" }));
+            QStringList({ "other_tool", "naming_template_id", "zz_note", "daily_index_digits",
+                "tz_offset_minutes", "tz_offset_hours", "format_filter_index", "log_detail",
+                "use_metadata_cache", "exiftool_only", "file_list_page_size", "file_list_render_chunk_size",
+                "language", "help_pane_collapsed", "photo_pane_shown" }));
         QCOMPARE(
             QString::fromStdString(stored.at("other_tool").dump()), QStringLiteral("{\"window\":[1,2]}"));
         QCOMPARE(QString::fromStdString(stored.at("zz_note").dump()), QStringLiteral("\"keep\""));
