@@ -101,9 +101,11 @@ PhotoPane::PhotoPane(PreviewRowsModel *rows, PhotoThumbnails *thumbnails, QWidge
         if (row != m_row)
             emit entry_chosen(row);
     });
-    // Rows that come or go end what the pane shows: their numbers now mean other files.
+    // Rows that come or go end what the pane shows: their numbers now mean other files, and the
+    // files themselves may have changed (a new preview after a rename).
     const auto rows_changed = [this] {
         m_units_known = false;
+        m_pictures.clear();
         show_row(-1);
     };
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, rows_changed);
@@ -167,6 +169,14 @@ void PhotoPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refresh();
+}
+
+void PhotoPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    for (const QString &path : std::as_const(m_waiting))
+        m_thumbnails->cancel(path);
+    m_waiting.clear();
 }
 
 QString PhotoPane::key(const QString &path, ThumbnailSize size)

@@ -51,6 +51,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A hidden pane waits for no picture.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct Picture {

@@ -294,7 +294,11 @@ private slots:
 
     void a_hidden_pane_asks_for_nothing()
     {
+        // Hidden while its pictures are still asked for: it waits for none of them.
+        panel()->photo_pane()->show_row(0);
+        QVERIFY(!panel()->photo_pane()->waiting_paths().isEmpty());
         QTest::mouseClick(panel()->photo_pane_button(), Qt::LeftButton);
+        QVERIFY(panel()->photo_pane()->waiting_paths().isEmpty());
         QVERIFY(!panel()->is_photo_pane_shown());
         QVERIFY(!panel()->photo_pane()->isVisible());
         select_row(5);
