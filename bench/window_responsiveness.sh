@@ -29,7 +29,7 @@ for name in "${cases[@]}"; do
     stops=()
     late=()
     for ((round = 1; round <= rounds; round++)); do
-        out="$(HOME="$work" TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$program" "$name")"
+        out="$(HOME="$work" XDG_CACHE_HOME="$work/.cache" TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$program" "$name")"
         [ "$round" -eq 1 ] && echo "$out"
         stalls+=("$(echo "$out" | sed -n 's/.*longest stall: \([0-9.]*\) ms/\1/p')")
         # A case that times itself against a reference reports "... ratio: R" (lower is better).

@@ -16,9 +16,9 @@ declare -A allowed=(
     [core/thumbnails]="records thumbnails"
     [gui/presentation]="records naming config presentation dialogs"
     [gui/dialogs]="records naming metadata selection config engine presentation dialogs"
-    [gui/panels]="records naming metadata selection config engine presentation dialogs panels"
+    [gui/panels]="records naming metadata selection config engine thumbnails presentation dialogs panels"
     [gui/controllers]="records naming metadata selection config engine presentation dialogs panels controllers"
-    [gui/window]="records naming metadata selection config engine presentation dialogs panels controllers window"
+    [gui/window]="records naming metadata selection config engine thumbnails presentation dialogs panels controllers window"
 )
 status=0
 for folder in "${!allowed[@]}"; do

@@ -31,6 +31,13 @@
             <numerusform>ExifTool reported problems with %n files (--verbose shows its messages in full).</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Thumbnails were not moved to the new names (%n left behind): %1</source>
+        <translation>
+            <numerusform>Thumbnails were not moved to the new names (%n left behind): %1</numerusform>
+            <numerusform>Thumbnails were not moved to the new names (%n left behind): %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FileList</name>
@@ -294,6 +301,27 @@
         <translation>
             <numerusform>Preview ready: %n file</numerusform>
             <numerusform>Preview ready: %n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>⚠️ Thumbnails were not moved to the new names (%n left behind): %1</source>
+        <translation>
+            <numerusform>⚠️ Thumbnails were not moved to the new names (%n left behind): %1</numerusform>
+            <numerusform>⚠️ Thumbnails were not moved to the new names (%n left behind): %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln rows</source>
+        <translation>
+            <numerusform>%1 of %Ln row</numerusform>
+            <numerusform>%1 of %Ln rows</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln rows</source>
+        <translation>
+            <numerusform>%Ln row</numerusform>
+            <numerusform>%Ln rows</numerusform>
         </translation>
     </message>
 </context>

@@ -129,62 +129,6 @@ Vellamorine 是自由软件，依据 GNU 通用公共许可证第 3 版或（由
         <translation>--tz-offset-minutes 只接受 -720 到 840 之间的整数，而不是“%1”</translation>
     </message>
     <message>
-        <source>Usage:
-  vellamorine-cli preview [OPTIONS] PATH...
-  vellamorine-cli rename  [OPTIONS] [--yes] PATH...
-  vellamorine-cli undo    [--yes] (LOGFILE | --latest)
-  vellamorine-cli history [--json]
-  vellamorine-cli formats
-  vellamorine-cli cache --clear
-  vellamorine-cli --help | --version
-
-PATH is one folder, or one or more media files.
-
-Options:
-  --filter all|photo|video       which files to take (default: the saved setting, else all)
-  --template A1|A2|A3            naming template (default: the saved setting, else A1)
-  --digits 1..5                  width of the daily index (default: the saved setting, else 3)
-  --tz-offset-minutes -720..840  minutes added to every capture time (default: the saved setting, else 0)
-  --json                         print one JSON object on standard output
-  --verbose                      print every log line, not only the summary lines
-  --yes                          do not ask for confirmation
-  --latest                       undo the newest undo log of the recovery folder
-  --no-cache                     read every file again, without the metadata cache
-  --exiftool-only                read photos with ExifTool only (none natively with libexiv2)
-  --clear                        drop every entry of the metadata cache
-  --lang en|zh_CN                language of the messages (default: the system&apos;s locale)
-
-Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.
-</source>
-        <translation>用法：
-  vellamorine-cli preview [选项] PATH...
-  vellamorine-cli rename  [选项] [--yes] PATH...
-  vellamorine-cli undo    [--yes] (LOGFILE | --latest)
-  vellamorine-cli history [--json]
-  vellamorine-cli formats
-  vellamorine-cli cache --clear
-  vellamorine-cli --help | --version
-
-PATH 为一个文件夹，或一个或多个媒体文件。
-
-选项：
-  --filter all|photo|video       处理哪些文件（默认：已保存的设置，否则为 all）
-  --template A1|A2|A3            命名模板（默认：已保存的设置，否则为 A1）
-  --digits 1..5                  每日序号的位数（默认：已保存的设置，否则为 3）
-  --tz-offset-minutes -720..840  加到每个拍摄时间上的分钟数（默认：已保存的设置，否则为 0）
-  --json                         在标准输出上打印一个 JSON 对象
-  --verbose                      打印所有日志行，而不只是摘要行
-  --yes                          不询问确认
-  --latest                       撤销恢复文件夹中最新的撤销日志
-  --no-cache                     不使用元数据缓存，重新读取每个文件
-  --exiftool-only                只用 ExifTool 读取照片（不用 libexiv2 原生读取）
-  --clear                        清空元数据缓存中的所有条目
-  --lang en|zh_CN                消息语言（默认：系统区域设置）
-
-退出码：0 成功，1 失败，2 用法错误或拒绝确认，3 已停止。
-</translation>
-    </message>
-    <message>
         <source>missing command</source>
         <translation>缺少命令</translation>
     </message>
@@ -413,6 +357,72 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>Nothing to undo: this run renamed no file.</source>
         <translation>无可撤销：此次运行没有重命名任何文件。</translation>
+    </message>
+    <message>
+        <source>Usage:
+  vellamorine-cli preview [OPTIONS] PATH...
+  vellamorine-cli rename  [OPTIONS] [--yes] PATH...
+  vellamorine-cli undo    [--yes] [--no-thumbnails] (LOGFILE | --latest)
+  vellamorine-cli history [--json]
+  vellamorine-cli formats
+  vellamorine-cli cache --clear
+  vellamorine-cli --help | --version
+
+PATH is one folder, or one or more media files.
+
+Options:
+  --filter all|photo|video       which files to take (default: the saved setting, else all)
+  --template A1|A2|A3            naming template (default: the saved setting, else A1)
+  --digits 1..5                  width of the daily index (default: the saved setting, else 3)
+  --tz-offset-minutes -720..840  minutes added to every capture time (default: the saved setting, else 0)
+  --json                         print one JSON object on standard output
+  --verbose                      print every log line, not only the summary lines
+  --yes                          do not ask for confirmation
+  --latest                       undo the newest undo log of the recovery folder
+  --no-cache                     read every file again, without the metadata cache
+  --exiftool-only                read photos with ExifTool only (none natively with libexiv2)
+  --no-thumbnails                leave the shared thumbnail cache as it is (by default the
+                                 thumbnails of renamed files move to their new names)
+  --clear                        drop every entry of the metadata cache
+  --lang en|zh_CN                language of the messages (default: the system&apos;s locale)
+
+Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.
+</source>
+        <translation>用法：
+  vellamorine-cli preview [选项] PATH...
+  vellamorine-cli rename  [选项] [--yes] PATH...
+  vellamorine-cli undo    [--yes] [--no-thumbnails] (LOGFILE | --latest)
+  vellamorine-cli history [--json]
+  vellamorine-cli formats
+  vellamorine-cli cache --clear
+  vellamorine-cli --help | --version
+
+PATH 为一个文件夹，或一个或多个媒体文件。
+
+选项：
+  --filter all|photo|video       处理哪些文件（默认：已保存的设置，否则为 all）
+  --template A1|A2|A3            命名模板（默认：已保存的设置，否则为 A1）
+  --digits 1..5                  每日序号的位数（默认：已保存的设置，否则为 3）
+  --tz-offset-minutes -720..840  加到每个拍摄时间上的分钟数（默认：已保存的设置，否则为 0）
+  --json                         在标准输出上打印一个 JSON 对象
+  --verbose                      打印所有日志行，而不只是摘要行
+  --yes                          不询问确认
+  --latest                       撤销恢复文件夹中最新的撤销日志
+  --no-cache                     不使用元数据缓存，重新读取每个文件
+  --exiftool-only                只用 ExifTool 读取照片（不用 libexiv2 原生读取）
+  --no-thumbnails                不改动共享的缩略图缓存（默认情况下，已重命名文件的
+                                 缩略图会随文件移到新名称下）
+  --clear                        清空元数据缓存中的所有条目
+  --lang en|zh_CN                消息语言（默认：系统区域设置）
+
+退出码：0 成功，1 失败，2 用法错误或拒绝确认，3 已停止。
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>Thumbnails were not moved to the new names (%n left behind): %1</source>
+        <translation>
+            <numerusform>缩略图未能随文件移到新名称下（%n 个留在原处）：%1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -976,6 +986,32 @@ PATH 为一个文件夹，或一个或多个媒体文件。
     <message>
         <source>For more information, see Help &gt; Release Notes and Help &gt; Licenses Compliance.</source>
         <translation>更多信息请参阅“帮助 &gt; 版本说明”和“帮助 &gt; 许可证合规”。</translation>
+    </message>
+    <message>
+        <source>- libheif, LGPL-3.0-or-later</source>
+        <translation>- libheif，LGPL-3.0-or-later</translation>
+    </message>
+    <message>
+        <source>- ffmpegthumbnailer with the FFmpeg libraries, GPL-2.0-or-later</source>
+        <translation>- ffmpegthumbnailer 及 FFmpeg 库，GPL-2.0-or-later</translation>
+    </message>
+    <message>
+        <source>- zlib, Zlib licence</source>
+        <translation>- zlib，Zlib 许可证</translation>
+    </message>
+    <message>
+        <source>- libheif: makes the pictures of HEIC, HEIF and AVIF files, linked dynamically
+  GNU LGPL version 3 or later. https://github.com/strukturag/libheif
+- ffmpegthumbnailer (libffmpegthumbnailer) with the FFmpeg libraries: makes a frame of a video as its picture, linked dynamically
+  GNU GPL version 2 or later. https://github.com/dirkvdb/ffmpegthumbnailer
+- zlib: reads and writes the text of thumbnail files, linked dynamically
+  zlib License. https://zlib.net</source>
+        <translation>- libheif：生成 HEIC、HEIF 和 AVIF 文件的图片，动态链接
+  GNU LGPL 第 3 版或更高版本。https://github.com/strukturag/libheif
+- ffmpegthumbnailer（libffmpegthumbnailer）及 FFmpeg 库：截取视频的一帧作为其图片，动态链接
+  GNU GPL 第 2 版或更高版本。https://github.com/dirkvdb/ffmpegthumbnailer
+- zlib：读写缩略图文件中的文字，动态链接
+  zlib 许可证。https://zlib.net</translation>
     </message>
 </context>
 <context>
@@ -2160,6 +2196,57 @@ Continue anyway?</source>
     </message>
 </context>
 <context>
+    <name>PhotoPane</name>
+    <message>
+        <source>sidecar</source>
+        <translation>附属文件</translation>
+    </message>
+    <message>
+        <source>one shot</source>
+        <translation>同一拍摄</translation>
+    </message>
+    <message>
+        <source>Files of this unit:</source>
+        <translation>同组文件：</translation>
+    </message>
+    <message>
+        <source>Files of this unit</source>
+        <translation>同组文件</translation>
+    </message>
+    <message>
+        <source>No photo</source>
+        <translation>无照片</translation>
+    </message>
+    <message>
+        <source>Select a row to see its photo.</source>
+        <translation>选择一行即可查看其照片。</translation>
+    </message>
+    <message>
+        <source>Photo of %1</source>
+        <translation>%1 的照片</translation>
+    </message>
+    <message>
+        <source>Captured: %1 (the folder&apos;s date)</source>
+        <translation>拍摄时间：%1（文件夹的日期）</translation>
+    </message>
+    <message>
+        <source>Captured: %1</source>
+        <translation>拍摄时间：%1</translation>
+    </message>
+    <message>
+        <source>Capture time unknown</source>
+        <translation>拍摄时间未知</translation>
+    </message>
+    <message>
+        <source>Camera: %1</source>
+        <translation>相机：%1</translation>
+    </message>
+    <message>
+        <source>Camera unknown</source>
+        <translation>相机未知</translation>
+    </message>
+</context>
+<context>
     <name>Plan</name>
     <message numerus="yes">
         <source>%n file(s)</source>
@@ -2322,6 +2409,64 @@ Continue anyway?</source>
     <message>
         <source>Renames the files as the preview shows, after two questions. Every step is written to a recovery log first, so the run can be undone.</source>
         <translation>经过两次确认后，按预览所示重命名文件。每一步都会先写入恢复日志，因此可以撤销本次运行。</translation>
+    </message>
+    <message>
+        <source>Find in preview</source>
+        <translation>在预览中查找</translation>
+    </message>
+    <message>
+        <source>Find in preview (Ctrl+F)</source>
+        <translation>在预览中查找（Ctrl+F）</translation>
+    </message>
+    <message>
+        <source>Rows shown</source>
+        <translation>显示的行</translation>
+    </message>
+    <message>
+        <source>All rows</source>
+        <translation>所有行</translation>
+    </message>
+    <message>
+        <source>Only renames</source>
+        <translation>仅重命名的行</translation>
+    </message>
+    <message>
+        <source>Only unchanged rows</source>
+        <translation>仅不变的行</translation>
+    </message>
+    <message>
+        <source>Only sidecars</source>
+        <translation>仅附属文件</translation>
+    </message>
+    <message>
+        <source>Only shots</source>
+        <translation>仅同一拍摄的文件</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>照片</translation>
+    </message>
+    <message>
+        <source>Shows or hides the photo of the selected row.</source>
+        <translation>显示或隐藏所选行的照片。</translation>
+    </message>
+    <message numerus="yes">
+        <source>⚠️ Thumbnails were not moved to the new names (%n left behind): %1</source>
+        <translation>
+            <numerusform>⚠️ 缩略图未能随文件移到新名称下（%n 个留在原处）：%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln rows</source>
+        <translation>
+            <numerusform>显示 %1 行，共 %Ln 行</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln rows</source>
+        <translation>
+            <numerusform>%Ln 行</numerusform>
+        </translation>
     </message>
 </context>
 <context>

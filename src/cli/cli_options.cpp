@@ -33,6 +33,7 @@ const QHash<QString, OptionSpec> &option_specs()
         { QStringLiteral("--latest"), { false, { CliCommand::Undo } } },
         { QStringLiteral("--no-cache"), { false, kReadCommands } },
         { QStringLiteral("--exiftool-only"), { false, kReadCommands } },
+        { QStringLiteral("--no-thumbnails"), { false, { CliCommand::Rename, CliCommand::Undo } } },
         { QStringLiteral("--clear"), { false, { CliCommand::Cache } } },
         { QStringLiteral("--match"), { false, { CliCommand::Cameras } } },
         { QStringLiteral("--clock"), { true, { CliCommand::Cameras } } },
@@ -83,6 +84,8 @@ std::optional<QString> apply_option(CliOptions &options, const QString &name, co
         options.latest = true;
     } else if (name == QLatin1String("--no-cache")) {
         options.no_cache = true;
+    } else if (name == QLatin1String("--no-thumbnails")) {
+        options.no_thumbnails = true;
     } else if (name == QLatin1String("--exiftool-only")) {
         options.exiftool_only = true;
     } else if (name == QLatin1String("--clear")) {
@@ -108,7 +111,7 @@ QString cli_usage()
         "Usage:\n"
         "  vellamorine-cli preview [OPTIONS] PATH...\n"
         "  vellamorine-cli rename  [OPTIONS] [--yes] PATH...\n"
-        "  vellamorine-cli undo    [--yes] (LOGFILE | --latest)\n"
+        "  vellamorine-cli undo    [--yes] [--no-thumbnails] (LOGFILE | --latest)\n"
         "  vellamorine-cli history [--json]\n"
         "  vellamorine-cli formats\n"
         "  vellamorine-cli cache --clear\n"
@@ -130,6 +133,8 @@ QString cli_usage()
         "  --latest                       undo the newest undo log of the recovery folder\n"
         "  --no-cache                     read every file again, without the metadata cache\n"
         "  --exiftool-only                read photos with ExifTool only (none natively with libexiv2)\n"
+        "  --no-thumbnails                leave the shared thumbnail cache as it is (by default the\n"
+        "                                 thumbnails of renamed files move to their new names)\n"
         "  --clear                        drop every entry of the metadata cache\n"
         "  --clock CAMERA=[+|-]H:MM[:SS]  correct that camera's clock for this run (cameras lists the "
         "names)\n"

@@ -25,6 +25,7 @@ struct CliOptions {
     bool yes = false;
     bool latest = false;
     bool no_cache = false; // read every file again, leaving the metadata cache alone
+    bool no_thumbnails = false; // leave the shared thumbnail cache as it is after the renames
     bool exiftool_only = false; // read every photo with ExifTool, none natively
     bool clear = false;    // "cache --clear"
     bool match = false; // "cameras --match REFERENCE OTHER"

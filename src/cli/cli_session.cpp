@@ -86,6 +86,12 @@ CliSession::~CliSession()
     }
 }
 
+void CliSession::finish_thumbnails()
+{
+    if (const std::optional<QString> left = m_thumbnails.finish())
+        print_err_line(*left);
+}
+
 int CliSession::run()
 {
     switch (m_options.command) {
@@ -238,6 +244,9 @@ int CliSession::run_preview_or_rename()
         connect(&job, &JobThread::rename_finished, this, [&rename](const RenameResult &r) { rename = r; });
         run_job(job);
     }
+    // The renames made and any rolled back, in order: the thumbnails follow while the outcome prints.
+    if (!m_options.no_thumbnails)
+        m_thumbnails.follow(rename.moves);
     const bool renamed = rename.end.success;
     const QString &rename_message = rename.end.outcome;
     const bool rename_stopped = m_stop_requested || rename.end.cancelled;
@@ -256,6 +265,7 @@ int CliSession::run_preview_or_rename()
         if (!rename.undo_log_path.isEmpty())
             print_err_line(QCoreApplication::translate("Cli", "Undo log: %1").arg(rename.undo_log_path));
     }
+    finish_thumbnails();
     return exit_code_for(renamed, rename_stopped);
 }
 
@@ -383,6 +393,8 @@ int CliSession::run_undo()
         connect(&job, &JobThread::undo_finished, this, [&undo](const UndoResult &r) { undo = r; });
         run_job(job);
     }
+    if (!m_options.no_thumbnails)
+        m_thumbnails.follow(undo.moves);
     const bool ok = undo.end.success;
     const QString &message = undo.end.outcome;
     const bool stopped = m_stop_requested || undo.end.cancelled;
@@ -401,6 +413,7 @@ int CliSession::run_undo()
         print_err_line(
             fill_placeholders(QCoreApplication::translate("Cli", "%1: %2."), { outcome_text(message), run }));
     }
+    finish_thumbnails();
     return exit_code_for(ok, stopped);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli_options.h"
+#include "cli_thumbnails.h"
 #include "exiftool_digest.h"
 
 #include "config/app_config_io.h"
@@ -53,9 +54,13 @@ private:
     void on_stop_signal();
     bool confirm(const QString &question);
     QStringList worker_inputs(FormatFilter format_filter) const;
+    // Once the run's outcome is printed: waits for the thumbnail cache to follow the renames and
+    // says once when thumbnails stayed behind (the run's exit code stays as it is).
+    void finish_thumbnails();
 
     CliOptions m_options;
     ExifToolDigest m_exiftool_digest;
+    CliThumbnails m_thumbnails;
     QSet<QString> m_printed_lines;
     JobThread *m_current = nullptr;
     QSocketNotifier *m_signal_notifier = nullptr;

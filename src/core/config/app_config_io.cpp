@@ -235,6 +235,8 @@ StartupSettings read_startup_settings(const ConfigMap &config, StartupSettings c
         current.log_detail = config_switch_is_on(*detail);
     if (const ConfigMap *collapsed = find("help_pane_collapsed"))
         current.help_pane_collapsed = config_switch_is_on(*collapsed);
+    if (const ConfigMap *photos = find("photo_pane_shown"))
+        current.photo_pane_shown = config_switch_is_on(*photos);
     if (const ConfigMap *folder = find("preview_list_folder"); folder && folder->is_string())
         current.preview_list_folder = QString::fromStdString(folder->get<std::string>());
     if (const ConfigMap *clocks = find("camera_clocks"); clocks && clocks->is_object()) {
@@ -288,6 +290,7 @@ ConfigMap settings_to_config(const ConfigMap &base, const StartupSettings &setti
         data["camera_clocks"] = clocks;
         data["camera_clocks_set"] = set;
     }
+    data["photo_pane_shown"] = settings.photo_pane_shown;
     // Written once the list has been saved somewhere; a file that never had it stays as it was.
     if (!settings.preview_list_folder.isEmpty())
         data["preview_list_folder"] = settings.preview_list_folder.toStdString();

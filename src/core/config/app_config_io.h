@@ -66,6 +66,8 @@ struct StartupSettings {
     bool log_detail = true;
     // The help tabs folded away, so the file list and the preview get their room.
     bool help_pane_collapsed = false;
+    // The photo of the selected row beside the preview's tables.
+    bool photo_pane_shown = true;
     // "system", "en" or "zh_CN": the window's language from its next start.
     QString language = QStringLiteral("system");
     // Where the preview list was last saved (empty until it first is): its save dialog starts there.

@@ -22,12 +22,18 @@ void note_failure(ThumbnailMoveReport &report, const QString &error)
 
 ThumbnailMoveReport move_thumbnails(const PathMoves &moves, const ThumbnailCache &cache)
 {
+    return move_thumbnails(moves, cache.root());
+}
+
+ThumbnailMoveReport move_thumbnails(const PathMoves &moves, const QString &cache_root)
+{
     ThumbnailMoveReport report;
     // Only the folders that are there: a cache that was never filled costs one look per folder.
+    const QString root = QDir::cleanPath(QFileInfo(cache_root).absoluteFilePath());
     QStringList folders;
     for (const ThumbnailSize size : kThumbnailSizes)
-        folders.append(cache.root() + u'/' + thumbnail_folder_name(size));
-    folders.append(cache.root() + u'/' + thumbnail_failure_folder_name());
+        folders.append(root + u'/' + thumbnail_folder_name(size));
+    folders.append(root + u'/' + thumbnail_failure_folder_name());
     folders.removeIf([](const QString &folder) { return !QFileInfo(folder).isDir(); });
     if (folders.isEmpty())
         return report;

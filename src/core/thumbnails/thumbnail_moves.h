@@ -19,3 +19,6 @@ struct ThumbnailMoveReport {
 // that is no longer there (a rename never replaces a file) and is removed first. A thumbnail that
 // cannot be moved is left for the next reader to make again; nothing throws or stops.
 ThumbnailMoveReport move_thumbnails(const PathMoves &moves, const ThumbnailCache &cache = ThumbnailCache());
+// The same for the cache below `cache_root`, without making a picture reader: a program with no
+// pictures of its own (the command-line tool) links no picture code for it.
+ThumbnailMoveReport move_thumbnails(const PathMoves &moves, const QString &cache_root);

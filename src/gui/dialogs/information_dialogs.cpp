@@ -152,13 +152,17 @@ QString about_text()
         QCoreApplication::translate("InformationDialogs", "Third\u2011Party Components:"),
         QCoreApplication::translate("InformationDialogs", "- Qt 6 (The Qt Company), LGPL-3.0"),
         QCoreApplication::translate("InformationDialogs", "- Exiv2 (libexiv2), GPL-2.0-or-later"),
+        QCoreApplication::translate("InformationDialogs", "- libheif, LGPL-3.0-or-later"),
+        QCoreApplication::translate(
+            "InformationDialogs", "- ffmpegthumbnailer with the FFmpeg libraries, GPL-2.0-or-later"),
+        QCoreApplication::translate("InformationDialogs", "- zlib, Zlib licence"),
         QCoreApplication::translate("InformationDialogs", "- SQLite, public domain"),
         QCoreApplication::translate("InformationDialogs", "- JSON for Modern C++ (Niels Lohmann), MIT"),
         QCoreApplication::translate(
             "InformationDialogs", "- ExifTool (Phil Harvey), run as a program, Artistic or GPL"),
-        notices.isEmpty()
-            ? QCoreApplication::translate("InformationDialogs", "Notices: THIRD_PARTY_NOTICES.txt in the source")
-            : QCoreApplication::translate("InformationDialogs", "Notices: %1").arg(notices),
+        notices.isEmpty() ? QCoreApplication::translate(
+            "InformationDialogs", "Notices: THIRD_PARTY_NOTICES.txt in the source")
+                          : QCoreApplication::translate("InformationDialogs", "Notices: %1").arg(notices),
         QString(),
         QCoreApplication::translate(
             "InformationDialogs", "This software does not collect personal information."),
@@ -167,6 +171,26 @@ QString about_text()
             "For more information, see Help > Release Notes and Help > Licenses Compliance."),
     }
         .join(QLatin1Char('\n'));
+}
+
+QString licenses_compliance_text()
+{
+    // The pictures' libraries join the list of components, the third paragraph of the text (the
+    // catalogues keep its paragraphs); a text of another shape gets them as a paragraph at its end.
+    const QString pictures = QCoreApplication::translate("InformationDialogs",
+        "- libheif: makes the pictures of HEIC, HEIF and AVIF files, linked dynamically\n"
+        "  GNU LGPL version 3 or later. https://github.com/strukturag/libheif\n"
+        "- ffmpegthumbnailer (libffmpegthumbnailer) with the FFmpeg libraries: makes a frame of a video "
+        "as its picture, linked dynamically\n"
+        "  GNU GPL version 2 or later. https://github.com/dirkvdb/ffmpegthumbnailer\n"
+        "- zlib: reads and writes the text of thumbnail files, linked dynamically\n"
+        "  zlib License. https://zlib.net");
+    QStringList paragraphs = compliance_text().split(QStringLiteral("\n\n"));
+    if (paragraphs.size() > 3)
+        paragraphs[2] += u'\n' + pictures;
+    else
+        paragraphs.append(pictures);
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString supported_media_formats_text()

@@ -10,6 +10,9 @@ class QWidget;
 
 // The texts of the Help menu's boxes and the ExifTool setup box's checks. The window shows them.
 QString about_text();
+// Help > Licenses Compliance: the program's licence and its components, the picture libraries of
+// the thumbnails among them.
+QString licenses_compliance_text();
 // Photo, video and all supported extensions, with the common sources of such files.
 QString supported_media_formats_text();
 

@@ -4,6 +4,9 @@
 #include "dialogs/file_dialogs.h"
 #include "dialogs/preview_export.h"
 #include "dialogs/preview_row_dialogs.h"
+#include "panels/photo_pane.h"
+#include "panels/photo_thumbnails.h"
+#include "panels/preview_filter.h"
 #include "panels/preview_rows_model.h"
 #include "presentation/button_factory.h"
 #include "presentation/coalescing_timer.h"
@@ -18,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -27,10 +31,13 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
 #include <QTextLayout>
 #include <QTimer>
@@ -81,10 +88,15 @@ PreviewPanel::PreviewPanel(
     , m_dialogs(dialogs)
 {
     m_model = new PreviewRowsModel(this);
-    m_original_names = new PreviewColumnModel(m_model, PreviewRowsModel::ORIGINAL_COLUMN,
+    // Both tables read the rows the find box keeps, so they drop and keep rows alike.
+    m_filter = new PreviewFilterModel(m_model, this);
+    m_original_names = new PreviewColumnModel(m_filter, PreviewRowsModel::ORIGINAL_COLUMN,
         QCoreApplication::translate("PreviewPanel", "Original name"), this);
-    m_new_names = new PreviewColumnModel(
-        m_model, PreviewRowsModel::NEW_COLUMN, QCoreApplication::translate("PreviewPanel", "New name"), this);
+    m_new_names = new PreviewColumnModel(m_filter, PreviewRowsModel::NEW_COLUMN,
+        QCoreApplication::translate("PreviewPanel", "New name"), this);
+    m_thumbnails = new PhotoThumbnails(this);
+    m_photo_timer = coalescing_timer(this);
+    connect(m_photo_timer, &QTimer::timeout, this, &PreviewPanel::show_current_photo);
     m_fill_timer = coalescing_timer(this);
     connect(m_fill_timer, &QTimer::timeout, this, &PreviewPanel::fill_preview_chunk);
     m_header_sync_timer = coalescing_timer(this);
@@ -112,6 +124,46 @@ PreviewPanel::PreviewPanel(
         "renamed yet."));
     layout->addLayout(
         build_action_row({ { m_preview_btn, 1 }, { m_download_btn, 0, Qt::AlignRight | Qt::AlignVCenter } }));
+
+    // Find a row: a text in the old or new name, and which rows to show.
+    m_find_edit = new QLineEdit;
+    m_find_edit->setObjectName(QStringLiteral("preview_find"));
+    m_find_edit->setAccessibleName(QCoreApplication::translate("PreviewPanel", "Find in preview"));
+    m_find_edit->setPlaceholderText(QCoreApplication::translate("PreviewPanel", "Find in preview (Ctrl+F)"));
+    m_find_edit->setClearButtonEnabled(true);
+    m_find_choice = new QComboBox;
+    m_find_choice->setObjectName(QStringLiteral("preview_find_choice"));
+    m_find_choice->setAccessibleName(QCoreApplication::translate("PreviewPanel", "Rows shown"));
+    const std::pair<const char *, PreviewRowChoice> choices[] = {
+        { QT_TRANSLATE_NOOP("PreviewPanel", "All rows"), PreviewRowChoice::All },
+        { QT_TRANSLATE_NOOP("PreviewPanel", "Only renames"), PreviewRowChoice::Renames },
+        { QT_TRANSLATE_NOOP("PreviewPanel", "Only unchanged rows"), PreviewRowChoice::Unchanged },
+        { QT_TRANSLATE_NOOP("PreviewPanel", "Only sidecars"), PreviewRowChoice::Sidecars },
+        { QT_TRANSLATE_NOOP("PreviewPanel", "Only shots"), PreviewRowChoice::Shots },
+    };
+    for (const auto &[text, choice] : choices)
+        m_find_choice->addItem(QCoreApplication::translate("PreviewPanel", text), int(choice));
+    m_row_count = new QLabel;
+    m_row_count->setObjectName(QStringLiteral("preview_row_count"));
+    m_photo_btn = create_button(QCoreApplication::translate("PreviewPanel", "Photos"), neutral, false);
+    m_photo_btn->setObjectName(QStringLiteral("photo_pane_button"));
+    m_photo_btn->setCheckable(true);
+    m_photo_btn->setChecked(true);
+    m_photo_btn->setToolTip(
+        QCoreApplication::translate("PreviewPanel", "Shows or hides the photo of the selected row."));
+    auto *find_row = new QHBoxLayout;
+    find_row->setContentsMargins(0, 0, 0, 0);
+    find_row->addWidget(m_find_edit, 1);
+    find_row->addWidget(m_find_choice, 0);
+    find_row->addWidget(m_row_count, 0);
+    find_row->addWidget(m_photo_btn, 0);
+    layout->addLayout(find_row);
+    auto *find_key = new QShortcut(QKeySequence::Find, this);
+    find_key->setContext(Qt::WindowShortcut);
+    connect(find_key, &QShortcut::activated, this, [this] {
+        m_find_edit->setFocus(Qt::ShortcutFocusReason);
+        m_find_edit->selectAll();
+    });
 
     m_splitter = new DottedSplitter(Qt::Horizontal);
     m_splitter->setHandleWidth(UI_PX_SPLITTER_HANDLE_PREVIEW);
@@ -144,7 +196,9 @@ PreviewPanel::PreviewPanel(
     m_header_row_layout->addWidget(m_left_header_widget, 1);
     m_header_row_layout->addWidget(m_header_spacer, 0);
     m_header_row_layout->addWidget(m_right_header_widget, 1);
-    layout->addLayout(m_header_row_layout);
+    auto *tables_area = new QWidget;
+    QVBoxLayout *tables_layout = vbox(tables_area, 0, 0, 0, 0, layout->spacing());
+    tables_layout->addLayout(m_header_row_layout);
 
     // Each table over its own column of the rows, named for assistive technology.
     m_left_table = build_preview_table();
@@ -164,7 +218,15 @@ PreviewPanel::PreviewPanel(
     right->addWidget(m_right_table);
     m_splitter->addWidget(m_left_widget);
     m_splitter->addWidget(m_right_widget);
-    layout->addWidget(m_splitter, 1);
+    tables_layout->addWidget(m_splitter, 1);
+    // The photo of the selected row beside the tables.
+    m_photo_pane = new PhotoPane(m_model, m_thumbnails);
+    m_photo_pane->setFixedWidth(PHOTO_PANE_WIDTH_PX);
+    auto *beside = new QHBoxLayout;
+    beside->setContentsMargins(0, 0, 0, 0);
+    beside->addWidget(tables_area, 1);
+    beside->addWidget(m_photo_pane, 0);
+    layout->addLayout(beside, 1);
 
     const QString rename_color = QString::fromLatin1(UI_COLOR_ACTION_RENAME);
     m_start_btn
@@ -200,14 +262,114 @@ PreviewPanel::PreviewPanel(
         connect(source->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this, source = source, target = target](int value) { sync_scroll(source, target, value); });
         connect(source, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex &index) { open_preview_row_details(index.row()); });
+            [this](const QModelIndex &index) { open_preview_row_details(source_row(index.row())); });
         connect(source->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, source = source, target = target] { sync_selection(source, target); });
+        connect(source->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { start_unless_running(m_photo_timer); });
     }
     connect(m_left_table, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) { show_preview_context_menu(QStringLiteral("left"), pos); });
     connect(m_right_table, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) { show_preview_context_menu(QStringLiteral("right"), pos); });
+    connect(m_find_edit, &QLineEdit::textChanged, this, &PreviewPanel::apply_find);
+    connect(m_find_choice, &QComboBox::currentIndexChanged, this, &PreviewPanel::apply_find);
+    connect(m_filter, &PreviewFilterModel::shown_rows_changed, this, &PreviewPanel::update_row_count);
+    connect(m_photo_btn, &QPushButton::toggled, this, [this](bool shown) {
+        m_photo_pane->setVisible(shown);
+        if (shown)
+            start_unless_running(m_photo_timer);
+        emit photo_pane_toggled(shown);
+    });
+    connect(m_photo_pane, &PhotoPane::entry_chosen, this, &PreviewPanel::choose_unit_entry);
+    // One line per list of renames whose thumbnails stayed behind, never one per file.
+    connect(m_thumbnails, &PhotoThumbnails::renames_followed, this,
+        [this](int, int failed, const QString &first_error) {
+            if (failed > 0)
+                emit log_line(QCoreApplication::translate("PreviewPanel",
+                    "⚠️ Thumbnails were not moved to the new names (%n left behind): %1", nullptr, failed)
+                                  .arg(first_error));
+        });
+    update_row_count();
+}
+
+int PreviewPanel::source_row(int table_row) const
+{
+    return m_filter->source_row(table_row);
+}
+
+void PreviewPanel::set_photo_pane_shown(bool shown)
+{
+    m_photo_btn->setChecked(shown);
+    m_photo_pane->setVisible(shown);
+}
+
+bool PreviewPanel::is_photo_pane_shown() const
+{
+    return m_photo_btn->isChecked();
+}
+
+void PreviewPanel::follow_renames(const QList<PathMove> &moves)
+{
+    m_thumbnails->follow_renames(moves);
+}
+
+void PreviewPanel::apply_find()
+{
+    // The selected file stays selected when the find keeps it.
+    const int selected = source_row(m_left_table->currentIndex().row());
+    m_filter->set_filter(
+        m_find_edit->text(), static_cast<PreviewRowChoice>(m_find_choice->currentData().toInt()));
+    const int shown = m_filter->shown_row(selected);
+    if (shown >= 0) {
+        m_left_table->setCurrentIndex(m_left_table->model()->index(shown, 0));
+        m_left_table->selectRow(shown);
+        m_left_table->scrollTo(m_left_table->model()->index(shown, 0));
+    }
+    start_unless_running(m_photo_timer);
+    schedule_sync_header_height();
+}
+
+void PreviewPanel::update_row_count()
+{
+    const int total = m_filter->total_rows();
+    if (total == 0) {
+        m_row_count->clear();
+        return;
+    }
+    // "12 of 3,022 rows", grouped as the user's language groups digits.
+    m_row_count->setText(m_filter->is_filtering()
+            ? QCoreApplication::translate("PreviewPanel", "%1 of %Ln rows", nullptr, total)
+                  .arg(QLocale().toString(m_filter->rowCount()))
+            : QCoreApplication::translate("PreviewPanel", "%Ln rows", nullptr, total));
+}
+
+void PreviewPanel::show_current_photo()
+{
+    const int current = m_left_table->currentIndex().row();
+    const int row = source_row(current);
+    // The rows just below and above, as a person stepping through the rows meets them next.
+    QList<int> ahead;
+    if (row >= 0) {
+        for (const int step : { 1, 2, -1, 3 }) {
+            if (const int near = source_row(current + step); near >= 0)
+                ahead.append(near);
+        }
+    }
+    m_photo_pane->show_row(row, ahead);
+}
+
+void PreviewPanel::choose_unit_entry(int source)
+{
+    const int shown = m_filter->shown_row(source);
+    if (shown < 0) {
+        // A file the find hides is shown in the pane alone.
+        m_photo_pane->show_row(source);
+        return;
+    }
+    m_left_table->setCurrentIndex(m_left_table->model()->index(shown, 0));
+    m_left_table->selectRow(shown);
+    m_left_table->scrollTo(m_left_table->model()->index(shown, 0));
 }
 
 const PreviewRows &PreviewPanel::rows() const
@@ -418,8 +580,11 @@ void PreviewPanel::sync_header_height()
         if (viewport_width <= 0)
             continue;
         int widest = -1;
-        if (widest_row >= 0 && widest_row < table->model()->rowCount())
-            widest = table->sizeHintForIndex(table->model()->index(widest_row, 0)).width();
+        // The widest name may be one the find hides: the column then keeps its width.
+        if (const int shown = m_filter->shown_row(widest_row); shown >= 0)
+            widest = table->sizeHintForIndex(table->model()->index(shown, 0)).width();
+        else if (widest_row >= 0)
+            widest = table->columnWidth(0) - PREVIEW_COLUMN_EXTRA_PX;
         const int width = std::max(viewport_width, std::max(widest, 0) + PREVIEW_COLUMN_EXTRA_PX);
         if (table->columnWidth(0) != width)
             table->setColumnWidth(0, width);
@@ -488,11 +653,12 @@ void PreviewPanel::show_preview_context_menu(const QString &side, const QPoint &
     QTableView *table = side == QStringLiteral("left") ? m_left_table : m_right_table;
     if (!table)
         return;
-    const int row = table->rowAt(position.y());
+    const int table_row = table->rowAt(position.y());
+    const int row = source_row(table_row);
     if (row < 0)
         return;
-    table->setCurrentIndex(table->model()->index(row, 0));
-    table->selectRow(row);
+    table->setCurrentIndex(table->model()->index(table_row, 0));
+    table->selectRow(table_row);
 
     QMenu menu(table);
     QAction *details = menu.addAction(QCoreApplication::translate("PreviewPanel", "View details…"));
@@ -546,7 +712,7 @@ bool PreviewPanel::eventFilter(QObject *watched, QEvent *event)
     const bool copy = key->matches(QKeySequence::Copy);
     if (!enter && !copy)
         return QObject::eventFilter(watched, event);
-    const int row = selected_row(table);
+    const int row = source_row(selected_row(table));
     if (row >= 0 && row < rows().size()) {
         if (enter) {
             open_preview_row_details(row);

@@ -11,10 +11,15 @@
 
 class DottedSplitter;
 class FileDialogs;
+class PhotoPane;
+class PhotoThumbnails;
 class PreviewColumnModel;
+class PreviewFilterModel;
 class PreviewRowsModel;
+class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -37,6 +42,7 @@ public:
     static constexpr int PREVIEW_MEASURE_PASS_MS = 8;
     // Whole rows each table shows at least, however short the window: the log gives way first.
     static constexpr int PREVIEW_MIN_VISIBLE_ROWS = 5;
+    static constexpr int PHOTO_PANE_WIDTH_PX = 200;
 
     PreviewPanel(
         int button_height, QWidget *settings_row, const FileDialogs &dialogs, QWidget *parent = nullptr);
@@ -55,6 +61,20 @@ public:
     QTimer *header_sync_timer() const { return m_header_sync_timer; }
     QTimer *splitter_sync_timer() const { return m_splitter_sync_timer; }
     PreviewRowsModel *preview_model() const { return m_model; }
+    // The rows the find box keeps, which both tables show: a table's row N is this model's row N.
+    PreviewFilterModel *shown_rows() const { return m_filter; }
+    QLineEdit *find_edit() const { return m_find_edit; }
+    QComboBox *find_choice() const { return m_find_choice; }
+    QLabel *row_count_label() const { return m_row_count; }
+    PhotoPane *photo_pane() const { return m_photo_pane; }
+    QPushButton *photo_pane_button() const { return m_photo_btn; }
+    PhotoThumbnails *thumbnails() const { return m_thumbnails; }
+    // The photo pane beside the tables, shown or hidden (the window stores the choice).
+    void set_photo_pane_shown(bool shown);
+    bool is_photo_pane_shown() const;
+    // After a rename, its rollback or an undo: the shared thumbnail cache follows the renames made
+    // (in their order) off the window thread; a failure is said once in the log.
+    void follow_renames(const QList<PathMove> &moves);
 
     // The rows shown (shared with the caller's list, not copied), each with its record, folder and
     // unit of the plan, and the files the preview skipped, for the list export.
@@ -103,6 +123,8 @@ signals:
     void status_message(const QString &text, int timeout_ms);
     // The list was saved in `folder` (its next save starts there).
     void list_saved_in(const QString &folder);
+    // The photo pane was shown or hidden by the user.
+    void photo_pane_toggled(bool shown);
 
 private:
     struct RowNames {
@@ -116,6 +138,14 @@ private:
     void sync_scroll(QTableView *source, QTableView *target, int value);
     void sync_selection(QTableView *source, QTableView *target);
     int selected_row(QTableView *table) const;
+    // The rows model's row behind a table's row, or -1.
+    int source_row(int table_row) const;
+    void apply_find();
+    void update_row_count();
+    // The photo pane follows the tables' current row (coalesced: a held arrow key moves it once
+    // per pass of the event loop).
+    void show_current_photo();
+    void choose_unit_entry(int source);
 
     const FileDialogs &m_dialogs;
     QVBoxLayout *m_layout = nullptr;
@@ -138,6 +168,14 @@ private:
     QTableView *m_right_table = nullptr;
 
     PreviewRowsModel *m_model = nullptr;
+    PreviewFilterModel *m_filter = nullptr;
+    QLineEdit *m_find_edit = nullptr;
+    QComboBox *m_find_choice = nullptr;
+    QLabel *m_row_count = nullptr;
+    QPushButton *m_photo_btn = nullptr;
+    PhotoPane *m_photo_pane = nullptr;
+    PhotoThumbnails *m_thumbnails = nullptr;
+    QTimer *m_photo_timer = nullptr;
     PreviewColumnModel *m_original_names = nullptr;
     PreviewColumnModel *m_new_names = nullptr;
     SkippedFiles m_skipped;

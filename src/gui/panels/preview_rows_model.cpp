@@ -135,7 +135,7 @@ Qt::ItemFlags PreviewRowsModel::flags(const QModelIndex &index) const
 }
 
 PreviewColumnModel::PreviewColumnModel(
-    PreviewRowsModel *rows, int source_column, const QString &title, QObject *parent)
+    QAbstractItemModel *rows, int source_column, const QString &title, QObject *parent)
     : QAbstractTableModel(parent)
     , m_rows(rows)
     , m_column(source_column)

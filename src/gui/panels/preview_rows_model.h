@@ -50,8 +50,9 @@ private:
     QHash<int, QList<int>> m_shot_rows;
 };
 
-// One column of the rows as a model of its own: the table of original names and the table of new
-// names each see a single column, with its title as the column's header.
+// One column of the rows (the rows model, or the rows the find box keeps) as a model of its own: the
+// table of original names and the table of new names each see a single column, with its title as
+// the column's header.
 class PreviewColumnModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -59,7 +60,7 @@ class PreviewColumnModel final : public QAbstractTableModel
 
 public:
     PreviewColumnModel(
-        PreviewRowsModel *rows, int source_column, const QString &title, QObject *parent = nullptr);
+        QAbstractItemModel *rows, int source_column, const QString &title, QObject *parent = nullptr);
 
     int source_column() const { return m_column; }
 
@@ -70,7 +71,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    PreviewRowsModel *m_rows;
+    QAbstractItemModel *m_rows;
     int m_column;
     QString m_title;
 };

@@ -142,6 +142,7 @@ void MainWindow::build_layout()
     m_settings_panel = new RenameSettingsPanel(m_settings);
     m_preview = new PreviewPanel(BUTTON_HEIGHT, m_settings_panel, m_dialogs);
     m_preview->set_list_folder(m_settings.preview_list_folder);
+    m_preview->set_photo_pane_shown(m_settings.photo_pane_shown);
     // The cache switch sits beside the other option of how a run works, so the rename settings fit
     // a laptop screen.
     m_log = new LogPanel(BUTTON_HEIGHT,
@@ -210,6 +211,11 @@ void MainWindow::connect_panels()
     // Where the list was saved is remembered with the other settings, for the next save.
     connect(m_preview, &PreviewPanel::list_saved_in, this, [this](const QString &folder) {
         m_settings.preview_list_folder = folder;
+        note_setting_changed();
+    });
+
+    connect(m_preview, &PreviewPanel::photo_pane_toggled, this, [this](bool shown) {
+        m_settings.photo_pane_shown = shown;
         note_setting_changed();
     });
 

@@ -23,7 +23,7 @@ void MainWindow::show_release_notes()
 void MainWindow::show_compliance()
 {
     exec_text_box(
-        this, QCoreApplication::translate("MainWindow", "Licenses Compliance"), compliance_text());
+        this, QCoreApplication::translate("MainWindow", "Licenses Compliance"), licenses_compliance_text());
 }
 
 void MainWindow::show_supported_media_formats()

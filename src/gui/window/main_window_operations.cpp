@@ -168,6 +168,8 @@ void MainWindow::start_worker(JobThread *job)
                     return;
                 const ActionList undone = m_state.last_rename_actions;
                 m_orchestrator->on_undo_finished(result.end.success, result.end.outcome);
+                // The shared thumbnail cache follows, off the window thread.
+                m_preview->follow_renames(result.moves);
                 follow_files_on_disk(undone);
                 if (RunHistoryDialog *history = m_undo_ui->run_history_dialog())
                     history->reread_entries();
@@ -373,6 +375,8 @@ void MainWindow::on_rename_finished(const RenameResult &result)
     }
     m_orchestrator->on_finished(result.end.success, result.end.outcome);
     follow_files_on_disk(m_state.last_rename_actions);
+    // The renames made and any rolled back, in order: the shared thumbnail cache follows them.
+    m_preview->follow_renames(result.moves);
 }
 
 void MainWindow::on_confirm_click()

@@ -149,6 +149,9 @@ private slots:
     {
         isolate_home();
         app = std::make_unique<MainWindow>();
+        // The tables' columns are measured here with the room the small offscreen screen gives;
+        // the photo pane beside them has tests of its own.
+        app->preview()->set_photo_pane_shown(false);
         app->show();
         QVERIFY(QTest::qWaitForWindowExposed(app.get()));
         left = app->preview()->original_table();

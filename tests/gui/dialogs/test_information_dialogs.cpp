@@ -140,12 +140,14 @@ private slots:
             << "About"
             << "About"
             << QStringList { "Vellamorine", QStringLiteral("Version: %1").arg(version), "",
-                   "Batch rename photos/videos by capture time, with a preview and undo. When a rename fails, "
+                   "Batch rename photos/videos by capture time, with a preview and undo. When a rename "
+                   "fails, "
                    "the files it already renamed get their old names back at once.",
                    "", "License: GNU General Public License, version 3 or later (GPL-3.0-or-later).", "",
                    "Third\u2011Party Components:", "- Qt 6 (The Qt Company), LGPL-3.0",
-                   "- Exiv2 (libexiv2), GPL-2.0-or-later", "- SQLite, public domain",
-                   "- JSON for Modern C++ (Niels Lohmann), MIT",
+                   "- Exiv2 (libexiv2), GPL-2.0-or-later", "- libheif, LGPL-3.0-or-later",
+                   "- ffmpegthumbnailer with the FFmpeg libraries, GPL-2.0-or-later", "- zlib, Zlib licence",
+                   "- SQLite, public domain", "- JSON for Modern C++ (Niels Lohmann), MIT",
                    "- ExifTool (Phil Harvey), run as a program, Artistic or GPL" }
             << "For more information, see Help > Release Notes and Help > Licenses Compliance.";
         // The notes tell this program's own history: its version and what it brings.
@@ -218,6 +220,25 @@ private slots:
                  "  MIT License. https://github.com/nlohmann/json", "Data & Privacy",
                  "  Please preview first and consider testing on copies." })
             QVERIFY2(text.split(QLatin1Char('\n')).contains(QString::fromUtf8(line)), line);
+    }
+
+    // The libraries the pictures come from are among the components, before the privacy notes.
+    void licenses_name_the_picture_libraries()
+    {
+        const QStringList lines = licenses_compliance_text().split(QLatin1Char('\n'));
+        const qsizetype components = lines.indexOf(QStringLiteral("Third\u2011Party Components"));
+        const qsizetype privacy = lines.indexOf(QStringLiteral("Data & Privacy"));
+        QVERIFY(components > 0 && privacy > components);
+        for (const char *line :
+            { "- libheif: makes the pictures of HEIC, HEIF and AVIF files, linked dynamically",
+                "- ffmpegthumbnailer (libffmpegthumbnailer) with the FFmpeg libraries: makes a frame of a "
+                "video "
+                "as its picture, linked dynamically",
+                "- zlib: reads and writes the text of thumbnail files, linked dynamically" }) {
+            const qsizetype at = lines.indexOf(QString::fromUtf8(line));
+            QVERIFY2(at > components && at < privacy, line);
+        }
+        QCOMPARE(lines.at(privacy - 1), QString());
     }
 
     // The boxes point to the notices file where it really is: beside the program when it is there.

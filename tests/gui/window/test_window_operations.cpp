@@ -11,6 +11,7 @@
 #include "panels/preview_panel.h"
 #include "panels/rename_settings_panel.h"
 #include "presentation/dotted_splitter.h"
+#include "thumbnails/thumbnail_paths.h"
 #include "main_window_peer.h"
 
 #include <QCloseEvent>
@@ -42,6 +43,30 @@
 #include <memory>
 
 namespace {
+
+// A file manager's thumbnail of the file in the shared cache (Qt writes its texts compressed), and
+// whether the thumbnail under a file's name names that file (a moved one has its URI written out).
+QString thumbnail_file(const QString &path)
+{
+    return qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails/normal/")
+        + thumbnail_hash(thumbnail_uri(path)) + QStringLiteral(".png");
+}
+void give_thumbnail(const QString &path)
+{
+    QDir().mkpath(QFileInfo(thumbnail_file(path)).absolutePath());
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(thumbnail_uri(path)));
+    picture.setText(
+        QStringLiteral("Thumb::MTime"), QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
+    QVERIFY(picture.save(thumbnail_file(path), "PNG"));
+}
+bool has_moved_thumbnail(const QString &path)
+{
+    QFile file(thumbnail_file(path));
+    return file.open(QIODevice::ReadOnly)
+        && file.readAll().contains(QByteArray("Thumb::URI", 11) + thumbnail_uri(path));
+}
 
 constexpr int RUN_TIMEOUT_MS = 180000;
 
@@ -238,6 +263,9 @@ private slots:
         QVERIFY(sorted(previewed_names) != original_names);
         QCOMPARE(app->statusBar()->currentMessage(),
             QStringLiteral("Preview ready: %1.").arg(plan_count_text(app->plan_summary())));
+        // The desktop has thumbnails of the files: they follow the rename and its undo.
+        for (const QString &name : original_names)
+            give_thumbnail(folder + u'/' + name);
 
         // No to the second question: nothing on disk changes and the preview stays usable.
         answers.plan({QMessageBox::Yes, QMessageBox::No});
@@ -264,6 +292,12 @@ private slots:
         QCOMPARE(answers.shown().last(), QStringLiteral("Done|") + renamed_text);
         QCOMPARE(list_names(folder), sorted(previewed_names));
         QCOMPARE(app->statusBar()->currentMessage(), renamed_text);
+        for (const PreviewRow &row : app->preview()->rows()) {
+            const QString renamed = folder + u'/' + row.new_name;
+            QTRY_VERIFY2(has_moved_thumbnail(renamed), qPrintable(renamed));
+            if (row.new_name != row.original)
+                QVERIFY(!QFileInfo::exists(thumbnail_file(folder + u'/' + row.original)));
+        }
         const QStringList log = view_lines(*app);
         QVERIFY(log.contains(QStringLiteral("Recovery log: ") + Peer::state(*app).last_undo_log_path));
         QCOMPARE(log.mid(log.size() - 4, 3), QStringList({QString(), QString(40, u'='), renamed_text}));
@@ -301,6 +335,11 @@ private slots:
             qPrintable(shown.at(0)));
         QCOMPARE(shown.at(1), QStringLiteral("Done|%1 names restored.").arg(original_names.size()));
         QCOMPARE(list_names(folder), original_names);
+        for (const QString &name : original_names) {
+            const QString path = folder + u'/' + name;
+            QTRY_VERIFY2(has_moved_thumbnail(path), qPrintable(path));
+        }
+        QVERIFY(view_lines(*app).filter(QStringLiteral("Thumbnails were not moved")).isEmpty());
         QVERIFY(!app->preview()->undo_button()->isEnabled());
         QVERIFY(Peer::state(*app).last_rename_actions.isEmpty());
         QVERIFY(app->preview()->preview_button()->isEnabled());

@@ -263,6 +263,9 @@ private slots:
         QTest::newRow("help pane folded") << "help"
                                           << "help_pane_collapsed"
                                           << "true";
+        QTest::newRow("photo pane hidden") << "photos"
+                                           << "photo_pane_shown"
+                                           << "false";
     }
 
     // Each setting is written the moment it changes, over the file read at start-up: a key of another
@@ -297,6 +300,8 @@ private slots:
         }
         else if (control == QStringLiteral("help"))
             w.findChild<QAction *>(QStringLiteral("help_pane_action"))->trigger();
+        else if (control == QStringLiteral("photos"))
+            QTest::mouseClick(w.preview()->photo_pane_button(), Qt::LeftButton);
         else
             w.log()->verbose_check()->setChecked(false);
 
@@ -304,11 +309,10 @@ private slots:
         const ConfigMap stored = settings.map();
         QCOMPARE(QString::fromStdString(stored.at(key.toStdString()).dump()), value);
         QCOMPARE(settings.keys(),
-            QStringList(
-                { "other_tool", "naming_template_id", "zz_note", "daily_index_digits", "tz_offset_minutes",
-                    "tz_offset_hours", "format_filter_index", "log_detail", "use_metadata_cache",
-                    "exiftool_only", "file_list_page_size", "file_list_render_chunk_size", "language",
-                    "help_pane_collapsed" }));
+            QStringList({ "other_tool", "naming_template_id", "zz_note", "daily_index_digits",
+                "tz_offset_minutes", "tz_offset_hours", "format_filter_index", "log_detail",
+                "use_metadata_cache", "exiftool_only", "file_list_page_size", "file_list_render_chunk_size",
+                "language", "help_pane_collapsed", "photo_pane_shown" }));
         QCOMPARE(
             QString::fromStdString(stored.at("other_tool").dump()), QStringLiteral("{\"window\":[1,2]}"));
         QCOMPARE(QString::fromStdString(stored.at("zz_note").dump()), QStringLiteral("\"keep\""));
