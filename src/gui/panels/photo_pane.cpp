@@ -1,5 +1,7 @@
 #include "panels/photo_pane.h"
 
+#include "naming/camera_clock.h"
+
 #include "engine/job_results.h"
 #include "panels/photo_thumbnails.h"
 #include "panels/preview_rows_model.h"
@@ -21,16 +23,11 @@
 
 namespace {
 
-// "2023-05-01_12.30.05" as "2023-05-01 12:30:05"; a folder's date stays as it is.
-QString shown_capture_time(const QString &date_time)
+// "2023-05-01 12:30:05"; a file dated by its folder shows the folder's day alone.
+QString shown_capture_time(const FileInfo &record)
 {
-    QString text = date_time;
-    if (text.size() == 19 && text.at(10) == u'_') {
-        text[10] = u' ';
-        text[13] = u':';
-        text[16] = u':';
-    }
-    return text;
+    return record.capture_time.to_string(record.is_folder_date_fallback ? QStringLiteral("yyyy-MM-dd")
+                                                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QIcon type_icon(const QString &path, const QStyle *style)
@@ -237,16 +234,17 @@ void PhotoPane::refresh()
     m_picture->setAccessibleName(QCoreApplication::translate("PhotoPane", "Photo of %1").arg(data.original));
     m_name->setText(data.original);
     // A sidecar's row holds its media file's record: the time and camera are that file's.
-    if (data.record && !data.record->DateTime.isEmpty()) {
-        const QString time = shown_capture_time(data.record->DateTime);
-        m_caption->setText(data.record->IsFolderDateFallback
+    if (data.record && data.record->capture_time.date().isValid()) {
+        const QString time = shown_capture_time(*data.record);
+        m_caption->setText(data.record->is_folder_date_fallback
                 ? QCoreApplication::translate("PhotoPane", "Captured: %1 (the folder's date)").arg(time)
                 : QCoreApplication::translate("PhotoPane", "Captured: %1").arg(time));
     } else {
         m_caption->setText(QCoreApplication::translate("PhotoPane", "Capture time unknown"));
     }
-    m_camera->setText(data.record && !data.record->Make.isEmpty()
-            ? QCoreApplication::translate("PhotoPane", "Camera: %1").arg(data.record->Make)
+    const QString camera = data.record ? camera_model_name(camera_tags(*data.record)) : unknown_camera_name();
+    m_camera->setText(camera != unknown_camera_name()
+            ? QCoreApplication::translate("PhotoPane", "Camera: %1").arg(camera)
             : QCoreApplication::translate("PhotoPane", "Camera unknown"));
 
     if (isVisible())

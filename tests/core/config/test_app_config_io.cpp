@@ -242,6 +242,27 @@ private slots:
         QCOMPARE(settings.file_list_page_size, 50);
         QCOMPARE(settings.file_list_render_chunk_size, 250);
     }
+
+    // Each camera's clock correction and when it was set survive a save; a correction that is no
+    // whole number of seconds, or beyond any clock's error, is dropped on reading.
+    void camera_clocks_round_trip()
+    {
+        const ConfigMap stored = ConfigMap::parse(R"json({"camera_clocks": {"NIKON D5100": 3792,
+            "Canon EOS 40D (111)": -240, "Broken": "soon", "Too far": 99999999999},
+            "camera_clocks_set": {"NIKON D5100": "2026-12-01T10:00:00"}, "other": 1})json");
+        const StartupSettings settings = read_startup_settings(stored, {}, env_from({}));
+        QCOMPARE(settings.camera_clocks,
+            (QHash<QString, qint64> { { "NIKON D5100", 3792 }, { "Canon EOS 40D (111)", -240 } }));
+        QCOMPARE(settings.camera_clocks_set.value("NIKON D5100"), QStringLiteral("2026-12-01T10:00:00"));
+
+        const StartupSettings again = read_startup_settings(settings_to_config(stored, settings), {}, env_from({}));
+        QCOMPARE(again.camera_clocks, settings.camera_clocks);
+        QCOMPARE(again.camera_clocks_set, settings.camera_clocks_set);
+        // Removing the last correction writes an empty map, so the old ones do not come back.
+        StartupSettings cleared = settings;
+        cleared.camera_clocks.clear();
+        QVERIFY(read_startup_settings(settings_to_config(stored, cleared), {}, env_from({})).camera_clocks.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppConfigIo)
