@@ -25,7 +25,10 @@ struct FileInfo {
     LocalDateTime capture_time;
     QString city_name; // the folder's Event/Location label
     QString video_duration; // HHMMSS, or empty
+    // The camera, as the file names it (each empty when not given).
     QString make;
+    QString model;
+    QString serial;
     // The device and inode of the file itself as its metadata was read (both zero: not known, or the
     // path is a link): the plan takes them instead of a look at the disk.
     quint64 device = 0;
@@ -45,8 +48,8 @@ QString name_date_time(const FileInfo &record);
 // The capture day, "YYYYMMDD".
 QString capture_day_text(const FileInfo &record);
 
-// Texts that many records repeat (a folder's Event/Location label, a camera make, a video length)
-// held once and shared by every record that carries them.
+// Texts that many records repeat (a folder's Event/Location label, a camera's make, model and serial
+// number, a video length) held once and shared by every record that carries them.
 class SharedTexts
 {
 public:
