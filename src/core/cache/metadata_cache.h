@@ -100,7 +100,7 @@ public:
     static constexpr int kKeepDays = 90;
     // The layout of the cache file's tables and rows; a file of another layout is emptied and
     // rebuilt when it is opened.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     struct WriteOutcome {
         bool ok = false;

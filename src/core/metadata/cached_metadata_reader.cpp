@@ -76,6 +76,32 @@ CsvRow csv_row(const CachedRow &row)
     return CsvRow { row.names, row.values };
 }
 
+// A still read natively as the cache keeps it: the row ExifTool's main pass would give, which reads
+// back (ExifToolClient::row_facts) into the same values.
+CachedRow native_row(const MetadataFacts &facts)
+{
+    CachedRow row;
+    const auto add = [&row](const QString &name, const QString &value) {
+        if (value.isEmpty())
+            return;
+        row.names.append(name);
+        row.values.append(value);
+    };
+    add(QStringLiteral("DateTimeOriginal"),
+        facts.capture_time.to_string(QStringLiteral("yyyy-MM-dd_HH.mm.ss")));
+    add(QStringLiteral("Keywords"), facts.keywords);
+    add(QStringLiteral("ImageDescription"), facts.image_description);
+    add(QStringLiteral("UserComment"), facts.user_comment);
+    if (facts.width)
+        add(QStringLiteral("ImageWidth"), QString::number(*facts.width));
+    if (facts.height)
+        add(QStringLiteral("ImageHeight"), QString::number(*facts.height));
+    add(QStringLiteral("Make"), facts.make);
+    add(QStringLiteral("Model"), facts.model);
+    add(QStringLiteral("SerialNumber"), facts.serial);
+    return row;
+}
+
 } // namespace
 
 CachedMetadataReader::CachedMetadataReader(ExifToolClient &client, MetadataCache *cache)
@@ -238,11 +264,16 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
             if (const auto known = m_identities.constFind(file); known != m_identities.constEnd())
                 identity = { *known, !m_not_own.contains(file) };
         }
-        // Only a row that gives a capture time is taken: a still without one goes to ExifTool,
-        // whose passes may find a date in places the native reader does not look.
+        // A still whose capture time the offset moves out of the years a name can hold goes to
+        // ExifTool too, whose reading says so.
         std::optional<FileInfo> record;
-        if (read.row)
-            record = m_client.process_metadata_row(file, *read.row, tz_offset_minutes, {});
+        if (read.facts) {
+            if (const std::optional<LocalDateTime> shifted
+                = shifted_capture_time(read.facts->capture_time, tz_offset_minutes)) {
+                record = record_from_facts(file, *read.facts);
+                record->capture_time = *shifted;
+            }
+        }
         if (!record) {
             // Its identity stays the one taken before this read.
             if (identity.stamp) {
@@ -263,8 +294,7 @@ QStringList CachedMetadataReader::read_natively(const QStringList &files, int tz
         result.processed_paths.insert(record->path);
         result.records.append(std::move(*record));
         if (store && identity.stamp) {
-            entries.append(
-                { file, *identity.stamp, CachedMetadata { RowKeeper::kept_one_by_one(*read.row), {}, {} } });
+            entries.append({ file, *identity.stamp, CachedMetadata { native_row(*read.facts), {}, {} } });
             if (entries.size() >= kStoreBatch) {
                 m_cache->store_later(std::exchange(entries, {}), reader, false);
             }

@@ -2,6 +2,7 @@
 
 #include "records/app_types.h"
 #include "metadata/csv_reader.h"
+#include "metadata/metadata_facts.h"
 #include "records/local_date_time.h"
 #include "records/platform.h"
 
@@ -38,7 +39,9 @@ inline const QStringList EXIFTOOL_METADATA_TAGS = { QStringLiteral("-DateTimeOri
     QStringLiteral("-QuickTime:CreationDate"), QStringLiteral("-QuickTime:MediaCreateDate"),
     QStringLiteral("-QuickTime:TrackCreateDate"), QStringLiteral("-Keywords"),
     QStringLiteral("-ImageDescription"), QStringLiteral("-UserComment"), QStringLiteral("-ImageWidth"),
-    QStringLiteral("-ImageHeight"), QStringLiteral("-Duration"), QStringLiteral("-Make") };
+    QStringLiteral("-ImageHeight"), QStringLiteral("-Duration"), QStringLiteral("-Make"),
+    QStringLiteral("-Model"), QStringLiteral("-SerialNumber"), QStringLiteral("-AndroidMake"),
+    QStringLiteral("-AndroidManufacturer"), QStringLiteral("-AndroidModel") };
 
 // A phone video's creation date: the local clock time where it was taken (its CreateDate is UTC).
 // ExifTool's CSV heads it "CreationDate", without the group.
@@ -216,6 +219,10 @@ public:
         int progress_to, const ExifToolEventCallback &on_event, const ExifToolProgressCallback &on_progress,
         const ExifToolCancelCallback &cancel);
 
+    // What a main-pass row says, its capture time moved by the offset; nothing when no capture time
+    // parses (a date that does not is told through `on_event`).
+    std::optional<MetadataFacts> row_facts(const QString &file_path, const CsvRow &row, int tz_offset_minutes,
+        const ExifToolEventCallback &on_event) const;
     std::optional<FileInfo> process_metadata_row(const QString &file_path, const CsvRow &row,
         int tz_offset_minutes, const ExifToolEventCallback &on_event) const;
 

@@ -1,6 +1,7 @@
 // The main metadata pass of the ExifTool client: batches, argument files, rows and capture times.
 #include "metadata/exiftool_batch_support.h"
 #include "metadata/exiftool_client.h"
+#include "metadata/metadata_facts.h"
 #include "metadata/persistent_batch_runner.h"
 #include "records/skipped_file.h"
 #include "naming/rules.h"
@@ -16,18 +17,10 @@ namespace {
 const QString kSourceFile = QStringLiteral("SourceFile");
 const QString kBomSourceFile = QStringLiteral("\uFEFFSourceFile");
 
-QString to_platform_form(const QString &path, OsPlatform platform)
-{
-    QString text = path;
-    if (platform == OsPlatform::Windows)
-        text.replace(u'/', u'\\');
-    return text;
-}
-
 // One argument-file line for a path; see exiftool_argument_file_bytes.
 QString argument_line(const QString &path, OsPlatform platform)
 {
-    QString line = to_platform_form(path, platform);
+    QString line = platform_path_form(path, platform);
     if (line.startsWith(u'-'))
         line.prepend(platform == OsPlatform::Windows ? QStringLiteral(".\\") : QStringLiteral("./"));
     const bool needs_escape = line.contains(u'\n') || line.contains(u'\r') || line.startsWith(u'#')
@@ -92,14 +85,8 @@ int digits_value(const QString &text)
     return value;
 }
 
-// The years a capture time may have: a name holds four digits of year, and the calendar has no year 0.
+// The first year a capture time may have: the calendar has no year 0.
 constexpr int kFirstYear = 1;
-constexpr int kLastYear = 9999;
-
-bool year_in_range(const QDate &date)
-{
-    return date.isValid() && date.year() >= kFirstYear && date.year() <= kLastYear;
-}
 
 const char *const kDateWarning
     = QT_TRANSLATE_NOOP("Log", "Warning: cannot read the date of %1, raw date: '%2', error: %3");
@@ -280,15 +267,12 @@ std::optional<ParsedCaptureTime> ExifToolClient::parse_date_time_with_tz(const Q
         if (layout_error != kNotADate)
             error = layout_error;
     }
-    // Plain minute arithmetic on a zone-less value: no local-time gap can move or drop it. A time
-    // the offset moves out of the years 1 to 9999 has no name (it would need a fifth digit).
+    // A time the offset moves out of the years 1 to 9999 has no name (it would need a fifth digit).
     std::optional<LocalDateTime> shifted;
     if (parsed) {
-        shifted = parsed->add_seconds(qint64(tz_offset_minutes) * 60);
-        if (!year_in_range(shifted->date())) {
-            shifted.reset();
+        shifted = shifted_capture_time(*parsed, tz_offset_minutes);
+        if (!shifted)
             error = kShiftedOutOfRange;
-        }
     }
     if (!shifted) {
         if (file_path && on_event) {
@@ -312,7 +296,7 @@ QString ExifToolClient::parse_video_duration(const CsvRow &row, const ExifToolEv
     return text;
 }
 
-std::optional<FileInfo> ExifToolClient::process_metadata_row(const QString &file_path, const CsvRow &row,
+std::optional<MetadataFacts> ExifToolClient::row_facts(const QString &file_path, const CsvRow &row,
     int tz_offset_minutes, const ExifToolEventCallback &on_event) const
 {
     std::optional<ParsedCaptureTime> parsed;
@@ -330,16 +314,44 @@ std::optional<FileInfo> ExifToolClient::process_metadata_row(const QString &file
     if (!parsed)
         return std::nullopt;
 
+    const auto number = [&row](const QString &column) -> std::optional<qint64> {
+        bool ok = false;
+        const qint64 value = row.value_or_empty(column).trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    };
+    // The first of the columns that is given and not empty.
+    const auto first_of = [&row](std::initializer_list<const char *> columns) {
+        for (const char *column : columns) {
+            const QString value = row.value_or_empty(QString::fromLatin1(column));
+            if (!value.isEmpty())
+                return value;
+        }
+        return QString();
+    };
+    MetadataFacts facts;
+    facts.capture_time = parsed->value;
+    facts.keywords = row.value_or_empty(QStringLiteral("Keywords"));
+    facts.image_description = row.value_or_empty(QStringLiteral("ImageDescription"));
+    facts.user_comment = row.value_or_empty(QStringLiteral("UserComment"));
+    facts.width = number(QStringLiteral("ImageWidth"));
+    facts.height = number(QStringLiteral("ImageHeight"));
     const QString suffix = naming::split_ext(naming::base_name(file_path)).second;
-    FileInfo record;
-    record.path = to_platform_form(file_path, current_platform());
-    record.capture_time = parsed->value;
-    record.city_name = naming::parse_city_name(naming::parent_name(file_path));
-    record.is_panorama = naming::detect_panorama(row.to_hash(), suffix);
     if (duration_suffixes().contains(suffix.toLower()))
-        record.video_duration = parse_video_duration(row, on_event);
-    record.make = row.value_or_empty(QStringLiteral("Make"));
-    return record;
+        facts.video_duration = parse_video_duration(row, on_event);
+    // An Android phone's video names its maker and model in keys of its own.
+    facts.make = first_of({ "Make", "AndroidMake", "AndroidManufacturer" });
+    facts.model = first_of({ "Model", "AndroidModel" });
+    facts.serial = row.value_or_empty(QStringLiteral("SerialNumber"));
+    return facts;
+}
+
+std::optional<FileInfo> ExifToolClient::process_metadata_row(const QString &file_path, const CsvRow &row,
+    int tz_offset_minutes, const ExifToolEventCallback &on_event) const
+{
+    const std::optional<MetadataFacts> facts = row_facts(file_path, row, tz_offset_minutes, on_event);
+    if (!facts)
+        return std::nullopt;
+    return record_from_facts(file_path, *facts);
 }
 
 MediaMetadataResult ExifToolClient::get_media_metadata(const QStringList &files, int tz_offset_minutes,

@@ -71,6 +71,7 @@ const QStringList &used_columns()
         QStringLiteral("MediaCreateDate"), QStringLiteral("TrackCreateDate"), QStringLiteral("Keywords"),
         QStringLiteral("ImageDescription"), QStringLiteral("UserComment"), QStringLiteral("ImageWidth"),
         QStringLiteral("ImageLength"), QStringLiteral("ImageHeight"), QStringLiteral("Make"),
+        QStringLiteral("Model"), QStringLiteral("SerialNumber"), QStringLiteral("BodySerialNumber"),
         QStringLiteral("Duration") };
     return columns;
 }

@@ -31,7 +31,7 @@ namespace {
 using namespace native_still_detail;
 
 // Raise when the rows this reader gives change, so that no row of the old reader answers.
-constexpr int kReaderRevision = 4;
+constexpr int kReaderRevision = 5;
 
 // What libexiv2 reported while this thread read its current file.
 thread_local int t_complaints = 0;
@@ -77,6 +77,15 @@ NativeStillRead deferred(const QString &why)
     return NativeStillRead { std::nullopt, why };
 }
 
+// A calendar date and time of day from their numbers, or nothing when there is no such moment.
+std::optional<LocalDateTime> moment(int year, int month, int day, int hour, int minute, int second)
+{
+    const QDate date(year, month, day);
+    if (year < 1 || !date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return LocalDateTime(date, QTime(hour, minute, second));
+}
+
 QByteArray raw_bytes(const Exiv2::Exifdatum &datum)
 {
     const long size = datum.size();
@@ -87,11 +96,10 @@ QByteArray raw_bytes(const Exiv2::Exifdatum &datum)
     return QByteArray(reinterpret_cast<const char *>(buffer.data()), qsizetype(buffer.size()));
 }
 
-// "YYYY:MM:DD HH:MM:SS" as ExifTool prints it with the program's date layout; nothing for any
-// other shape (ExifTool prints those as they stand, and the capture-time parser rejects them).
-// ExifTool leaves a year before 1000 or after 2999 as it stands: with `far_years_as_they_stand`
-// such a date is given just so, else nothing.
-std::optional<QString> formatted_date(const QByteArray &value, bool far_years_as_they_stand = false)
+// An EXIF date, "YYYY:MM:DD HH:MM:SS", as the moment ExifTool's printed text gives the program (a
+// year before 1000 or after 2999 ExifTool leaves as it stands, which gives the same moment);
+// nothing for any other shape or a day or time that does not exist.
+std::optional<LocalDateTime> exif_date(const QByteArray &value)
 {
     if (value.size() != 19)
         return std::nullopt;
@@ -102,16 +110,7 @@ std::optional<QString> formatted_date(const QByteArray &value, bool far_years_as
             return std::nullopt;
     }
     const auto number = [&value](int from, int length) { return value.mid(from, length).toInt(); };
-    const int year = number(0, 4);
-    if (year < 1000 || year >= 3000)
-        return far_years_as_they_stand ? std::optional<QString>(QString::fromLatin1(value)) : std::nullopt;
-    const QDate date(year, number(5, 2), number(8, 2));
-    if (year < 1000 || !date.isValid() || number(11, 2) > 23 || number(14, 2) > 59 || number(17, 2) > 59)
-        return std::nullopt;
-    return QStringLiteral("%1-%2-%3_%4.%5.%6")
-        .arg(QString::fromLatin1(value.mid(0, 4)), QString::fromLatin1(value.mid(5, 2)),
-            QString::fromLatin1(value.mid(8, 2)), QString::fromLatin1(value.mid(11, 2)),
-            QString::fromLatin1(value.mid(14, 2)), QString::fromLatin1(value.mid(17, 2)));
+    return moment(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2));
 }
 
 // The containers the native reader knows, by what libexiv2 found inside the file.
@@ -148,6 +147,8 @@ constexpr UsedTag kUsedTags[] = {
     { 0x010e, "Image", "ImageDescription" },
     { 0x9286, "Photo", "UserComment" },
     { 0x010f, "Image", "Make" },
+    { 0x0110, "Image", "Model" },
+    { 0xa431, "Photo", "SerialNumber" },
 };
 
 // XMP properties whose value the native reader weighs against the other places of the same column
@@ -164,6 +165,9 @@ constexpr UsedXmp kUsedXmp[] = {
     { "http://ns.adobe.com/exif/1.0/", "DateTimeDigitized", "DateTimeDigitized", true },
     { "http://ns.adobe.com/photoshop/1.0/", "DateCreated", "DateCreated", true },
     { "http://ns.adobe.com/tiff/1.0/", "Make", "Make", false },
+    { "http://ns.adobe.com/tiff/1.0/", "Model", "Model", false },
+    { "http://ns.adobe.com/exif/1.0/aux/", "SerialNumber", "SerialNumber", false },
+    { "http://cipa.jp/exif/1.0/", "BodySerialNumber", "SerialNumber", false },
     { "http://ns.adobe.com/tiff/1.0/", "ImageWidth", "ImageWidth", false },
     { "http://ns.adobe.com/tiff/1.0/", "ImageLength", "ImageHeight", false },
 };
@@ -178,20 +182,20 @@ bool xmp_name_is_used(const XmpProperty &property)
         [](const QString &part) { return used_columns().contains(part, Qt::CaseInsensitive); });
 }
 
-// An XMP date as ExifTool prints it with the program's layout: "YYYY-MM-DDTHH:MM:SS", then
-// optionally a fraction and a zone, both of which ExifTool's layout leaves out. Nothing for other
-// shapes (a date alone, minutes without seconds), which ExifTool completes in its own way.
-std::optional<QString> formatted_xmp_date(const QByteArray &value)
+// An XMP date, "YYYY-MM-DDTHH:MM:SS", then optionally a fraction and a zone, both of which ExifTool's
+// layout leaves out. Nothing for other shapes (a date alone, minutes without seconds), which
+// ExifTool completes in its own way, and for years before 1000 or after 2999.
+std::optional<LocalDateTime> xmp_date(const QByteArray &value)
 {
     static const QRegularExpression shape(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})?$"));
     const QRegularExpressionMatch match = shape.match(QString::fromLatin1(value));
     if (!match.hasMatch())
         return std::nullopt;
-    return formatted_date(QStringLiteral("%1:%2:%3 %4:%5:%6")
-                              .arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4),
-                                  match.captured(5), match.captured(6))
-                              .toLatin1());
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    if (number(1) < 1000 || number(1) >= 3000)
+        return std::nullopt;
+    return moment(number(1), number(2), number(3), number(4), number(5), number(6));
 }
 
 // ExifTool's text of a user comment: the 8-byte character-set mark, then the text up to a NUL,
@@ -231,7 +235,21 @@ struct Candidates {
         }
         return list.isEmpty() ? QString() : list.first();
     }
-    bool has(const QString &column) const { return values.contains(column); }
+    bool has(const QString &column) const { return values.contains(column) || dates.contains(column); }
+
+    // The dates, typed.
+    QHash<QString, QList<LocalDateTime>> dates;
+    void add(const QString &column, const LocalDateTime &date) { dates[column].append(date); }
+    // The one date all places agree on; nothing when they differ or there is none.
+    std::optional<LocalDateTime> agreed_date(const QString &column, bool &differ) const
+    {
+        const QList<LocalDateTime> list = dates.value(column);
+        differ = std::any_of(
+            list.cbegin(), list.cend(), [&list](const LocalDateTime &date) { return date != list.first(); });
+        if (differ || list.isEmpty())
+            return std::nullopt;
+        return list.first();
+    }
 };
 
 // The IFDs of a TIFF in the order ExifTool walks them: IFD0 and its sub-IFDs, then the chain.
@@ -319,6 +337,40 @@ bool maker_note_names_columns(const QByteArray &make)
     return upper.contains("KODAK") || upper.contains("RECONYX");
 }
 
+// Tags of the maker notes that ExifTool names SerialNumber or Model, by libexiv2's group (its
+// start) and number.
+struct MakerNoteTag {
+    const char *group;
+    quint16 number;
+};
+constexpr MakerNoteTag kMakerNoteSerials[] = { { "Canon", 0x000c }, { "Nikon", 0x001d }, { "Nikon", 0x00a0 },
+    { "Olympus", 0x0404 }, { "Olympus", 0x101a }, { "OlympusEq", 0x0101 }, { "Pentax", 0x0229 },
+    { "Sigma", 0x0002 }, { "Sony", 0x2031 }, { "Samsung2", 0xa002 }, { "Ricoh", 0x0005 } };
+constexpr MakerNoteTag kMakerNoteModels[] = { { "Pentax", 0x023f }, { "Sigma", 0x0084 } };
+
+template <size_t N> bool is_one_of(const MakerNoteTag (&tags)[N], const std::string &group, quint16 number)
+{
+    return std::any_of(std::cbegin(tags), std::cend(tags),
+        [&](const MakerNoteTag &tag) { return tag.number == number && group.rfind(tag.group, 0) == 0; });
+}
+
+// Maker notes libexiv2 does not take apart but ExifTool reads no serial number from: those of the
+// makes whose notes ExifTool has no such tag for, unless they begin like the notes of a make whose
+// notes have one (ExifTool knows some notes by their start alone).
+bool maker_note_without_serial(const QByteArray &make, const QByteArray &note)
+{
+    static const char *const makes[] = { "APPLE", "CASIO", "DJI", "FUJIFILM", "GOOGLE", "JVC", "KYOCERA",
+        "MINOLTA", "KONICA MINOLTA", "SANYO" };
+    static const char *const other_starts[] = { "Nikon", "OLYMP", "OM SYSTEM", "EPSON", "AGFA", "SIGMA",
+        "FOVEON", "PENTAX", "AOC", "Panasonic", "LEICA", "SONY", "Ricoh", "RICOH", "KDK", "SAMSUNG" };
+    const QByteArray upper = make.trimmed().toUpper();
+    const bool known = std::any_of(
+        std::cbegin(makes), std::cend(makes), [&upper](const char *name) { return upper.startsWith(name); });
+    return known
+        && std::none_of(std::cbegin(other_starts), std::cend(other_starts),
+            [&note](const char *start) { return note.startsWith(start); });
+}
+
 NativeStillRead read_opened(Exiv2::Image &image)
 {
     const std::optional<Container> container = container_of(image.imageType());
@@ -363,18 +415,35 @@ NativeStillRead read_opened(Exiv2::Image &image)
     QSet<QString> elsewhere;
     Candidates candidates;
     bool maker_note = false;
+    bool maker_note_read = false; // libexiv2 took the notes apart
+    bool maker_note_serial = false; // and found a serial number in them
+    bool maker_note_model = false; // or a model
+    QByteArray make_text;
+    QByteArray maker_note_start; // the notes' first bytes, when libexiv2 left them whole
     bool maker_notes_with_columns = false;
     bool photoshop_block = false;
     for (const Exiv2::Exifdatum &datum : exif) {
         const std::string group = datum.groupName();
         if (Exiv2::ExifTags::isMakerGroup(group) || datum.tag() == 0x927c) {
             maker_note = true;
+            if (datum.tag() == 0x927c && !Exiv2::ExifTags::isMakerGroup(group))
+                maker_note_start = raw_bytes(datum).left(16);
+            if (Exiv2::ExifTags::isMakerGroup(group) && group != "MakerNote") {
+                maker_note_read = true;
+                maker_note_serial = maker_note_serial || is_one_of(kMakerNoteSerials, group, datum.tag());
+                maker_note_model = maker_note_model || is_one_of(kMakerNoteModels, group, datum.tag());
+            }
             continue;
         }
-        if (datum.tag() == 0x010f && group == "Image"
-            && maker_note_names_columns(QByteArray::fromStdString(datum.toString())))
-            maker_notes_with_columns = true;
+        if (datum.tag() == 0x010f && group == "Image") {
+            make_text = QByteArray::fromStdString(datum.toString());
+            if (maker_note_names_columns(make_text))
+                maker_notes_with_columns = true;
+        }
         const quint16 number = datum.tag();
+        // Another tag ExifTool names SerialNumber, which the reader does not weigh.
+        if (number == 0xfde9)
+            return deferred(QStringLiteral("serial number in tag 0xfde9"));
         if ((number == 0x83bb || number == 0x02bc) && group == "Image" && container != Container::Tiff)
             return deferred(QStringLiteral("IPTC or XMP inside the EXIF block"));
         if (number == 0x8649 && group == "Image")
@@ -393,10 +462,10 @@ NativeStillRead read_opened(Exiv2::Image &image)
             if (date) {
                 if (datum.typeId() != Exiv2::asciiString)
                     return deferred(QStringLiteral("%1 stored with an unusual type").arg(column));
-                const std::optional<QString> formatted = formatted_date(up_to_nul(raw_bytes(datum)), true);
-                if (!formatted)
+                const std::optional<LocalDateTime> date = exif_date(up_to_nul(raw_bytes(datum)));
+                if (!date)
                     return deferred(QStringLiteral("%1 not in the usual date form").arg(column));
-                candidates.add(column, *formatted);
+                candidates.add(column, *date);
                 continue;
             }
             if (group != used.main_group) {
@@ -447,33 +516,31 @@ NativeStillRead read_opened(Exiv2::Image &image)
                 return deferred(QStringLiteral("XMP %1 that is not plain ASCII").arg(path));
             const QString column = QString::fromLatin1(known->column);
             if (known->date) {
-                const std::optional<QString> formatted = formatted_xmp_date(text);
-                if (!formatted)
+                const std::optional<LocalDateTime> date = xmp_date(text);
+                if (!date)
                     return deferred(QStringLiteral("XMP %1 not in the usual date form").arg(path));
-                candidates.add(column, *formatted);
+                candidates.add(column, *date);
             } else {
                 candidates.add(column, QString::fromLatin1(text));
             }
         }
     }
 
-    CsvRow row;
-    const auto add = [&row](const char *column, const QString &value) {
-        // The names share one text each, however many rows hold them.
-        const QStringList &names = used_columns();
-        const auto name = std::find(names.cbegin(), names.cend(), QLatin1String(column));
-        row.names.append(name != names.cend() ? *name : QString::fromLatin1(column));
-        row.values.append(value);
-    };
-    // A date that differs between its places is ExifTool's to choose.
+    MetadataFacts facts;
+    // A date that differs between its places is ExifTool's to choose; the first column that has
+    // one gives the capture time.
+    bool dated = false;
     for (const char *column : { "DateTimeOriginal", "CreateDate", "DateTimeDigitized", "DateCreated" }) {
+        bool differ = false;
         const QString name = QString::fromLatin1(column);
-        if (!candidates.has(name))
-            continue;
-        const std::optional<QString> date = candidates.agreed(name);
-        if (!date)
+        const std::optional<LocalDateTime> date = candidates.agreed_date(name, differ);
+        if (differ)
             return deferred(QStringLiteral("%1 differs between the places that hold it").arg(name));
-        add(column, *date);
+        // ExifTool's column of photoshop:DateCreated is not one the capture time is taken from.
+        if (date && !dated && name != QLatin1String("DateCreated")) {
+            facts.capture_time = *date;
+            dated = true;
+        }
     }
     for (const QString &column : std::as_const(elsewhere)) {
         if (main_values.value(column).isEmpty())
@@ -497,8 +564,7 @@ NativeStillRead read_opened(Exiv2::Image &image)
             return deferred(QStringLiteral("IPTC keywords that are not plain ASCII"));
         keywords.append(QString::fromLatin1(text));
     }
-    if (!keywords.isEmpty())
-        add("Keywords", keywords.join(QStringLiteral(", ")));
+    facts.keywords = keywords.join(QStringLiteral(", "));
 
     const auto ascii_column = [&](const char *column) -> std::optional<QString> {
         const auto value = main_values.constFind(QString::fromLatin1(column));
@@ -512,15 +578,14 @@ NativeStillRead read_opened(Exiv2::Image &image)
     const std::optional<QString> description = ascii_column("ImageDescription");
     if (!description)
         return deferred(QStringLiteral("image description that is not plain ASCII"));
-    if (main_values.contains(QStringLiteral("ImageDescription")))
-        add("ImageDescription", *description);
+    facts.image_description = *description;
     if (const auto comment = main_values.constFind(QStringLiteral("UserComment"));
         comment != main_values.constEnd()) {
         QString why;
         const std::optional<QString> text = user_comment(*comment, why);
         if (!text)
             return deferred(why);
-        add("UserComment", *text);
+        facts.user_comment = *text;
     }
 
     // The size as ExifTool reports it for the container.
@@ -548,24 +613,46 @@ NativeStillRead read_opened(Exiv2::Image &image)
                 return deferred(QStringLiteral("%1 differs between the places that hold it").arg(column));
         }
     }
-    add("ImageWidth", QString::number(size.width()));
-    add("ImageHeight", QString::number(size.height()));
+    facts.width = size.width();
+    facts.height = size.height();
 
-    // ExifTool drops the blanks that pad a make; it keeps those of a description.
-    std::optional<QString> make = ascii_column("Make");
-    while (make && make->endsWith(u' '))
-        make->chop(1);
-    if (!make || make->startsWith(u' '))
-        return deferred(QStringLiteral("make that is not plain ASCII"));
-    for (const QString &other : candidates.values.value(QStringLiteral("Make"))) {
-        if (other != *make)
-            return deferred(QStringLiteral("Make differs between the places that hold it"));
+    // The camera: ExifTool drops the blanks that pad a make or a model (it keeps those of a serial
+    // number, as of a description); every other place that names one must agree.
+    const auto camera_column = [&](const char *column, QString &value) -> QString {
+        const QString name = QString::fromLatin1(column);
+        const bool padded = name != QLatin1String("SerialNumber");
+        std::optional<QString> text = ascii_column(column);
+        while (padded && text && text->endsWith(u' '))
+            text->chop(1);
+        if (!text || (padded && text->startsWith(u' ')))
+            return QStringLiteral("%1 that is not plain ASCII").arg(name);
+        for (const QString &other : candidates.values.value(name)) {
+            if (other != *text)
+                return QStringLiteral("%1 differs between the places that hold it").arg(name);
+        }
+        if (!main_values.contains(name) && candidates.has(name))
+            return QStringLiteral("%1 only in XMP").arg(name);
+        value = *text;
+        return QString();
+    };
+    for (const auto &[column, value] : { std::pair<const char *, QString *> { "Make", &facts.make },
+             { "Model", &facts.model }, { "SerialNumber", &facts.serial } }) {
+        const QString why = camera_column(column, *value);
+        if (!why.isEmpty())
+            return deferred(why);
     }
-    if (main_values.contains(QStringLiteral("Make")))
-        add("Make", *make);
-    else if (candidates.has(QStringLiteral("Make")))
-        return deferred(QStringLiteral("Make only in XMP"));
-    return NativeStillRead { row, QString() };
+    // ExifTool takes EXIF's serial number over the notes'; without one, it gives the notes' (in
+    // its own print). Which model it keeps when the notes name one too is not verified here.
+    if (maker_note_serial && facts.serial.isEmpty())
+        return deferred(QStringLiteral("serial number in the maker notes"));
+    if (maker_note_model)
+        return deferred(QStringLiteral("model in the maker notes"));
+    if (maker_note && !maker_note_read && facts.serial.isEmpty()
+        && !maker_note_without_serial(make_text, maker_note_start))
+        return deferred(QStringLiteral("maker notes the reader cannot look into for a serial number"));
+    if (!dated)
+        return deferred(QStringLiteral("no capture time where the reader looks"));
+    return NativeStillRead { facts, QString() };
 }
 
 template <typename Open> NativeStillRead read_guarded(Open open)
@@ -675,7 +762,7 @@ QList<NativeStillRead> read_files(const QStringList &paths, const std::function<
         reader.join();
     if (stop) {
         for (NativeStillRead &result : results) {
-            if (!result.row && result.deferral.isEmpty())
+            if (!result.facts && result.deferral.isEmpty())
                 result.deferral = QStringLiteral("stopped");
         }
     }
@@ -686,7 +773,7 @@ QList<NativeStillRead> read_files(const QStringList &paths, const std::function<
 QString reader_key()
 {
     return QStringLiteral("exiv2 %1|stills %2|DateTimeOriginal,CreateDate,Keywords,ImageDescription,"
-                          "UserComment,ImageWidth,ImageHeight,Make")
+                          "UserComment,ImageWidth,ImageHeight,Make,Model,SerialNumber")
         .arg(QString::fromStdString(Exiv2::versionString()))
         .arg(kReaderRevision);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metadata/csv_reader.h"
+#include "metadata/metadata_facts.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,17 +10,18 @@
 #include <functional>
 #include <optional>
 
-// What the native reader made of one still: the row ExifTool's main pass would give for the
-// columns the program uses, or, when it cannot be sure of that, the reason ExifTool reads it.
+// What the native reader made of one still: the values ExifTool's main pass would give the program
+// (always with a capture time, before any offset), or, when it cannot be sure of them, the reason
+// ExifTool reads it.
 struct NativeStillRead {
-    std::optional<CsvRow> row;
+    std::optional<MetadataFacts> facts;
     QString deferral;
 };
 
 // Reads stills in-process with libexiv2, answering only where the result is known to equal
 // ExifTool's: JPEG, TIFF (with DNG, NEF and CR2), PNG and HEIF (with AVIF) files whose capture
-// times, make, texts and size sit in places ExifTool reads the same way, every place of a column
-// agreeing.
+// times, camera (make, model, serial number), texts and size sit in places ExifTool reads the same
+// way, every place of a column agreeing.
 // Anything else (videos, other formats, read errors or warnings, a column whose places disagree,
 // text that is not plain ASCII, a date ExifTool would print differently) is deferred to ExifTool.
 namespace native_still_reader {

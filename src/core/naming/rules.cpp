@@ -418,32 +418,39 @@ QString build_new_filename(const QString &file_path, const QString &date_time, l
 
 bool detect_panorama(const QHash<QString, QString> &metadata, const QString &file_suffix)
 {
-    static const QStringList kPanoramaSuffixes = {QStringLiteral(".heic"), QStringLiteral(".jpg"),
-                                                  QStringLiteral(".jpeg"), QStringLiteral(".png")};
+    // A size that is missing, "-" or no whole number takes no part.
+    const auto number = [&metadata](const char *column) -> std::optional<qint64> {
+        const QString text = metadata.value(QString::fromLatin1(column));
+        bool ok = false;
+        const qint64 value = text.trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    };
+    QStringList texts;
+    for (const char *field : { "Keywords", "ImageDescription", "UserComment" })
+        texts.append(metadata.value(QString::fromLatin1(field)));
+    return is_panorama(texts, number("ImageWidth"), number("ImageHeight"), file_suffix);
+}
+
+bool is_panorama(const QStringList &texts, std::optional<qint64> width, std::optional<qint64> height,
+    const QString &file_suffix)
+{
+    static const QStringList kPanoramaSuffixes = { QStringLiteral(".heic"), QStringLiteral(".jpg"),
+        QStringLiteral(".jpeg"), QStringLiteral(".png") };
     if (!kPanoramaSuffixes.contains(file_suffix.toLower()))
         return false;
 
-    for (const char *field : {"Keywords", "ImageDescription", "UserComment"}) {
-        const QString text = metadata.value(QString::fromLatin1(field)).toLower();
+    for (const QString &field : texts) {
+        const QString text = field.toLower();
         if (text.isEmpty())
             continue;
         if (text.contains(QLatin1String("panorama")) || text.contains(QLatin1String("pano"))
             || text.contains(QStringLiteral("全景")))
             return true;
     }
-
-    const QString width_text = metadata.value(QStringLiteral("ImageWidth"), QStringLiteral("0"));
-    const QString height_text = metadata.value(QStringLiteral("ImageHeight"), QStringLiteral("0"));
-    const auto unusable = [](const QString &t) { return t.isEmpty() || t == QLatin1String("-"); };
-    if (unusable(width_text) || unusable(height_text))
-        return false;
-    bool width_ok = false;
-    bool height_ok = false;
-    const qlonglong width = width_text.trimmed().toLongLong(&width_ok);
-    const qlonglong height = height_text.trimmed().toLongLong(&height_ok);
-    if (!width_ok || !height_ok)
-        return false;
-    return height > 0 && double(width) / double(height) > 2.5;
+    // A missing side counts as 0.
+    const qint64 w = width.value_or(0);
+    const qint64 h = height.value_or(0);
+    return h > 0 && double(w) / double(h) > 2.5;
 }
 
 std::pair<QString, std::optional<QString>> parse_video_duration_str(const QString &duration_str)

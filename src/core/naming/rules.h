@@ -46,6 +46,10 @@ QString build_new_filename(const QString &file_path, const QString &date_time, l
     bool is_panorama, bool is_live_photo, const QString &video_duration, int daily_index_digits,
     NameTemplate name_template);
 bool detect_panorama(const QHash<QString, QString> &metadata, const QString &file_suffix);
+// The same test on typed values: a panorama word in one of the texts, or a width over 2.5 times
+// the height, for the extensions a panorama is kept in.
+bool is_panorama(const QStringList &texts, std::optional<qint64> width, std::optional<qint64> height,
+    const QString &file_suffix);
 // (HHMMSS or empty, and when the text is no duration, why: an English source text of the "Log"
 // context, shown translated)
 std::pair<QString, std::optional<QString>> parse_video_duration_str(const QString &duration_str);

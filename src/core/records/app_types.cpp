@@ -28,4 +28,6 @@ void SharedTexts::share(FileInfo &record)
     share(m_texts, record.city_name);
     share(m_texts, record.video_duration);
     share(m_texts, record.make);
+    share(m_texts, record.model);
+    share(m_texts, record.serial);
 }

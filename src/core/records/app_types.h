@@ -48,8 +48,8 @@ QString name_date_time(const FileInfo &record);
 // The capture day, "YYYYMMDD".
 QString capture_day_text(const FileInfo &record);
 
-// Texts that many records repeat (a folder's Event/Location label, a camera make, a video length)
-// held once and shared by every record that carries them.
+// Texts that many records repeat (a folder's Event/Location label, a camera's make, model and serial
+// number, a video length) held once and shared by every record that carries them.
 class SharedTexts
 {
 public:

@@ -23,6 +23,7 @@ struct Run {
     qsizetype cached = 0;
     qsizetype read = 0;
     qsizetype native = 0;
+    QStringList cameras; // each previewed file's camera as its record names it: "name: make|model|serial"
 };
 
 // How a run reaches ExifTool: the real one behind a wrapper (as a user has it), none at all, and
@@ -65,8 +66,13 @@ Run run_job(const QString &folder, const QString &cache_path, bool preview, int 
     } else if (preview) {
         const PreviewResult result = run_preview({ { folder }, config, true, tuning }, record);
         run.ok = result.end.success;
-        for (const PreviewRow &row : result.rows)
+        for (const PreviewRow &row : result.rows) {
             run.rows.append(row.original + QStringLiteral(" -> ") + row.new_name);
+            if (row.record)
+                run.cameras.append(QStringLiteral("%1: %2|%3|%4")
+                                       .arg(QFileInfo(row.original).fileName(), row.record->make,
+                                           row.record->model, row.record->serial));
+        }
         run.cached = result.counts.cached;
         run.read = result.counts.read;
         run.native = result.counts.native;
@@ -105,7 +111,9 @@ QString make_mixed_folder(const QString &root)
     const QString wide = make_image(folder + QStringLiteral("/IMG_0003.jpg"), QSize(300, 100));
     const QString tagged = make_image(folder + QStringLiteral("/IMG_0004.jpg"));
     make_image(folder + QStringLiteral("/old3.png"));
-    const bool stamped = stamp_tags({ { wide, { "-DateTimeOriginal=2016:08:16 09:00:00" } },
+    const bool stamped = stamp_tags({ { wide,
+                                          { "-DateTimeOriginal=2016:08:16 09:00:00", "-Make=Canon",
+                                              "-Model=Canon EOS 5D", "-ExifIFD:SerialNumber=0123 " } },
         { tagged, { "-DateTimeOriginal=2016:08:16 09:30:00", "-Keywords=Panorama" } } });
     return stamped ? folder : QString();
 }
@@ -167,8 +175,12 @@ void TestWorkerMetadataCache::same_rows_cold_warm_and_off()
     QVERIFY(!QFile::exists(cache));
     // The two dated JPEGs are read natively unless photos go to ExifTool only; the rows agree.
     QCOMPARE(off.native, exiftool_only ? 0 : 2);
+    // The camera as read, also through the cache below.
+    QVERIFY2(off.cameras.contains(QStringLiteral("IMG_0003.jpg: Canon|Canon EOS 5D|0123 ")),
+        qPrintable(off.cameras.join(u'\n')));
     const Run reference = run_job(m_folder, QString(), true, offset, {}, nullptr, { true, false });
     QCOMPARE(off.rows, reference.rows);
+    QCOMPARE(off.cameras, reference.cameras);
 
     // Cold with no offset, so the warm run below must apply its offset to what the cache holds.
     const Run cold = run_job(m_folder, cache, true, offset == 0 ? 0 : -offset, {}, nullptr, reading);
@@ -181,6 +193,7 @@ void TestWorkerMetadataCache::same_rows_cold_warm_and_off()
     const Run warm = run_job(m_folder, cache, true, offset, {}, nullptr, reading);
     QVERIFY(warm.ok);
     QCOMPARE(warm.rows, off.rows);
+    QCOMPARE(warm.cameras, off.cameras);
     QCOMPARE(warm.cached, 8);
     QCOMPARE(warm.read + warm.native, 0);
     QCOMPARE(warm.reads, QStringList());

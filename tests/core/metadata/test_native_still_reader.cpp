@@ -1,6 +1,7 @@
-// The native reader of stills against the real ExifTool: for every still it answers, the row must
-// equal ExifTool's in every column ExifTool gives (and so the record made from it); everything else
-// must be deferred. Runs over every still of the shared camera corpus and over files made here.
+// The native reader of stills against the real ExifTool: for every still it answers, the values it
+// gives must equal, typed, those ExifTool's row gives the program (capture time, panorama texts,
+// size, camera); everything else must be deferred. Runs over every still of the shared camera
+// corpus and over files made here.
 #include "metadata/exiftool_client.h"
 #include "metadata/native_still_reader.h"
 #include "naming/rules.h"
@@ -34,42 +35,42 @@ QHash<QString, CsvRow> exiftool_rows(const QStringList &files)
     return rows;
 }
 
-// Every column either row gives, as "name=value", a missing column counting as empty.
-QString row_difference(const CsvRow &exiftool, const CsvRow &native)
+// The values a reading gives, named, for comparing field by field.
+QList<std::pair<QString, QString>> fields(const MetadataFacts &facts)
 {
-    QStringList names = exiftool.names + native.names;
-    names.removeDuplicates();
-    QStringList differences;
-    for (const QString &name : std::as_const(names)) {
-        if (name.contains(QLatin1String("SourceFile")))
-            continue;
-        const QString expected = exiftool.value_or_empty(name);
-        const QString actual = native.value_or_empty(name);
-        if (expected != actual)
-            differences.append(QStringLiteral("%1: ExifTool '%2', native '%3'").arg(name, expected, actual));
-    }
-    return differences.join(QStringLiteral("; "));
+    const auto number = [](const std::optional<qint64> &value) {
+        return value ? QString::number(*value) : QStringLiteral("none");
+    };
+    return { { QStringLiteral("capture time"),
+                 facts.capture_time.to_string(QStringLiteral("yyyy-MM-dd HH:mm:ss")) },
+        { QStringLiteral("keywords"), facts.keywords },
+        { QStringLiteral("description"), facts.image_description },
+        { QStringLiteral("user comment"), facts.user_comment },
+        { QStringLiteral("width"), number(facts.width) }, { QStringLiteral("height"), number(facts.height) },
+        { QStringLiteral("duration"), facts.video_duration }, { QStringLiteral("make"), facts.make },
+        { QStringLiteral("model"), facts.model }, { QStringLiteral("serial number"), facts.serial } };
 }
 
-QString record_text(const std::optional<FileInfo> &record)
+// Checks what the native reader gives against what ExifTool's row gives the program, typed;
+// gives the differences, empty when equal.
+QString compare(const QString &file, const CsvRow &exiftool, const MetadataFacts &native)
 {
-    if (!record)
-        return QStringLiteral("(no record)");
-    return QStringList { name_date_time(*record), capture_day_text(*record),
-        record->is_panorama ? QStringLiteral("pano") : QString(), record->video_duration, record->make }
-        .join(u'|');
-}
-
-// Checks one native answer against ExifTool's row; gives the difference, empty when equal.
-QString compare(const QString &file, const CsvRow &exiftool, const CsvRow &native)
-{
-    const QString rows = row_difference(exiftool, native);
-    if (!rows.isEmpty())
-        return rows;
     ExifToolClient client;
-    const QString expected = record_text(client.process_metadata_row(file, exiftool, 0, {}));
-    const QString actual = record_text(client.process_metadata_row(file, native, 0, {}));
-    return expected == actual ? QString() : QStringLiteral("record %1 against %2").arg(actual, expected);
+    const std::optional<MetadataFacts> expected = client.row_facts(file, exiftool, 0, {});
+    if (!expected)
+        return QStringLiteral("ExifTool's row gives no capture time");
+    QStringList differences;
+    const auto wanted = fields(*expected);
+    const auto given = fields(native);
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted.at(i).second != given.at(i).second)
+            differences.append(QStringLiteral("%1: ExifTool '%2', native '%3'")
+                                   .arg(wanted.at(i).first, wanted.at(i).second, given.at(i).second));
+    }
+    // Fields the list above would miss are still compared.
+    if (differences.isEmpty() && *expected != native)
+        differences.append(QStringLiteral("the values differ"));
+    return differences.join(QStringLiteral("; "));
 }
 
 // A file kept with the tests (tests/data), read where it lies and copied before any change.
@@ -140,15 +141,15 @@ void TestNativeStillReader::corpus_agrees_or_defers()
         const NativeStillRead &read = reads.at(i);
         std::pair<int, int> &format = by_format[QFileInfo(relative).suffix().toLower()];
         ++format.second;
-        if (read.row)
+        if (read.facts)
             ++format.first;
-        if (!read.row) {
+        if (!read.facts) {
             QVERIFY2(!read.deferral.isEmpty(), qPrintable(relative));
             deferred.append(QStringLiteral("  %1: %2").arg(relative, read.deferral));
             continue;
         }
         ++answered;
-        const QString difference = compare(stills.at(i), rows.value(stills.at(i)), *read.row);
+        const QString difference = compare(stills.at(i), rows.value(stills.at(i)), *read.facts);
         if (!difference.isEmpty())
             mismatches.append(QStringLiteral("%1: %2").arg(relative, difference));
     }
@@ -221,6 +222,40 @@ void TestNativeStillReader::made_stills_data()
         << true;
     QTest::newRow("date that does not exist")
         << jpg << QStringList { QStringLiteral("-DateTimeOriginal=2023:02:30 10:00:00") } << false;
+    // The camera: make, model and serial number, padded as cameras pad them, and in XMP.
+    QTest::newRow("make, model and serial number")
+        << jpg
+        << QStringList { date, QStringLiteral("-Make=Canon  "), QStringLiteral("-Model=Canon EOS 1300D   "),
+               QStringLiteral("-ExifIFD:SerialNumber=0223073000724  ") }
+        << true;
+    QTest::newRow("model and serial number agree with XMP")
+        << jpg
+        << QStringList { date, QStringLiteral("-Model=X100"), QStringLiteral("-XMP-tiff:Model=X100"),
+               QStringLiteral("-ExifIFD:SerialNumber=77"), QStringLiteral("-XMP-aux:SerialNumber=77"),
+               QStringLiteral("-XMP-exifEX:SerialNumber=77") }
+        << true;
+    QTest::newRow("XMP serial number differs")
+        << jpg
+        << QStringList { date, QStringLiteral("-ExifIFD:SerialNumber=77"),
+               QStringLiteral("-XMP-aux:SerialNumber=78") }
+        << false;
+    QTest::newRow("serial number only in XMP")
+        << jpg << QStringList { date, QStringLiteral("-XMP-exifEX:SerialNumber=77") } << false;
+    QTest::newRow("model only in XMP")
+        << jpg << QStringList { date, QStringLiteral("-XMP-tiff:Model=X100") } << false;
+    QTest::newRow("model in UTF-8") << jpg << QStringList { date, QStringLiteral("-Model=Caméra") } << false;
+    // Maker notes that hold a serial number: EXIF's wins; without it, ExifTool prints the notes'.
+    QTest::newRow("Nikon notes' serial number, no EXIF one")
+        << QStringLiteral("lychee/mongolia.jpeg")
+        << QStringList { QStringLiteral("-XMP:All="), QStringLiteral("-IPTC:All=") } << false;
+    QTest::newRow("Nikon notes' serial number under EXIF's")
+        << QStringLiteral("lychee/mongolia.jpeg")
+        << QStringList { QStringLiteral("-XMP:All="), QStringLiteral("-IPTC:All="),
+               QStringLiteral("-ExifIFD:SerialNumber=BODY123") }
+        << true;
+    QTest::newRow("Canon notes, EXIF serial number")
+        << QStringLiteral("exifr/canon-dslr.jpg") << QStringList { QStringLiteral("-Model=Canon EOS") }
+        << true;
 
     const QString png = QStringLiteral("shot.png");
     QTest::newRow("PNG with EXIF") << png << QStringList { date, QStringLiteral("-EXIF:Make=Canon") } << true;
@@ -286,18 +321,14 @@ void TestNativeStillReader::made_stills()
     const NativeStillRead read = native_still_reader::read_file(file);
     const CsvRow exiftool = exiftool_rows({ file }).value(file);
     if (native) {
-        QVERIFY2(read.row.has_value(), qPrintable(read.deferral));
-        const QString difference = compare(file, exiftool, *read.row);
+        QVERIFY2(read.facts.has_value(), qPrintable(read.deferral));
+        const QString difference = compare(file, exiftool, *read.facts);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         return;
     }
-    // A deferred still is one whose row the native reader either leaves alone or whose row gives no
-    // capture time (the metadata stage hands both to ExifTool).
-    if (read.row) {
-        ExifToolClient client;
-        QVERIFY2(!client.process_metadata_row(file, *read.row, 0, {}),
-            qPrintable(QStringLiteral("answered: %1").arg(row_difference(exiftool, *read.row))));
-    }
+    QVERIFY2(
+        !read.facts, qPrintable(QStringLiteral("answered: %1").arg(compare(file, exiftool, *read.facts))));
+    QVERIFY(!read.deferral.isEmpty());
 }
 
 void TestNativeStillReader::avif_stills_data()
@@ -308,13 +339,14 @@ void TestNativeStillReader::avif_stills_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("deferral");
 
-    QTest::newRow("no metadata") << QStringLiteral("plain.avif") << QString();
+    QTest::newRow("no metadata") << QStringLiteral("plain.avif") << QStringLiteral("no capture time");
     QTest::newRow("EXIF dates, make and texts") << QStringLiteral("exif_only.avif") << QString();
     QTest::newRow("XMP dates with a zone") << QStringLiteral("xmp_only.avif") << QString();
     QTest::newRow("EXIF and XMP agree") << QStringLiteral("exif_xmp_agree.avif") << QString();
     QTest::newRow("EXIF and XMP dates disagree")
         << QStringLiteral("exif_xmp_disagree.avif") << QStringLiteral("DateTimeOriginal differs");
-    QTest::newRow("no date, odd size with alpha") << QStringLiteral("no_date_alpha_17x5.avif") << QString();
+    QTest::newRow("no date, odd size with alpha")
+        << QStringLiteral("no_date_alpha_17x5.avif") << QStringLiteral("no capture time");
     QTest::newRow("grid of two tiles") << QStringLiteral("grid_128x64.avif") << QString();
     QTest::newRow("rotated and mirrored, dates by ExifTool")
         << QStringLiteral("rotated_17x5.avif") << QString();
@@ -337,12 +369,12 @@ void TestNativeStillReader::avif_stills()
     QVERIFY(native_still_reader::tries(file));
     const NativeStillRead read = native_still_reader::read_file(file);
     if (!deferral.isEmpty()) {
-        QVERIFY2(!read.row, "answered a file it should leave to ExifTool");
+        QVERIFY2(!read.facts, "answered a file it should leave to ExifTool");
         QVERIFY2(read.deferral.contains(deferral), qPrintable(read.deferral));
         return;
     }
-    QVERIFY2(read.row.has_value(), qPrintable(read.deferral));
-    const QString difference = compare(file, exiftool_rows({ file }).value(file), *read.row);
+    QVERIFY2(read.facts.has_value(), qPrintable(read.deferral));
+    const QString difference = compare(file, exiftool_rows({ file }).value(file), *read.facts);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -367,12 +399,8 @@ void TestNativeStillReader::damaged_input_defers()
 {
     QFETCH(QByteArray, bytes);
     const NativeStillRead read = native_still_reader::read_bytes(bytes);
-    if (read.row) {
-        ExifToolClient client;
-        QVERIFY(!client.process_metadata_row(QStringLiteral("x.jpg"), *read.row, 0, {}));
-    } else {
-        QVERIFY(!read.deferral.isEmpty());
-    }
+    QVERIFY(!read.facts);
+    QVERIFY(!read.deferral.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNativeStillReader)

@@ -56,14 +56,12 @@ QString record_text(const std::optional<FileInfo> &record)
         .join(u'|');
 }
 
-QString row_text(const NativeStillRead &read)
+QString read_text(const NativeStillRead &read)
 {
-    if (!read.row)
+    if (!read.facts)
         return QStringLiteral("deferred");
-    QStringList cells;
-    for (qsizetype i = 0; i < read.row->names.size(); ++i)
-        cells.append(read.row->names.at(i) + u'=' + read.row->values.value(i));
-    return cells.join(u';');
+    return QStringLiteral("answered: ")
+        + record_text(record_from_facts(QStringLiteral("x.jpg"), *read.facts));
 }
 
 int env_number(const char *name, int fallback)
@@ -179,12 +177,12 @@ void TestNativeStillVariants::unmodelled_structures_defer()
     }
     // Without the edit the still is read natively, so the deferral below is the edit's.
     if (!base.endsWith(QLatin1String(".heic")))
-        QVERIFY2(native_still_reader::read_bytes(bytes).row,
+        QVERIFY2(native_still_reader::read_bytes(bytes).facts,
             qPrintable(native_still_reader::read_bytes(bytes).deferral));
     std::mt19937 rng(45);
     QVERIFY(apply_edit(edit, bytes, rng));
     const NativeStillRead read = native_still_reader::read_bytes(bytes);
-    QVERIFY2(!read.row, qPrintable(row_text(read)));
+    QVERIFY2(!read.facts, qPrintable(read_text(read)));
     QVERIFY2(read.deferral.contains(reason), qPrintable(read.deferral));
 }
 
@@ -249,15 +247,11 @@ void TestNativeStillVariants::variants_agree_or_defer()
     QMap<QString, int> deferrals;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const NativeStillRead &read = reads.at(i);
-        ExifToolClient client;
-        const std::optional<FileInfo> native
-            = read.row ? client.process_metadata_row(files.at(i), *read.row, 0, {}) : std::nullopt;
-        // A row without a capture time goes to ExifTool as a deferred file does.
-        if (!native) {
-            ++deferrals[read.row ? QStringLiteral("no capture time")
-                                 : read.deferral.section(u':', 0, 0).left(60)];
+        if (!read.facts) {
+            ++deferrals[read.deferral.section(u':', 0, 0).left(60)];
             continue;
         }
+        const std::optional<FileInfo> native = record_from_facts(files.at(i), *read.facts);
         ++answered;
         const QString want = record_text(expected.value(files.at(i)));
         const QString got = record_text(native);
@@ -298,7 +292,7 @@ void TestNativeStillVariants::absurd_counts()
     // Answered or deferred at once; a count the file cannot hold is never walked.
     QFETCH(QByteArray, bytes);
     const NativeStillRead read = native_still_reader::read_bytes(bytes);
-    QVERIFY(read.row || !read.deferral.isEmpty());
+    QVERIFY(read.facts || !read.deferral.isEmpty());
 }
 
 void TestNativeStillVariants::stop_is_seen_while_a_file_is_read()
@@ -328,7 +322,7 @@ void TestNativeStillVariants::stop_is_seen_while_a_file_is_read()
     QVERIFY2(released, "the stop was not asked while a file was read");
     QCOMPARE(reads.size(), files.size());
     for (qsizetype i = 1; i < reads.size(); ++i) {
-        QVERIFY(!reads.at(i).row);
+        QVERIFY(!reads.at(i).facts);
         QCOMPARE(reads.at(i).deferral, QStringLiteral("stopped"));
     }
 }
@@ -364,7 +358,7 @@ void TestNativeStillVariants::same_rows_in_any_order()
     QVERIFY(!stills.isEmpty());
     QHash<QString, QString> alone;
     for (const QString &still : std::as_const(stills))
-        alone.insert(still, row_text(native_still_reader::read_file(still)));
+        alone.insert(still, read_text(native_still_reader::read_file(still)));
 
     QStringList together = stills;
     if (order == 1) {
@@ -386,7 +380,7 @@ void TestNativeStillVariants::same_rows_in_any_order()
     const QList<NativeStillRead> reads = native_still_reader::read_files(together, {}, threads);
     QStringList differences;
     for (qsizetype i = 0; i < together.size(); ++i) {
-        const QString now = row_text(reads.at(i));
+        const QString now = read_text(reads.at(i));
         if (now != alone.value(together.at(i)))
             differences.append(
                 QStringLiteral("%1: alone %2, together %3")
