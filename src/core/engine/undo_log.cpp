@@ -3,6 +3,7 @@
 
 #include "engine/undo_log_lock.h"
 #include "records/app_config.h"
+#include "records/log_event.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -275,7 +276,7 @@ bool UndoLogManager::prepare(const QString &run_folder)
         error = QCoreApplication::translate("Log", "cannot create folder %1")
                     .arg(QDir::toNativeSeparators(folder));
     } else {
-        const QString stem = m_prefix + started.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        const QString stem = m_prefix + started.toString(QString::fromLatin1(FILE_NAME_TIME_FORMAT));
         // Each run creates a file of its own: a name another run took is never opened again.
         for (int number = 1; !m_file && number <= 10000; ++number) {
             const QString name = stem + (number > 1 ? QStringLiteral("_%1").arg(number) : QString())
@@ -481,7 +482,8 @@ std::pair<QDateTime, int> undo_log_name_stamp(const QString &file_name)
     const QRegularExpressionMatch match = stamp.match(file_name);
     if (!match.hasMatch())
         return {QDateTime(), 0};
-    const QDateTime time = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd_HHmmss"));
+    const QDateTime time
+        = QDateTime::fromString(match.captured(1), QString::fromLatin1(FILE_NAME_TIME_FORMAT));
     const int number = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
     return {time, number};
 }

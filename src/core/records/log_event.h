@@ -47,6 +47,9 @@ LogEvent log_text_event(LogKind kind, const QString &text);
 // How the program writes a moment wherever a person reads it (log stamps, run history, the undo
 // question): "2026-12-15 10:04:05", the same in every language.
 inline constexpr char LOG_TIME_FORMAT[] = "yyyy-MM-dd HH:mm:ss";
+// The moment in the name of a file the program writes (an undo log, a saved log or list):
+// "20261215_100405".
+inline constexpr char FILE_NAME_TIME_FORMAT[] = "yyyyMMdd_HHmmss";
 // The stamp of an event made now.
 QString log_stamp_now();
 

@@ -1,4 +1,5 @@
 #include "dialogs/export_target_dialog.h"
+#include "records/log_event.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,7 +21,7 @@ QString preview_list_start_folder(const QString &last_saved_in)
 std::optional<PreviewExportTarget> ask_export_target(
     const FileDialogs &dialogs, QWidget *parent, const QString &folder, const QString &prefix)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString stamp = QDateTime::currentDateTime().toString(QString::fromLatin1(FILE_NAME_TIME_FORMAT));
     const QString proposed = QDir(folder).filePath(QStringLiteral("%1_%2.csv").arg(prefix, stamp));
     const FileDialogs::SaveAnswer answer
         = dialogs.ask_save_file(QCoreApplication::translate("ExportTargetDialog", "Save list"), proposed,

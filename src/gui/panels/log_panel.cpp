@@ -2,6 +2,7 @@
 
 #include "dialogs/file_dialogs.h"
 #include "engine/text_escape.h"
+#include "records/log_event.h"
 #include "presentation/button_factory.h"
 #include "presentation/ui_builder_main.h"
 #include "presentation/ui_metrics.h"
@@ -495,7 +496,7 @@ void LogPanel::save_log()
     }
     const QString proposed
         = QStringLiteral("rename_log_%1.txt")
-              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+              .arg(QDateTime::currentDateTime().toString(QString::fromLatin1(FILE_NAME_TIME_FORMAT)));
     const QString path = m_dialogs
                              .ask_save_file(QCoreApplication::translate("LogPanel", "Save Log"), proposed,
                                  QCoreApplication::translate("LogPanel", "Text Files (*.txt);;All Files (*)"))
