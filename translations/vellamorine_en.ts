@@ -4,6 +4,13 @@
 <context>
     <name>Cli</name>
     <message numerus="yes">
+        <source>%1: %Ln files, %2 to %3</source>
+        <translation>
+            <numerusform>%1: %Ln file, %2 to %3</numerusform>
+            <numerusform>%1: %Ln files, %2 to %3</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n renamed</source>
         <translation>
             <numerusform>%n renamed</numerusform>

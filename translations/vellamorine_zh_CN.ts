@@ -358,6 +358,66 @@ Vellamorine 是自由软件，依据 GNU 通用公共许可证第 3 版或（由
         <source>Nothing to undo: this run renamed no file.</source>
         <translation>无可撤销：此次运行没有重命名任何文件。</translation>
     </message>
+    <message numerus="yes">
+        <source>Thumbnails were not moved to the new names (%n left behind): %1</source>
+        <translation>
+            <numerusform>缩略图未能随文件移到新名称下（%n 个留在原处）：%1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&apos;cameras --match&apos; takes two files: REFERENCE and OTHER</source>
+        <translation>“cameras --match”需要两个文件：参照文件和另一文件</translation>
+    </message>
+    <message>
+        <source>%1 has no capture time of its own to match.</source>
+        <translation>%1 没有自己的拍摄时间，无法匹配。</translation>
+    </message>
+    <message>
+        <source>Both files are from %1: give one file of each of two cameras.</source>
+        <translation>两个文件都来自 %1：请给出两台相机各一个文件。</translation>
+    </message>
+    <message>
+        <source>The two capture times are too far apart for a clock&apos;s error.</source>
+        <translation>两个拍摄时间相差太远，不可能是时钟误差。</translation>
+    </message>
+    <message>
+        <source>No camera &quot;%1&quot; in this selection. Its cameras: %2.</source>
+        <translation>所选内容中没有相机“%1”。其中的相机：%2。</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>The clock correction %1 of %2 moves a capture time outside the years 1 to 9999.</source>
+        <translation>%2 的时钟校正 %1 会把拍摄时间移出 1 至 9999 年。</translation>
+    </message>
+    <message>
+        <source>No file with a capture time in this selection.</source>
+        <translation>所选内容中没有带拍摄时间的文件。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %Ln files, %2 to %3</source>
+        <translation>
+            <numerusform>%1：%Ln 个文件，%2 至 %3</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>; clock corrected %1: %2 to %3</source>
+        <translation>；时钟校正 %1：%2 至 %3</translation>
+    </message>
+    <message>
+        <source> (saved %1)</source>
+        <translation>（保存于 %1）</translation>
+    </message>
+    <message>
+        <source>--clock &apos;%1&apos;: %2</source>
+        <translation>--clock “%1”：%2</translation>
+    </message>
     <message>
         <source>Usage:
   vellamorine-cli preview [OPTIONS] PATH...
@@ -366,6 +426,8 @@ Vellamorine 是自由软件，依据 GNU 通用公共许可证第 3 版或（由
   vellamorine-cli history [--json]
   vellamorine-cli formats
   vellamorine-cli cache --clear
+  vellamorine-cli cameras [OPTIONS] [--clock CAMERA=CORRECTION]... PATH...
+  vellamorine-cli cameras --match REFERENCE OTHER
   vellamorine-cli --help | --version
 
 PATH is one folder, or one or more media files.
@@ -384,6 +446,8 @@ Options:
   --no-thumbnails                leave the shared thumbnail cache as it is (by default the
                                  thumbnails of renamed files move to their new names)
   --clear                        drop every entry of the metadata cache
+  --clock CAMERA=[+|-]H:MM[:SS]  correct that camera&apos;s clock for this run (cameras lists the names)
+  --match                        the correction that makes OTHER&apos;s camera read REFERENCE&apos;s time
   --lang en|zh_CN                language of the messages (default: the system&apos;s locale)
 
 Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopped.
@@ -395,6 +459,8 @@ Exit codes: 0 success, 1 failure, 2 usage error or refused confirmation, 3 stopp
   vellamorine-cli history [--json]
   vellamorine-cli formats
   vellamorine-cli cache --clear
+  vellamorine-cli cameras [选项] [--clock 相机=校正]... PATH...
+  vellamorine-cli cameras --match 参照文件 另一文件
   vellamorine-cli --help | --version
 
 PATH 为一个文件夹，或一个或多个媒体文件。
@@ -413,16 +479,24 @@ PATH 为一个文件夹，或一个或多个媒体文件。
   --no-thumbnails                不改动共享的缩略图缓存（默认情况下，已重命名文件的
                                  缩略图会随文件移到新名称下）
   --clear                        清空元数据缓存中的所有条目
+  --clock 相机=[+|-]H:MM[:SS]    本次运行校正该相机的时钟（cameras 列出相机名称）
+  --match                        求出让另一文件的相机读到参照文件时间的校正
   --lang en|zh_CN                消息语言（默认：系统区域设置）
 
 退出码：0 成功，1 失败，2 用法错误或拒绝确认，3 已停止。
 </translation>
     </message>
-    <message numerus="yes">
-        <source>Thumbnails were not moved to the new names (%n left behind): %1</source>
-        <translation>
-            <numerusform>缩略图未能随文件移到新名称下（%n 个留在原处）：%1</numerusform>
-        </translation>
+    <message>
+        <source>a clock correction is written [+|-]H:MM[:SS], such as +1:03:12 or -0:04</source>
+        <translation>时钟校正的写法是 [+|-]H:MM[:SS]，例如 +1:03:12 或 -0:04</translation>
+    </message>
+    <message>
+        <source>a clock correction of more than 999999 hours is not a clock&apos;s error</source>
+        <translation>超过 999999 小时的时钟校正不可能是时钟误差</translation>
+    </message>
+    <message>
+        <source>a clock is given as &quot;CAMERA=CORRECTION&quot;, such as &quot;NIKON D5100=+1:03:12&quot;</source>
+        <translation>时钟的写法是“相机=校正”，例如“NIKON D5100=+1:03:12”</translation>
     </message>
 </context>
 <context>

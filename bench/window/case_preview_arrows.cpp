@@ -64,11 +64,9 @@ PreviewRows make_rows(const QString &folder)
     for (int i = 0; i < ROWS; ++i) {
         const QString original = QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
         auto record = std::make_shared<FileInfo>();
-        record->File = folder + u'/' + original;
-        record->DateTime = QStringLiteral("2023-05-01_12.%1.%2")
-                               .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                               .arg(i % 60, 2, 10, QLatin1Char('0'));
-        record->Make = QStringLiteral("Canon");
+        record->path = folder + u'/' + original;
+        record->capture_time = LocalDateTime(QDate(2023, 5, 1), QTime(12, i / 60 % 60, i % 60));
+        record->make = QStringLiteral("Canon");
         rows.append({ original, QStringLiteral("2023-05-01_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0')),
             folder, record, i });
     }

@@ -72,7 +72,12 @@ int CliSession::run_cameras()
     const AppConfig config = cli_run_config(m_options, stored);
     const QHash<QString, qint64> corrections
         = merged_clock_corrections(saved.camera_clocks, m_options.clocks);
-    const QStringList inputs = worker_inputs(config.format_filter);
+    // Two files of one folder are named as the cameras of that folder are, so that the --clock printed
+    // names the camera as a preview of the folder does (a model's serial shows only where the folder
+    // holds two bodies of it).
+    const QString folder = QFileInfo(m_options.paths.value(0)).absolutePath();
+    const bool one_folder = m_options.match && folder == QFileInfo(m_options.paths.value(1)).absolutePath();
+    const QStringList inputs = one_folder ? QStringList { folder } : worker_inputs(config.format_filter);
 
     PreviewResult preview;
     {

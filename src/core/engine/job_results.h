@@ -2,6 +2,7 @@
 
 #include "engine/plan_summary.h"
 #include "records/app_types.h"
+#include "records/path_move.h"
 #include "records/format_filter.h"
 #include "records/name_template.h"
 #include "records/skipped_file.h"
@@ -63,15 +64,6 @@ struct MetadataCounts {
     qsizetype read = 0; // ExifTool
     qsizetype native = 0; // stills read natively with libexiv2
 };
-
-// One rename made on disk, in the order made.
-struct PathMove {
-    QString from;
-    QString to;
-
-    friend bool operator==(const PathMove &, const PathMove &) = default;
-};
-using PathMoves = QList<PathMove>;
 
 // How a job ended. `outcome` is an English key ("Completed", "Recovery failed", "Failed: ...") as the
 // command line's JSON has it; outcome_text() shows it in the user's language.

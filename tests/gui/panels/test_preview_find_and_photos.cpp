@@ -30,9 +30,10 @@ namespace {
 FileInfoPtr record(const QString &file, const QString &time, const QString &make)
 {
     auto info = std::make_shared<FileInfo>();
-    info->File = file;
-    info->DateTime = time;
-    info->Make = make;
+    info->path = file;
+    info->capture_time = LocalDateTime(QDate::fromString(time.left(10), QStringLiteral("yyyy-MM-dd")),
+        QTime::fromString(time.mid(11), QStringLiteral("HH.mm.ss")));
+    info->make = make;
     return info;
 }
 
