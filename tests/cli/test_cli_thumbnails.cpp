@@ -61,6 +61,29 @@ QStringList paths_in(const QString &folder, const QStringList &names)
     return paths;
 }
 
+// Three stamped photos in `folder_name` with thumbnails in a shared cache of the test's own, and the
+// tool's environment that finds that cache.
+struct CachedTrip {
+    QTemporaryDir work;
+    QString folder;
+    QStringList old_paths;
+    ThumbnailCache cache;
+    QProcessEnvironment env;
+
+    explicit CachedTrip(const QString &folder_name)
+        : folder(work.filePath(folder_name))
+        , cache(work.filePath(QStringLiteral("cache/thumbnails")))
+    {
+        const QString home = work.filePath(QStringLiteral("home"));
+        QDir().mkpath(home);
+        QDir().mkpath(folder);
+        old_paths = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
+        give_thumbnails(cache, old_paths);
+        env = cli_environment(home);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), work.filePath(QStringLiteral("cache")));
+    }
+};
+
 } // namespace
 
 class TestCliThumbnails : public QObject
@@ -80,18 +103,11 @@ private slots:
     void thumbnails_follow_a_rename_and_its_undo()
     {
         QFETCH(bool, follow);
-        QTemporaryDir work;
-        const QString home = work.filePath(QStringLiteral("home"));
-        const QString folder = work.filePath(QStringLiteral("Trip 2022 北京"));
-        QDir().mkpath(home);
-        QDir().mkpath(folder);
-        const QStringList old_paths
-            = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
-        const QString cache_home = work.filePath(QStringLiteral("cache"));
-        const ThumbnailCache cache(cache_home + QStringLiteral("/thumbnails"));
-        give_thumbnails(cache, old_paths);
-        QProcessEnvironment env = cli_environment(home);
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_home);
+        const CachedTrip trip(QStringLiteral("Trip 2022 北京"));
+        const QString &folder = trip.folder;
+        const QStringList &old_paths = trip.old_paths;
+        const ThumbnailCache &cache = trip.cache;
+        const QProcessEnvironment &env = trip.env;
         const QStringList flag = follow ? QStringList() : QStringList { QStringLiteral("--no-thumbnails") };
 
         const CliRun renamed
@@ -116,18 +132,10 @@ private slots:
 
     void a_cache_that_cannot_follow_is_said_once_and_the_renames_stand()
     {
-        QTemporaryDir work;
-        const QString home = work.filePath(QStringLiteral("home"));
-        const QString folder = work.filePath(QStringLiteral("photos"));
-        QDir().mkpath(home);
-        QDir().mkpath(folder);
-        const QStringList old_paths
-            = make_stamped_jpegs(folder, 3, QDateTime(QDate(2022, 4, 5), QTime(11, 0)));
-        const QString cache_home = work.filePath(QStringLiteral("cache"));
-        const ThumbnailCache cache(cache_home + QStringLiteral("/thumbnails"));
-        give_thumbnails(cache, old_paths);
-        QProcessEnvironment env = cli_environment(home);
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_home);
+        const CachedTrip trip(QStringLiteral("photos"));
+        const QString &folder = trip.folder;
+        const ThumbnailCache &cache = trip.cache;
+        const QProcessEnvironment &env = trip.env;
 
         // The names the rename will give, and under each a folder in the way of its thumbnail: no
         // thumbnail can be put there, whoever runs the test.
